@@ -1,0 +1,14 @@
+# Sourced by the scripts: where things are and how Wine runs for this build tree.
+SV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export SONVIX_DEPS=${SONVIX_DEPS:-$HOME/.cache/sonvix2/deps}
+export SV_BUILD=${SV_BUILD:-$SV_ROOT/build}
+# One Wine prefix per build tree, made once and reused.
+export WINEPREFIX=${WINEPREFIX:-$SV_BUILD/wineprefix}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono/Gecko install prompts; the program needs neither.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+# German locale: code page 1252, German date and number formats.
+export LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 TZ=${TZ:-Europe/Berlin}
+# Sound goes to ALSA's null device, so waveIn/waveOut and DirectSound open.
+export ALSA_CONFIG_PATH=$SV_ROOT/scripts/alsa-null.conf

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs everything a fresh Debian 12 machine needs to build and test Sonvix2.
+# Idempotent: when all is present it only checks, and takes seconds.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+export SONVIX_DEPS=${SONVIX_DEPS:-$HOME/.cache/sonvix2/deps}
+SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
+
+# ---- Debian packages: scripts/apt/*.txt, one package a line ------------------------
+wanted=$(cat "$here"/apt/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+missing=()
+for p in $wanted; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# German locale for the test runs (code page 1252 under Wine).
+if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
+fi
+
+# ---- Cross-built dependencies from Debian's source packages ------------------------
+host=x86_64-w64-mingw32
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+need_src() {
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/; then
+    echo "setup: adding the Debian source index" >&2
+    $SUDO tee /etc/apt/sources.list.d/sonvix2-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $SUDO apt-get update -qq >&2
+  fi
+}
+fetch_src() {  # fetch_src <source package> -> prints the unpacked folder
+  local pkg=$1 work=$SONVIX_DEPS/src
+  mkdir -p "$work"
+  if ! ls -d "$work/$pkg"-*/ >/dev/null 2>&1; then
+    need_src
+    (cd "$work" && apt-get source -qq "$pkg" >/dev/null 2>&1)
+  fi
+  ls -d "$work/$pkg"-*/ | head -n 1
+}
+build_autotools() {  # build_autotools <source package> <stamp> [configure args]
+  local pkg=$1 lib=$2 stamp=$SONVIX_DEPS/.$2; shift 2
+  [ -f "$stamp" ] && return 0
+  local dir; dir=$(fetch_src "$pkg")
+  echo "setup: cross-building $pkg" >&2
+  (cd "$dir" && { [ -x configure ] || autoreconf -fi >/dev/null 2>&1; } \
+     && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static "$@" >/dev/null \
+     && make -s -j"$(nproc)" >/dev/null 2>&1 && make -s install >/dev/null 2>&1 && make -s distclean >/dev/null 2>&1 || true)
+  [ -f "$SONVIX_DEPS/lib/$lib.a" ] || { echo "setup: $pkg failed to build" >&2; exit 1; }
+  touch "$stamp"
+}
+mkdir -p "$SONVIX_DEPS"
+build_autotools libogg libogg
+build_autotools libvorbis libvorbis --with-ogg="$SONVIX_DEPS" --disable-docs --disable-examples --disable-oggtest
+if [ ! -f "$SONVIX_DEPS/.libjpeg" ]; then
+  dir=$(fetch_src libjpeg-turbo)
+  echo "setup: cross-building libjpeg-turbo"
+  rm -rf "$SONVIX_DEPS/build-jpeg"
+  unset CC CXX AR RANLIB
+  cmake -S "$dir" -B "$SONVIX_DEPS/build-jpeg" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$SONVIX_DEPS" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
+        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
+  cmake --build "$SONVIX_DEPS/build-jpeg" -j"$(nproc)" >/dev/null
+  cmake --install "$SONVIX_DEPS/build-jpeg" >/dev/null
+  rm -rf "$SONVIX_DEPS/build-jpeg"
+  [ -f "$SONVIX_DEPS/lib/libjpeg.a" ] || { echo "setup: libjpeg-turbo failed to build" >&2; exit 1; }
+  touch "$SONVIX_DEPS/.libjpeg"
+fi
+echo "setup: ready (dependencies in $SONVIX_DEPS)"

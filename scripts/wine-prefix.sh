@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix of this build tree once.
+set -e
+source "$(dirname "$0")/env.sh"
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"; flock 9
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: making prefix $WINEPREFIX"
+  DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  # German locale and code page inside Wine as well.
+  wine reg add 'HKCU\Control Panel\International' /v Locale /d 00000407 /f >/dev/null 2>&1 || true
+  wineserver -w
+fi
