@@ -5,6 +5,7 @@ set(_kwf_util_tests ${CMAKE_CURRENT_LIST_DIR})
 sv_add_test(kwf_util_pathtime SOURCES ${_kwf_util_tests}/KWFPathTimeTest.cpp LIBS KWF TIMEOUT 120)
 sv_add_test(kwf_util_filetool SOURCES ${_kwf_util_tests}/KWFFileToolTest.cpp LIBS KWF TIMEOUT 120)
 sv_add_test(kwf_util_tasks SOURCES ${_kwf_util_tests}/KWFTaskManagerTest.cpp LIBS KWF TIMEOUT 120)
+sv_add_test(kwf_util_windows SOURCES ${_kwf_util_tests}/KWFWindowUtilTest.cpp LIBS KWF TIMEOUT 120)
 
 # A small program the script tests drive: time conversion, download, gunzip, placement.
 add_executable(kwf_util_probe ${_kwf_util_tests}/KWFUtilProbe.cpp)
