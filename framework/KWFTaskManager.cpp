@@ -191,9 +191,7 @@ TaskManager::TaskManager(HWND ownerWindow, LPCSTR name, int comMode)
 TaskManager::~TaskManager()
 {
     if (m_hThread) {
-        DWORD code = 0;
-        if (GetExitCodeThread(m_hThread, &code) && code == STILL_ACTIVE)
-            StopWorker();
+        StopWorker();
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -206,6 +204,9 @@ TaskManager::~TaskManager()
 // Only a worker that ignores the cancel for kStopWaitMs is terminated.
 bool TaskManager::StopWorker()
 {
+    DWORD code = 0;
+    if (!m_hThread || !GetExitCodeThread(m_hThread, &code) || code != STILL_ACTIVE)
+        return true;
     Cancel();
     DWORD start = GetTickCount();
     bool quit = false;

@@ -149,10 +149,14 @@ protected:
     HWND m_hOwner = nullptr;
     int m_comMode = -1;
 
+    // Cancels a running worker and waits for it (terminating it only when it ignores the
+    // cancel); true when it ended by itself. A derived manager whose overrides the worker
+    // calls should call this first in its own destructor.
+    bool StopWorker();
+
 private:
     static unsigned __stdcall ThreadProc(void* param);
     unsigned RunTasks();
-    bool StopWorker();
 };
 
 } // namespace KWF

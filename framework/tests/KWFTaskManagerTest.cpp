@@ -20,6 +20,7 @@ struct Progress {
 class Manager : public KWF::TaskManager {
 public:
     Manager() : TaskManager(nullptr, "TaskManager-Test", -1) {}
+    ~Manager() override { StopWorker(); } // the worker calls the overrides below
 
     void OnOverallProgress(double task, double overall, LONGLONG* remaining) override
     {
