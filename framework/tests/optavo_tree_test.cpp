@@ -27,11 +27,12 @@ class RecordingTree : public FileTree {
   std::atomic<bool> started{false};
 
  protected:
-  void OnReport(LPCSTR text, int type) override { reports.push_back({text, type}); }
-  void OnProgress(double percent, double) override {
+  void OnReport(const KWF::LogEntry& e) override { reports.push_back({std::string(e.text), e.type}); }
+  HRESULT OnProgress(double percent, double) override {
     progress.push_back(percent);
     started = true;
     if (cancelAt >= 0 && percent >= cancelAt && op_) op_->cancel = true;
+    return S_OK;
   }
 
  private:
