@@ -222,6 +222,10 @@ TEST_F(TreeTest, WalkingAndHandingOverTheTree) {
     }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Größe.txt", "leer.txt", "Unterordner"}));
+  // A layout failure stays visible through the begin call that decides the result.
+  EXPECT_FALSE(t.BuildImageLayout(0, 1, 1, 0, "Optavo", "FLACH"));
+  EXPECT_EQ(t.GetErrorNumber(), 20u);
+  EXPECT_TRUE(t.BuildImageLayout(0, 2, 1, 0, "Optavo", "TIEF"));
 
   FileTree receiver(nullptr, nullptr, -1);
   receiver.AttachHandle(t.DetachHandle());
