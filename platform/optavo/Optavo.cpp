@@ -52,7 +52,7 @@ struct Drive {
   DWORD curRead = 0, curWrite = 0;
   Medium medium;
   std::vector<std::string> discFiles;  // image files of what was written
-  std::mutex lock;  // medium, speeds, files
+  std::recursive_mutex lock;  // medium, speeds, files (event handlers may call back in)
 };
 
 struct Handle {
@@ -71,7 +71,7 @@ struct DriveHandle : Handle {
 struct TreeHandle : Handle {
   TreeHandle() : Handle(kTree) {}
   FileTree tree;
-  std::mutex lock;  // one call at a time (Abort excepted)
+  std::recursive_mutex lock;  // one call at a time (Abort excepted); event handlers may call back in
 };
 
 // Clears a handle's abort request when the call that it was meant for ends.
@@ -389,9 +389,9 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   auto th = Lookup<TreeHandle>(tree);
   if (!dh || !th) return BadHandle(e);
   AbortReset reset{dh->abort};
-  std::lock_guard<std::mutex> tg(th->lock);
+  std::lock_guard<std::recursive_mutex> tg(th->lock);
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   FileTree& t = th->tree;
   TreeError te;
   if (!t.laidOut() && !t.BuildLayout(0, 0, true, "Optavo", "", te)) return TreeFail(e, te);
@@ -426,7 +426,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
   if (!dh) return BadHandle(e);
   if (!src || !*src) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "image path missing");
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   HANDLE in = CreateFileA(src, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (in == INVALID_HANDLE_VALUE) return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot open '%s'", src);
   LARGE_INTEGER size{};
@@ -511,7 +511,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   if (!dh) return BadHandle(e);
   if (tracks.empty()) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "no tracks");
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   struct Src { HANDLE f; uint64_t off; DWORD size; };
   std::vector<Src> srcs;
   auto closeAll = [&] { for (auto& s : srcs) CloseHandle(s.f); };
@@ -603,7 +603,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   auto dh = Lookup<DriveHandle>(h);                  \
   if (!dh) return BadHandle(e);                      \
   Drive& d = *dh->drive;                             \
-  std::lock_guard<std::mutex> dlock_(d.lock)
+  std::lock_guard<std::recursive_mutex> dlock_(d.lock)
 
 #define TREE_CALL(fn, ...)                           \
   Err e{et, etSize, se, nullptr};                    \
@@ -612,7 +612,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   if (DWORD en_ = Injected(fn, e)) return en_;       \
   auto th = Lookup<TreeHandle>(h);                   \
   if (!th) return BadHandle(e);                      \
-  std::lock_guard<std::mutex> tlock_(th->lock);      \
+  std::lock_guard<std::recursive_mutex> tlock_(th->lock);      \
   FileTree& t = th->tree;                            \
   TreeError te
 
@@ -1044,7 +1044,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_GetMediumType(OPTAVO_HANDL
   Log("Optavo_CdvdBurnerGrabber_GetMediumType", "%p", h);
   auto dh = Lookup<DriveHandle>(h);
   if (!dh) return 0;
-  std::lock_guard<std::mutex> g(dh->drive->lock);
+  std::lock_guard<std::recursive_mutex> g(dh->drive->lock);
   return dh->drive->medium.present ? dh->drive->medium.type : 0;
 }
 
@@ -1095,7 +1095,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetDirectoryDepth(OPTAVO_HANDLE h) 
   Log("Optavo_FileTree_GetDirectoryDepth", "%p", h);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   return th->tree.Depth();
 }
 
@@ -1115,7 +1115,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetImageSize(OPTAVO_HANDLE h, DWORD
   if (high) *high = 0;
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   uint64_t size = th->tree.laidOut() ? th->tree.ImageSize() : 0;
   if (high) *high = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
@@ -1143,7 +1143,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetRootItem(OPTAVO_HANDLE h) {
   Log("Optavo_FileTree_GetRootItem", "%p", h);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   return th->tree.Root()->handle;
 }
 
@@ -1151,7 +1151,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetFirstChild(OPTAVO_HANDLE h, DWOR
   Log("Optavo_FileTree_GetFirstChild", "%p, %lu", h, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* it = th->tree.Find(item);
   return it && !it->children.empty() ? it->children.front()->handle : 0;
 }
@@ -1160,7 +1160,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetNextChild(OPTAVO_HANDLE h, DWORD
   Log("Optavo_FileTree_GetNextChild", "%p, %lu, %lu", h, parent, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* p = th->tree.Find(parent);
   if (!p) return 0;
   for (size_t i = 0; i + 1 < p->children.size(); ++i)
@@ -1173,7 +1173,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetItemNames(OPTAVO_HANDLE h, DWORD
   Log("Optavo_FileTree_GetItemNames", "%p, %lu", h, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return OPTAVO_EN_INVALID_INPUT_PARAMETER;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* it = th->tree.Find(item);
   if (!it) return OPTAVO_EN_NOT_FOUND;
   if (source260) snprintf(source260, 260, "%s", it->source.c_str());
