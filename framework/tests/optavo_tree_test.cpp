@@ -125,6 +125,20 @@ TEST_F(TreeTest, BurningTheTreeWritesTheSameImage) {
   EXPECT_FALSE(FileExists(dir + "\\disc\\disc.iso"));
 }
 
+TEST_F(TreeTest, VolumeLabelInBothVolumeDescriptors) {
+  RecordingTree t(nullptr);
+  Fill(t);
+  const std::string path = dir + "\\label.iso";
+  ASSERT_EQ(t.WriteIsoImage(path.c_str(), 0, "Optavo", "Prüf-CD"), S_OK);
+  std::string iso = ReadAll(path);
+  ASSERT_GT(iso.size(), 18u * 2048);
+  EXPECT_EQ(iso.substr(16 * 2048 + 40, 8), "Pr_f-CD ");  // printable ASCII only
+  EXPECT_EQ(iso.substr(16 * 2048 + 574, 7), "Optavo ");
+  EXPECT_EQ(iso.substr(17 * 2048 + 40, 16), std::string("\0P\0r\0\xFC\0f\0-\0C\0D\0 ", 16));  // Joliet: UCS-2
+  EXPECT_EQ(iso.substr(17 * 2048 + 88, 3), "%/E");
+  DeleteFileA(path.c_str());
+}
+
 TEST_F(TreeTest, CancelBetweenChunksLeavesNoFile) {
   WriteFileText(src + "\\Unterordner\\mehr.bin", std::string(1 << 20, 'm'));
   ActiveOperation op;
