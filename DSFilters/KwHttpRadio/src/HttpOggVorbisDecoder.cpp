@@ -375,6 +375,8 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
             continue;
         ogg_stream_pagein(&m_stream, &page);
         m_lastPageNo = ogg_page_pageno(&page);
+        m_probeEos = ogg_page_eos(&page) != 0;
+        m_probeGranule = ogg_page_granulepos(&page);
         ogg_packet packet;
         int prc;
         while (!m_headersComplete && (prc = ogg_stream_packetpeek(&m_stream, &packet)) != 0)
@@ -412,6 +414,7 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
     }
     m_linkFromStart = true;
     m_linkSamples = 0;
+    m_probeLeftovers = true;
     ReadComments();
     ogg_sync_reset(&m_sync);
     m_firstPage = true;
@@ -483,6 +486,68 @@ void CHttpOggVorbisDecoder::SynthesizePacket(ogg_packet& packet)
     }
 }
 
+int CHttpOggVorbisDecoder::DrainPackets()
+{
+    int packets = 0;
+    ogg_packet packet;
+    int prc;
+    while ((prc = ogg_stream_packetout(&m_stream, &packet)) != 0)
+    {
+        if (prc < 0)
+            continue;
+        ++packets;
+        if (IsHeaderPacket(packet))
+        {
+            const int type = packet.packet[0] & 7;
+            if (m_linkHeaders < 3)
+            {
+                if (type == 1 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
+                    m_linkHeaders = 1;
+                else if (type == 3 && m_linkHeaders == 1 &&
+                         vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
+                {
+                    m_linkHeaders = 2;
+                    ReadComments();
+                }
+                else if (type == 5 && m_linkHeaders == 2 &&
+                         vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
+                {
+                    m_linkHeaders = 3;
+                    // The output format is fixed; a title of another format is skipped.
+                    if (m_info.channels == m_format.nChannels && DWORD(m_info.rate) == m_format.nSamplesPerSec &&
+                        vorbis_synthesis_init(&m_dsp, &m_info) == 0)
+                    {
+                        vorbis_block_init(&m_dsp, &m_block);
+                        m_synthesisReady = true;
+                        m_linkDecodable = true;
+                    }
+                }
+            }
+            else if (type == 3)
+            {
+                vorbis_comment_clear(&m_comment);
+                vorbis_comment_init(&m_comment);
+                if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
+                    ReadComments();
+            }
+            continue;
+        }
+        SynthesizePacket(packet);
+    }
+    return packets;
+}
+
+void CHttpOggVorbisDecoder::TrimAtEnd(bool eos, int64_t granule)
+{
+    // The last page of a title ends it at its granule position.
+    if (eos && m_linkFromStart && granule >= 0 && m_linkSamples > granule)
+    {
+        const size_t excess = size_t(m_linkSamples - granule) * m_info.channels * 2;
+        m_pcm.resize(m_pcm.size() > excess ? m_pcm.size() - excess : 0);
+        m_linkSamples = granule;
+    }
+}
+
 HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::vector<uint8_t>& pcm)
 {
     pcm.clear();
@@ -496,6 +561,14 @@ HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::v
         std::memcpy(buffer, bytes, count);
         ogg_sync_wrote(&m_sync, long(count));
         m_firstData = false;
+    }
+
+    // Packets of the pages the probe took in come first.
+    if (m_probeLeftovers && m_streamInit)
+    {
+        m_probeLeftovers = false;
+        DrainPackets();
+        TrimAtEnd(m_probeEos, m_probeGranule);
     }
 
     // Every complete page is decoded, in stream order.
@@ -522,66 +595,14 @@ HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::v
         ogg_stream_pagein(&m_stream, &page);
         m_lastPageNo = pageNo;
 
-        int packets = 0;
-        ogg_packet packet;
-        int prc;
-        while ((prc = ogg_stream_packetout(&m_stream, &packet)) != 0)
-        {
-            if (prc < 0)
-                continue;
-            ++packets;
-            if (IsHeaderPacket(packet))
-            {
-                const int type = packet.packet[0] & 7;
-                if (m_linkHeaders < 3)
-                {
-                    if (type == 1 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
-                        m_linkHeaders = 1;
-                    else if (type == 3 && m_linkHeaders == 1 &&
-                             vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
-                    {
-                        m_linkHeaders = 2;
-                        ReadComments();
-                    }
-                    else if (type == 5 && m_linkHeaders == 2 &&
-                             vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
-                    {
-                        m_linkHeaders = 3;
-                        // The output format is fixed; a title of another format is skipped.
-                        if (m_info.channels == m_format.nChannels && DWORD(m_info.rate) == m_format.nSamplesPerSec &&
-                            vorbis_synthesis_init(&m_dsp, &m_info) == 0)
-                        {
-                            vorbis_block_init(&m_dsp, &m_block);
-                            m_synthesisReady = true;
-                            m_linkDecodable = true;
-                        }
-                    }
-                }
-                else if (type == 3)
-                {
-                    vorbis_comment_clear(&m_comment);
-                    vorbis_comment_init(&m_comment);
-                    if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0)
-                        ReadComments();
-                }
-                continue;
-            }
-            SynthesizePacket(packet);
-        }
+        const int packets = DrainPackets();
         if (m_firstPage)
         {
             m_firstPage = false;
             if (packets == 0)
                 return E_FAIL;
         }
-        // The last page of a title ends it at its granule position.
-        const int64_t granule = ogg_page_granulepos(&page);
-        if (ogg_page_eos(&page) && m_linkFromStart && granule >= 0 && m_linkSamples > granule)
-        {
-            const size_t excess = size_t(m_linkSamples - granule) * m_info.channels * 2;
-            m_pcm.resize(m_pcm.size() > excess ? m_pcm.size() - excess : 0);
-            m_linkSamples = granule;
-        }
+        TrimAtEnd(ogg_page_eos(&page) != 0, ogg_page_granulepos(&page));
         if (m_pagePause)
             Sleep(m_pagePause);
     }

@@ -106,6 +106,8 @@ private:
     void ClearSynthesis();
     void ReadComments();
     void SynthesizePacket(ogg_packet& packet);
+    int DrainPackets();
+    void TrimAtEnd(bool eos, int64_t granule);
     void CutPages(const uint8_t* bytes, size_t count);
 
     CHttpInfo* m_owner;
@@ -120,6 +122,9 @@ private:
     bool m_streamInit = false;
     ogg_stream_state m_stream{};
     long m_lastPageNo = -1;          // last page of the current serial fed to the stream
+    bool m_probeLeftovers = false;   // the probe left packets in the stream
+    bool m_probeEos = false;
+    int64_t m_probeGranule = -1;
     HttpOggStreamHeader m_embedded{};
     std::vector<uint8_t> m_embeddedExtra;
     std::vector<uint8_t> m_headerPackets[3];

@@ -30,6 +30,19 @@ bool ReadFile(const char* path, std::vector<uint8_t>& data)
 
 constexpr size_t kChunk = 4096;
 
+// Time spent decoding chunks (set-up and probing excluded), for the benchmark.
+double g_decodeSeconds = 0;
+
+// Processor time of this thread (the converter runs on the calling thread), so that other
+// load on the machine does not count.
+double Now()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
 // Decodes the whole file; returns the PCM and the output format.
 bool DecodeMp3(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
 {
@@ -51,11 +64,13 @@ bool DecodeMp3(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVE
     }
     fmt = dec.OutputFormat();
     std::vector<uint8_t> block;
+    const double t0 = Now();
     for (size_t off = 0; off < data.size(); off += kChunk)
     {
         dec.Convert(data.data() + off, std::min(kChunk, data.size() - off), block);
         pcm.insert(pcm.end(), block.begin(), block.end());
     }
+    g_decodeSeconds += Now() - t0;
     return true;
 }
 
@@ -91,6 +106,11 @@ bool DecodeOgg(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVE
     fmt = dec.OutputFormat();
     dec.SetOutputActive(true);
     std::vector<uint8_t> block;
+    struct Timer
+    {
+        double t0 = Now();
+        ~Timer() { g_decodeSeconds += Now() - t0; }
+    } timer;
     for (size_t off = 0; off < data.size(); off += kChunk)
     {
         hr = dec.Decode(data.data() + off, std::min(kChunk, data.size() - off), block);
@@ -101,6 +121,7 @@ bool DecodeOgg(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVE
         }
         if (dec.TakeNewComments())
             PrintComments(info);
+        dec.ReleasePages();   // the reader hands the cut pages to the saver after each chunk
         pcm.insert(pcm.end(), block.begin(), block.end());
     }
     return true;
@@ -143,8 +164,9 @@ int main(int argc, char** argv)
             QueryPerformanceCounter(&t1);
             elapsed = double(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
         } while (elapsed < minSeconds);
-        std::printf("%s %s: %d runs, %.1f s audio in %.3f s: %.0fx real time\n", argv[2], argv[3], runs, audio,
-                    elapsed, audio / elapsed);
+        std::printf("%s %s: %d runs, %.1f s audio in %.3f s: %.0fx real time including set-up, "
+                    "%.0fx decoding alone (thread time)\n",
+                    argv[2], argv[3], runs, audio, elapsed, audio / elapsed, audio / g_decodeSeconds);
         return 0;
     }
     if (argc != 4)
