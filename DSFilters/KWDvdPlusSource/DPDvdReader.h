@@ -59,7 +59,6 @@ private:
 
     std::recursive_mutex m_readerLock;
     bool m_opened = false;
-    uint8_t m_reserved[16] = {};
 };
 
 }  // namespace dvdnav

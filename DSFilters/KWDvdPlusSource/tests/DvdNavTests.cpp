@@ -565,38 +565,45 @@ TEST(DvdVobAccess, DenseStreamOverCells) {
 
 TEST(DvdVobAccess, TruncatedMiddleFileFailsCleanly) {
     std::string dir = Folder("truncated");
-    // Three files of 100 sectors; one cell in each.
-    for (int k = 0; k < 3; ++k)
-        ASSERT_TRUE(WriteVob(dir + VtsName(1, k + 1), 100 * k, 100, {uint32_t(100 * k + 10)}));
-    auto open = [&](CDPVobsReader& v) {
-        v.AddCell(10, 60, 1, 0, 1, 1);
-        v.AddCell(110, 160, 1, 1, 2, 1);
-        v.AddCell(210, 260, 1, 2, 3, 1);
-        for (int k = 0; k < 3; ++k) v.AddFile((dir + VtsName(1, k + 1)).c_str());
-        v.Open();
-        return v.Check();
+    // Three files of 100 sectors; cells start at sectors 10, 90, 110 and 210.
+    auto write = [&] {
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(WriteVob(dir + VtsName(1, k + 1), 100 * k, 100, {10, 90, 110, 210}));
     };
+    write();
 #if !defined(_WIN32)  // Windows refuses to resize a file that a reader holds open.
     {
         CDPVobsReader v;
-        ASSERT_EQ(open(v), S_OK);
-        // The middle file loses its last 20 sectors while open: reads that cross it fail.
-        fs::resize_file(dir + VtsName(1, 2), 80 * 2048);
-        std::vector<uint8_t> buf(150 * 2048);
+        v.AddCell(10, 60, 1, 0, 1, 1);
+        v.AddCell(90, 130, 1, 1, 2, 1);  // runs from the first file into the second
+        for (int k = 0; k < 3; ++k) v.AddFile((dir + VtsName(1, k + 1)).c_str());
+        v.Open();
+        ASSERT_EQ(v.Check(), S_OK);
+        // The first file loses its last 5 sectors while open: a read across the seam
+        // fails instead of taking the second file's bytes too early.
+        fs::resize_file(dir + VtsName(1, 1), 95 * 2048);
+        std::vector<uint8_t> buf(40 * 2048);
         int32_t got = -1;
-        EXPECT_EQ(v.ReadSelection(0, int32_t(buf.size()), buf.data(), &got), E_FAIL);
+        EXPECT_EQ(v.ReadSelection(50 * 2048, int32_t(buf.size()), buf.data(), &got), E_FAIL);
         EXPECT_EQ(got, 0);
-        // Within what is left the bytes are right.
+        // Before the loss the bytes are right.
         ASSERT_EQ(v.ReadSelection(51 * 2048, 2048, buf.data(), &got), S_OK);
-        EXPECT_EQ(buf[2], 111);
+        EXPECT_EQ(buf[2], 91);
     }
+    write();
 #endif
+    // Truncated before opening: everything after the middle file moves, and the third
+    // cell no longer starts with its own navigation pack.
     fs::resize_file(dir + VtsName(1, 2), 80 * 2048);
-    {   // Truncated before opening: the third file's cell no longer starts where it should.
-        CDPVobsReader v;
-        EXPECT_EQ(open(v), E_FAIL);
-        EXPECT_EQ(v.DenseTotal(), 0);
-    }
+    CDPVobsReader v;
+    v.AddCell(10, 60, 1, 0, 1, 1);
+    v.AddCell(110, 160, 1, 1, 2, 1);
+    v.AddCell(210, 260, 1, 2, 3, 1);
+    for (int k = 0; k < 3; ++k) v.AddFile((dir + VtsName(1, k + 1)).c_str());
+    v.Open();
+    EXPECT_EQ(v.TotalFileSize(), 280 * 2048);  // long enough for every cell
+    EXPECT_EQ(v.Check(), E_FAIL);
+    EXPECT_EQ(v.DenseTotal(), 0);
 }
 
 TEST(DvdVobAccess, FileLayer) {
