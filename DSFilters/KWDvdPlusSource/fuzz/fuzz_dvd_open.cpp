@@ -5,6 +5,7 @@
 #include "DPDvdReader.h"
 #include "DvdIfoBuilder.h"
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,8 @@ using namespace dvdnav;
 namespace {
 std::string Dir() {
     static std::string dir = [] {
-        std::string d = "/dev/shm/dvdnav_fuzz_" + std::to_string(getpid()) + "/";
+        const char* base = std::getenv("DVDNAV_FUZZ_DIR");
+        std::string d = std::string(base && *base ? base : "/tmp") + "/dvdnav_fuzz_" + std::to_string(getpid()) + "/";
         mkdir(d.c_str(), 0755);
         // A small video object file with navigation packs every 16 sectors.
         std::vector<uint32_t> nav;

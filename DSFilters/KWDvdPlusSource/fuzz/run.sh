@@ -23,6 +23,10 @@ mkdir -p "$build/corpus_parse" "$build/corpus_open"
 "$build/dvdnav_seeds" "$build/corpus_parse" "$build/corpus_open" "${extra[@]}"
 
 # A small quarantine so the peak memory figures show what the code itself holds.
+# The open fuzzer writes its files below this folder (on a RAM disk when there is one).
+work=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )/dvdnav-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export DVDNAV_FUZZ_DIR=$work
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1}
 for t in fuzz_ifo_parse fuzz_dvd_open; do
   echo "== $t for ${secs}s"

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -284,6 +286,26 @@ TEST(DvdNavFolder, WithoutManagerTitleSetsAreProbed) {
     EXPECT_EQ(open, 0);
     EXPECT_EQ(r.GetTitleAngleCount(0, &angles), E_NOTIMPL);
     EXPECT_EQ(r.GetTextLanguageCount(&count), E_NOTIMPL);
+
+    // Records of the information interface: refused indexes leave a zeroed record.
+    DvdAudioStreamInfo audio;
+    std::memset(&audio, 0xCD, sizeof(audio));
+    EXPECT_EQ(r.GetAudioStreamInfo(0, 1, &audio), E_INVALIDARG);
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&audio);
+    EXPECT_TRUE(std::all_of(raw, raw + sizeof(audio), [](uint8_t b) { return b == 0; }));
+    ASSERT_EQ(r.GetAudioStreamInfo(0, 0, &audio), S_OK);
+    EXPECT_EQ(audio.dwSize, 188u);
+    EXPECT_EQ(audio.dwStreamId, 0x80u);
+    EXPECT_STREQ(audio.szDescription, "German AC3 2ch (0x80)");
+    EXPECT_STREQ(audio.szLanguage, "German");
+    EXPECT_EQ(r.GetTitleInfo(0, nullptr, nullptr, nullptr), S_FALSE);
+    EXPECT_EQ(r.GetTitleInfo(3, nullptr, nullptr, nullptr), E_INVALIDARG);
+    DvdVideoStreamInfo video;
+    ASSERT_EQ(r.GetVideoInfo(0, &video), S_OK);
+    EXPECT_EQ(video.dwSize, 120u);
+    EXPECT_EQ(video.dwHeight, 576u);
+    EXPECT_EQ(video.dFrameRate, 25.0);
+    EXPECT_EQ(r.GetVideoInfo(0, nullptr), E_POINTER);
 }
 
 TEST(DvdNavFolder, OpenFailures) {
