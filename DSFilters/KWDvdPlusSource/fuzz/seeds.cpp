@@ -28,8 +28,8 @@ Bytes Read(const char* path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
-CellSpec Cell(uint32_t first, uint32_t last, int secs, uint8_t mode = 0, bool angle = false) {
-    CellSpec c;
+CellDef Cell(uint32_t first, uint32_t last, int secs, uint8_t mode = 0, bool angle = false) {
+    CellDef c;
     c.first = first;
     c.last = last;
     c.time = DvdTime(0, 0, secs, 5);
@@ -42,16 +42,16 @@ CellSpec Cell(uint32_t first, uint32_t last, int secs, uint8_t mode = 0, bool an
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     std::string parse = argv[1], open = argv[2];
-    TitleSetSpec ts;
+    TitleSetDef ts;
     ts.audio = {{0, 6, "de"}, {2, 2, "en"}, {4, 2, "fr"}};
     ts.subpLangs = {"de", "en"};
-    ChainSpec a;
+    ChainDef a;
     a.cells = {Cell(0, 15, 1), Cell(16, 31, 2, 1, true), Cell(32, 47, 2, 2, true), Cell(48, 63, 2, 3, true),
                Cell(64, 95, 3)};
     a.programMap = {1, 2, 5};
     a.audioControl = 3;
     a.subpControl = 2;
-    ChainSpec b;
+    ChainDef b;
     b.cells = {Cell(0, 31, 2), Cell(32, 63, 2), Cell(64, 95, 2)};
     b.programMap = {1, 3};
     ts.chains = {a, b};

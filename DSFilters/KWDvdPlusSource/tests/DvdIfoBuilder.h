@@ -40,7 +40,7 @@ inline uint32_t DvdTime(int h, int m, int s, int frames, int rateBits = 1) {
            uint32_t((rateBits << 6) | Bcd(frames));
 }
 
-struct CellSpec {
+struct CellDef {
     uint32_t first = 0, last = 0;
     uint32_t time = DvdTime(0, 0, 1, 0);
     uint8_t blockMode = 0;  // 0 none, 1 first, 2 inner, 3 last
@@ -49,29 +49,29 @@ struct CellSpec {
     uint8_t cellId = 1;
 };
 
-struct ChainSpec {
+struct ChainDef {
     std::vector<uint8_t> programMap{1};
-    std::vector<CellSpec> cells;
+    std::vector<CellDef> cells;
     uint32_t time = 0;  // 0: the sum of whole seconds of the cells at 25 fps
     uint8_t audioControl = 1;   // available audio streams (from 0)
     uint8_t subpControl = 0;    // available sub-picture streams
     uint8_t paletteSeed = 0x10;
 };
 
-struct AudioSpec {
+struct AudioDef {
     int coding = 0;  // 0 AC-3, 2 MPEG-1, 4 LPCM, 6 DTS
     int channels = 2;
     std::string lang = "de";
 };
 
-struct TitleSetSpec {
+struct TitleSetDef {
     bool pal = true;
-    std::vector<AudioSpec> audio{AudioSpec()};
+    std::vector<AudioDef> audio{AudioDef()};
     std::vector<std::string> subpLangs;
-    std::vector<ChainSpec> chains;
+    std::vector<ChainDef> chains;
 };
 
-inline uint32_t SumSeconds(const ChainSpec& c) {
+inline uint32_t SumSeconds(const ChainDef& c) {
     int secs = 0;
     for (const auto& cell : c.cells) {
         if (cell.angleBlock && cell.blockMode >= 2) continue;
@@ -84,7 +84,7 @@ inline uint32_t SumSeconds(const ChainSpec& c) {
     return DvdTime(secs / 3600, secs / 60 % 60, secs % 60, 0);
 }
 
-inline Bytes BuildChain(const ChainSpec& c) {
+inline Bytes BuildChain(const ChainDef& c) {
     Bytes p(0xEC, 0);
     size_t cells = c.cells.size();
     Put8(p, 2, uint8_t(c.programMap.size()));
@@ -107,7 +107,7 @@ inline Bytes BuildChain(const ChainSpec& c) {
     Put16(p, 0xEA, uint16_t(position));
     for (size_t k = 0; k < c.programMap.size(); ++k) Put8(p, map + k, c.programMap[k]);
     for (size_t i = 0; i < cells; ++i) {
-        const CellSpec& s = c.cells[i];
+        const CellDef& s = c.cells[i];
         size_t at = playback + 24 * i;
         Put8(p, at, uint8_t((s.blockMode << 6) | ((s.angleBlock ? 1 : 0) << 4)));
         Put32(p, at + 4, s.time);
@@ -119,7 +119,7 @@ inline Bytes BuildChain(const ChainSpec& c) {
     return p;
 }
 
-inline Bytes BuildTitleSet(const TitleSetSpec& ts) {
+inline Bytes BuildTitleSet(const TitleSetDef& ts) {
     Bytes b(2048 * 2, 0);
     PutText(b, 0, "DVDVIDEO-VTS");
     Put32(b, 0xC8, 1);  // chapter table
@@ -153,12 +153,12 @@ inline Bytes BuildTitleSet(const TitleSetSpec& ts) {
     return b;
 }
 
-struct TextItemSpec {
+struct TextItemDef {
     uint8_t kind;
     std::string text;  // empty: a pointer without text
 };
 
-inline Bytes BuildTextData(uint8_t units, const std::string& lang, const std::vector<TextItemSpec>& items) {
+inline Bytes BuildTextData(uint8_t units, const std::string& lang, const std::vector<TextItemDef>& items) {
     Bytes t(236 + 4 * items.size(), 0);
     Put8(t, 15, units);
     PutText(t, 0x14, lang);
@@ -177,13 +177,13 @@ inline Bytes BuildTextData(uint8_t units, const std::string& lang, const std::ve
     return t;
 }
 
-struct TitleEntrySpec {
+struct TitleEntryDef {
     uint8_t angles = 1;
     uint16_t chapters = 1;
     uint8_t titleSet = 1, titleInSet = 1;
 };
 
-inline Bytes BuildManager(int titleSets, const std::vector<TitleEntrySpec>& titles, const Bytes& text = Bytes()) {
+inline Bytes BuildManager(int titleSets, const std::vector<TitleEntryDef>& titles, const Bytes& text = Bytes()) {
     Bytes b(2048, 0);
     PutText(b, 0, "DVDVIDEO-VMG");
     Put16(b, 0x3E, uint16_t(titleSets));
@@ -250,7 +250,7 @@ inline bool WriteVob(const std::string& path, uint32_t firstSector, uint32_t sec
 }
 
 // Every cell start of a title set's chains.
-inline std::vector<uint32_t> CellStarts(const TitleSetSpec& ts) {
+inline std::vector<uint32_t> CellStarts(const TitleSetDef& ts) {
     std::vector<uint32_t> v;
     for (const auto& c : ts.chains)
         for (const auto& cell : c.cells) v.push_back(cell.first);

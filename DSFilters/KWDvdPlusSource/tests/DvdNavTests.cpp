@@ -46,7 +46,7 @@ std::string VtsName(int n, int k) {
 
 // Writes a title set's navigation file and one video object file that holds every
 // cell's sectors.
-void WriteTitleSet(const std::string& dir, int n, const TitleSetSpec& ts) {
+void WriteTitleSet(const std::string& dir, int n, const TitleSetDef& ts) {
     ASSERT_TRUE(WriteFile(dir + VtsName(n, 0), BuildTitleSet(ts)));
     uint32_t end = 0;
     for (const auto& c : ts.chains)
@@ -54,8 +54,8 @@ void WriteTitleSet(const std::string& dir, int n, const TitleSetSpec& ts) {
     ASSERT_TRUE(WriteVob(dir + VtsName(n, 1), 0, end, CellStarts(ts)));
 }
 
-CellSpec Cell(uint32_t first, uint32_t last, int seconds, uint8_t blockMode = 0, bool angle = false) {
-    CellSpec c;
+CellDef Cell(uint32_t first, uint32_t last, int seconds, uint8_t blockMode = 0, bool angle = false) {
+    CellDef c;
     c.first = first;
     c.last = last;
     c.time = DvdTime(0, 0, seconds, 0);
@@ -64,17 +64,17 @@ CellSpec Cell(uint32_t first, uint32_t last, int seconds, uint8_t blockMode = 0,
     return c;
 }
 
-ChainSpec Chain(std::vector<CellSpec> cells, std::vector<uint8_t> map = {1}) {
-    ChainSpec c;
+ChainDef Chain(std::vector<CellDef> cells, std::vector<uint8_t> map = {1}) {
+    ChainDef c;
     c.cells = std::move(cells);
     c.programMap = std::move(map);
     return c;
 }
 
 // One title set, one chain of 40-sector cells.
-TitleSetSpec SimpleSet(int cells = 3, uint32_t base = 0) {
-    TitleSetSpec ts;
-    std::vector<CellSpec> v;
+TitleSetDef SimpleSet(int cells = 3, uint32_t base = 0) {
+    TitleSetDef ts;
+    std::vector<CellDef> v;
     for (int i = 0; i < cells; ++i) v.push_back(Cell(base + 40 * i, base + 40 * i + 39, 1 + i));
     ts.chains.push_back(Chain(v));
     return ts;
@@ -114,7 +114,7 @@ TEST(DvdNavData, LanguageTable) {
 }
 
 TEST(DvdNavData, TextDataLevelsAndBounds) {
-    std::vector<TextItemSpec> items = {
+    std::vector<TextItemDef> items = {
         {1, "Disc"}, {0x30, "Disc text"}, {2, "Item A"}, {0x31, "%s%n%x text"}, {4, "Sub 1"}, {0x40, "Sub text"},
         {5, ""}, {0x41, "dropped"}, {2, "Item B"}, {0x32, ""},
     };
@@ -166,10 +166,10 @@ TEST(DvdNavData, EmptyStringsBetweenTabsBecomeBlanks) {
 // ---- program chains ----------------------------------------------------------------
 
 TEST(DvdNavData, ChaptersFromTheProgramMap) {
-    ChainSpec spec = Chain({Cell(0, 9, 1), Cell(10, 19, 1), Cell(20, 29, 1), Cell(30, 39, 2), Cell(40, 49, 2),
+    ChainDef def = Chain({Cell(0, 9, 1), Cell(10, 19, 1), Cell(20, 29, 1), Cell(30, 39, 2), Cell(40, 49, 2),
                             Cell(50, 59, 2)},
                            {1, 4});
-    Bytes b = BuildChain(spec);
+    Bytes b = BuildChain(def);
     DPProgramChain chain;
     ASSERT_EQ(ParseProgramChain(ByteView(b.data(), b.size()), chain), S_OK);
     ASSERT_EQ(chain.cells.size(), 6u);
@@ -180,9 +180,9 @@ TEST(DvdNavData, ChaptersFromTheProgramMap) {
 }
 
 TEST(DvdNavData, AngleBlock) {
-    ChainSpec spec = Chain({Cell(0, 9, 2), Cell(10, 19, 3, 1, true), Cell(20, 29, 3, 2, true),
+    ChainDef def = Chain({Cell(0, 9, 2), Cell(10, 19, 3, 1, true), Cell(20, 29, 3, 2, true),
                             Cell(30, 39, 3, 3, true), Cell(40, 49, 4)});
-    Bytes b = BuildChain(spec);
+    Bytes b = BuildChain(def);
     DPProgramChain chain;
     ASSERT_EQ(ParseProgramChain(ByteView(b.data(), b.size()), chain), S_OK);
     EXPECT_EQ(chain.angles, 3);
@@ -199,31 +199,31 @@ TEST(DvdNavData, AngleBlock) {
 TEST(DvdNavData, DamagedChainsAreRefused) {
     struct Case {
         const char* what;
-        void (*spoil)(ChainSpec&, Bytes&);
+        void (*spoil)(ChainDef&, Bytes&);
     } cases[] = {
-        {"program map names cell 0", [](ChainSpec& c, Bytes&) { c.programMap = {0}; }},
-        {"program map beyond the cells", [](ChainSpec& c, Bytes&) { c.programMap = {1, 4}; }},
-        {"program map goes back", [](ChainSpec& c, Bytes&) { c.programMap = {2, 1}; }},
-        {"last sector before first", [](ChainSpec& c, Bytes&) { c.cells[1].last = c.cells[1].first - 1; }},
-        {"no programs", [](ChainSpec& c, Bytes&) { c.programMap.clear(); }},
-        {"cell table beyond the bytes", [](ChainSpec&, Bytes& b) { Put16(b, 0xE8, 0xFFF0); }},
-        {"position table beyond the bytes", [](ChainSpec&, Bytes& b) { Put16(b, 0xEA, 0xFFF0); }},
-        {"program map beyond the bytes", [](ChainSpec&, Bytes& b) { Put16(b, 0xE6, uint16_t(b.size())); }},
-        {"fewer cells than programs", [](ChainSpec&, Bytes& b) { Put8(b, 2, 4); }},
+        {"program map names cell 0", [](ChainDef& c, Bytes&) { c.programMap = {0}; }},
+        {"program map beyond the cells", [](ChainDef& c, Bytes&) { c.programMap = {1, 4}; }},
+        {"program map goes back", [](ChainDef& c, Bytes&) { c.programMap = {2, 1}; }},
+        {"last sector before first", [](ChainDef& c, Bytes&) { c.cells[1].last = c.cells[1].first - 1; }},
+        {"no programs", [](ChainDef& c, Bytes&) { c.programMap.clear(); }},
+        {"cell table beyond the bytes", [](ChainDef&, Bytes& b) { Put16(b, 0xE8, 0xFFF0); }},
+        {"position table beyond the bytes", [](ChainDef&, Bytes& b) { Put16(b, 0xEA, 0xFFF0); }},
+        {"program map beyond the bytes", [](ChainDef&, Bytes& b) { Put16(b, 0xE6, uint16_t(b.size())); }},
+        {"fewer cells than programs", [](ChainDef&, Bytes& b) { Put8(b, 2, 4); }},
     };
     for (const auto& c : cases) {
-        ChainSpec spec = Chain({Cell(0, 9, 1), Cell(10, 19, 1), Cell(20, 29, 1)});
+        ChainDef def = Chain({Cell(0, 9, 1), Cell(10, 19, 1), Cell(20, 29, 1)});
         Bytes none;
-        c.spoil(spec, none);
-        Bytes b = BuildChain(spec);
-        c.spoil(spec, b);
+        c.spoil(def, none);
+        Bytes b = BuildChain(def);
+        c.spoil(def, b);
         DPProgramChain chain;
         EXPECT_EQ(ParseProgramChain(ByteView(b.data(), b.size()), chain), E_FAIL) << c.what;
         // A damaged chain fails its title set; the open still succeeds with the others.
         std::string dir = Folder("damaged");
-        TitleSetSpec good = SimpleSet();
+        TitleSetDef good = SimpleSet();
         WriteTitleSet(dir, 1, good);
-        TitleSetSpec badSet = SimpleSet();
+        TitleSetDef badSet = SimpleSet();
         Bytes vts = BuildTitleSet(badSet);
         size_t chainAt = 2 * 2048 + 16;  // first chain of the table
         std::copy(b.begin(), b.end(), vts.begin() + chainAt);
@@ -242,7 +242,7 @@ TEST(DvdNavData, DamagedChainsAreRefused) {
 }
 
 TEST(DvdNavData, TitleSetAttributes) {
-    TitleSetSpec ts = SimpleSet();
+    TitleSetDef ts = SimpleSet();
     ts.pal = false;
     ts.audio = {{0, 6, "de"}, {2, 2, "en"}, {4, 2, "fr"}, {6, 6, "xx"}};
     ts.subpLangs = {"de", "en"};
@@ -380,10 +380,10 @@ TEST(DvdNavFolder, ManagerTitleTableAndText) {
 
 TEST(DvdNavSelection, LongestTitleAndChapters) {
     std::string dir = Folder("longest");
-    TitleSetSpec a, b;
+    TitleSetDef a, b;
     a.chains.push_back(Chain({Cell(0, 39, 10)}));  // 10 minutes as seconds are enough
     auto minutes = [](uint32_t first, int m) {
-        CellSpec c = Cell(first, first + 39, 0);
+        CellDef c = Cell(first, first + 39, 0);
         c.time = DvdTime(0, m, 0, 0);
         return c;
     };
@@ -442,7 +442,7 @@ TEST(DvdNavSelection, LongestTitleAndChapters) {
 
 TEST(DvdNavSelection, AngleCellsCountOnce) {
     std::string dir = Folder("angles");
-    TitleSetSpec ts;
+    TitleSetDef ts;
     ts.chains.push_back(Chain({Cell(0, 39, 2), Cell(40, 79, 3, 1, true), Cell(80, 119, 3, 2, true),
                                Cell(120, 159, 3, 3, true), Cell(160, 199, 4)},
                               {1, 2}));
