@@ -73,6 +73,12 @@ struct TreeHandle : Handle {
   std::mutex lock;  // one call at a time (Abort excepted)
 };
 
+// Clears a handle's abort request when the call that it was meant for ends.
+struct AbortReset {
+  std::atomic<bool>& flag;
+  ~AbortReset() { flag = false; }
+};
+
 struct Injection {
   DWORD en, se;
   std::string text;
@@ -379,6 +385,7 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   auto dh = Lookup<DriveHandle>(h);
   auto th = Lookup<TreeHandle>(tree);
   if (!dh || !th) return BadHandle(e);
+  AbortReset reset{dh->abort};
   std::lock_guard<std::mutex> tg(th->lock);
   Drive& d = *dh->drive;
   std::lock_guard<std::mutex> dg(d.lock);
@@ -388,13 +395,13 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   if (!t.BeginRead(te)) return TreeFail(e, te);
   const uint64_t total = t.ImageSize();
   if (DWORD en = CheckWritable(d, e, total / 2048)) return en;
-  dh->abort = false;
   OutFile out;
   std::string path = d.outputFolder + "\\disc.iso";
   if (!testMode && !out.Open(path)) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
   std::vector<char> buf(1 << 20);
   uint64_t done = 0;
   while (done < total) {
+    if (DWORD ms = g_readDelay.load()) Sleep(ms);
     if (dh->abort) return SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user");
     DWORD n = static_cast<DWORD>(std::min<uint64_t>(buf.size(), total - done));
     if (!t.Read(buf.data(), n, te)) return TreeFail(e, te);
@@ -427,7 +434,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
   std::string path = d.outputFolder + "\\disc" + (dot && !strpbrk(dot, "\\/") ? dot : ".img");
   OutFile out;
   if (!en && !out.Open(path)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
-  dh->abort = false;
+  AbortReset reset{dh->abort};
   std::vector<char> buf(1 << 20);
   uint64_t done = 0;
   while (!en && done < total) {
@@ -525,7 +532,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   std::string sheet = "FILE \"disc.bin\" BINARY\r\n";
   std::vector<char> buf(2352 * 64);
   uint64_t done = 0;
-  dh->abort = false;
+  AbortReset reset{dh->abort};
   for (size_t i = 0; !en && i < tracks.size(); ++i) {
     char line[128], msf[16];
     snprintf(line, sizeof line, "  TRACK %02u AUDIO\r\n", static_cast<unsigned>(i + 1));
@@ -898,7 +905,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Erase(OPTAVO_HANDLE h, cha
   if (!IsWriter(d)) return SetErr(e, OPTAVO_EN_SCSI_DEVICE_INVALID_TYPE, 0, "the drive cannot write");
   if (!d.medium.present) return NoMedium(e, 0xA1);
   if (!d.medium.erasable) return CdbFail(e, 0xA1, 5, 0x30, 5, "medium cannot be erased");
-  dh->abort = false;
+  AbortReset reset{dh->abort};
   const DWORD steps = mode == 0 ? 20 : 4;  // 0: full erase, otherwise quick
   for (DWORD i = 1; i <= steps; ++i) {
     if (dh->abort) return SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user");
@@ -998,7 +1005,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_AddItem(OPTAVO_HANDLE h, char* et, 
   TreeItem* parent = parentItem && *parentItem ? t.Find(*parentItem) : t.Root();
   if (!parent) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "unknown parent item");
   TreeItem* added = nullptr;
-  t.abort = false;
+  AbortReset reset{t.abort};
   auto progress = [&](DWORD items, DWORD folders) { th->Emit(OPTAVO_EVENT_TREE, &items, &folders); };
   if (!t.AddItem(source, target, kind, parent, &added, te, progress)) return TreeFail(e, te);
   if (parentItem && added) *parentItem = added->handle;
@@ -1045,9 +1052,8 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_ReadImageBlocks(OPTAVO_HANDLE h, ch
   TREE_CALL("Optavo_FileTree_ReadImageBlocks", "%p, %lu", h, count);
   if (!buffer && count) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "buffer missing");
   if (DWORD ms = g_readDelay.load()) Sleep(ms);
-  bool ok = t.Read(buffer, count, te);
-  t.abort = false;
-  return ok ? 0 : TreeFail(e, te);
+  AbortReset reset{t.abort};
+  return t.Read(buffer, count, te) ? 0 : TreeFail(e, te);
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetRootItem(OPTAVO_HANDLE h) {

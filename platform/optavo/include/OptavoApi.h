@@ -258,7 +258,8 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_InjectError(const char* function, DWORD
 // Copies the call log (one line per call: function name and arguments) into the buffer;
 // returns the length of the whole log. `clear` empties the log afterwards.
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BOOL clear);
-// Makes Optavo_FileTree_ReadImageBlocks wait the given milliseconds per call (for cancel tests).
+// Makes Optavo_FileTree_ReadImageBlocks wait the given milliseconds per call, and burning a
+// tree per 1 MiB written (for cancel tests).
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetReadDelay(DWORD ms);
 
 #undef OPTAVO_ERR
