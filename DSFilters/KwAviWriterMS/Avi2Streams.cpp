@@ -530,6 +530,11 @@ HRESULT CKwAvi2AudioStream::PushData(const BYTE* data, DWORD size, DWORD, LONGLO
         }
         if (m_capacity - m_write < left)
             CompactLocked();
+        if (left == size && left > m_capacity - m_write && !MayWaitLocked()) {
+            // Nobody to wait for: a delivery that does not fit is refused whole.
+            Unlock();
+            return S_FALSE;
+        }
         DWORD n = std::min(left, m_capacity - m_write);
         if (n) {
             memcpy(m_buffer.data() + m_write, data, n);

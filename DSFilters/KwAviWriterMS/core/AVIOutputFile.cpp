@@ -320,12 +320,23 @@ uint32_t AVIOutputFile::streamChunkId(int streamNumber) const
 
 // A standard index holds at most 3072 entries, and every entry's offset from the index's
 // base (the group's first relative position) must fit into 32 bits.
-bool AVIOutputFile::startsNewGroup(const GroupTrack& g, int64_t rel) const
+bool AVIOutputFile::StartsNewStdIndex(int64_t base, uint32_t count, int64_t rel, uint64_t firstMoviPos)
 {
-    if (g.count == 0 || g.count >= kEntriesPerStdIndex)
+    if (count == 0 || count >= kEntriesPerStdIndex)
         return true;
-    uint64_t dataPos = uint64_t(rel) + m_moviPos[0] + 16;
-    return dataPos - uint64_t(g.base) >= k4G;
+    const uint64_t dataPos = uint64_t(rel) + firstMoviPos + 16;
+    return dataPos - uint64_t(base) >= k4G;
+}
+
+size_t AVIOutputFile::StdIndexGroupEnd(const AVIChunkIndexEntry* entries, size_t begin, size_t count,
+                                       uint64_t firstMoviPos)
+{
+    if (begin >= count)
+        return count;
+    size_t end = begin + 1;
+    while (end < count && !StartsNewStdIndex(entries[begin].pos, uint32_t(end - begin), entries[end].pos, firstMoviPos))
+        ++end;
+    return end;
 }
 
 void AVIOutputFile::updateReserve()
@@ -379,7 +390,7 @@ void AVIOutputFile::WriteChunk(uint32_t ckid, uint32_t flags, const void* data, 
     if (m_riffCount + 1 == kMaxRiffs - 0 && !newRiff && m_curRiffSize + cost + m_reserve > m_riffLimit)
         throw MyError("%s: Exceeded maximum RIFF count (%d)", "AVIOutput", kMaxRiffs);
     GroupTrack& g = m_groups[size_t(streamNumber)];
-    const bool newGroup = startsNewGroup(g, rel);
+    const bool newGroup = StartsNewStdIndex(g.base, g.count, rel, m_moviPos[0]);
     if (m_riffCount >= 1 || newRiff) {
         uint32_t need = g.groups + (newGroup ? 1 : 0);
         for (size_t s = 0; s < m_groups.size(); ++s)
@@ -501,15 +512,7 @@ void AVIOutputFile::writeStdIndexes(AVIOutputStream* stream, int streamNumber, A
     size_t i = 0;
     while (i < count) {
         // The group: up to 3072 entries whose data lie less than 4 GiB past the base.
-        GroupTrack g;
-        size_t end = i;
-        while (end < count && (end == i || !startsNewGroup(g, entries[end].pos))) {
-            if (end == i) {
-                g.base = entries[i].pos;
-            }
-            ++g.count;
-            ++end;
-        }
+        const size_t end = StdIndexGroupEnd(entries.get(), i, count, m_moviPos[0]);
         const uint32_t n = uint32_t(end - i);
         if (super.size() >= size_t(kMaxStdIndexes))
             throw MyError("Maximum number of extended AVI indices exceeded (%d)\n", kMaxStdIndexes);

@@ -126,6 +126,13 @@ public:
     int riffCount() const { return m_riffCount; }
     bool isOpen() const { return m_io && m_io->isOpen(); }
 
+    // Standard-index grouping: whether the entry at relative position rel starts a new
+    // group after `count` entries whose first lies at `base`; and the end of the group
+    // that begins at entries[begin].
+    static bool StartsNewStdIndex(int64_t base, uint32_t count, int64_t rel, uint64_t firstMoviPos);
+    static size_t StdIndexGroupEnd(const AVIChunkIndexEntry* entries, size_t begin, size_t count,
+                                   uint64_t firstMoviPos);
+
 private:
     struct AudioRecord {
         size_t strhPos = 0, strfPos = 0, junkPos = 0;
@@ -156,7 +163,6 @@ private:
     void writeStdIndexes(AVIOutputStream* stream, int streamNumber, AVIChunkIndex& index,
                          size_t junkPos);
     uint32_t streamChunkId(int streamNumber) const;
-    bool startsNewGroup(const GroupTrack& g, int64_t rel) const;
     void updateReserve();
 
     std::unique_ptr<AviFileIo> m_io;
