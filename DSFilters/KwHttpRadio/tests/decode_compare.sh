@@ -28,6 +28,11 @@ s128 44100 2 128k 1152
 m64 22050 1 64k 576
 s320 44100 2 320k 1152
 LIST
+# Joined in the middle of a frame, with the station's reply header in front (the reader
+# hands the first chunk on as it came).
+{ printf 'ICY 200 OK\r\nicy-name:Test\r\nicy-br:128\r\n\r\n'; tail -c +1001 s128.mp3; } > joined.mp3
+mpg123 -q -s joined.mp3 > joined.ref.raw
+jobs+=(mp3 "$(winpath joined.mp3)" "$(winpath joined.out.raw)")
 
 # Ogg Vorbis: a single stream, and a chain of two titles with their own comments.
 signal 440 -ar 44100 -ac 2 -c:a pcm_s16le a.wav
@@ -41,7 +46,7 @@ for name in a chain; do
 done
 
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$tool" "${jobs[@]}" | tee decode.log || fail=1
-for spec in "s128 2 1152" "m64 1 576" "s320 2 1152"; do
+for spec in "s128 2 1152" "m64 1 576" "s320 2 1152" "joined 2 1152"; do
   set -- $spec
   python3 "$here/compare_pcm.py" mp3 "$1.out.raw" "$1.ref.raw" "$2" "$3" || fail=1
 done
