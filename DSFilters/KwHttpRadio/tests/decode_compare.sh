@@ -46,8 +46,8 @@ for name in a chain; do
 done
 
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$tool" "${jobs[@]}" | tee decode.log || fail=1
-for spec in "s128 2 1152" "m64 1 576" "s320 2 1152" "joined 2 1152"; do
-  set -- $spec
+for row in "s128 2 1152" "m64 1 576" "s320 2 1152" "joined 2 1152"; do
+  set -- $row
   python3 "$here/compare_pcm.py" mp3 "$1.out.raw" "$1.ref.raw" "$2" "$3" || fail=1
 done
 for name in a chain; do
