@@ -1,0 +1,318 @@
+// Stream queues: repeated video frames and their cap, producers that wait and every way
+// they are released, audio deliveries split over the buffer, the last short block, media
+// types and format copies bounded by the real block, the block schedule.
+#include "FakeMediaSample.h"
+#include "SimpleWriterHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr LONGLONG D = 400000;   // 25 fps
+
+HRESULT Push(CKwAvi2VideoStream& s, LONGLONG stop, bool withStop = true)
+{
+    BYTE b[16] = {1, 2, 3};
+    auto* smp = new FakeMediaSample(b, sizeof b, true, stop - D, withStop, stop);
+    HRESULT hr = s.PushSample(smp, kAvi2KeyFrame, stop);
+    smp->Release();
+    return hr;
+}
+
+std::unique_ptr<CKwAvi2VideoStream> MakeVideo()
+{
+    OwnedMediaType t = MakeVideoType(32, 16, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), D);
+    HRESULT hr = E_FAIL;
+    auto s = std::make_unique<CKwAvi2VideoStream>(&t.mt, 0, -1, -1, 25.0, &hr);
+    EXPECT_EQ(S_OK, hr);
+    return s;
+}
+
+std::unique_ptr<CKwAvi2AudioStream> MakePcm(DWORD rate = 44100)
+{
+    OwnedMediaType t = MakePcmType(rate, 2, 16);
+    HRESULT hr = E_FAIL;
+    auto s = std::make_unique<CKwAvi2AudioStream>(&t.mt, 1, -1, -1, &hr);
+    EXPECT_EQ(S_OK, hr);
+    return s;
+}
+
+TEST(Avi2VideoStream, GapsAreFilledWithRepeatsUpToTheCap)
+{
+    struct Case {
+        const char* name;
+        std::vector<LONGLONG> stops;   // in frame durations x 10 (so 115 is 11.5 d)
+        LONG queued;
+        LONGLONG skipped;
+    } cases[] = {
+        {"regular frames get no repeats", {10, 20, 30, 40}, 4, 0},
+        {"stop at 14 d after 10 frames: three repeats", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 140}, 14, 0},
+        {"stop at 11.5 d after 10 frames: none", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 115}, 11, 0},
+        {"a late first frame is padded from zero", {50}, 5, 0},
+        {"a huge gap is capped and the time line follows it", {10, 10000, 10010, 10020}, 1 + 151 + 2, 998 - 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeVideo();
+        for (LONGLONG st : c.stops)
+            ASSERT_EQ(S_OK, Push(*s, st * D / 10));
+        EXPECT_EQ(c.queued, s->GetCount());
+        EXPECT_EQ(c.skipped, s->GetFramesSkipped());
+    }
+    auto s = MakeVideo();
+    EXPECT_EQ(E_FAIL, Push(*s, D, /*withStop*/ false));
+    EXPECT_EQ(-1, s->GetCount());   // nothing queued, not running
+}
+
+TEST(Avi2VideoStream, AFullQueueHoldsTheProducerUntilReleased)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CKwAvi2VideoStream&)> release;
+        HRESULT expect;
+    } cases[] = {
+        {"the consumer empties the queue",
+         [](CKwAvi2VideoStream& s) {
+             while (s.GetCount() > 0)
+                 s.ReleaseFrame();
+             s.GetCount();
+         },
+         S_OK},
+        {"Stop", [](CKwAvi2VideoStream& s) { s.Stop(); }, S_OK},
+        {"end of stream", [](CKwAvi2VideoStream& s) { s.SetEnded(TRUE); }, S_OK},
+        {"the consumer's exit", [](CKwAvi2VideoStream& s) { s.ReleaseProducers(); }, S_FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeVideo();
+        s->Start();
+        for (int i = 0; i < 150; ++i)
+            ASSERT_EQ(S_OK, Push(*s, (i + 1) * D));
+        std::atomic<bool> done{false};
+        HRESULT hr = E_UNEXPECTED;
+        std::thread producer([&] {
+            hr = Push(*s, 151 * D);
+            done = true;
+        });
+        Sleep(150);
+        EXPECT_FALSE(done) << "the 151st frame must wait";
+        c.release(*s);
+        producer.join();
+        EXPECT_EQ(c.expect, hr);
+    }
+}
+
+TEST(Avi2VideoStream, RepeatsWaitOneAtATimeUnderTheQueueLimit)
+{
+    auto s = MakeVideo();
+    s->Start();
+    ASSERT_EQ(S_OK, Push(*s, D));
+    std::atomic<LONG> most{0};
+    std::atomic<bool> finished{false};
+    std::thread producer([&] {
+        EXPECT_EQ(S_OK, Push(*s, 140 * D));   // 138 repeats + the frame
+        EXPECT_EQ(S_OK, Push(*s, 300 * D));   // 150 repeats (capped) + the frame
+        finished = true;
+    });
+    LONG taken = 0;
+    while (!finished || s->GetCount() > 0) {
+        s->Lock();
+        LONG n = s->GetCount();
+        most = std::max<LONG>(most, n);
+        if (n > 0) {
+            s->ReleaseFrame();
+            ++taken;
+        }
+        s->Unlock();
+        if (n <= 0)
+            Sleep(1);
+    }
+    producer.join();
+    EXPECT_LE(most.load(), 150);
+    EXPECT_EQ(1 + 139 + 151, taken);
+}
+
+// Takes every block the consumer would write until the stream reports its end.
+std::vector<BYTE> Drain(CKwAvi2AudioStream& s, const std::function<bool()>& producerDone, std::vector<DWORD>* sizes = nullptr)
+{
+    std::vector<BYTE> out;
+    for (;;) {
+        s.Lock();
+        LONG n = s.GetCount();
+        if (n > 0) {
+            IDataFrame* f = s.GetFrame(D);
+            if (f) {
+                out.insert(out.end(), f->GetData(), f->GetData() + f->GetSize());
+                if (sizes)
+                    sizes->push_back(f->GetSize());
+                s.ReleaseFrame();
+            }
+        }
+        s.Unlock();
+        if (n < 0 && producerDone())
+            break;
+        if (n <= 0)
+            Sleep(1);
+    }
+    return out;
+}
+
+TEST(Avi2AudioStream, DeliveriesLargerThanTheBufferAreSplitWhileRunning)
+{
+    auto s = MakePcm();
+    s->Start();
+    std::vector<BYTE> in(9 * 1024 * 1024 + 12);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = BYTE(i * 7 + (i >> 11));
+    std::atomic<bool> pushed{false};
+    HRESULT hr = E_UNEXPECTED;
+    std::thread producer([&] {
+        hr = s->PushData(in.data(), DWORD(in.size()), kAvi2KeyFrame, 0);
+        s->SetEnded(TRUE);
+        pushed = true;
+    });
+    std::vector<BYTE> out = Drain(*s, [&] { return pushed.load(); });
+    producer.join();
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_TRUE(out == in) << out.size() << " of " << in.size() << " bytes";
+
+    auto idle = MakePcm();   // not running: nobody to wait for, refused whole
+    EXPECT_EQ(S_FALSE, idle->PushData(in.data(), DWORD(in.size()), kAvi2KeyFrame, 0));
+    EXPECT_EQ(-1, idle->GetCount());
+}
+
+TEST(Avi2AudioStream, TheTailIsWrittenAsALastShortBlockOfWholeUnits)
+{
+    auto s = MakePcm(44100);   // 4-byte units
+    s->Start();
+    std::vector<BYTE> in(100002, 0x5A);
+    ASSERT_EQ(S_OK, s->PushData(in.data(), DWORD(in.size()), kAvi2KeyFrame, 0));
+    s->SetFrameDuration(D);
+    s->SetEnded(TRUE);
+    std::vector<DWORD> sizes;
+    std::vector<BYTE> out = Drain(*s, [] { return true; }, &sizes);
+    // 7,056 bytes per frame: 14 full blocks, then the 1,216 bytes of whole units left
+    ASSERT_EQ(15u, sizes.size());
+    EXPECT_EQ(100000u, out.size());
+    EXPECT_EQ(0u, sizes.back() % 4);
+    EXPECT_LT(sizes.back(), s->GetMinBlockSize());
+}
+
+TEST(Avi2AudioStream, AWaitingProducerIsReleasedWhenTheConsumerGoes)
+{
+    auto s = MakePcm();
+    s->Start();
+    std::vector<BYTE> fill(0x800000);
+    ASSERT_EQ(S_OK, s->PushData(fill.data(), DWORD(fill.size()), kAvi2KeyFrame, 0));
+    HRESULT hr = E_UNEXPECTED;
+    std::thread producer([&] { hr = s->PushData(fill.data(), 4096, kAvi2KeyFrame, 0); });
+    Sleep(100);
+    s->ReleaseProducers();
+    producer.join();
+    EXPECT_EQ(S_FALSE, hr);
+}
+
+TEST(Avi2Streams, MediaTypesAndFormatCopiesBoundedByTheRealBlock)
+{
+    // MPEG-1 audio: the byte rate comes from the real bit rate; zero rates are refused.
+    MPEG1WAVEFORMAT m{};
+    m.wfx.wFormatTag = WAVE_FORMAT_MPEG;
+    m.wfx.nChannels = 2;
+    m.wfx.nSamplesPerSec = 44100;
+    m.fwHeadLayer = ACM_MPEG_LAYER2;
+    m.dwHeadBitrate = 192000;
+    {
+        OwnedMediaType t = MakeAudioType(&m, sizeof m, true);
+        HRESULT hr;
+        CKwAvi2AudioStream s(&t.mt, 1, -1, -1, &hr);
+        ASSERT_EQ(S_OK, hr);
+        EXPECT_EQ(24000u, s.GetByteRate());
+        EXPECT_EQ(1u, s.GetBlockAlign());
+        EXPECT_EQ(40u, s.GetFormatSize());
+        EXPECT_EQ(0x50, reinterpret_cast<const WAVEFORMATEX*>(s.GetFormat())->wFormatTag);
+    }
+    m.dwHeadBitrate = 0;
+    {
+        OwnedMediaType t = MakeAudioType(&m, sizeof m, true);
+        HRESULT hr;
+        CKwAvi2AudioStream s(&t.mt, 1, -1, -1, &hr);
+        EXPECT_EQ(E_INVALIDARG, hr);
+        OwnedMediaType shortBlock = MakeAudioType(&m, 30, true);
+        CKwAvi2AudioStream s2(&shortBlock.mt, 1, -1, -1, &hr);
+        EXPECT_EQ(E_FAIL, hr);
+    }
+    // A WAVEFORMATEX whose cbSize claims more than arrived: only what arrived is copied.
+    {
+        BYTE raw[24] = {};
+        WAVEFORMATEX w{0x55, 2, 44100, 16000, 0, 0, 1000};
+        memcpy(raw, &w, sizeof w);
+        OwnedMediaType t = MakeAudioType(raw, sizeof raw);
+        HRESULT hr;
+        CKwAvi2AudioStream s(&t.mt, 1, -1, -1, &hr);
+        ASSERT_EQ(S_OK, hr);
+        EXPECT_EQ(24u, s.GetFormatSize());
+        EXPECT_EQ(6, reinterpret_cast<const WAVEFORMATEX*>(s.GetFormat())->cbSize);
+        EXPECT_EQ(1u, s.GetBlockAlign());   // 0 becomes 1
+        w.nAvgBytesPerSec = 0;
+        memcpy(raw, &w, sizeof w);
+        OwnedMediaType z = MakeAudioType(raw, sizeof raw);
+        CKwAvi2AudioStream s2(&z.mt, 1, -1, -1, &hr);
+        EXPECT_EQ(E_INVALIDARG, hr);
+    }
+    // Video: biSize larger than the block is cut to the block; short blocks, missing blocks,
+    // video on another input.
+    {
+        OwnedMediaType t = MakeVideoType(32, 16, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), D);
+        reinterpret_cast<VIDEOINFOHEADER*>(t.format.data())->bmiHeader.biSize = 100000;
+        HRESULT hr;
+        CKwAvi2VideoStream s(&t.mt, 0, -1, -1, 25.0, &hr);
+        ASSERT_EQ(S_OK, hr);
+        EXPECT_EQ(40u, s.GetFormatSize());
+        EXPECT_EQ(40u, reinterpret_cast<const BITMAPINFOHEADER*>(s.GetFormat())->biSize);
+        EXPECT_EQ(kAvi2Video, s.GetKind());
+        EXPECT_EQ(25000u, s.GetStreamHeader().dwRate);
+
+        t.mt.cbFormat = 60;
+        CKwAvi2VideoStream shortBlock(&t.mt, 0, -1, -1, 25.0, &hr);
+        EXPECT_EQ(E_FAIL, hr);
+        t.mt.pbFormat = nullptr;
+        CKwAvi2VideoStream none(&t.mt, 0, -1, -1, 25.0, &hr);
+        EXPECT_EQ(E_POINTER, hr);
+        OwnedMediaType t2 = MakeVideoType(32, 16, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), D);
+        CKwAvi2VideoStream second(&t2.mt, 1, -1, -1, 25.0, &hr);
+        EXPECT_EQ(E_INVALIDARG, hr);
+    }
+}
+
+TEST(Avi2AudioBlockSchedule, BlocksAreWholeUnitsAndKeepTheByteRate)
+{
+    struct Case {
+        uint32_t rate, align;
+        int64_t duration;
+    } cases[] = {{176400, 4, 400000}, {192000, 4, 333666}, {16000, 1, 417083}, {48000 * 6, 6, 400000}, {8000, 1, 400000}, {11025 * 3, 3, 333667}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/" << c.align << "/" << c.duration);
+        Avi2AudioBlockSchedule s;
+        ASSERT_TRUE(s.Setup(c.duration, c.rate, c.align));
+        uint64_t total = 0;
+        const int n = 2000;
+        for (int i = 0; i < n; ++i) {
+            uint32_t b = s.NextBlockSize();
+            EXPECT_EQ(0u, b % c.align);
+            EXPECT_LE(b, s.MaxBlockSize());
+            total += b;
+        }
+        const double ideal = double(n) * c.duration * 1e-7 * c.rate;
+        EXPECT_NEAR(ideal, double(total), 2.0 * c.align);
+    }
+    Avi2AudioBlockSchedule z;
+    EXPECT_FALSE(z.Setup(400000, 0, 4));
+    EXPECT_FALSE(z.Setup(400000, 16000, 0));
+}
+
+} // namespace

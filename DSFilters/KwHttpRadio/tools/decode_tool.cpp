@@ -1,0 +1,200 @@
+// Decodes an MP3 or Ogg Vorbis file the way the radio reader does (chunks of 4096 bytes)
+// and writes the raw 16-bit PCM; with "bench" it times repeated decoding instead.
+//   KwHttpRadioDecode mp3|ogg <input> <output.raw> [more triples]
+//   KwHttpRadioDecode bench mp3|ogg <input> [seconds]
+#include "HttpInfo.h"
+#include "HttpMp3AcmDecoder.h"
+#include "HttpOggVorbisDecoder.h"
+#include "Mp3FrameHeader.h"
+#include "StubInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ReadFile(const char* path, std::vector<uint8_t>& data)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+constexpr size_t kChunk = 4096;
+
+// Time spent decoding chunks (set-up and probing excluded), for the benchmark.
+double g_decodeSeconds = 0;
+
+// Processor time of this thread (the converter runs on the calling thread), so that other
+// load on the machine does not count.
+double Now()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
+// Decodes the whole file; returns the PCM and the output format.
+bool DecodeMp3(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+{
+    StubInfo info;
+    Mp3FrameInfo frame;
+    if (FindMp3FrameHeader(data.data(), data.size(), &frame) < 0)
+    {
+        std::fprintf(stderr, "no MP3 frame header\n");
+        return false;
+    }
+    info.Info().nBitrate = frame.bitrate;
+    info.Info().nChannels = frame.channels;
+    info.Info().nSampleRate = frame.sampleRate;
+    CHttpMp3AcmDecoder dec(&info);
+    if (FAILED(dec.Prepare(kChunk)))
+    {
+        std::fprintf(stderr, "Prepare failed (%u)\n", dec.LastResult());
+        return false;
+    }
+    fmt = dec.OutputFormat();
+    std::vector<uint8_t> block;
+    const double t0 = Now();
+    for (size_t off = 0; off < data.size(); off += kChunk)
+    {
+        dec.Convert(data.data() + off, std::min(kChunk, data.size() - off), block);
+        pcm.insert(pcm.end(), block.begin(), block.end());
+    }
+    g_decodeSeconds += Now() - t0;
+    return true;
+}
+
+bool g_printComments = false;
+
+void PrintComments(StubInfo& info)
+{
+    if (g_printComments)
+        std::printf("comments: %s - %s\n", info.Info().szTags[HTTPRADIO_TAG_ARTIST], info.Info().szTags[HTTPRADIO_TAG_TITLE]);
+}
+
+// Probes the chunks as format detection collects them, then decodes the stream from its
+// start in chunks.
+bool DecodeOgg(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+{
+    StubInfo info;
+    CHttpOggVorbisDecoder dec(&info);
+    dec.SetPagePause(0);
+    HRESULT hr = S_FALSE;
+    size_t probed = 0;
+    while (hr == S_FALSE && probed < data.size() && probed < 65536)
+    {
+        probed = std::min(probed + kChunk, data.size());
+        hr = dec.Probe(data.data(), probed);
+    }
+    if (hr != S_OK)
+    {
+        std::fprintf(stderr, "Ogg probe failed (0x%lx)\n", hr);
+        return false;
+    }
+    if (dec.TakeNewComments())
+        PrintComments(info);
+    fmt = dec.OutputFormat();
+    dec.SetOutputActive(true);
+    std::vector<uint8_t> block;
+    struct Timer
+    {
+        double t0 = Now();
+        ~Timer() { g_decodeSeconds += Now() - t0; }
+    } timer;
+    for (size_t off = 0; off < data.size(); off += kChunk)
+    {
+        hr = dec.Decode(data.data() + off, std::min(kChunk, data.size() - off), block);
+        if (FAILED(hr))
+        {
+            std::fprintf(stderr, "Ogg decode failed (0x%lx)\n", hr);
+            return false;
+        }
+        if (dec.TakeNewComments())
+            PrintComments(info);
+        dec.ReleasePages();   // the reader hands the cut pages to the saver after each chunk
+        pcm.insert(pcm.end(), block.begin(), block.end());
+    }
+    return true;
+}
+
+bool Decode(const std::string& kind, const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+{
+    if (kind == "mp3")
+        return DecodeMp3(data, pcm, fmt);
+    if (kind == "ogg")
+        return DecodeOgg(data, pcm, fmt);
+    std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "bench") == 0)
+    {
+        std::vector<uint8_t> data;
+        if (!ReadFile(argv[3], data))
+            return 2;
+        const double minSeconds = argc > 4 ? std::atof(argv[4]) : 3.0;
+        SetThreadAffinityMask(GetCurrentThread(), 1);
+        LARGE_INTEGER freq, t0, t1;
+        QueryPerformanceFrequency(&freq);
+        QueryPerformanceCounter(&t0);
+        double elapsed = 0, audio = 0;
+        int runs = 0;
+        do
+        {
+            std::vector<uint8_t> pcm;
+            WAVEFORMATEX fmt{};
+            if (!Decode(argv[2], data, pcm, fmt))
+                return 1;
+            audio += double(pcm.size()) / fmt.nAvgBytesPerSec;
+            ++runs;
+            QueryPerformanceCounter(&t1);
+            elapsed = double(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
+        } while (elapsed < minSeconds);
+        std::printf("%s %s: %d runs, %.1f s audio in %.3f s: %.0fx real time including set-up, "
+                    "%.0fx decoding alone (thread time)\n",
+                    argv[2], argv[3], runs, audio, elapsed, audio / elapsed, audio / g_decodeSeconds);
+        return 0;
+    }
+    if (argc < 4 || (argc - 1) % 3 != 0)
+    {
+        std::fprintf(stderr, "usage: KwHttpRadioDecode mp3|ogg <input> <output.raw> [mp3|ogg <input> <output.raw> ...]\n");
+        return 2;
+    }
+    g_printComments = true;
+    int result = 0;
+    for (int i = 1; i + 2 < argc; i += 3)
+    {
+        std::vector<uint8_t> data, pcm;
+        std::printf("%s:\n", argv[i + 1]);
+        WAVEFORMATEX fmt{};
+        if (!ReadFile(argv[i + 1], data) || !Decode(argv[i], data, pcm, fmt))
+        {
+            result = 1;
+            continue;
+        }
+        FILE* f = std::fopen(argv[i + 2], "wb");
+        if (!f)
+        {
+            result = 2;
+            continue;
+        }
+        std::fwrite(pcm.data(), 1, pcm.size(), f);
+        std::fclose(f);
+        std::printf("%lu Hz %u ch %zu bytes\n", fmt.nSamplesPerSec, fmt.nChannels, pcm.size());
+    }
+    return result;
+}

@@ -1,0 +1,165 @@
+// A CFile whose operations never throw, and unpacking of gzip files.
+#include "KWFSafeFile.h"
+#include "KWFFileTool.h"
+
+#include <zlib.h>
+
+CKWFSafeFile::~CKWFSafeFile()
+{
+    // CFile's destructor closes the handle; it must not throw out of here either.
+    try {
+        if (m_hFile != hFileNull)
+            CFile::Abort();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    KeepException(nullptr);
+}
+
+void CKWFSafeFile::KeepException(CException* e)
+{
+    if (m_pLastException)
+        m_pLastException->Delete();
+    m_pLastException = e;
+}
+
+BOOL CKWFSafeFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    try {
+        return CFile::Open(lpszFileName, nOpenFlags, pError);
+    } catch (CException* e) {
+        KeepException(e);
+        return FALSE;
+    }
+}
+
+UINT CKWFSafeFile::Read(void* lpBuf, UINT nCount)
+{
+    try {
+        return CFile::Read(lpBuf, nCount);
+    } catch (CException* e) {
+        KeepException(e);
+        return 0;
+    }
+}
+
+void CKWFSafeFile::Write(const void* lpBuf, UINT nCount)
+{
+    try {
+        CFile::Write(lpBuf, nCount);
+    } catch (CException* e) {
+        KeepException(e);
+    }
+}
+
+ULONGLONG CKWFSafeFile::Seek(LONGLONG lOff, UINT nFrom)
+{
+    try {
+        return CFile::Seek(lOff, nFrom);
+    } catch (CException* e) {
+        KeepException(e);
+        return (ULONGLONG)-1;
+    }
+}
+
+ULONGLONG CKWFSafeFile::GetPosition()
+{
+    try {
+        return CFile::GetPosition();
+    } catch (CException* e) {
+        KeepException(e);
+        return 0;
+    }
+}
+
+void CKWFSafeFile::Abort()
+{
+    try {
+        CFile::Abort();
+    } catch (CException* e) {
+        KeepException(e);
+    }
+}
+
+void CKWFSafeFile::Flush()
+{
+    try {
+        CFile::Flush();
+    } catch (CException* e) {
+        KeepException(e);
+    }
+}
+
+void CKWFSafeFile::Close()
+{
+    try {
+        CFile::Close();
+    } catch (CException* e) {
+        KeepException(e);
+    }
+}
+
+int GunzipFile(LPCSTR gzipPath, LPCSTR outputPath, ULONGLONG maxOutputBytes)
+{
+    if (!gzipPath || !*gzipPath || !outputPath || !*outputPath)
+        return KWF_GUNZIP_OPEN_FAILED;
+
+    // Unpack beside the target under a reserved name; the target is replaced only
+    // after the whole stream was read, so no partial output is ever left behind.
+    CString folder = GetPathPart(outputPath, 3);
+    if (folder.IsEmpty())
+        folder = ".\\";
+    else if (folder.Right(1) != "\\" && folder.Right(1) != "/")
+        folder += "\\";
+    CString partPath = CKWFFileTool::GetTempFileName("part", folder, "~gz");
+    if (partPath.IsEmpty())
+        return KWF_GUNZIP_OPEN_FAILED;
+
+    CKWFSafeFile out;
+    if (!out.Open(partPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
+        DeleteFileA(partPath);
+        return KWF_GUNZIP_OPEN_FAILED;
+    }
+    gzFile in = gzopen(gzipPath, "rb");
+    if (!in) {
+        out.Close();
+        DeleteFileA(partPath);
+        return KWF_GUNZIP_OPEN_FAILED;
+    }
+
+    static const unsigned kBlock = 16384;
+    char* buffer = new char[kBlock];
+    int result = KWF_GUNZIP_DATA_ERROR;
+    ULONGLONG total = 0;
+    for (;;) {
+        int n = gzread(in, buffer, kBlock);
+        if (n == 0) {
+            // zlib ends a truncated stream like a complete one and only keeps the error.
+            int err = Z_OK;
+            gzerror(in, &err);
+            if (err == Z_OK)
+                result = KWF_GUNZIP_OK;
+            break;
+        }
+        if (n < 0)
+            break;
+        total += (ULONGLONG)n;
+        if (total > maxOutputBytes)
+            break;
+        out.Write(buffer, (UINT)n);
+        if (out.GetLastException())
+            break;
+    }
+    delete[] buffer;
+    if (gzclose(in) != Z_OK)
+        result = KWF_GUNZIP_DATA_ERROR;
+    out.Close();
+    if (out.GetLastException())
+        result = KWF_GUNZIP_DATA_ERROR;
+
+    if (result == KWF_GUNZIP_OK && !MoveFileExA(partPath, outputPath, MOVEFILE_REPLACE_EXISTING))
+        result = KWF_GUNZIP_OPEN_FAILED;
+    if (result != KWF_GUNZIP_OK)
+        DeleteFileA(partPath);
+    return result;
+}

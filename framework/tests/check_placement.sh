@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Window placement through the registry: written by one run, checked with wine reg
+# query, restored by the next run; a stored hidden or off-screen placement comes back
+# visible and on the screen. usage: check_placement.sh <kwf_util_probe.exe>
+set -euo pipefail
+probe=$1
+export SV_BUILD=${SV_BUILD:-$SV_BINARY_DIR}
+source "$SV_SOURCE_DIR/scripts/env.sh"
+[ -n "${DISPLAY:-}" ] || source "$SV_SOURCE_DIR/scripts/xvfb.sh"
+run() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$probe" "$@" | tr -d '\r'; }
+key='HKCU\Software\SonvixTest\KwfUtilProbe\PosTest'
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
+value() { echo "$query" | awk -v n="$1" '$1 == n && $2 == "REG_DWORD" { print $3 }'; }
+
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+run placement-write PosTest 100 120 500 420 >/dev/null
+query=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+echo "$query"
+for name in wp.showCmd wp.flags wp.ptMinPosition.x wp.ptMinPosition.y wp.ptMaxPosition.x wp.ptMaxPosition.y \
+            wp.left wp.right wp.top wp.bottom; do
+  check "$name stored as a number" '[ -n "$(value $name)" ]'
+done
+check "normal rectangle stored" '[ "$(value wp.left)" = 0x64 ] && [ "$(value wp.top)" = 0x78 ] &&
+                                 [ "$(value wp.right)" = 0x1f4 ] && [ "$(value wp.bottom)" = 0x1a4 ]'
+check "show state stored" '[ "$(value wp.showCmd)" = 0x1 ]'
+
+out=$(run placement-restore PosTest)
+echo "$out"
+check "restored where it was written" '[[ "$out" == *"applied=1 visible=1 showCmd=1 rect=100,120,500,420 onscreen=1"* ]]'
+
+# Hidden and wholly off the screen (a removed monitor): visible, on screen, same size.
+regfile=$(mktemp --suffix=.reg)
+trap 'rm -f "$regfile"' EXIT
+printf 'REGEDIT4\r\n\r\n[%s]\r\n"wp.showCmd"=dword:00000000\r\n"wp.left"=dword:00001388\r\n"wp.right"=dword:00001518\r\n' \
+       "HKEY_CURRENT_USER${key#HKCU}" > "$regfile"
+wine reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
+out=$(run placement-restore PosTest)
+echo "$out"
+check "hidden off-screen placement comes back visible and on screen" \
+      '[[ "$out" == *"applied=1 visible=1 showCmd=1"*"onscreen=1"* ]]'
+rect=$(echo "$out" | sed -n 's/.*rect=\([-0-9,]*\).*/\1/p')
+IFS=, read -r l t r b <<<"$rect"
+check "its size is kept" '[ $((r - l)) = 400 ] && [ $((b - t)) = 300 ]'
+
+# Nothing stored: the window keeps its own placement.
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+out=$(run placement-restore PosTest)
+echo "$out"
+check "without stored values the window's own placement stays" '[[ "$out" == *"rect=10,10,210,160"* ]]'
+wine reg delete 'HKCU\Software\SonvixTest\KwfUtilProbe' /f >/dev/null 2>&1 || true
+exit $fail
