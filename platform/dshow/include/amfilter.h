@@ -214,6 +214,7 @@ protected:
 
 public:
     CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName);
+    ~CBaseOutputPin() override;
 
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc);

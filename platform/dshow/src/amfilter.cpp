@@ -826,6 +826,15 @@ CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritS
                                LPCWSTR pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT), m_pAllocator(NULL), m_pInputPin(NULL) {}
 
+CBaseOutputPin::~CBaseOutputPin()
+{
+    // Normally gone with the connection; a pin deleted while connected lets go here.
+    if (m_pAllocator)
+        m_pAllocator->Release();
+    if (m_pInputPin)
+        m_pInputPin->Release();
+}
+
 HRESULT CBaseOutputPin::CompleteConnect(IPin*)
 {
     return DecideAllocator(m_pInputPin, &m_pAllocator);
