@@ -1126,7 +1126,8 @@ STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** pSamples, long nSampl
     return hr;
 }
 
-// S_OK when a Receive may wait: this filter renders, or a pin downstream may block.
+// S_OK when a Receive may wait: the filter renders (has no output pins), or a pin
+// connected downstream may block or cannot say.
 STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
 {
     int cPins = m_pFilter->GetPinCount();
@@ -1138,19 +1139,17 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
         PIN_DIRECTION pd;
         if (FAILED(pPin->QueryDirection(&pd)) || pd != PINDIR_OUTPUT)
             continue;
+        nOutputPins++;
         IPin* pConnected = pPin->GetConnected();
         if (pConnected == NULL)
             continue;
-        nOutputPins++;
         IMemInputPin* pInputPin = NULL;
-        if (SUCCEEDED(pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin)))) {
-            HRESULT hr = pInputPin->ReceiveCanBlock();
-            pInputPin->Release();
-            if (hr != S_FALSE)
-                return S_OK;
-        } else {
+        if (FAILED(pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin))))
             return S_OK;
-        }
+        HRESULT hr = pInputPin->ReceiveCanBlock();
+        pInputPin->Release();
+        if (hr != S_FALSE)
+            return S_OK;
     }
     return nOutputPins == 0 ? S_OK : S_FALSE;
 }
