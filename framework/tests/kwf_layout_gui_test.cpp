@@ -141,6 +141,7 @@ TEST_F(LayoutDialog, MarkerBoxesAndCodeBindingsPlaceTheChildren)
         EXPECT_EQ(ChildRect(dlg, id), expected[id]) << "control " << id;
 
     if (const char* hold = std::getenv("KWF_LAYOUT_HOLD_MS")) {
+        dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         DWORD end = ::GetTickCount() + (DWORD)std::atoi(hold);
         while (::GetTickCount() < end) {
             Pump();
