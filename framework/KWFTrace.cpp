@@ -1,5 +1,7 @@
 // Trace engine.
 #include "KWFTrace.h"
+
+#include <afxwin.h>
 #include "KWFRegistry.h"
 #include "KWFSharedMem.h"
 #include "KWFWindowPlacement.h"
@@ -454,7 +456,9 @@ void CFileTrace::Write(const void* lpBuf, UINT nCount)
             cds.lpData = const_cast<char*>(text);
             // A hung viewer must not stall every tracer behind the trace lock.
             DWORD_PTR result = 0;
-            SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+            CWnd* mainWnd = AfxGetMainWnd();
+            WPARAM sender = reinterpret_cast<WPARAM>(mainWnd ? mainWnd->GetSafeHwnd() : nullptr);
+            SendMessageTimeoutA(viewer, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds),
                                 SMTO_ABORTIFHUNG | SMTO_NORMAL, kViewerTimeoutMs, &result);
         }
     }
