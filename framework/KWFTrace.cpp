@@ -7,6 +7,7 @@
 #include "KWFWindowPlacement.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 CKWFTrace g_Trace;
@@ -22,7 +23,6 @@ char s_fileName[MAX_PATH] = "c:\\trace.txt";
 DWORD s_offlineFilter = 0;
 
 HANDLE s_mutex = nullptr;
-LONG s_mutexState = 0;  // 0 not tried, 1 created, 2 failed
 CFileTrace* s_sink = nullptr;
 bool s_sinkInstalled = false;
 
@@ -53,13 +53,8 @@ CString kernelObjectName(LPCSTR suffix)
 
 HANDLE traceMutex()
 {
-    if (InterlockedCompareExchange(&s_mutexState, 3, 0) == 0) {
-        HANDLE h = CreateMutexA(nullptr, FALSE, kernelObjectName(" MUTEX_KWFTRACE"));
-        s_mutex = h;
-        InterlockedExchange(&s_mutexState, h ? 1 : 2);
-    }
-    while (s_mutexState == 3)
-        Sleep(0);
+    static std::once_flag once;
+    std::call_once(once, [] { s_mutex = CreateMutexA(nullptr, FALSE, kernelObjectName(" MUTEX_KWFTRACE")); });
     return s_mutex;
 }
 
