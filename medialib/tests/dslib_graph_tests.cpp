@@ -310,6 +310,17 @@ TEST_F(DSLibGraphTest, WaveFilePlaysToCompletionWithNamedFilters)
         Release(*f);
 }
 
+TEST_F(DSLibGraphTest, PlainFileKindIsTheStreamSubtype)
+{
+    GUID kind = GUID_NULL;
+    wchar_t resolved[MAX_PATH];
+    std::wstring wav = ToneWavPath();
+    ASSERT_EQ(S_OK, ClassifyMediaPath(wav.c_str(), &kind, resolved, MAX_PATH));
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_WAVE, kind)) << GetGuidName(kind);
+    EXPECT_EQ(wav, resolved);
+    EXPECT_TRUE(FAILED(ClassifyMediaPath(L"Z:\\nowhere\\missing.wav", &kind)));
+}
+
 TEST_F(DSLibGraphTest, FilterListLeavesOtherGraphsAlone)
 {
     CDSLibGraph mine;
