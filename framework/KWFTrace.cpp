@@ -2,8 +2,7 @@
 #include "KWFTrace.h"
 #include "KWFRegistry.h"
 #include "KWFSharedMem.h"
-
-#include <shlobj.h>
+#include "KWFWindowPlacement.h"
 
 #include <cstring>
 #include <string>
@@ -65,17 +64,8 @@ HANDLE traceMutex()
 // Default trace file: the application's folder in the local application data, "Trace".
 CString defaultTraceFileName()
 {
-    char folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
-        return CString(s_fileName);
-    CString path(folder);
-    if (path.Right(1) != "\\")
-        path += "\\";
-    CString profile = CKWFRegistry::GetBasePath();  // "SOFTWARE\<key>\<profile>\"
-    profile.TrimRight('\\');
-    path += profile.Mid(profile.ReverseFind('\\') + 1);
-    path += "\\Trace\\trace.txt";
-    return path;
+    CString folder = GetSpecialFolderByKind(3, false, "Trace");
+    return folder.IsEmpty() ? CString(s_fileName) : folder + "trace.txt";
 }
 
 // Debugger output in pieces of at most 1000 characters.
