@@ -20,3 +20,6 @@ add_dependencies(DvdCapture KWDvdPlusSource KVR9LPCMDecoder)
 sv_add_script_test(dvdsource_ffmpeg
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_with_ffmpeg.py ${CMAKE_BINARY_DIR}/dvdsource_work
     TIMEOUT 400)
+sv_add_script_test(dvdsource_lpcm_ffmpeg
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_with_ffmpeg.py ${CMAKE_BINARY_DIR}/dvdsource_lpcm_work lpcm
+    TIMEOUT 400)

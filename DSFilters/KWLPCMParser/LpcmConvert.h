@@ -1,7 +1,8 @@
 // DVD linear PCM to 16-bit little-endian PCM: the high 16 bits of every sample.
-// DVD LPCM stores samples in groups of two sample frames: first the high 16 bits of all
-// samples of both frames (big-endian, in frame and channel order), then the low-order
-// bits (4 bits each for 20-bit, 8 bits each for 24-bit samples).
+// DVD LPCM stores its samples (in frame and channel order) in groups: four samples, or
+// two for a single channel. A group holds the high 16 bits of its samples (big-endian)
+// first, then their low-order bits (4 bits each for 20-bit, 8 bits each for 24-bit
+// samples). 16-bit samples are plain big-endian values.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +10,18 @@
 
 namespace lpcm {
 
-// Bytes of one group of two sample frames; 0 for a layout this code does not convert.
+inline size_t SamplesPerGroup(int channels) { return channels == 1 ? 2 : 4; }
+
+// Bytes of one group; 0 for a layout this code does not convert.
 inline size_t GroupBytes(int bits, int channels)
 {
     if (channels < 1 || channels > 8)
         return 0;
+    size_t n = SamplesPerGroup(channels);
     switch (bits) {
-    case 16: return size_t(4) * channels;
-    case 20: return size_t(5) * channels;
-    case 24: return size_t(6) * channels;
+    case 16: return n * 2;
+    case 20: return n * 5 / 2;
+    case 24: return n * 3;
     default: return 0;
     }
 }
@@ -31,7 +35,7 @@ inline size_t Convert(const uint8_t* in, size_t inBytes, int bits, int channels,
     size_t group = GroupBytes(bits, channels);
     if (!group)
         return 0;
-    size_t high = size_t(4) * channels;   // the high parts of two frames
+    size_t high = SamplesPerGroup(channels) * 2;   // the high parts of a group
     size_t groups = inBytes / group;
     if (groups > outCapacity / high)
         groups = outCapacity / high;

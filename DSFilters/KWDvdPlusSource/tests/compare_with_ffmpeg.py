@@ -11,12 +11,17 @@ import sys
 from dvdsource_common import *
 
 work = sys.argv[1]
+lpcm_mode = len(sys.argv) > 2 and sys.argv[2] == 'lpcm'
 fx = os.path.join(work, 'fixtures')
-subprocess.run(['bash', os.path.join(HERE, '..', 'tests', 'make_dvd_fixtures.sh'), fx], check=True)
-
-# (folder, title, title set, VOB id) as the fixture script authors them.
-CASES = [('pal', 0, 1, 1), ('pal', 1, 1, 2), ('pal', 2, 1, 3),
-         ('ntsc', 0, 1, 1), ('ntsc', 1, 2, 1), ('ntsc', 2, 2, 2), ('ntsc', 3, 3, 1)]
+if lpcm_mode:
+    subprocess.run(['bash', os.path.join(HERE, 'make_lpcm_fixtures.sh'), fx], check=True)
+    # 16-bit stereo, 24-bit stereo, 24-bit mono, 16-bit 6 channels, 24-bit 6 channels
+    CASES = [('lpcm', t, t + 1, 1) for t in range(5)]
+else:
+    subprocess.run(['bash', os.path.join(HERE, 'make_dvd_fixtures.sh'), fx], check=True)
+    # (folder, title, title set, VOB id) as the fixture script authors them.
+    CASES = [('pal', 0, 1, 1), ('pal', 1, 1, 2), ('pal', 2, 1, 3),
+             ('ntsc', 0, 1, 1), ('ntsc', 1, 2, 1), ('ntsc', 2, 2, 2), ('ntsc', 3, 3, 1)]
 END_GUARD = 800000  # the final 80 ms of a selection are not delivered
 
 
@@ -85,4 +90,24 @@ for folder, title, vts, vob_id in CASES:
     for tag, (data, samples) in got.items():
         n = check_stream(name, tag, data, samples, vob, vobu, duration)
         print('%s stream %s: %d bytes match ffmpeg' % (name, tag, n))
+    if not lpcm_mode:
+        continue
+    # Through the LPCM decoder: ffmpeg's pcm_dvd decode reduced to 16 bits.
+    dec, _ = capture(ifo, os.path.join(work, 'cap'), 'title=%d' % title, 'lpcm')
+    data, samples = dec['pcm_a0']
+    ref = ff_stream(vob, '0xa0', os.path.join(work, 'ref.pcm'), ('-f', 's16le', '-c:a', 'pcm_s16le'))
+    if not data or not ref.startswith(data):
+        k = next((i for i in range(min(len(data), len(ref))) if data[i] != ref[i]), min(len(data), len(ref)))
+        fail('%s decoded: differs from ffmpeg at byte %d (ours %d, ffmpeg %d)' % (name, k, len(data), len(ref)))
+    raw = got['a0'][0]
+    packets = ff_packets(vob, '0xa0')
+    limit = duration - END_GUARD
+    keep = sum(1 for p, _ in packets if p is None or to100ns(p) - to100ns(vobu) <= limit)
+    if len(data) < len(ref) * (keep - 1) // max(len(packets), 1):
+        fail('%s decoded: %d bytes of %d' % (name, len(data), len(ref)))
+    raw_times = [t for _, t in got['a0'][1] if t is not None]
+    dec_times = [t for _, t in samples if t is not None]
+    if dec_times != raw_times:
+        fail('%s decoded: sample times differ from the LPCM stream\'s' % name)
+    print('%s decoded: %d bytes match ffmpeg (%d LPCM bytes in)' % (name, len(data), len(raw)))
 print('OK')
