@@ -23,3 +23,7 @@ sv_add_script_test(dvdsource_ffmpeg
 sv_add_script_test(dvdsource_lpcm_ffmpeg
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_with_ffmpeg.py ${CMAKE_BINARY_DIR}/dvdsource_lpcm_work lpcm
     TIMEOUT 400)
+sv_add_script_test(dvdsource_chapters
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_chapters.py ${CMAKE_BINARY_DIR}/dvdsource_chapters_work
+    TIMEOUT 400)
+sv_add_script_test(dvdsource_regsvr COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/regsvr_test.sh TIMEOUT 200)

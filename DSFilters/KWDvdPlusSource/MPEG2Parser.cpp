@@ -284,7 +284,11 @@ HRESULT CMPEG2Parser::OfferStream(const BYTE* pes, LONG plen, const std::vector<
     if (id >= 0xC0 && id <= 0xDF) {
         if (FindStream(id, 0, false))
             return S_FALSE;
-        if (MpegAudioTypes(pay, cb, types) != S_OK)
+        // Frames run across packets: the first frame header of the payload counts.
+        LONG k = 0;
+        while (k + 4 <= cb && MpegAudioTypes(pay + k, cb - k, types) != S_OK)
+            ++k;
+        if (types.empty())
             return VFW_E_UNKNOWN_FILE_TYPE;
         swprintf(name, 128, L"MPEG Audio[0x%2x]", id);
         if (!m_firstAudio)
