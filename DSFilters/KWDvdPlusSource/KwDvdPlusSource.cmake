@@ -27,3 +27,13 @@ sv_add_script_test(dvdsource_chapters
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_chapters.py ${CMAKE_BINARY_DIR}/dvdsource_chapters_work
     TIMEOUT 400)
 sv_add_script_test(dvdsource_regsvr COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/regsvr_test.sh TIMEOUT 200)
+
+# Behaviour tests under Wine (fixtures authored by a setup test).
+add_test(NAME dvdsource_fixtures
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/make_dvd_fixtures.sh ${CMAKE_BINARY_DIR}/dvdsource_fx)
+set_tests_properties(dvdsource_fixtures PROPERTIES FIXTURES_SETUP dvdsource_fx TIMEOUT 200)
+sv_add_test(dvdsource_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DvdSourceTests.cpp
+    LIBS KwDvdPlusSourceCore KwLpcmCore TIMEOUT 300)
+target_include_directories(dvdsource_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+add_dependencies(dvdsource_tests KWDvdPlusSource KVR9LPCMDecoder)
+set_tests_properties(dvdsource_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

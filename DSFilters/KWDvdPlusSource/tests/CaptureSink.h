@@ -18,6 +18,8 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override { return pmt ? S_OK : E_POINTER; }
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
 
 private:
     CCaptureSink* m_pSink;
@@ -51,12 +53,15 @@ public:
     STDMETHODIMP Pause() override
     {
         CAutoLock l(&m_csFilter);
-        if (m_State == State_Stopped)
+        if (m_State == State_Stopped) {
             OpenFiles();
+            ArmBlocking();
+        }
         return CBaseFilter::Pause();
     }
     STDMETHODIMP Stop() override
     {
+        m_evUnblock.Set();
         HRESULT hr = CBaseFilter::Stop();
         CAutoLock l(&m_csData);
         CloseFiles();
@@ -100,6 +105,18 @@ public:
     LONG Discontinuities() { CAutoLock l(&m_csData); return m_cDiscontinuities; }
     void ResetCounts() { CAutoLock l(&m_csData); m_cbTotal = m_cSamples = 0; m_cEndOfStream = m_cDiscontinuities = 0; }
     CBasePin* InputPin() { return &m_Pin; }
+    // A blocking sink holds every sample in Receive until it stops or flushes.
+    void SetBlocking(bool b) { m_bBlock = b; if (!b) m_evUnblock.Set(); }
+    bool WaitBlocked(DWORD ms) { return m_evBlocked.Wait(ms) != FALSE; }
+    void BlockIfAsked()
+    {
+        if (!m_bBlock)
+            return;
+        m_evBlocked.Set();
+        m_evUnblock.Wait();
+    }
+    void ArmBlocking() { m_evUnblock.Reset(); m_evBlocked.Reset(); }
+    void Unblock() { m_evUnblock.Set(); }
 
 private:
     void OpenFiles()
@@ -128,6 +145,9 @@ private:
     FILE* m_fTimes = NULL;
     LONGLONG m_cbTotal = 0, m_cSamples = 0;
     LONG m_cEndOfStream = 0, m_cDiscontinuities = 0;
+    volatile bool m_bBlock = false;
+    CAMEvent m_evUnblock{TRUE};
+    CAMEvent m_evBlocked{TRUE};
 };
 
 inline CCaptureInputPin::CCaptureInputPin(CCaptureSink* pFilter, CCritSec* pLock, HRESULT* phr)
@@ -139,6 +159,7 @@ inline STDMETHODIMP CCaptureInputPin::Receive(IMediaSample* pSample)
     if (hr != S_OK)
         return hr;
     m_pSink->Record(pSample);
+    m_pSink->BlockIfAsked();
     return S_OK;
 }
 
@@ -146,4 +167,16 @@ inline STDMETHODIMP CCaptureInputPin::EndOfStream()
 {
     m_pSink->OnEndOfStream();
     return CRenderedInputPin::EndOfStream();
+}
+
+inline STDMETHODIMP CCaptureInputPin::BeginFlush()
+{
+    m_pSink->Unblock();
+    return CRenderedInputPin::BeginFlush();
+}
+
+inline STDMETHODIMP CCaptureInputPin::EndFlush()
+{
+    m_pSink->ArmBlocking();
+    return CRenderedInputPin::EndFlush();
 }

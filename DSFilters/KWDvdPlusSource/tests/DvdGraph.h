@@ -209,11 +209,28 @@ struct DvdGraph {
     // Runs until the graph completes; the event code (EC_COMPLETE) or a failure.
     HRESULT RunToEnd(long timeoutMs, long* pCode)
     {
+        // Events of an earlier run do not count.
+        long ev = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK)
+            events->FreeEventParams(ev, p1, p2);
         HRESULT hr = control->Run();
         if (FAILED(hr))
             return hr;
+        // The graph's completion wait may still hold an earlier run's end: read the events.
         *pCode = 0;
-        hr = events->WaitForCompletion(timeoutMs, pCode);
+        DWORD t0 = GetTickCount();
+        hr = VFW_E_TIMEOUT;
+        while (GetTickCount() - t0 < (DWORD)timeoutMs) {
+            if (events->GetEvent(&ev, &p1, &p2, 100) != S_OK)
+                continue;
+            events->FreeEventParams(ev, p1, p2);
+            if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) {
+                *pCode = ev;
+                hr = S_OK;
+                break;
+            }
+        }
         control->Stop();
         return hr;
     }
