@@ -10,7 +10,8 @@ dpi=$2
 source "$SV_SOURCE_DIR/scripts/env.sh"
 [ -f "$WINEPREFIX/system.reg" ] || "$SV_SOURCE_DIR/scripts/wine-prefix.sh" >&2
 base=$WINEPREFIX
-private=$(mktemp -d "${TMPDIR:-/tmp}/sv-dpi-prefix.XXXXXX")
+# Next to the build prefix, so hard links stay on one file system.
+private=$(mktemp -d "$(dirname "$base")/dpi-prefix.XXXXXX")
 cleanup() {
     WINEPREFIX=$private wineserver -k 2>/dev/null || true
     rm -rf "$private"
@@ -18,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 # Hard links for the bulk; the registry files are copied because the private wineserver
 # writes them back.
-cp -al "$base/." "$private/"
+cp -al "$base/." "$private/" 2>/dev/null || { rm -rf "$private"; mkdir -p "$private"; cp -a "$base/." "$private/"; }
 for f in system.reg user.reg userdef.reg; do
     [ -f "$base/$f" ] && { rm -f "$private/$f"; cp "$base/$f" "$private/$f"; }
 done

@@ -1,7 +1,6 @@
-// Application object of the MFC-compatible layer: CWinApp (CCmdTarget and CWinThread
-// come from afxwnd.h)
-// with its profile (registry below HKCU\Software\<registry key>\<profile name>, or an
-// INI file when no registry key is set).
+// Application object of the MFC-compatible layer: CWinApp with its message loop and its
+// profile (registry below HKCU\Software\<registry key>\<profile name>, or an INI file when
+// no registry key is set). CCmdTarget and CWinThread come from afxwnd.h.
 #pragma once
 
 #include "afx.h"

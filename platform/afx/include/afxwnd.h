@@ -511,7 +511,6 @@ public:
     // Puts the focus on the last prepared control (selecting an edit's text) and throws
     // CUserException while saving.
     [[noreturn]] void Fail();
-    void FailNoThrow() = delete;
 };
 
 // Prompt ids of the standard validation messages (texts are the layer's own).
