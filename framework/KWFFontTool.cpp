@@ -1,10 +1,9 @@
-// Fonts from the application's font record and text measuring.
+// Fonts from the application's font record, text measuring and bitmap regions.
 #include "KWFFontTool.h"
+#include "KWFGdiPlus.h"
 #include "KWFTrace.h"
 
 #include <algorithm>
-
-#include <gdiplus.h>
 
 namespace {
 int pointsToPixels(int points)
@@ -127,4 +126,24 @@ int GetMaxTextWidth(CWnd* window, const CStringArray& strings)
         ::SelectObject(dc, old);
     ::ReleaseDC(wnd, dc);
     return widest;
+}
+
+bool CreateRegionFromBitmap(CBitmap* bitmap, CRgn* region, COLORREF colour, int /*tolerance*/)
+{
+    HBITMAP handle = bitmap ? static_cast<HBITMAP>(bitmap->GetSafeHandle()) : nullptr;
+    if (!handle || !region)
+        return false;
+    Gdiplus::Bitmap picture(handle, nullptr);
+    if (picture.GetLastStatus() != Gdiplus::Ok)
+        return false;
+    Gdiplus::Region shape;
+    const Gdiplus::Color key(255, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    if (CreateRegionFromColor(&shape, &picture, key, false) != Gdiplus::Ok)
+        return false;
+    Gdiplus::Graphics desktop(::GetDesktopWindow());
+    HRGN converted = shape.GetHRGN(&desktop);  // a new region owned by us
+    if (!converted)
+        return false;
+    region->Attach(converted);
+    return true;
 }

@@ -1,4 +1,5 @@
-// Fonts from the application's font record (GDI and GDI+) and text measuring.
+// Fonts from the application's font record (GDI and GDI+), text measuring and window regions
+// from key-coloured bitmaps.
 #pragma once
 
 #include <afxcoll.h>
@@ -33,3 +34,8 @@ public:
 // Width of the widest string measured on the window's device context with the window's
 // font (null window: the desktop).
 int GetMaxTextWidth(CWnd* window, const CStringArray& strings);
+
+// Sets *region to the area of the bitmap without the pixels of the key colour (an all-key bitmap
+// gives the whole rectangle). The tolerance is not used: the key matches exactly. False for a
+// missing bitmap or region, or when the region cannot be built.
+bool CreateRegionFromBitmap(CBitmap* bitmap, CRgn* region, COLORREF colour, int tolerance = 0);
