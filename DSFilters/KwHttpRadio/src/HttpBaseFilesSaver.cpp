@@ -327,7 +327,7 @@ HRESULT CHttpBaseFilesSaver::SizeForBitrate(int kbps)
 
     if (leadIn)
     {
-        if (leadIn > SIZE_MAX / 2)
+        if (leadIn > kMaxLeadIn)
             return E_OUTOFMEMORY;
         try
         {
