@@ -268,6 +268,73 @@ TEST(KwHttpRadioSaver, SplitByTimeAndSize)
     }
 }
 
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& src, size_t from, size_t to)
+{
+    return std::vector<uint8_t>(src.begin() + from, src.begin() + to);
+}
+
+std::vector<uint8_t> WithoutTag(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 128 || std::memcmp(data.data() + data.size() - 128, "TAG", 3) != 0)
+        return {};
+    return std::vector<uint8_t>(data.begin(), data.end() - 128);
+}
+
+// A negative lead-in drops the start of every file after the first, a negative run-on cuts
+// the end of a finished title's file and keeps its tag.
+TEST(KwHttpRadioSaver, NegativeLeadInAndRunOn)
+{
+    TempDir dir;
+    const size_t chunk = 4000;
+    const auto src = Source(60 * chunk);
+    Rig rig(dir.path);
+    rig.reader.SetPreceedingSucceedingTime(-1, -1);   // 16000 bytes each at 128 kbit/s
+    rig.reader.SetRecording(TRUE, FALSE);
+    rig.Start();
+    rig.reader.SetMetadataTitle("Artist - A");
+    rig.Feed(src, 0, 20 * chunk, chunk);
+    rig.reader.SetMetadataTitle("Artist - B");
+    rig.Feed(src, 20 * chunk, 40 * chunk, chunk);
+    rig.reader.SetMetadataTitle("Artist - C");
+    rig.Feed(src, 40 * chunk, src.size(), chunk);
+    rig.reader.EndSaverStream();
+    const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
+    ASSERT_EQ(closed.size(), 3u);
+    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, 0, 20 * chunk - 16000));
+    EXPECT_EQ(WithoutTag(ReadAll(closed[1].path)), Slice(src, 24 * chunk, 40 * chunk - 16000));
+    EXPECT_EQ(WithoutTag(ReadAll(closed[2].path)), Slice(src, 44 * chunk, src.size()));
+    EXPECT_EQ(closed[0].size, 20 * chunk - 16000 + 128);
+    EXPECT_EQ(std::memcmp(ReadAll(closed[0].path).data() + closed[0].size - 128, "TAGA", 4), 0);
+}
+
+// Recording switched on "with a new file" takes the rest of the current title with its
+// run-on, then switches itself off.
+TEST(KwHttpRadioSaver, RecordingWithNewFileEndsAfterTheTitle)
+{
+    TempDir dir;
+    const size_t chunk = 4000;
+    const auto src = Source(60 * chunk);
+    Rig rig(dir.path);
+    rig.reader.SetPreceedingSucceedingTime(0, 1);   // a run-on of 16000 bytes
+    rig.Start();
+    rig.reader.SetMetadataTitle("Artist - A");
+    rig.Feed(src, 0, 10 * chunk, chunk);
+    rig.reader.SetRecording(TRUE, TRUE);
+    rig.Feed(src, 10 * chunk, 20 * chunk, chunk);
+    rig.reader.SetMetadataTitle("Artist - B");
+    rig.Feed(src, 20 * chunk, 23 * chunk, chunk);
+    EXPECT_EQ(rig.reader.StateByte(HTTPRADIO_STATE_RECORDING), 1);   // still in the run-on
+    rig.Feed(src, 23 * chunk, src.size(), chunk);
+    EXPECT_EQ(rig.reader.StateByte(HTTPRADIO_STATE_RECORDING), 0);
+    EXPECT_EQ(rig.reader.StateByte(HTTPRADIO_STATE_NEW_FILE), 0);
+    rig.reader.EndSaverStream();
+    const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].path, dir.path + "\\Artist - A.mp3");
+    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, 10 * chunk, 20 * chunk + 16000));
+    EXPECT_FALSE(Exists(dir.path + "\\Artist - B.mp3"));
+}
+
 // ---- second folder ---------------------------------------------------------------------------
 
 TEST(KwHttpRadioSaver, SecondFolderMovesFinishedFilesUnderFreeNames)
