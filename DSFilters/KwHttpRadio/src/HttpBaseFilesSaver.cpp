@@ -511,7 +511,7 @@ HttpSaverStreamPtr CHttpBaseFilesSaver::NewFile(const std::string& path, std::st
         if (FAILED(CHttpFileNaming::MakeUnique(finalPath, kUniqueTries, "(%d)")))
             break;
         std::string working = finalPath;
-        if (m_secondFolderOn)
+        if (m_secondFolderOn && !m_secondFolder.empty())
         {
             const size_t slash = finalPath.rfind('\\');
             if (slash == std::string::npos || slash == 0)
@@ -532,7 +532,7 @@ HttpSaverStreamPtr CHttpBaseFilesSaver::NewFile(const std::string& path, std::st
         HttpSaverStreamPtr stream = OpenStream(working, &error);
         if (stream)
         {
-            if (m_secondFolderOn)
+            if (working != finalPath)
                 m_pendingMoves.push_back({finalPath, working});
             HttpRadioStationInfo& info = m_owner->Info();
             EnterCriticalSection(&m_owner->RecordLock());
