@@ -3,6 +3,7 @@
 // CMediaType* (the pins rely on that).
 #pragma once
 #include <windows.h>
+#include <cguid.h>
 #include <strmif.h>
 #include <mmreg.h>
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <windows.h>
 #include <ole2.h>
+#include <cguid.h>
 #include <olectl.h>
 #include <mmsystem.h>
 #include <mmreg.h>
