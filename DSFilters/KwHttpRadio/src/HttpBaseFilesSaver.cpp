@@ -327,7 +327,7 @@ HRESULT CHttpBaseFilesSaver::SizeForBitrate(int kbps)
 
     if (leadIn)
     {
-        if (leadIn > SIZE_MAX / 2)
+        if (leadIn > kMaxLeadIn)
             return E_OUTOFMEMORY;
         try
         {
@@ -511,7 +511,7 @@ HttpSaverStreamPtr CHttpBaseFilesSaver::NewFile(const std::string& path, std::st
         if (FAILED(CHttpFileNaming::MakeUnique(finalPath, kUniqueTries, "(%d)")))
             break;
         std::string working = finalPath;
-        if (m_secondFolderOn)
+        if (m_secondFolderOn && !m_secondFolder.empty())
         {
             const size_t slash = finalPath.rfind('\\');
             if (slash == std::string::npos || slash == 0)
@@ -532,7 +532,7 @@ HttpSaverStreamPtr CHttpBaseFilesSaver::NewFile(const std::string& path, std::st
         HttpSaverStreamPtr stream = OpenStream(working, &error);
         if (stream)
         {
-            if (m_secondFolderOn)
+            if (working != finalPath)
                 m_pendingMoves.push_back({finalPath, working});
             HttpRadioStationInfo& info = m_owner->Info();
             EnterCriticalSection(&m_owner->RecordLock());
@@ -573,14 +573,16 @@ bool CHttpBaseFilesSaver::CutTail(const std::string& path, uint64_t* size)
         if (m_cutBytes != 0 && m_cutBytes + 138 < len && SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) &&
             ReadFile(h, tail, sizeof(tail), &read, nullptr) && read == sizeof(tail))
         {
-            pos.QuadPart = LONGLONG(len - m_cutBytes);
+            // An ID3v1 tag at the end survives the cut; the cut takes audio bytes only.
+            const LONG forced = m_owner->ForcedSaverType();
+            const bool keepTag = !IsOgg() && (forced == 0 || forced == 1) && std::memcmp(tail, "TAG", 3) == 0;
+            const uint64_t audioEnd = len - (keepTag ? sizeof(tail) : 0) - m_cutBytes;
+            pos.QuadPart = LONGLONG(audioEnd);
             if (SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h))
             {
-                uint64_t newLength = len - m_cutBytes;
-                const LONG forced = m_owner->ForcedSaverType();
+                uint64_t newLength = audioEnd;
                 DWORD written = 0;
-                if (!IsOgg() && (forced == 0 || forced == 1) && std::memcmp(tail, "TAG", 3) == 0 &&
-                    WriteFile(h, tail, sizeof(tail), &written, nullptr) && written == sizeof(tail))
+                if (keepTag && WriteFile(h, tail, sizeof(tail), &written, nullptr) && written == sizeof(tail))
                     newLength += sizeof(tail);
                 *size = newLength;
                 result = true;

@@ -48,6 +48,8 @@ class CHttpBaseFilesSaver
 public:
     static constexpr uint64_t kMinFreeSpace = 5242880;    // more than 5 MB must be free
     static constexpr int kUniqueTries = 1000;
+    // Largest lead-in buffer (an hour at 512 kbit/s fits); a larger one counts as no memory.
+    static constexpr uint64_t kMaxLeadIn = 256ull << 20;
 
     CHttpBaseFilesSaver(CHttpFilesSaver* owner, const char* extension);
     virtual ~CHttpBaseFilesSaver();

@@ -2,6 +2,13 @@
 // methods of the control interface to it, replaces it when a stream is accepted, and
 // hands it the stream's chunks. One lock guards the saver pointer and every call into
 // the saver, whichever thread makes it (owner, reader or graph).
+//
+// The reader: StoreUrl with the stream's address; on acceptance MakeSaver (1277 on
+// failure); per chunk SaveMp3Chunk, or for Ogg SaveOggPages with the decoder's GetPages
+// followed by ReleasePages (1279 on a negative result); at the end of its thread
+// EndSaverStream before 1229/1230, so the files are reported while notifications are open.
+// The filter: FinishSaverFiles when the output goes inactive with recording off, and
+// SetPcmByteRate from the MP3 decoder's rate report.
 #pragma once
 
 #include "HttpBaseFilesSaver.h"

@@ -116,8 +116,8 @@ HRESULT CHttpMp3FilesSaver::WriteAudio(const uint8_t* bytes, size_t count, bool 
 
     if (m_naming.NotIgnored(title))
     {
-        if (!m_currentPath.empty() && m_currentPath != path)
-            m_builder.Build(m_runOnTag);
+        // The tag for a file that ends at this chunk names the title it ended with.
+        m_builder.Build(m_runOnTag);
         CHttpId3v1Builder::SetText(m_builder.title, m_naming.Field(2));
         CHttpId3v1Builder::SetText(m_builder.artist, m_naming.Field(1));
         CHttpId3v1Builder::SetText(m_builder.album, std::string());
@@ -196,6 +196,7 @@ HRESULT CHttpMp3FilesSaver::WriteAudio(const uint8_t* bytes, size_t count, bool 
         {
             // Disk full or another write error: the file ends here with what it holds; the
             // rest of this title is dropped and the next title tries again.
+            m_currentStream->failed = false;   // the tag still goes in when there is room
             WriteTag(m_currentStream.get(), m_currentTag);
             EndFailedFile(m_currentStream, m_openPath);
         }

@@ -86,9 +86,11 @@ for i in 1 2 3; do
   oggenc -Q -a "Artist $i" -t "Song $i" -c "GENRE=Test" -o t$i.ogg t$i.wav
 done
 cat t1.ogg t2.ogg t3.ogg > chain.ogg
-mkdir ogg oggtime
+mkdir ogg oggtime oggrec
 run ogg "$(winpath chain.ogg)" "$(winpath ogg)" url=http://radio.example/chain.ogg > ogg.log
 run ogg "$(winpath chain.ogg)" "$(winpath oggtime)" split=1:1 clock=stream > oggtime.log
+# Recording switched on in the middle of the first title.
+run ogg "$(winpath chain.ogg)" "$(winpath oggrec)" rec=0 recat=4 > oggrec.log
 for i in 1 2 3; do
   f="ogg/Artist $i - Song $i.ogg"
   cmp -s "$f" t$i.ogg || bad "$f is not the source's title $i"
@@ -99,7 +101,8 @@ done
 [ "$(grep -c '^note 1237 ' ogg.log)" = 3 ] || bad "Ogg: expected three finished files"
 n=$(ls oggtime/*.ogg | wc -l)
 [ "$n" -ge 6 ] || bad "Ogg split by time: only $n files"
-for f in ogg/*.ogg oggtime/*.ogg; do
+[ "$(ls oggrec/*.ogg | wc -l)" = 3 ] || bad "Ogg recording switched on: expected three files"
+for f in ogg/*.ogg oggtime/*.ogg oggrec/*.ogg; do
   ogginfo "$f" > ogginfo.txt 2>&1 || { bad "ogginfo $f"; grep -Ei 'warn|error' ogginfo.txt | head -5; }
   oggdec -Q -o /dev/null "$f" || bad "oggdec $f"
 done

@@ -4,7 +4,7 @@
 //   KwHttpRadioRecord mp3|ogg <input> <folder> [key=value ...]
 // keys: chunk (bytes, 4096), lead, runon (seconds), split=mode:value, titles=i:title|i:title,
 //       template (default "%1 - %2"), pattern (default "%1 - %2"), second=<folder>, temp=0|1,
-//       rec=0|1 (recording on, 1), url, stamp (time-stamp format), clock=stream (the split
+//       rec=0|1 (recording on, 1), recat=<chunk> (recording switched on at that chunk), url, stamp (time-stamp format), clock=stream (the split
 //       clock follows the stream position instead of the wall clock)
 #include "HttpOggVorbisDecoder.h"
 #include "Mp3FrameHeader.h"
@@ -123,6 +123,8 @@ int main(int argc, char** argv)
         }
         for (size_t off = 0, index = 0; off < data.size(); off += chunk, ++index)
         {
+            if (opt.count("recat") && index == std::strtoul(opt["recat"].c_str(), nullptr, 10))
+                reader.SetRecording(TRUE, FALSE);
             auto t = titles.find(index);
             if (t != titles.end())
                 reader.SetMetadataTitle(t->second);
@@ -160,8 +162,10 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<uint8_t> pcm;
-        for (; off < data.size(); off += chunk)
+        for (size_t index = off / chunk; off < data.size(); off += chunk, ++index)
         {
+            if (opt.count("recat") && index == std::strtoul(opt["recat"].c_str(), nullptr, 10))
+                reader.SetRecording(TRUE, FALSE);
             const size_t n = std::min(chunk, data.size() - off);
             fed = off + n;
             if (FAILED(dec.Decode(data.data() + off, n, pcm)))
