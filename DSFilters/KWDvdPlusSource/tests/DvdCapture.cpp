@@ -50,7 +50,13 @@ static int CaptureOne(const wchar_t* path, const Selection& sel, const std::stri
         c->GetSelectionDuration(&duration);
         c->Release();
     }
-    printf("[%s] duration %lld\n", sel.sub.c_str(), (long long)duration);
+    LONGLONG selSize = 0;
+    {
+        IDvdPlusControls2* c = g.Source<IDvdPlusControls2>(IID_IDvdPlusControls2);
+        c->GetSelectionSize(&selSize);
+        c->Release();
+    }
+    printf("[%s] duration %lld size %lld\n", sel.sub.c_str(), (long long)duration, (long long)selSize);
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t0);
