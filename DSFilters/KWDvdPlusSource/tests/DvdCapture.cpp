@@ -18,6 +18,8 @@ struct Selection {
     std::string sub;   // output subfolder
 };
 
+static std::string g_kinds = "vas";
+
 static int CaptureOne(const wchar_t* path, const Selection& sel, const std::string& outDir, bool null, int repeat)
 {
     DvdGraph g;
@@ -39,7 +41,7 @@ static int CaptureOne(const wchar_t* path, const Selection& sel, const std::stri
         CreateDirectoryA(dir.c_str(), NULL);
     }
     if (SUCCEEDED(hr))
-        hr = g.ConnectAll(null ? std::string() : dir, sel.lpcm);
+        hr = g.ConnectAll(null ? std::string() : dir, sel.lpcm, g_kinds.c_str());
     if (FAILED(hr)) {
         printf("[%s] setup failed: 0x%08lx\n", sel.sub.c_str(), (unsigned long)hr);
         return 1;
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
         else if (!strncmp(argv[i], "repeat=", 7)) repeat = atoi(argv[i] + 7);
         else if (!strcmp(argv[i], "lpcm")) one.lpcm = true;
         else if (!strcmp(argv[i], "null")) null = true;
+        else if (!strncmp(argv[i], "kinds=", 6)) g_kinds = argv[i] + 6;
         else if (!strncmp(argv[i], "sel=", 4)) {
             Selection s;
             s.sub = argv[i] + 4;
