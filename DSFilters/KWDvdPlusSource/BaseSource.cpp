@@ -202,8 +202,10 @@ STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingRelease()
 
 void CBaseSourcePin::Detach()
 {
+    // Called under the filter lock: nobody else is inside a call that holds it.
     m_pSource = nullptr;
     m_pFilter = nullptr;
+    m_pLock = &m_csDetached;
 }
 
 STDMETHODIMP CBaseSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)

@@ -221,6 +221,7 @@ private:
     std::vector<CMediaType*> m_Types;
     volatile LONG m_cOwnRef = 0;
     CCritSec m_csPending;
+    CCritSec m_csDetached;   // the pin's lock once it has left its filter
     IMediaSample* m_Pending[20] = {};
     LONG m_cPending = 0;
 };
