@@ -1,6 +1,6 @@
 // Stateless file and folder operations of the framework.
 #include "KWFFileTool.h"
-#include "KWFUtilTrace.h"
+#include "KWFTrace.h"
 
 #include <wininet.h>
 #include <shlwapi.h>
@@ -369,7 +369,7 @@ bool CKWFFileTool::Remove(LPCSTR pathOrPattern)
             continue;
         CString full = folder + fd.cFileName;
         if (!DeleteFileA(full)) {
-            KwfUtilTraceError("CKWFFileTool::Remove(%s) failed\n", (LPCSTR)full);
+            TraceMessage(g_Trace, KWF_TRACE_ERRORS, "CKWFFileTool::Remove(%s) failed\n", (LPCSTR)full);
             ok = false;
             break;
         }
@@ -551,11 +551,11 @@ HRESULT CKWFFileTool::GetFolderPath(HWND owner, int csidl, HANDLE token, DWORD f
     path[0] = 0;
     hr = fn(owner, fallback->parent, token, flags, path);
     if (FAILED(hr))
-        return KWF_TRACE_HR(hr);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
     CString full = path;
     full = WithBackslash(full) + LoadText(fallback->nameId, fallback->name);
     if (full.GetLength() >= MAX_PATH)
-        return KWF_TRACE_HR(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     lstrcpynA(path, full, MAX_PATH);
     if (csidl & CSIDL_FLAG_CREATE)
         CreateDirectoryPath(path);

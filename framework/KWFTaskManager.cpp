@@ -1,7 +1,7 @@
 // Task framework: tasks run in order on a manager's worker thread.
 #include "KWFTaskManager.h"
 #include "KWFTimeUtil.h"
-#include "KWFUtilTrace.h"
+#include "KWFTrace.h"
 
 #include <afxwin.h>
 #include <commdlg.h>
@@ -153,7 +153,7 @@ HRESULT ReportingObject::SaveLog(LPCSTR path, const ReportingObject* object)
     }
     FILE* file = fopen(path, "w");
     if (!file)
-        return KWF_TRACE_HR(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
     for (const LogEntry& entry : object->GetLog()) {
         CString when;
         FormatDateTime(when, entry.time, 43);
@@ -161,7 +161,7 @@ HRESULT ReportingObject::SaveLog(LPCSTR path, const ReportingObject* object)
     }
     bool ok = !ferror(file);
     fclose(file);
-    return ok ? S_OK : KWF_TRACE_HR(E_FAIL);
+    return ok ? S_OK : TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
 }
 
 // ---- Task -----------------------------------------------------------------------------
@@ -240,7 +240,7 @@ bool TaskManager::StopWorker()
             break;
     }
     if (!ended) {
-        KwfUtilTraceError("TaskManager '%s': worker did not stop within %lu ms, terminating it\n",
+        TraceMessage(g_Trace, KWF_TRACE_ERRORS, "TaskManager '%s': worker did not stop within %lu ms, terminating it\n",
                           (LPCSTR)m_strName, (unsigned long)kStopWaitMs);
         TerminateThread(m_hThread, 42);
         WaitForSingleObject(m_hThread, 1000);
@@ -253,10 +253,10 @@ bool TaskManager::StopWorker()
 HRESULT TaskManager::AddTask(Task* task, int weight, LPCSTR name, LPCSTR description)
 {
     if (!task)
-        return KWF_TRACE_HR(E_POINTER);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_POINTER);
     for (Task* t : m_tasks)
         if (t == task)
-            return KWF_TRACE_HR(E_UNEXPECTED);
+            return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_UNEXPECTED);
     task->AttachReporter(this);
     task->m_pManager = this;
     task->m_weight = weight;
@@ -285,7 +285,7 @@ HRESULT TaskManager::Start()
     for (Task* t : m_tasks)
         sum += t->m_weight;
     if (m_tasks.empty() || sum != 100)
-        return KWF_TRACE_HR(E_FAIL);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
     for (Task* t : m_tasks)
         t->m_state = SCHED_S_TASK_HAS_NOT_RUN;
     if (m_hThread) {
@@ -298,7 +298,7 @@ HRESULT TaskManager::Start()
     GetSystemTimeAsFileTime(&m_startTime);
     m_hThread = (HANDLE)_beginthreadex(nullptr, 0, &TaskManager::ThreadProc, this, 0, nullptr);
     if (!m_hThread)
-        return KWF_TRACE_HR(E_UNEXPECTED);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_UNEXPECTED);
     return S_OK;
 }
 
@@ -314,7 +314,7 @@ HRESULT TaskManager::Cancel()
 HRESULT TaskManager::WaitForCompletion(DWORD timeoutMs)
 {
     if (!m_hThread)
-        return KWF_TRACE_HR(E_UNEXPECTED);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_UNEXPECTED);
     for (;;) {
         DWORD r = MsgWaitForMultipleObjectsEx(1, &m_hThread, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (r == WAIT_OBJECT_0) {
@@ -336,10 +336,10 @@ HRESULT TaskManager::WaitForCompletion(DWORD timeoutMs)
             continue;
         }
         if (r == WAIT_TIMEOUT) {
-            KwfUtilTraceError("TaskManager::WaitForCompletion(): Timeout in TaskManager '%s'\n", (LPCSTR)m_strName);
+            TraceMessage(g_Trace, KWF_TRACE_ERRORS, "TaskManager::WaitForCompletion(): Timeout in TaskManager '%s'\n", (LPCSTR)m_strName);
             return 1;
         }
-        return KWF_TRACE_HR(E_UNEXPECTED);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_UNEXPECTED);
     }
 }
 
@@ -347,7 +347,7 @@ HRESULT TaskManager::OnProgress(double percent, double secondValue)
 {
     Task* task = m_pCurrentTask;
     if (!task)
-        return KWF_TRACE_HR(E_POINTER);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_POINTER);
     double base = 0;
     bool found = false;
     for (Task* t : m_tasks) {
@@ -358,7 +358,7 @@ HRESULT TaskManager::OnProgress(double percent, double secondValue)
         base += t->m_weight;
     }
     if (!found || task->m_weight < 0 || task->m_weight > 100)
-        return KWF_TRACE_HR(E_UNEXPECTED);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_UNEXPECTED);
     double overall, taskPercent;
     if (task->m_stepCount > 1) {
         overall = base + task->m_weight * 0.01 * ((double)task->m_currentStep / task->m_stepCount) * percent;

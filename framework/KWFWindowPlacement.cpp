@@ -1,6 +1,7 @@
 // Window placement in the profile, and the application's special folders.
 #include "KWFWindowPlacement.h"
 #include "KWFFileTool.h"
+#include "KWFSharedMem.h"
 
 #include <afxwin.h>
 #include <shlobj.h>
@@ -54,13 +55,13 @@ bool UserMode() { return true; }
 
 CString ProgramFolder()
 {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecA(path);
-    CString folder = path;
-    if (folder.Right(1) != "\\")
-        folder += "\\";
-    return folder;
+    CString image = GetProcessImagePath();
+    if (image.IsEmpty()) {
+        char path[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        image = path;
+    }
+    return GetPathPart(image, 3);
 }
 
 } // namespace

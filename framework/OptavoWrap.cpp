@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "OptavoTrace.h"
+#include "KWFTrace.h"
 
 namespace Optavo {
 
@@ -314,7 +314,7 @@ HRESULT BurnerGrabber::RefreshDeviceInfo(const OptavoDeviceAddress& a) {
   m_DeviceInfo.m_pCancel = m_pActiveOp;
   m_DeviceInfo.m_Address = a;
   HRESULT hr = ProbeDrive(m_DeviceInfo, true, true, true, true, true);
-  if (FAILED(hr)) OptavoTraceHResult(hr, __FILE__, __LINE__);
+  if (FAILED(hr)) TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
   Unlock();
   return FAILED(hr) ? hr : S_OK;
 }
@@ -730,30 +730,30 @@ bool FileTree::Abort() {
 }
 
 HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPCSTR volumeLabel) {
-  constexpr HRESULT kCancelled = 0x41306;  // SCHED_S_TASK_TERMINATED
+  constexpr HRESULT kCancelled = SCHED_S_TASK_TERMINATED;
   if (GetRootItem().item == 0) ReportMessageId(30058, 1);
 
   const CString file = path ? path : "";
   if (file.IsEmpty()) {
     ReportMessageId(30058, 1);
-    return OptavoTraceHResult(E_INVALIDARG, __FILE__, __LINE__);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_INVALIDARG);
   }
   if (file.GetLength() < 4 || _stricmp(file.GetString() + file.GetLength() - 4, ".iso") != 0) {
     ReportMessageId(30059, 1);
-    return OptavoTraceHResult(E_INVALIDARG, __FILE__, __LINE__);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_INVALIDARG);
   }
 
   const DWORD depth = GetDirectoryDepth();
   std::vector<BYTE> buffer(0x20000, 0);
   if (!BuildImageLayout(0, depth, 1, value, identifier, volumeLabel)) {
     ReportMessageId(30061, 1);
-    return OptavoTraceHResult(E_FAIL, __FILE__, __LINE__);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
   }
   const ULONGLONG total = GetImageSize();
   ULONGLONG remaining = total;
   if (!BeginImageRead()) {
     ReportMessageId(30061, 1);
-    return OptavoTraceHResult(E_FAIL, __FILE__, __LINE__);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
   }
 
   HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -763,7 +763,7 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
     fmt.LoadString(30060);
     text.Format(fmt, file.GetString());
     ReportMessage(text, 2);
-    return OptavoTraceHResult(static_cast<HRESULT>(0x80070000u | (err & 0xFFFF)), __FILE__, __LINE__);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, static_cast<HRESULT>(0x80070000u | (err & 0xFFFF)));
   }
   // A failed or cancelled image must not stay behind as if it were complete.
   auto discard = [&] {
@@ -791,7 +791,7 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
       if (!CloseHandle(out)) {
         const DWORD err = GetLastError();
         DeleteFileA(file);
-        return OptavoTraceHResult(HRESULT_FROM_WIN32(err ? err : ERROR_WRITE_FAULT), __FILE__, __LINE__);
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err ? err : ERROR_WRITE_FAULT));
       }
       return S_OK;
     }
@@ -805,7 +805,7 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
       // An abort through the task ends the read with an error: that is a cancel.
       if (m_pActiveOp && m_pActiveOp->IsCancelled()) return kCancelled;
       ReportMessageId(30061, 1);
-      return OptavoTraceHResult(E_FAIL, __FILE__, __LINE__);
+      return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
     }
     DWORD written = 0;
     if (!WriteFile(out, buffer.data(), chunk, &written, nullptr) || written != chunk) {
@@ -820,7 +820,7 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
       ReportMessage(text, 2);
       if (sys) LocalFree(sys);
       discard();
-      return OptavoTraceHResult(HRESULT_FROM_WIN32(err), __FILE__, __LINE__);
+      return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err));
     }
     remaining -= chunk;
   }

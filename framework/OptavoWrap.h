@@ -13,7 +13,7 @@
 
 #include "OptavoApi.h"
 #include "OptavoDevice.h"
-#include "OptavoReporting.h"
+#include "KWFTaskManager.h"
 
 // Every library function the program uses, in one list (loaded by name).
 #define OPTAVO_FUNCTION_LIST(X)                        \
@@ -261,7 +261,7 @@ struct TreeItemRef {
 };
 
 // A file tree of the library: items, the image layout, the image bytes.
-class FileTree : public CallbackObject, public TreeReporting {
+class FileTree : public CallbackObject, public KWF::ReportingObject {
  public:
   typedef void (*ProgressFunction)(DWORD, DWORD);
 

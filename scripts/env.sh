@@ -6,8 +6,9 @@ export SV_BUILD=${SV_BUILD:-$SV_ROOT/build}
 export WINEPREFIX=${WINEPREFIX:-$SV_BUILD/wineprefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono/Gecko install prompts; the program needs neither.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+# No Mono/Gecko install prompts; the program needs neither. Sound always goes through
+# ALSA (below), never through a PulseAudio server that may or may not run here.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winepulse.drv=d"}
 # German locale: code page 1252, German date and number formats.
 export LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 TZ=${TZ:-Europe/Berlin}
 # Sound goes to ALSA's null device, so waveIn/waveOut and DirectSound open.

@@ -10,5 +10,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
   # German locale and code page inside Wine as well.
   wine reg add 'HKCU\Control Panel\International' /v Locale /d 00000407 /f >/dev/null 2>&1 || true
+  # Wine's sound goes through ALSA (scripts/alsa-null.conf makes its default a null device).
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || true
   wineserver -w
 fi

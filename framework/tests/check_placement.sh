@@ -30,9 +30,11 @@ echo "$out"
 check "restored where it was written" '[[ "$out" == *"applied=1 visible=1 showCmd=1 rect=100,120,500,420 onscreen=1"* ]]'
 
 # Hidden and wholly off the screen (a removed monitor): visible, on screen, same size.
-wine reg add "$key" /v wp.showCmd /t REG_DWORD /d 0 /f >/dev/null
-wine reg add "$key" /v wp.left /t REG_DWORD /d 5000 /f >/dev/null
-wine reg add "$key" /v wp.right /t REG_DWORD /d 5400 /f >/dev/null
+regfile=$(mktemp --suffix=.reg)
+trap 'rm -f "$regfile"' EXIT
+printf 'REGEDIT4\r\n\r\n[%s]\r\n"wp.showCmd"=dword:00000000\r\n"wp.left"=dword:00001388\r\n"wp.right"=dword:00001518\r\n' \
+       "HKEY_CURRENT_USER${key#HKCU}" > "$regfile"
+wine reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
 out=$(run placement-restore PosTest)
 echo "$out"
 check "hidden off-screen placement comes back visible and on screen" \

@@ -44,4 +44,12 @@ diff -r "$src" "$work/x" || fail "extracted tree differs"
 
 # The primary tree (d-characters only) holds the 20 MB file too.
 isoinfo -i "$iso" -x '/GRO_.BIN;1' | cmp - "$src/groß.bin" || fail "primary tree"
+
+# A write error (a disk that is full) ends with the system's error and its message.
+ln -s /dev/full "$work/full.iso"
+if out=$("$root/scripts/wine-run.sh" "$tool" "$(winpath "$src/Ärger")" "$(winpath "$work/full.iso")" VOLL); then
+  fail "writing to a full disk reported success"
+fi
+grep -q 'result 0x80070070' <<<"$out" || fail "full disk: $out"
+grep -q '^\[2\] Meldung vom Betriebssystem: ' <<<"$out" || fail "no system message: $out"
 echo "ok"

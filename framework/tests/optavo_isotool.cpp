@@ -16,7 +16,7 @@ class PrintingTree : public Optavo::FileTree {
   using FileTree::FileTree;
 
  protected:
-  void OnReport(LPCSTR text, int type) override { printf("[%d] %s\n", type, text); }
+  void OnReport(const KWF::LogEntry& e) override { printf("[%d] %s\n", e.type, e.text.GetString()); }
 };
 
 }  // namespace

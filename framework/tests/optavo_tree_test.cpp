@@ -27,11 +27,12 @@ class RecordingTree : public FileTree {
   std::atomic<bool> started{false};
 
  protected:
-  void OnReport(LPCSTR text, int type) override { reports.push_back({text, type}); }
-  void OnProgress(double percent, double) override {
+  void OnReport(const KWF::LogEntry& e) override { reports.push_back({std::string(e.text), e.type}); }
+  HRESULT OnProgress(double percent, double) override {
     progress.push_back(percent);
     started = true;
     if (cancelAt >= 0 && percent >= cancelAt && op_) op_->cancel = true;
+    return S_OK;
   }
 
  private:
@@ -122,6 +123,20 @@ TEST_F(TreeTest, BurningTheTreeWritesTheSameImage) {
   ASSERT_TRUE(g.ReadTrackInformation(255, &ti));
   EXPECT_EQ(ti.writtenBlocks, 0u);
   EXPECT_FALSE(FileExists(dir + "\\disc\\disc.iso"));
+}
+
+TEST_F(TreeTest, VolumeLabelInBothVolumeDescriptors) {
+  RecordingTree t(nullptr);
+  Fill(t);
+  const std::string path = dir + "\\label.iso";
+  ASSERT_EQ(t.WriteIsoImage(path.c_str(), 0, "Optavo", "Prüf-CD"), S_OK);
+  std::string iso = ReadAll(path);
+  ASSERT_GT(iso.size(), 18u * 2048);
+  EXPECT_EQ(iso.substr(16 * 2048 + 40, 8), "Pr_f-CD ");  // printable ASCII only
+  EXPECT_EQ(iso.substr(16 * 2048 + 574, 7), "Optavo ");
+  EXPECT_EQ(iso.substr(17 * 2048 + 40, 16), std::string("\0P\0r\0\xFC\0f\0-\0C\0D\0 ", 16));  // Joliet: UCS-2
+  EXPECT_EQ(iso.substr(17 * 2048 + 88, 3), "%/E");
+  DeleteFileA(path.c_str());
 }
 
 TEST_F(TreeTest, CancelBetweenChunksLeavesNoFile) {
@@ -221,6 +236,10 @@ TEST_F(TreeTest, WalkingAndHandingOverTheTree) {
     }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Größe.txt", "leer.txt", "Unterordner"}));
+  // A layout failure stays visible through the begin call that decides the result.
+  EXPECT_FALSE(t.BuildImageLayout(0, 1, 1, 0, "Optavo", "FLACH"));
+  EXPECT_EQ(t.GetErrorNumber(), 20u);
+  EXPECT_TRUE(t.BuildImageLayout(0, 2, 1, 0, "Optavo", "TIEF"));
 
   FileTree receiver(nullptr, nullptr, -1);
   receiver.AttachHandle(t.DetachHandle());

@@ -1,5 +1,6 @@
 // Disc library wrapper: error record and error line, protocol, callbacks, lists.
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "OptavoWrap.h"
@@ -394,4 +395,48 @@ TEST(OptavoLibrary, MissingLibraryGivesACleanError) {
   CloseHandle(pi.hThread);
   DeleteFileA(copy.c_str());
   EXPECT_EQ(code, 0u);
+}
+
+TEST_F(OptavoTest, AudioDiscsBecomeBinAndCue) {
+  std::string dir = TempDir("audio");
+  ASSERT_EQ(LoadDrives(TwoDrives(dir + "\\disc")), 2u);
+  auto wav = [&](const std::string& name, DWORD bytes, char fill) {
+    DWORD riff = 36 + bytes;
+    std::string h = "RIFF" + std::string(reinterpret_cast<char*>(&riff), 4) + "WAVEfmt " +
+                    std::string("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20) + "data" +
+                    std::string(reinterpret_cast<char*>(&bytes), 4);
+    WriteFileText(dir + "\\" + name, h + std::string(bytes, fill));
+    return dir + "\\" + name;
+  };
+  auto list = std::make_unique<AudioTrackList>();
+  memset(list.get(), 0, sizeof *list);
+  list->count = 2;
+  std::string a = wav("a.wav", 2352 * 100, 'a'), b = wav("b.wav", 1000, 'b');
+  strcpy(list->tracks[0].path, a.c_str());
+  strcpy(list->tracks[1].path, b.c_str());
+  list->tracks[1].pregapFrames = 2 * 75;
+  BurnerGrabber g(nullptr, nullptr);
+  ASSERT_TRUE(g.Open(kWriter, 0, false));
+  ASSERT_TRUE(g.WriteTrackListSessionAtOnce(list.get(), 0, 0, 0, 1, 5)) << g.GetLastErrorText().GetString();
+  EXPECT_EQ(ReadAll(dir + "\\disc\\disc.cue"),
+            "FILE \"disc.bin\" BINARY\r\n"
+            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+            "  TRACK 02 AUDIO\r\n    INDEX 00 00:01:25\r\n    INDEX 01 00:03:25\r\n");
+  std::string bin = ReadAll(dir + "\\disc\\disc.bin");
+  ASSERT_EQ(bin.size(), 2352u * (100 + 150 + 1));
+  EXPECT_EQ(bin.substr(0, 2352 * 100), std::string(2352 * 100, 'a'));
+  EXPECT_EQ(bin.substr(2352 * 250, 1000), std::string(1000, 'b'));
+  EXPECT_EQ(bin.substr(2352 * 250 + 1000), std::string(1352, '\0'));
+  OptavoDiscInformation di{};
+  ASSERT_TRUE(g.ReadDiscInformation(&di));
+  EXPECT_EQ(di.discStatus, 2);
+  ASSERT_TRUE(g.EraseDisc(0));
+  EXPECT_FALSE(FileExists(dir + "\\disc\\disc.bin"));
+  EXPECT_FALSE(FileExists(dir + "\\disc\\disc.cue"));
+  // A source that is not CD audio is refused.
+  Optavo::CueFileList cue;
+  WriteFileText(dir + "\\c.txt", "no audio");
+  cue.AddFile((dir + "\\c.txt").c_str(), false, false);
+  EXPECT_FALSE(g.BurnCueDiscAtOncePQ(&cue, 0, 0, 0, 0, 1, 5));
+  EXPECT_EQ(g.GetErrorNumber(), 2u);
 }

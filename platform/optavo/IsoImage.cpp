@@ -201,6 +201,7 @@ TreeItem* FileTree::NewItem(TreeItem* parent, bool folder) {
   items_.push_back(std::move(it));
   if (parent) parent->children.push_back(raw);
   laidOut_ = false;
+  layoutError_ = TreeError{};
   return raw;
 }
 
@@ -326,6 +327,14 @@ DWORD FileTree::Depth() const {
 
 bool FileTree::BuildLayout(DWORD startBlock, DWORD maxDepth, bool joliet, const char* applicationId,
                            const char* volumeId, TreeError& err) {
+  layoutError_ = TreeError{};
+  if (Layout(startBlock, maxDepth, joliet, applicationId, volumeId, err)) return true;
+  layoutError_ = err;
+  return false;
+}
+
+bool FileTree::Layout(DWORD startBlock, DWORD maxDepth, bool joliet, const char* applicationId, const char* volumeId,
+                      TreeError& err) {
   CloseFile();
   laidOut_ = false;
   meta_.clear();
@@ -519,6 +528,10 @@ void FileTree::CloseFile() {
 }
 
 bool FileTree::BeginRead(TreeError& err) {
+  if (!laidOut_ && layoutError_.en) {
+    err = layoutError_;
+    return false;
+  }
   if (!laidOut_) return Fail(err, OPTAVO_EN_INVALID_STATE, "the image layout has not been built");
   CloseFile();
   readPos_ = 0;

@@ -66,11 +66,14 @@ class FileTree {
   TreeItem* NewItem(TreeItem* parent, bool folder);
   bool AddFolderTree(const std::string& source, TreeItem* folder, TreeError& err,
                      const std::function<void(DWORD, DWORD)>& progress);
+  bool Layout(DWORD startBlock, DWORD maxDepth, bool joliet, const char* applicationId, const char* volumeId,
+              TreeError& err);
   void CloseFile();
 
   std::vector<std::unique_ptr<TreeItem>> items_;
   DWORD added_ = 0, addedFolders_ = 0;
   bool laidOut_ = false;
+  TreeError layoutError_;              // why the last layout failed
   uint64_t imageSize_ = 0;
   std::vector<uint8_t> meta_;          // blocks before the first file
   std::vector<TreeItem*> files_;       // in data order

@@ -51,7 +51,8 @@ struct Drive {
   std::vector<DWORD> readSpeeds, writeSpeeds;  // ascending
   DWORD curRead = 0, curWrite = 0;
   Medium medium;
-  std::mutex lock;  // medium and speeds
+  std::vector<std::string> discFiles;  // image files of what was written
+  std::recursive_mutex lock;  // medium, speeds, files (event handlers may call back in)
 };
 
 struct Handle {
@@ -70,7 +71,7 @@ struct DriveHandle : Handle {
 struct TreeHandle : Handle {
   TreeHandle() : Handle(kTree) {}
   FileTree tree;
-  std::mutex lock;  // one call at a time (Abort excepted)
+  std::recursive_mutex lock;  // one call at a time (Abort excepted); event handlers may call back in
 };
 
 // Clears a handle's abort request when the call that it was meant for ends.
@@ -371,7 +372,9 @@ DWORD CheckWritable(Drive& d, const Err& e, uint64_t blocks) {
   return 0;
 }
 
-void Written(Drive& d, uint64_t blocks) {
+void Written(Drive& d, uint64_t blocks, const std::vector<std::string>& files) {
+  for (const auto& f : files)
+    if (std::find(d.discFiles.begin(), d.discFiles.end(), f) == d.discFiles.end()) d.discFiles.push_back(f);
   d.medium.usedBlocks += static_cast<DWORD>(blocks);
   d.medium.nextWritable = d.medium.usedBlocks;
   d.medium.status = 2;
@@ -386,9 +389,9 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   auto th = Lookup<TreeHandle>(tree);
   if (!dh || !th) return BadHandle(e);
   AbortReset reset{dh->abort};
-  std::lock_guard<std::mutex> tg(th->lock);
+  std::lock_guard<std::recursive_mutex> tg(th->lock);
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   FileTree& t = th->tree;
   TreeError te;
   if (!t.laidOut() && !t.BuildLayout(0, 0, true, "Optavo", "", te)) return TreeFail(e, te);
@@ -412,7 +415,7 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   }
   if (testMode) return 0;
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
-  Written(d, total / 2048);
+  Written(d, total / 2048, {path});
   return 0;
 }
 
@@ -423,7 +426,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
   if (!dh) return BadHandle(e);
   if (!src || !*src) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "image path missing");
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   HANDLE in = CreateFileA(src, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (in == INVALID_HANDLE_VALUE) return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot open '%s'", src);
   LARGE_INTEGER size{};
@@ -453,7 +456,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
   CloseHandle(in);
   if (en) return en;
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
-  Written(d, (total + 2047) / 2048);
+  Written(d, (total + 2047) / 2048, {path});
   return 0;
 }
 
@@ -508,7 +511,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   if (!dh) return BadHandle(e);
   if (tracks.empty()) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "no tracks");
   Drive& d = *dh->drive;
-  std::lock_guard<std::mutex> dg(d.lock);
+  std::lock_guard<std::recursive_mutex> dg(d.lock);
   struct Src { HANDLE f; uint64_t off; DWORD size; };
   std::vector<Src> srcs;
   auto closeAll = [&] { for (auto& s : srcs) CloseHandle(s.f); };
@@ -581,9 +584,16 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
     DeleteFileA(cuePath.c_str());
     return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str());
   }
-  Written(d, total / 2352);
+  Written(d, total / 2352, {binPath, cuePath});
   return 0;
 }
+
+// No C++ exception leaves the library: allocation failures become EN 4.
+#define OPTAVO_GUARD_BEGIN try {
+#define OPTAVO_GUARD_END                                                  \
+  }                                                                       \
+  catch (const std::bad_alloc&) { return OPTAVO_EN_MEMORY_ALLOCATION_FAILED; } \
+  catch (...) { return OPTAVO_EN_FAILURE; }
 
 #define DRIVE_CALL(fn, ...)                          \
   Err e{et, etSize, se, cdb};                        \
@@ -593,7 +603,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   auto dh = Lookup<DriveHandle>(h);                  \
   if (!dh) return BadHandle(e);                      \
   Drive& d = *dh->drive;                             \
-  std::lock_guard<std::mutex> dlock_(d.lock)
+  std::lock_guard<std::recursive_mutex> dlock_(d.lock)
 
 #define TREE_CALL(fn, ...)                           \
   Err e{et, etSize, se, nullptr};                    \
@@ -602,7 +612,7 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
   if (DWORD en_ = Injected(fn, e)) return en_;       \
   auto th = Lookup<TreeHandle>(h);                   \
   if (!th) return BadHandle(e);                      \
-  std::lock_guard<std::mutex> tlock_(th->lock);      \
+  std::lock_guard<std::recursive_mutex> tlock_(th->lock);      \
   FileTree& t = th->tree;                            \
   TreeError te
 
@@ -633,6 +643,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CloseHandle(OPTAVO_HANDLE* handle) {
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_EnumerateDevices(DWORD mode, DWORD flags, OptavoCallback cb, void* context) {
+OPTAVO_GUARD_BEGIN
   Log("Optavo_EnumerateDevices", "%lu, %lu", mode, flags);
   if (DWORD en = Injected("Optavo_EnumerateDevices")) return en;
   EnsureConfig();
@@ -649,6 +660,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_EnumerateDevices(DWORD mode, DWORD flags, Op
     if (cb) cb(OPTAVO_EVENT_DEVICE_FOUND, context, &rec, nullptr);
   }
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_GetDeviceNameOfAddress(BYTE a, BYTE b, BYTE c, BYTE dd, char* name257) {
@@ -662,6 +674,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_GetDeviceNameOfAddress(BYTE a, BYTE b, BYTE 
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_GetWAVSize(const char* path, char* et, DWORD etSize, DWORD* se, DWORD* size) {
+OPTAVO_GUARD_BEGIN
   Err e{et, etSize, se, nullptr};
   Log("Optavo_GetWAVSize", "%s", path ? path : "(null)");
   ClearErr(e);
@@ -676,12 +689,14 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_GetWAVSize(const char* path, char* et, DWORD
   if (!ok) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "'%s' is not a WAV file", path);
   *size = n;
   return 0;
+OPTAVO_GUARD_END
 }
 
 // ---- drives -------------------------------------------------------------------------------
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Open(OPTAVO_HANDLE* handle, char* et, DWORD etSize, DWORD* se,
                                                           CDB_FAILURE_INFORMATION* cdb, OptavoCallback cb, void* context,
                                                           BYTE a, BYTE b, BYTE c, BYTE dd, DWORD mode) {
+OPTAVO_GUARD_BEGIN
   Err e{et, etSize, se, cdb};
   Log("Optavo_CdvdBurnerGrabber_Open", "%u, %u, %u, %u, %lu", a, b, c, dd, mode);
   ClearErr(e);
@@ -695,6 +710,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Open(OPTAVO_HANDLE* handle
   h->context = context;
   *handle = Register(h);
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Inquiry(OPTAVO_HANDLE h, char* vendor, char* product, char* revision,
@@ -789,6 +805,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList
                                                                                 DWORD* se, CDB_FAILURE_INFORMATION* cdb,
                                                                                 const AudioTrackList* list, DWORD v1,
                                                                                 DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   Err e{et, etSize, se, cdb};
   Log("Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", "%p, %lu, %lu, %lu, %lu, %lu, %lu", h,
       list ? list->count : 0, v1, v2, v3, v4, v5);
@@ -802,6 +819,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList
     tracks.push_back({p, list->tracks[i].pregapFrames});
   }
   return BurnAudio(h, e, tracks);
+OPTAVO_GUARD_END
 }
 
 static DWORD BurnCue(const char* fn, OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se, CDB_FAILURE_INFORMATION* cdb,
@@ -824,64 +842,121 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_DiscAtOncePQfromCUE(OPTAVO
                                                                          CDB_FAILURE_INFORMATION* cdb,
                                                                          const CueFileListRecord* list, DWORD v1, DWORD v2,
                                                                          DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
+OPTAVO_GUARD_BEGIN
   return BurnCue("Optavo_CdvdBurnerGrabber_DiscAtOncePQfromCUE", h, et, etSize, se, cdb, list, v1, v2, v3, v4, v5, v6);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_DiscAtOnceRawPWfromCUE(OPTAVO_HANDLE h, char* et, DWORD etSize,
                                                                             DWORD* se, CDB_FAILURE_INFORMATION* cdb,
                                                                             const CueFileListRecord* list, DWORD v1,
                                                                             DWORD v2, DWORD v3, DWORD v4, DWORD v5, DWORD v6) {
+OPTAVO_GUARD_BEGIN
   return BurnCue("Optavo_CdvdBurnerGrabber_DiscAtOnceRawPWfromCUE", h, et, etSize, se, cdb, list, v1, v2, v3, v4, v5, v6);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_BurnXmdImage(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                                   CDB_FAILURE_INFORMATION* cdb, const char* path, DWORD v3,
                                                                   DWORD v4, DWORD v5, DWORD v1, DWORD v2) {
+OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_BurnXmdImage", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v3, v4, v5, v1, v2);
   return CopyImage("Optavo_CdvdBurnerGrabber_BurnXmdImage", h, Err{et, etSize, se, cdb}, path);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_BurnImageFile(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                                    CDB_FAILURE_INFORMATION* cdb, const char* path, DWORD v1,
                                                                    DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_BurnImageFile", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v1, v2, v3, v4, v5);
   return CopyImage("Optavo_CdvdBurnerGrabber_BurnImageFile", h, Err{et, etSize, se, cdb}, path);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_WriteImage(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                                 CDB_FAILURE_INFORMATION* cdb, const char* path, DWORD v1,
                                                                 DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_WriteImage", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v1, v2, v3, v4, v5);
   return CopyImage("Optavo_CdvdBurnerGrabber_WriteImage", h, Err{et, etSize, se, cdb}, path);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_SessionAtOnceVCDfromCUE(OPTAVO_HANDLE h, char* et, DWORD etSize,
                                                                              DWORD* se, CDB_FAILURE_INFORMATION* cdb,
                                                                              const char* cuePath, DWORD v1, DWORD v2,
                                                                              DWORD v3) {
+OPTAVO_GUARD_BEGIN
   DRIVE_CALL("Optavo_CdvdBurnerGrabber_SessionAtOnceVCDfromCUE", "%p, %s, %lu, %lu, %lu", h, cuePath ? cuePath : "(null)",
              v1, v2, v3);
-  (void)d;
-  return SetErr(e, OPTAVO_EN_NOT_IMPLEMENTED, 0, "video CD writing is not available on virtual drives");
+  // The disc gets the CUE sheet and the track files it names, under their own names.
+  if (!cuePath || !*cuePath) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "CUE path missing");
+  FILE* f = fopen(cuePath, "rb");
+  if (!f) return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot open '%s'", cuePath);
+  std::string folder = cuePath;
+  size_t cut = folder.find_last_of("\\/");
+  folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+  std::vector<std::string> files{cuePath};
+  char line[1024];
+  while (fgets(line, sizeof line, f)) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (_strnicmp(p, "FILE", 4) != 0) continue;
+    const char* q1 = strchr(p, '"');
+    const char* q2 = q1 ? strchr(q1 + 1, '"') : nullptr;
+    if (!q2) continue;
+    std::string name(q1 + 1, q2);
+    files.push_back(name.find(':') != std::string::npos || name.rfind("\\", 0) == 0 ? name : folder + name);
+  }
+  fclose(f);
+  uint64_t total = 0;
+  for (const auto& file : files) {
+    WIN32_FILE_ATTRIBUTE_DATA fa{};
+    if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &fa))
+      return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot find '%s'", file.c_str());
+    total += (static_cast<uint64_t>(fa.nFileSizeHigh) << 32) | fa.nFileSizeLow;
+  }
+  if (DWORD en = CheckWritable(d, e, (total + 2351) / 2352)) return en;
+  std::vector<std::string> written;
+  for (const auto& file : files) {
+    size_t c = file.find_last_of("\\/");
+    std::string target = d.outputFolder + "\\" + (c == std::string::npos ? file : file.substr(c + 1));
+    if (!CopyFileA(file.c_str(), target.c_str(), FALSE)) {
+      DWORD err = GetLastError();
+      for (const auto& w : written) DeleteFileA(w.c_str());
+      return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, err, "cannot write '%s'", target.c_str());
+    }
+    written.push_back(target);
+  }
+  Written(d, (total + 2351) / 2352, written);
+  return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_TrackAtOnceFromTree(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                                          CDB_FAILURE_INFORMATION* cdb, OPTAVO_HANDLE tree,
                                                                          DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   return BurnTree("Optavo_CdvdBurnerGrabber_TrackAtOnceFromTree", h, Err{et, etSize, se, cdb}, tree, v1, v2, v3, v4, v5);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_DiscAtOncePQFromTree(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                                           CDB_FAILURE_INFORMATION* cdb, OPTAVO_HANDLE tree,
                                                                           DWORD v1, DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   return BurnTree("Optavo_CdvdBurnerGrabber_DiscAtOncePQFromTree", h, Err{et, etSize, se, cdb}, tree, v1, v2, v3, v4, v5);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_DiscAtOnceRawPWFromTree(OPTAVO_HANDLE h, char* et, DWORD etSize,
                                                                              DWORD* se, CDB_FAILURE_INFORMATION* cdb,
                                                                              OPTAVO_HANDLE tree, DWORD v1, DWORD v2,
                                                                              DWORD v3, DWORD v4, DWORD v5) {
+OPTAVO_GUARD_BEGIN
   return BurnTree("Optavo_CdvdBurnerGrabber_DiscAtOnceRawPWFromTree", h, Err{et, etSize, se, cdb}, tree, v1, v2, v3, v4, v5);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_CloseSession(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
@@ -912,8 +987,8 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Erase(OPTAVO_HANDLE h, cha
     DWORD total = steps, done = i;
     dh->Emit(OPTAVO_EVENT_PROGRESS32, &total, &done);
   }
-  for (const char* name : {"disc.iso", "disc.bin", "disc.cue", "disc.img"})
-    DeleteFileA((d.outputFolder + "\\" + name).c_str());
+  for (const auto& f : d.discFiles) DeleteFileA(f.c_str());
+  d.discFiles.clear();
   d.medium.status = 0;
   d.medium.usedBlocks = d.medium.nextWritable = 0;
   return 0;
@@ -969,7 +1044,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_GetMediumType(OPTAVO_HANDL
   Log("Optavo_CdvdBurnerGrabber_GetMediumType", "%p", h);
   auto dh = Lookup<DriveHandle>(h);
   if (!dh) return 0;
-  std::lock_guard<std::mutex> g(dh->drive->lock);
+  std::lock_guard<std::recursive_mutex> g(dh->drive->lock);
   return dh->drive->medium.present ? dh->drive->medium.type : 0;
 }
 
@@ -986,6 +1061,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Abort(OPTAVO_HANDLE h) {
 // ---- file trees ---------------------------------------------------------------------------
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_Create(OPTAVO_HANDLE* handle, char* et, DWORD etSize, DWORD* se,
                                                    OptavoCallback cb, void* context, DWORD v1, DWORD v2, DWORD v3, DWORD v4) {
+OPTAVO_GUARD_BEGIN
   Err e{et, etSize, se, nullptr};
   Log("Optavo_FileTree_Create", "%lu, %lu, %lu, %lu, %lu", se ? *se : 0, v1, v2, v3, v4);
   ClearErr(e);
@@ -996,10 +1072,12 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_Create(OPTAVO_HANDLE* handle, char*
   t->context = context;
   *handle = Register(t);
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_AddItem(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se, const char* source,
                                                     const char* target, DWORD kind, DWORD* parentItem) {
+OPTAVO_GUARD_BEGIN
   TREE_CALL("Optavo_FileTree_AddItem", "%p, %s, %s, %lu, %lu", h, source ? source : "(null)", target ? target : "(null)",
             kind, parentItem ? *parentItem : 0);
   TreeItem* parent = parentItem && *parentItem ? t.Find(*parentItem) : t.Root();
@@ -1010,23 +1088,26 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_AddItem(OPTAVO_HANDLE h, char* et, 
   if (!t.AddItem(source, target, kind, parent, &added, te, progress)) return TreeFail(e, te);
   if (parentItem && added) *parentItem = added->handle;
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetDirectoryDepth(OPTAVO_HANDLE h) {
   Log("Optavo_FileTree_GetDirectoryDepth", "%p", h);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   return th->tree.Depth();
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_BuildImageLayout(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
                                                              DWORD startBlock, DWORD maxDepth, DWORD joliet, DWORD options,
                                                              const char* applicationId, const char* volumeId) {
+OPTAVO_GUARD_BEGIN
   TREE_CALL("Optavo_FileTree_BuildImageLayout", "%p, %lu, %lu, %lu, %lu, %s, %s", h, startBlock, maxDepth, joliet, options,
             applicationId ? applicationId : "(null)", volumeId ? volumeId : "(null)");
   if (!t.BuildLayout(startBlock, maxDepth, joliet != 0, applicationId, volumeId, te)) return TreeFail(e, te);
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetImageSize(OPTAVO_HANDLE h, DWORD* high) {
@@ -1034,7 +1115,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetImageSize(OPTAVO_HANDLE h, DWORD
   if (high) *high = 0;
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   uint64_t size = th->tree.laidOut() ? th->tree.ImageSize() : 0;
   if (high) *high = static_cast<DWORD>(size >> 32);
   return static_cast<DWORD>(size);
@@ -1049,18 +1130,20 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_BeginImageRead(OPTAVO_HANDLE h, cha
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_ReadImageBlocks(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se, DWORD count,
                                                             void* buffer) {
+OPTAVO_GUARD_BEGIN
   TREE_CALL("Optavo_FileTree_ReadImageBlocks", "%p, %lu", h, count);
   if (!buffer && count) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "buffer missing");
   if (DWORD ms = g_readDelay.load()) Sleep(ms);
   AbortReset reset{t.abort};
   return t.Read(buffer, count, te) ? 0 : TreeFail(e, te);
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetRootItem(OPTAVO_HANDLE h) {
   Log("Optavo_FileTree_GetRootItem", "%p", h);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   return th->tree.Root()->handle;
 }
 
@@ -1068,7 +1151,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetFirstChild(OPTAVO_HANDLE h, DWOR
   Log("Optavo_FileTree_GetFirstChild", "%p, %lu", h, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* it = th->tree.Find(item);
   return it && !it->children.empty() ? it->children.front()->handle : 0;
 }
@@ -1077,7 +1160,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetNextChild(OPTAVO_HANDLE h, DWORD
   Log("Optavo_FileTree_GetNextChild", "%p, %lu, %lu", h, parent, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return 0;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* p = th->tree.Find(parent);
   if (!p) return 0;
   for (size_t i = 0; i + 1 < p->children.size(); ++i)
@@ -1090,7 +1173,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_GetItemNames(OPTAVO_HANDLE h, DWORD
   Log("Optavo_FileTree_GetItemNames", "%p, %lu", h, item);
   auto th = Lookup<TreeHandle>(h);
   if (!th) return OPTAVO_EN_INVALID_INPUT_PARAMETER;
-  std::lock_guard<std::mutex> g(th->lock);
+  std::lock_guard<std::recursive_mutex> g(th->lock);
   TreeItem* it = th->tree.Find(item);
   if (!it) return OPTAVO_EN_NOT_FOUND;
   if (source260) snprintf(source260, 260, "%s", it->source.c_str());
@@ -1110,13 +1193,16 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_Abort(OPTAVO_HANDLE h) {
 
 // ---- test support -------------------------------------------------------------------------
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_LoadConfig(const char* path) {
+OPTAVO_GUARD_BEGIN
   std::lock_guard<std::mutex> g(g_lock);
   LoadConfigLocked(path);
   return static_cast<DWORD>(g_drives.size());
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_InjectError(const char* function, DWORD en, DWORD se, const char* text,
                                                     const CDB_FAILURE_INFORMATION* cdb, LONG count) {
+OPTAVO_GUARD_BEGIN
   std::lock_guard<std::mutex> g(g_lock);
   if (!function) {
     g_injections.clear();
@@ -1130,6 +1216,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_InjectError(const char* function, DWORD
   if (cdb) inj.cdb = *cdb;
   g_injections[function] = inj;
   return 0;
+OPTAVO_GUARD_END
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BOOL clear) {

@@ -244,6 +244,7 @@ bool AVIOutputFile::_init(const char* fileName, int width, int height, int nAudi
     for (AudioRecord& r : m_audio)
         r.index.reset(new AVIChunkIndex);
     m_groups.assign(size_t(nAudio) + 1, GroupTrack{});
+    m_indexBytes = 0;
 
     // Every header in memory first.
     m_hdrPos = m_hdrHigh = 0;
@@ -379,19 +380,35 @@ void AVIOutputFile::WriteChunk(uint32_t ckid, uint32_t flags, const void* data, 
     const int kind = (ckid & 0xFFFF) <= 0x3030 ? 0 : 1;
     const uint64_t cost = uint64_t(size) + (size & 1) + 16;
     const bool newRiff = m_curRiffSize + cost > m_riffLimit;
-    const uint64_t pos = m_pos + (newRiff ? 24 : 0);
+    // Where the chunk will lie: after the first part's 'idx1' and the next part's headers
+    // when a new part begins.
+    uint64_t pos = m_pos;
+    if (newRiff) {
+        if (m_riffCount == 0 && m_legacyIndex)
+            pos += 8 + 16 * uint64_t(m_legacyIndex->size());
+        pos += 24;
+    }
     const int64_t rel = int64_t(pos - m_moviPos[0] - 8);
 
     // Limits are checked before anything is written, so that a refused chunk leaves a
-    // file that still finalises: 64 RIFF parts (the last one keeps room for the
-    // indexes) and 256 standard indexes per stream once the file has two parts.
-    if (newRiff && m_riffCount + 1 >= kMaxRiffs)
-        throw MyError("%s: Exceeded maximum RIFF count (%d)", "AVIOutput", kMaxRiffs);
-    if (m_riffCount + 1 == kMaxRiffs - 0 && !newRiff && m_curRiffSize + cost + m_reserve > m_riffLimit)
-        throw MyError("%s: Exceeded maximum RIFF count (%d)", "AVIOutput", kMaxRiffs);
+    // file that still finalises: 64 RIFF parts (the last one keeps room for the standard
+    // indexes that finalize adds) and 256 standard indexes per stream once the file has
+    // two parts.
     GroupTrack& g = m_groups[size_t(streamNumber)];
     const bool newGroup = StartsNewStdIndex(g.base, g.count, rel, m_moviPos[0]);
-    if (m_riffCount >= 1 || newRiff) {
+    const int riffOfChunk = m_riffCount + (newRiff ? 1 : 0);
+    if (riffOfChunk >= kMaxRiffs)
+        throw MyError("%s: Exceeded maximum RIFF count (%d)", "AVIOutput", kMaxRiffs);
+    {
+        const uint64_t indexBytes = m_indexBytes + 8 + (newGroup ? 32 : 0);
+        const uint64_t used = (newRiff ? 0 : m_curRiffSize) + cost;
+        // Standard indexes are not split over parts: a part may leave one index's size unused.
+        const uint64_t perPart = m_riffLimit - kMaxStdIndexChunk;
+        const uint64_t room = (used < perPart ? perPart - used : 0) + uint64_t(kMaxRiffs - 1 - riffOfChunk) * perPart;
+        if (indexBytes > room)
+            throw MyError("%s: Exceeded maximum RIFF count (%d)", "AVIOutput", kMaxRiffs);
+    }
+    if (riffOfChunk >= 1) {
         uint32_t need = g.groups + (newGroup ? 1 : 0);
         for (size_t s = 0; s < m_groups.size(); ++s)
             if (s != size_t(streamNumber))
@@ -441,8 +458,11 @@ void AVIOutputFile::WriteChunk(uint32_t ckid, uint32_t flags, const void* data, 
         g.base = e.pos;
         g.count = 0;
         ++g.groups;
+        m_indexBytes += 32;
     }
     ++g.count;
+    ++g.entries;
+    m_indexBytes += 8;
 
     uint32_t hdr[2] = {ckid, size};
     writeData(hdr, sizeof hdr);

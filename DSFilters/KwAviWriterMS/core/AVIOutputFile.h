@@ -109,6 +109,8 @@ public:
     static constexpr int kMaxRiffs = 64;
     static constexpr int kMaxStdIndexes = 256;
     static constexpr uint32_t kEntriesPerStdIndex = 3072;
+    static constexpr uint64_t kMaxStdIndexChunk = 32 + 8 * uint64_t(kEntriesPerStdIndex);
+    static constexpr uint64_t kMinRiffLimit = 65536;
 
     AVIOutputFile();
     ~AVIOutputFile() override;
@@ -120,8 +122,9 @@ public:
     void WriteChunk(uint32_t ckid, uint32_t flags, const void* data, uint32_t size);
 
     KwAvi::MainAVIHeader& mainHeader() { return m_avih; }
-    // Size limit of every RIFF part; lowered by tests and benchmarks only.
-    void setRiffLimit(uint64_t limit) { m_riffLimit = limit; }
+    // Size limit of every RIFF part; lowered by tests only (not below 64 KiB, so that the
+    // largest standard index always fits into a part).
+    void setRiffLimit(uint64_t limit) { m_riffLimit = limit < kMinRiffLimit ? kMinRiffLimit : limit; }
     uint64_t riffLimit() const { return m_riffLimit; }
     int riffCount() const { return m_riffCount; }
     bool isOpen() const { return m_io && m_io->isOpen(); }
@@ -146,6 +149,7 @@ private:
         int64_t base = 0;
         uint32_t count = 0;
         uint32_t groups = 0;
+        uint64_t entries = 0;
     };
 
     // header area
@@ -185,6 +189,7 @@ private:
     std::unique_ptr<AVIChunkIndex> m_legacyIndex;
     std::unique_ptr<AVIChunkIndex> m_videoIndex;
     std::vector<GroupTrack> m_groups;   // per stream number
+    uint64_t m_indexBytes = 0;          // what the standard indexes of all streams take so far
 
     uint64_t m_riffLimit = kRiffLimit;
     KindStats m_stats[2];

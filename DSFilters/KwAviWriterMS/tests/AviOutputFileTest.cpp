@@ -64,7 +64,7 @@ TEST(AviOutputFile, LimitsFailWhileWritingAndTheFileStillFinalises)
         uint32_t chunkSize;
         const char* error;
     } cases[] = {
-        {"riffs", 4096, 1000, "AVIOutput: Exceeded maximum RIFF count (64)"},
+        {"riffs", 65536, 1000, "AVIOutput: Exceeded maximum RIFF count (64)"},
         {"indexes", 1 << 20, 0, "Maximum number of extended AVI indices exceeded (256)\n"},
     };
     for (const Case& c : cases) {
@@ -139,9 +139,9 @@ TEST(AviOutputFile, OpenDmlIndexesCarryKeyBitsAndChunkCountDurationsWithoutSampl
 {
     const std::string path = TestDir() + "odml.avi";
     auto f = MakeFile(1, /*audioSampleSize*/ 0);
-    f->setRiffLimit(8192);
+    f->setRiffLimit(65536);
     ASSERT_TRUE(f->_init(path.c_str(), 16, 16, 1, true));
-    std::vector<uint8_t> v(1000, 0xAB), a(401, 0xCD);
+    std::vector<uint8_t> v(10000, 0xAB), a(4001, 0xCD);
     std::vector<bool> keys;
     for (int i = 0; i < 30; ++i) {
         const bool key = i % 3 == 0;

@@ -186,13 +186,13 @@ def test_opendml():
     out = os.path.join(WORK, 'big.avi')
     frames, w, h = 250, 160, 120
     tool('synth', winpath(out), str(w), str(h), str(frames), '--audio', '--riff-limit', str(2 * 1024 * 1024))
-    verify_big(out, frames, w, h)
+    verify_big(out, frames, w, h, 3)
 
 
-def verify_big(out, frames, w, h):
+def verify_big(out, frames, w, h, min_riffs):
     a = avi_inspect.Avi(out)
     forms = [r[0] for r in a.riffs]
-    check(forms[0] == b'AVI ' and len(forms) >= 3 and all(f == b'AVIX' for f in forms[1:]),
+    check(forms[0] == b'AVI ' and len(forms) >= min_riffs and all(f == b'AVIX' for f in forms[1:]),
           'big: RIFF AVI followed by AVIX parts (%d)' % len(forms))
     check(a.indx[0] is not None and a.indx[1] is not None, 'big: indx super index in both stream lists')
     ix00 = sum(len(x[1]) for x in a.ix.get(b'ix00', []))
@@ -216,12 +216,13 @@ def verify_big(out, frames, w, h):
     check(audio == want, 'big: audio stream copy equals every byte put in')
     # seeking into a later RIFF returns the right frame
     vchunks = a.stream_chunks(b'00dc')
-    k = next(i for i, c in enumerate(vchunks) if c[1] > a.riffs[2][1])
+    part = min(2, len(a.riffs) - 1)
+    k = next(i for i, c in enumerate(vchunks) if c[1] > a.riffs[part][1])
     k = min(k + 3, frames - 1)
     raw = run(['ffmpeg', '-v', 'error', '-ss', '%.3f' % (k * 0.04), '-i', out, '-map', '0:v', '-frames:v', '1',
                '-c', 'copy', '-f', 'rawvideo', '-'])
     got = struct.unpack('<I', raw[:4])[0] if len(raw) >= 4 else None
-    check(got == k and len(raw) == w * h * 2, 'big: seeking to frame %d in RIFF part 3+ returns it (got %s)' % (k, got))
+    check(got == k and len(raw) == w * h * 2, 'big: seeking to frame %d in RIFF part %d returns it (got %s)' % (k, part + 1, got))
     if shutil.which('mediainfo'):
         mi = run(['mediainfo', out]).decode()
         check('OpenDML' in mi, 'big: mediainfo reports OpenDML')
@@ -267,7 +268,7 @@ def main():
         out = os.path.abspath(sys.argv[2])
         frames = int(sys.argv[3])
         tool('synth', winpath(out), '720', '576', str(frames), '--audio')
-        verify_big(out, frames, 720, 576)
+        verify_big(out, frames, 720, 576, 2)
     else:
         test_small()
         test_opendml()

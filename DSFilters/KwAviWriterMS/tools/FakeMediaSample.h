@@ -17,6 +17,13 @@ public:
     {
     }
     LONG refs() const { return m_ref; }
+    // For pools that reuse a sample once nobody else holds it.
+    BYTE* data() { return m_data.data(); }
+    void setTimes(REFERENCE_TIME start, REFERENCE_TIME stop)
+    {
+        m_start = start;
+        m_stop = stop;
+    }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
@@ -86,7 +93,7 @@ public:
 
 private:
     ~FakeMediaSample() = default;
-    LONG m_ref = 1;
+    volatile LONG m_ref = 1;
     std::vector<BYTE> m_data;
     bool m_hasStart, m_hasStop;
     REFERENCE_TIME m_start, m_stop;

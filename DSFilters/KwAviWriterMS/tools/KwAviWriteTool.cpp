@@ -237,15 +237,33 @@ int CmdSynth(const char* out, int width, int height, long long frames, const Opt
     const LONGLONG d = host.rate.frameDuration;
     const DWORD frameBytes = DWORD(width * height * 2);
     producers.emplace_back([=] {
-        std::vector<BYTE> buf(frameBytes);
+        // A pool of samples, as an allocator would hand them out: one is reused once the
+        // writer has released it.
+        std::vector<FakeMediaSample*> pool;
+        std::vector<BYTE> init(frameBytes);
+        for (int i = 0; i < 200; ++i)
+            pool.push_back(new FakeMediaSample(init.data(), long(frameBytes), true, 0, true, 0, true));
+        size_t next = 0;
         for (long long i = 0; i < frames; ++i) {
-            memset(buf.data(), int(i & 0xFF), buf.size());
+            FakeMediaSample* smp = nullptr;
+            while (!smp) {
+                for (size_t k = 0; k < pool.size() && !smp; ++k, next = (next + 1) % pool.size())
+                    if (pool[next]->refs() == 1)
+                        smp = pool[next];
+                if (!smp)
+                    Sleep(1);
+            }
+            BYTE* buf = smp->data();
+            memset(buf, int(i & 0xFF), frameBytes);
             uint32_t n = uint32_t(i);
-            memcpy(buf.data(), &n, 4);
-            if (PushVideo(video, buf.data(), frameBytes, true, (i + 1) * d, d) != S_OK)
+            memcpy(buf, &n, 4);
+            smp->setTimes(i * d, (i + 1) * d);
+            if (video->PushSample(smp, kAvi2KeyFrame, (i + 1) * d) != S_OK)
                 break;
         }
         video->SetEnded(TRUE);
+        for (FakeMediaSample* smp : pool)
+            smp->Release();
     });
     if (audio) {
         producers.emplace_back([=] {

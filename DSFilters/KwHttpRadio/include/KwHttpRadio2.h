@@ -122,6 +122,7 @@ struct HttpRadioInfoBlock
     CRITICAL_SECTION     lock;
     HttpRadioStationInfo info;
 };
+static_assert(offsetof(HttpRadioInfoBlock, info) == sizeof(CRITICAL_SECTION));
 
 // ---- callback, message ---------------------------------------------------------------
 
@@ -231,4 +232,6 @@ struct IKWHttpRadio2 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetAllowedFormats(DWORD mask) = 0;                          // 25
 };
 
+#ifdef __CRT_UUID_DECL
 __CRT_UUID_DECL(IKWHttpRadio2, 0xB585BCE0, 0xF547, 0x4BD6, 0xB3, 0xE6, 0xB9, 0x3C, 0xF1, 0x87, 0x9B, 0xD9)
+#endif

@@ -143,6 +143,11 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
         Close();
         return E_FAIL;
     }
+    // Room for everything one block can hold at the stream's bitrate (plus two frames), so
+    // that decoded audio never piles up inside the converter.
+    const uint64_t expected = uint64_t(blockSize) * m_outFormat.nAvgBytesPerSec / (uint64_t(bitrate) * 125) +
+                              2 * 1152 * m_outFormat.nBlockAlign;
+    dstSize = std::max<DWORD>(dstSize, static_cast<DWORD>(std::min<uint64_t>(expected, 64u << 20)));
     m_src.assign(blockSize, 0);
     m_dst.assign(dstSize, 0);
     m_header.cbStruct = sizeof(m_header);

@@ -43,16 +43,6 @@ bool IsHeaderPacket(const ogg_packet& p)
     return p.bytes > 0 && (p.packet[0] & 1);
 }
 
-// Occurrences of a pattern in [begin, end).
-int CountOccurrences(const uint8_t* begin, const uint8_t* end, const char* pattern, size_t n)
-{
-    int count = 0;
-    for (const uint8_t* p = begin; p + n <= end; ++p)
-        if (std::memcmp(p, pattern, n) == 0)
-            ++count;
-    return count;
-}
-
 } // namespace
 
 // ---- languages ----------------------------------------------------------------------
@@ -268,6 +258,8 @@ void CHttpOggVorbisDecoder::BeginLink(int serial)
     m_linkHeaders = 0;
     m_linkDecodable = false;
     m_linkSamples = 0;
+    m_linkHeaderPhase = true;
+    m_linkHeaderPages.clear();
 }
 
 void CHttpOggVorbisDecoder::HandleHeaderPacket(ogg_packet& packet)
@@ -359,9 +351,14 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
     std::memcpy(buffer, bytes, count);
     ogg_sync_wrote(&m_sync, long(count));
 
+    m_pages.Clear();
+    m_headerPagesBuf.Clear();
+    m_linkHeaderPages.clear();
+    m_newHeaderPages = false;
+
     ogg_page page;
     int rc;
-    while (!m_headersComplete && (rc = ogg_sync_pageout(&m_sync, &page)) != 0)
+    while ((rc = ogg_sync_pageout(&m_sync, &page)) != 0)
     {
         if (rc < 0)
             continue;
@@ -372,11 +369,26 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
             BeginLink(ogg_page_serialno(&page));
         }
         if (ogg_page_serialno(&page) != m_serial)
+        {
+            if (m_headersComplete)
+                break;      // the next title begins: decoding takes it from here
             continue;
+        }
+        const bool headerPage = !m_headersComplete && m_linkHeaders < 3;
+        if (ogg_page_bos(&page))
+            m_linkBosPage.assign(page.header, page.header + page.header_len);
         ogg_stream_pagein(&m_stream, &page);
         m_lastPageNo = ogg_page_pageno(&page);
         m_probeEos = ogg_page_eos(&page) != 0;
         m_probeGranule = ogg_page_granulepos(&page);
+        if (headerPage)
+            AppendPage(m_linkHeaderPages, page);
+        else
+        {
+            std::vector<uint8_t> bytesOfPage;
+            AppendPage(bytesOfPage, page);
+            m_pages.Append(bytesOfPage.data(), long(bytesOfPage.size()));
+        }
         ogg_packet packet;
         int prc;
         while (!m_headersComplete && (prc = ogg_stream_packetpeek(&m_stream, &packet)) != 0)
@@ -401,6 +413,8 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
     if (!m_headersComplete)
     {
         ResetStream();
+        m_pages.Clear();
+        m_linkHeaderPages.clear();
         return S_FALSE;
     }
     HRESULT hr = MakeSynthesisReady();
@@ -408,6 +422,8 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
     {
         const int kind = m_headerKind;
         ResetStream();
+        m_pages.Clear();
+        m_linkHeaderPages.clear();
         m_format = WAVEFORMATEX{};
         m_headerKind = kind;
         return hr;
@@ -419,7 +435,18 @@ HRESULT CHttpOggVorbisDecoder::Probe(const uint8_t* bytes, size_t count)
     ogg_sync_reset(&m_sync);
     m_firstPage = true;
     m_firstData = true;
-    CutPages(bytes, count);
+    // Header pages for the saver; the audio pages of the probed data follow them.
+    m_headerPagesBuf.Assign(m_linkHeaderPages.data(), long(m_linkHeaderPages.size()));
+    if (m_commentsChanged)
+        m_newHeaderPages = true;
+    else if (!m_linkHeaderPages.empty())
+    {
+        std::vector<uint8_t> all = m_linkHeaderPages;
+        all.insert(all.end(), m_pages.Data(), m_pages.Data() + m_pages.Size());
+        m_pages.Assign(all.data(), long(all.size()));
+    }
+    m_linkHeaderPages.clear();
+    m_linkHeaderPhase = false;
     return S_OK;
 }
 
@@ -522,6 +549,8 @@ int CHttpOggVorbisDecoder::DrainPackets()
                         m_linkDecodable = true;
                     }
                 }
+                else
+                    m_linkHeaderPhase = false;   // not a Vorbis title: its pages pass as they are
             }
             else if (type == 3)
             {
@@ -532,6 +561,8 @@ int CHttpOggVorbisDecoder::DrainPackets()
             }
             continue;
         }
+        if (m_linkHeaders < 3)
+            m_linkHeaderPhase = false;
         SynthesizePacket(packet);
     }
     return packets;
@@ -554,7 +585,6 @@ HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::v
     m_pcm.clear();
     if (bytes && count)
     {
-        CutPages(bytes, count);
         char* buffer = ogg_sync_buffer(&m_sync, long(count + (m_firstData ? 65536 : 0)));
         if (!buffer)
             return E_OUTOFMEMORY;
@@ -580,22 +610,27 @@ HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::v
             continue;
         const int serial = ogg_page_serialno(&page);
         const long pageNo = ogg_page_pageno(&page);
-        if (serial == m_serial)
+        const bool bos = ogg_page_bos(&page) != 0;
+        if (serial == m_serial && !(bos && !SameAsLinkBos(page)))
         {
             if (pageNo <= m_lastPageNo)
-                continue;   // already seen by the probe
+                continue;   // already seen (by the probe)
         }
         else
         {
-            if (!ogg_page_bos(&page))
+            if (!bos)
                 continue;   // a stream whose headers were never seen
             BeginLink(serial);   // a new logical stream of a chain (next title)
             m_linkFromStart = true;
         }
+        if (bos)
+            m_linkBosPage.assign(page.header, page.header + page.header_len);
+        const bool headerPhase = m_linkHeaderPhase;
         ogg_stream_pagein(&m_stream, &page);
         m_lastPageNo = pageNo;
 
         const int packets = DrainPackets();
+        KeepPage(page, headerPhase);
         if (m_firstPage)
         {
             m_firstPage = false;
@@ -607,6 +642,8 @@ HRESULT CHttpOggVorbisDecoder::Decode(const uint8_t* bytes, size_t count, std::v
             Sleep(m_pagePause);
     }
 
+    if (m_linkHeaderPhase)
+        ++m_incompleteHeaderSearches;
     if (!m_outputActive)
         return S_FALSE;
     pcm.swap(m_pcm);
@@ -643,81 +680,45 @@ void CHttpOggVorbisDecoder::ReleasePages()
     m_newHeaderPages = false;
 }
 
-void CHttpOggVorbisDecoder::CutPages(const uint8_t* bytes, size_t count)
+bool CHttpOggVorbisDecoder::SameAsLinkBos(const ogg_page& page) const
 {
-    m_raw.Append(bytes, long(count));
-    const uint8_t* data = m_raw.Data();
-    const long size = m_raw.Size();
+    return size_t(page.header_len) == m_linkBosPage.size() &&
+           std::memcmp(page.header, m_linkBosPage.data(), m_linkBosPage.size()) == 0;
+}
 
-    // Header search: the pages from the first page holding "vorbis" up to the third page
-    // from there, when they hold "vorbis" at least three times.
-    enum { None, Partial, Found } result = None;
-    long headerEnd = 0;
-    if (size > 20)
-    {
-        std::vector<long> starts;
-        for (long i = 0; i + 4 <= size; ++i)
-            if (std::memcmp(data + i, "OggS", 4) == 0)
-                starts.push_back(i);
-        int candidates = 0, vorbis = 0;
-        long first = -1;
-        for (size_t k = 0; k < starts.size(); ++k)
-        {
-            const bool complete = k + 1 < starts.size();
-            const long end = complete ? starts[k + 1] : size;
-            const int n = CountOccurrences(data + starts[k], data + end, "vorbis", 6);
-            if (n > 0 || candidates > 0)
-            {
-                if (candidates == 0)
-                    first = starts[k];
-                ++candidates;
-                vorbis += n;
-            }
-            if (candidates == 3)
-            {
-                if (!complete)
-                    break;   // the third page is not whole yet
-                if (vorbis >= 3)
-                {
-                    result = Found;
-                    headerEnd = end;
-                    m_headerPagesBuf.Assign(data + first, end - first);
-                }
-                candidates = -1;   // three pages without the headers: nothing to wait for
-                break;
-            }
-        }
-        if (candidates >= 0 && vorbis > 0 && result != Found)
-            result = Partial;
-    }
-    if (result == Found && m_commentsChanged)
-    {
-        m_raw.RemoveFront(headerEnd);
-        m_newHeaderPages = true;
-    }
-    else if (result == Partial)
-    {
-        m_headerPagesBuf.Clear();
-        ++m_incompleteHeaderSearches;
-        return;
-    }
+void CHttpOggVorbisDecoder::AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
 
-    // Whole pages: from the first "OggS" up to the last one.
-    data = m_raw.Data();
-    const long left = m_raw.Size();
-    if (left < 8)
+// Hands a decoded page to the saver's buffers: the pages of a title's headers are kept
+// apart until the headers are complete; they become the header pages (and, when the tag
+// texts did not change, also stay in the stream as a new logical stream of the same file).
+void CHttpOggVorbisDecoder::KeepPage(const ogg_page& page, bool headerPhase)
+{
+    if (!headerPhase)
+    {
+        std::vector<uint8_t> bytes;
+        AppendPage(bytes, page);
+        m_pages.Append(bytes.data(), long(bytes.size()));
         return;
-    long firstPage = -1, lastPage = -1;
-    for (long i = 0; i + 4 <= left; ++i)
-        if (std::memcmp(data + i, "OggS", 4) == 0)
-        {
-            if (firstPage < 0)
-                firstPage = i;
-            lastPage = i;
-        }
-    if (firstPage < 0)
-        return;
-    if (lastPage > firstPage)
-        m_pages.Append(data + firstPage, lastPage - firstPage);
-    m_raw.RemoveFront(lastPage);
+    }
+    AppendPage(m_linkHeaderPages, page);
+    if (m_linkHeaders == 3)
+    {
+        m_headerPagesBuf.Assign(m_linkHeaderPages.data(), long(m_linkHeaderPages.size()));
+        if (m_commentsChanged)
+            m_newHeaderPages = true;
+        else
+            m_pages.Append(m_linkHeaderPages.data(), long(m_linkHeaderPages.size()));
+        m_linkHeaderPages.clear();
+        m_linkHeaderPhase = false;
+    }
+    else if (!m_linkHeaderPhase || m_linkHeaderPages.size() > kMaxHeaderPages)
+    {
+        m_pages.Append(m_linkHeaderPages.data(), long(m_linkHeaderPages.size()));
+        m_linkHeaderPages.clear();
+        m_linkHeaderPhase = false;
+    }
 }

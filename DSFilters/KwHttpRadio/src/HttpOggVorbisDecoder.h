@@ -108,7 +108,11 @@ private:
     void SynthesizePacket(ogg_packet& packet);
     int DrainPackets();
     void TrimAtEnd(bool eos, int64_t granule);
-    void CutPages(const uint8_t* bytes, size_t count);
+    bool SameAsLinkBos(const ogg_page& page) const;
+    static void AppendPage(std::vector<uint8_t>& out, const ogg_page& page);
+    void KeepPage(const ogg_page& page, bool headerPhase);
+
+    static constexpr size_t kMaxHeaderPages = 256 * 1024;
 
     CHttpInfo* m_owner;
     ogg_sync_state m_sync{};
@@ -148,7 +152,9 @@ private:
     CHttpLockedBuffer m_pages;
     CHttpLockedBuffer m_headerPagesBuf;
     int m_incompleteHeaderSearches = 0;
-    CHttpLockedBuffer m_raw;
+    std::vector<uint8_t> m_linkHeaderPages;   // pages of the current title's headers so far
+    bool m_linkHeaderPhase = false;
+    std::vector<uint8_t> m_linkBosPage;       // page header of the current title's first page
     bool m_newHeaderPages = false;
     DWORD m_pagePause = 5;
 };

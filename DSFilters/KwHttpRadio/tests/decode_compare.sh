@@ -9,8 +9,8 @@ mkdir -p "$work"
 cd "$work"
 tool="$SV_BIN_DIR/KwHttpRadioDecode.exe"
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-decode() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$tool" "$1" "$(winpath "$2")" "$(winpath "$3")"; }
 fail=0
+jobs=()       # kind, input, output: all decoded in one run of the tool
 
 # A tone with some noise, below half scale.
 signal() { local f=$1; shift
@@ -22,13 +22,17 @@ signal() { local f=$1; shift
 while read -r name rate ch br frame; do
   signal 440 -ar "$rate" -ac "$ch" -b:a "$br" -write_xing 0 -id3v2_version 0 "$name.mp3"
   mpg123 -q -s "$name.mp3" > "$name.ref.raw"
-  decode mp3 "$name.mp3" "$name.out.raw"
-  python3 "$here/compare_pcm.py" mp3 "$name.out.raw" "$name.ref.raw" "$ch" "$frame" || fail=1
+  jobs+=(mp3 "$(winpath "$name.mp3")" "$(winpath "$name.out.raw")")
 done <<'LIST'
 s128 44100 2 128k 1152
 m64 22050 1 64k 576
 s320 44100 2 320k 1152
 LIST
+# Joined in the middle of a frame, with the station's reply header in front (the reader
+# hands the first chunk on as it came).
+{ printf 'ICY 200 OK\r\nicy-name:Test\r\nicy-br:128\r\n\r\n'; tail -c +1001 s128.mp3; } > joined.mp3
+mpg123 -q -s joined.mp3 > joined.ref.raw
+jobs+=(mp3 "$(winpath joined.mp3)" "$(winpath joined.out.raw)")
 
 # Ogg Vorbis: a single stream, and a chain of two titles with their own comments.
 signal 440 -ar 44100 -ac 2 -c:a pcm_s16le a.wav
@@ -38,10 +42,19 @@ oggenc -Q -a "Artist Two" -t "Song B" -o b.ogg b.wav
 cat a.ogg b.ogg > chain.ogg
 for name in a chain; do
   oggdec -Q -R -o "$name.ref.raw" "$name.ogg"
-  decode ogg "$name.ogg" "$name.out.raw" | tee "$name.log"
+  jobs+=(ogg "$(winpath "$name.ogg")" "$(winpath "$name.out.raw")")
+done
+
+"$SV_SOURCE_DIR/scripts/wine-run.sh" "$tool" "${jobs[@]}" | tee decode.log || fail=1
+for row in "s128 2 1152" "m64 1 576" "s320 2 1152" "joined 2 1152"; do
+  set -- $row
+  python3 "$here/compare_pcm.py" mp3 "$1.out.raw" "$1.ref.raw" "$2" "$3" || fail=1
+done
+for name in a chain; do
   python3 "$here/compare_pcm.py" exact "$name.out.raw" "$name.ref.raw" || fail=1
 done
-grep -q "comments: Artist One - Song A" chain.log || { echo "first title not reported"; fail=1; }
-grep -q "comments: Artist Two - Song B" chain.log || { echo "second title not reported"; fail=1; }
+# The chain reports the comments of each title, in order.
+tr -d '\r' < decode.log | sed -n '/chain.ogg:$/,$p' | grep '^comments:' > chain.comments || true
+printf 'comments: Artist One - Song A\ncomments: Artist Two - Song B\n' | diff - chain.comments || { echo "titles of the chain not reported"; fail=1; }
 
 exit $fail

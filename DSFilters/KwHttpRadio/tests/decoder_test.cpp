@@ -147,9 +147,13 @@ struct OggRun
     std::vector<uint8_t> pcm;
     std::vector<std::string> titles;   // "ARTIST/TITLE" at each new-comments report
     std::string language;
+    std::vector<uint8_t> saved;        // what the saver receives: header pages when new, then pages
+    int newHeaderPages = 0;
 };
 
-OggRun RunOgg(const std::vector<uint8_t>& stream, size_t chunk, bool active = true)
+// fromStart: decode the whole stream again after the probe; otherwise go on from the chunk
+// that completed the probe, as the reader does.
+OggRun RunOgg(const std::vector<uint8_t>& stream, size_t chunk, bool active = true, bool fromStart = true)
 {
     OggRun run;
     StubInfo info;
@@ -169,16 +173,30 @@ OggRun RunOgg(const std::vector<uint8_t>& stream, size_t chunk, bool active = tr
             run.titles.push_back(std::string(info.Info().szTags[HTTPRADIO_TAG_ARTIST]) + "/" +
                                  info.Info().szTags[HTTPRADIO_TAG_TITLE]);
     };
+    auto takePages = [&] {
+        CHttpLockedBuffer *pages, *headers;
+        bool fresh = false;
+        dec.GetPages(&pages, &headers, &fresh);
+        if (fresh)
+        {
+            ++run.newHeaderPages;
+            run.saved.insert(run.saved.end(), headers->Data(), headers->Data() + headers->Size());
+        }
+        run.saved.insert(run.saved.end(), pages->Data(), pages->Data() + pages->Size());
+        dec.ReleasePages();
+    };
     report();
+    takePages();
     run.language = info.Info().szLanguage;
     dec.SetOutputActive(active);
     std::vector<uint8_t> block;
-    for (size_t off = 0; off < stream.size(); off += chunk)
+    for (size_t off = fromStart ? 0 : probed - std::min(probed, size_t(4096)); off < stream.size(); off += chunk)
     {
         const HRESULT hr = dec.Decode(stream.data() + off, std::min(chunk, stream.size() - off), block);
         EXPECT_TRUE(SUCCEEDED(hr));
         EXPECT_EQ(hr == S_OK, active);
         report();
+        takePages();
         run.pcm.insert(run.pcm.end(), block.begin(), block.end());
     }
     return run;
@@ -241,13 +259,49 @@ TEST(KwHttpRadioOgg, ChainedStreamReportsEachTitle)
     chain.insert(chain.end(), third.begin(), third.end());
     chain.insert(chain.end(), other.begin(), other.end());
 
-    const OggRun run = RunOgg(chain, 4096);
-    ASSERT_EQ(run.probe, S_OK);
-    EXPECT_EQ(run.language, "German");
-    // The third title has no tag texts: the record keeps the second's.
-    const std::vector<std::string> expected = {"First/One", "Second/Two", "Second/Two", "Mono/Four"};
-    EXPECT_EQ(run.titles, expected);
-    EXPECT_EQ(run.pcm.size(), size_t(30000 + 20000 + 10000) * 4);
+    for (bool fromStart : {true, false})
+    {
+        SCOPED_TRACE(fromStart ? "decoded from the start" : "decoded on from the probe");
+        const OggRun run = RunOgg(chain, 4096, true, fromStart);
+        ASSERT_EQ(run.probe, S_OK);
+        EXPECT_EQ(run.language, "German");
+        // The third title has no tag texts: the record keeps the second's.
+        const std::vector<std::string> expected = {"First/One", "Second/Two", "Second/Two", "Mono/Four"};
+        EXPECT_EQ(run.titles, expected);
+        EXPECT_EQ(run.pcm.size(), size_t(30000 + 20000 + 10000) * 4);
+        // The saver receives every page once, in order: titles with new tag texts start
+        // with their header pages, the others carry them in the stream.
+        EXPECT_EQ(run.newHeaderPages, 3);
+        EXPECT_TRUE(run.saved == chain) << run.saved.size() << " bytes of " << chain.size();
+    }
+}
+
+TEST(KwHttpRadioOgg, DamagedStreamGoesOn)
+{
+    const auto clean = EncodeVorbis(44100, 2, 3 * 44100, 11, {"TITLE=x"});
+    const OggRun reference = RunOgg(clean, 4096);
+    ASSERT_EQ(reference.probe, S_OK);
+    for (size_t at : {clean.size() / 3, clean.size() / 2, clean.size() - 100})
+    {
+        auto damaged = clean;
+        for (size_t i = at; i < at + 50 && i < damaged.size(); ++i)
+            damaged[i] ^= 0x5A;
+        const OggRun run = RunOgg(damaged, 4096);
+        ASSERT_EQ(run.probe, S_OK);
+        // The damaged page is lost (its checksum fails); the pages after it still decode.
+        EXPECT_LT(run.pcm.size(), reference.pcm.size());
+        EXPECT_GT(run.pcm.size(), reference.pcm.size() / 2);
+    }
+    std::vector<uint8_t> noise(20000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 2654435761u >> 13);
+    StubInfo info;
+    CHttpOggVorbisDecoder dec(&info);
+    EXPECT_EQ(dec.Probe(noise.data(), noise.size()), S_FALSE);
+    std::vector<uint8_t> out;
+    dec.SetOutputActive(true);
+    EXPECT_EQ(dec.Decode(noise.data(), noise.size(), out), S_OK);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(KwHttpRadioOgg, EmbeddedStreamFailsTheProbe)

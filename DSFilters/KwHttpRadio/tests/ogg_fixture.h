@@ -37,10 +37,13 @@ inline std::vector<uint8_t> EncodeVorbis(int rate, int channels, long frames, in
     ogg_stream_init(&os, serial);
     ogg_packet h0, h1, h2;
     vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+    // The identification header alone on the first page, the other two on the next.
+    ogg_page og;
     ogg_stream_packetin(&os, &h0);
+    while (ogg_stream_flush(&os, &og))
+        AppendPage(out, og);
     ogg_stream_packetin(&os, &h1);
     ogg_stream_packetin(&os, &h2);
-    ogg_page og;
     while (ogg_stream_flush(&os, &og))
         AppendPage(out, og);
 

@@ -1,6 +1,6 @@
 // Decodes an MP3 or Ogg Vorbis file the way the radio reader does (chunks of 4096 bytes)
 // and writes the raw 16-bit PCM; with "bench" it times repeated decoding instead.
-//   KwHttpRadioDecode mp3|ogg <input> <output.raw>
+//   KwHttpRadioDecode mp3|ogg <input> <output.raw> [more triples]
 //   KwHttpRadioDecode bench mp3|ogg <input> [seconds]
 #include "HttpInfo.h"
 #include "HttpMp3AcmDecoder.h"
@@ -169,23 +169,32 @@ int main(int argc, char** argv)
                     argv[2], argv[3], runs, audio, elapsed, audio / elapsed, audio / g_decodeSeconds);
         return 0;
     }
-    if (argc != 4)
+    if (argc < 4 || (argc - 1) % 3 != 0)
     {
-        std::fprintf(stderr, "usage: KwHttpRadioDecode mp3|ogg <input> <output.raw>\n");
+        std::fprintf(stderr, "usage: KwHttpRadioDecode mp3|ogg <input> <output.raw> [mp3|ogg <input> <output.raw> ...]\n");
         return 2;
     }
-    std::vector<uint8_t> data, pcm;
     g_printComments = true;
-    if (!ReadFile(argv[2], data))
-        return 2;
-    WAVEFORMATEX fmt{};
-    if (!Decode(argv[1], data, pcm, fmt))
-        return 1;
-    FILE* f = std::fopen(argv[3], "wb");
-    if (!f)
-        return 2;
-    std::fwrite(pcm.data(), 1, pcm.size(), f);
-    std::fclose(f);
-    std::printf("%lu Hz %u ch %zu bytes\n", fmt.nSamplesPerSec, fmt.nChannels, pcm.size());
-    return 0;
+    int result = 0;
+    for (int i = 1; i + 2 < argc; i += 3)
+    {
+        std::vector<uint8_t> data, pcm;
+        std::printf("%s:\n", argv[i + 1]);
+        WAVEFORMATEX fmt{};
+        if (!ReadFile(argv[i + 1], data) || !Decode(argv[i], data, pcm, fmt))
+        {
+            result = 1;
+            continue;
+        }
+        FILE* f = std::fopen(argv[i + 2], "wb");
+        if (!f)
+        {
+            result = 2;
+            continue;
+        }
+        std::fwrite(pcm.data(), 1, pcm.size(), f);
+        std::fclose(f);
+        std::printf("%lu Hz %u ch %zu bytes\n", fmt.nSamplesPerSec, fmt.nChannels, pcm.size());
+    }
+    return result;
 }

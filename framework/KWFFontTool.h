@@ -1,0 +1,35 @@
+// Fonts from the application's font record (GDI and GDI+) and text measuring.
+#pragma once
+
+#include <afxcoll.h>
+#include <afxwin.h>
+
+namespace Gdiplus {
+class Font;
+}
+
+// The application's default GUI font, filled once.
+struct KWFFontRecord {
+    LOGFONTA lf;
+    bool filled;
+};
+
+class CKWFFontTool {
+public:
+    // Fills the record from DEFAULT_GUI_FONT (else SYSTEM_FONT); S_FALSE when already filled.
+    static HRESULT GetDefaultGuiFont(KWFFontRecord& record);
+    // A new font from the record with escapement and orientation = angle; height in pixels
+    // (0 keeps the record's) and weight (0 keeps the record's). The caller deletes *font.
+    static HRESULT CreateFont(int angle, int heightPixels, const KWFFontRecord& record, CFont** font, int weight = 0);
+    static HRESULT CreateFontPoints(int angle, int heightPoints, const KWFFontRecord& record, CFont** font,
+                                    int weight = 0);
+    // The same as GDI+ fonts (GDI+ must be started). The caller deletes *font.
+    static HRESULT CreateGdipFont(int angle, int heightPixels, const KWFFontRecord& record, Gdiplus::Font** font,
+                                  int weight = 0);
+    static HRESULT CreateGdipFontPoints(int angle, int heightPoints, const KWFFontRecord& record,
+                                        Gdiplus::Font** font, int weight = 0);
+};
+
+// Width of the widest string measured on the window's device context with the window's
+// font (null window: the desktop).
+int GetMaxTextWidth(CWnd* window, const CStringArray& strings);
