@@ -202,8 +202,10 @@ STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingRelease()
 
 void CBaseSourcePin::Detach()
 {
+    // Called under the filter lock: nobody else is inside a call that holds it.
     m_pSource = nullptr;
     m_pFilter = nullptr;
+    m_pLock = &m_csDetached;
 }
 
 STDMETHODIMP CBaseSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -366,8 +368,33 @@ HRESULT CBaseSourcePin::Active()
     return S_OK;
 }
 
+HRESULT CBaseSourcePin::FlushPending()
+{
+    CAutoLock l(&m_csPending);
+    if (m_cPending == 0)
+        return S_OK;
+    LONG n = m_cPending;
+    m_cPending = 0;
+    if (!m_pQueue) {
+        for (LONG i = 0; i < n; ++i)
+            m_Pending[i]->Release();
+        return S_FALSE;
+    }
+    long done = 0;
+    return m_pQueue->ReceiveMultiple(m_Pending, n, &done);   // the queue takes the references
+}
+
+void CBaseSourcePin::DropPending()
+{
+    CAutoLock l(&m_csPending);
+    for (LONG i = 0; i < m_cPending; ++i)
+        m_Pending[i]->Release();
+    m_cPending = 0;
+}
+
 HRESULT CBaseSourcePin::Inactive()
 {
+    DropPending();
     if (!m_pAllocator)
         return VFW_E_NO_ALLOCATOR;
     HRESULT hr = m_pAllocator->Decommit();
@@ -380,6 +407,7 @@ HRESULT CBaseSourcePin::Inactive()
 
 HRESULT CBaseSourcePin::DeliverEndOfStream()
 {
+    FlushPending();
     if (m_pQueue)
         m_pQueue->EOS();
     return S_OK;
@@ -387,6 +415,7 @@ HRESULT CBaseSourcePin::DeliverEndOfStream()
 
 HRESULT CBaseSourcePin::DeliverBeginFlush()
 {
+    DropPending();
     if (m_pQueue)
         m_pQueue->BeginFlush();
     return S_OK;
@@ -405,6 +434,7 @@ HRESULT CBaseSourcePin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
 {
     if (!m_pQueue)
         return VFW_E_NOT_CONNECTED;
+    FlushPending();
     m_bNewSegmentSent = TRUE;
     m_pQueue->NewSegment(tStart, tStop, dRate);
     return S_OK;
@@ -412,6 +442,7 @@ HRESULT CBaseSourcePin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
 
 void CBaseSourcePin::SendAnyway()
 {
+    FlushPending();
     if (m_pQueue)
         m_pQueue->SendAnyway();
 }
@@ -451,7 +482,13 @@ HRESULT CBaseSourcePin::DeliverData(const BYTE* pData, LONG cb, REFERENCE_TIME t
         m_tLastEnd = tEnd;
     }
     ++m_cSamples;
-    return m_pQueue->Receive(pSample);   // the queue takes the reference
+    {
+        CAutoLock l(&m_csPending);
+        m_Pending[m_cPending++] = pSample;
+        if (m_cPending < m_lBatchSize && m_cPending < (LONG)(sizeof(m_Pending) / sizeof(m_Pending[0])))
+            return S_OK;
+    }
+    return FlushPending();
 }
 
 // ---- IMediaSeeking --------------------------------------------------------------------

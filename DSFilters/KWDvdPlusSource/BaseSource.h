@@ -198,6 +198,9 @@ private:
 
     HRESULT DeliverData(const BYTE* pData, LONG cb, REFERENCE_TIME t, BOOL bHasTime);
     HRESULT AddOfferedType(const CMediaType* pmt);
+    // Samples go to the output queue a batch at a time (one wake of its thread each).
+    HRESULT FlushPending();
+    void DropPending();
 
     LONG m_lListSize = 800;
     LONG m_lBatchSize = 20;
@@ -217,6 +220,10 @@ private:
     COutputQueue* m_pQueue = nullptr;
     std::vector<CMediaType*> m_Types;
     volatile LONG m_cOwnRef = 0;
+    CCritSec m_csPending;
+    CCritSec m_csDetached;   // the pin's lock once it has left its filter
+    IMediaSample* m_Pending[20] = {};
+    LONG m_cPending = 0;
 };
 
 class CBaseSourceFilter : public CBaseFilter {

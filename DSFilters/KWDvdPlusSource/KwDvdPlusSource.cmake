@@ -37,3 +37,7 @@ sv_add_test(dvdsource_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DvdSourceTes
 target_include_directories(dvdsource_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(dvdsource_tests KWDvdPlusSource KVR9LPCMDecoder)
 set_tests_properties(dvdsource_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)
+
+# Benchmark of the demultiplexer alone (run by tests/bench_dvdsource.sh, not a test).
+add_executable(DvdDemuxBench ${CMAKE_CURRENT_LIST_DIR}/tests/DvdDemuxBench.cpp)
+target_link_libraries(DvdDemuxBench PRIVATE KwDvdPlusSourceCore)

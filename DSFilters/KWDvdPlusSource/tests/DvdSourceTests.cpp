@@ -136,6 +136,11 @@ TEST_F(DvdSource, RemovedPinFailsCleanly)
     ASSERT_EQ(S_OK, DvdGraph::FindPin(g.source, PINDIR_OUTPUT, &other));
     EXPECT_TRUE(FAILED(old->Connect(other, NULL)));
     other->Release();
+    // The pin outlives its filter.
+    g.Release();
+    AM_MEDIA_TYPE mt = {};
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, old->ConnectionMediaType(&mt));
+    EXPECT_EQ(S_OK, old->QueryPinInfo(&info));
     old->Release();
 }
 

@@ -13,13 +13,14 @@ fx = os.path.join(work, 'fixtures')
 subprocess.run(['bash', os.path.join(HERE, 'make_dvd_fixtures.sh'), fx], check=True)
 ifo = os.path.join(fx, 'pal', 'VIDEO_TS', 'VIDEO_TS.IFO')
 
-for title, chapters in ((0, 3), (1, 4)):
-    whole, text = capture(ifo, os.path.join(work, 'cap'), 'title=%d' % title)
-    duration = int(text.split('duration ')[1].split()[0])
-    parts = []
-    for c in range(chapters):
-        got, _ = capture(ifo, os.path.join(work, 'cap'), 'title=%d' % title, 'chapter=%d' % c)
-        parts.append(got)
+TITLES = ((0, 3), (1, 4))
+sels = []
+for title, chapters in TITLES:
+    sels += ['%d' % title] + ['%d:%d' % (title, c) for c in range(chapters)]
+caps = capture_many(ifo, os.path.join(work, 'cap'), sels)
+for title, chapters in TITLES:
+    whole, duration = caps['%d' % title]
+    parts = [caps['%d:%d' % (title, c)][0] for c in range(chapters)]
     for tag, (data, samples) in whole.items():
         if not data:
             continue

@@ -77,13 +77,19 @@ def check_stream(name, tag, ours, samples, vob, vobu, duration):
     return len(ours)
 
 
-for folder, title, vts, vob_id in CASES:
+caps = {}
+for folder in sorted({c[0] for c in CASES}):
     ifo = os.path.join(fx, folder, 'VIDEO_TS', 'VIDEO_TS.IFO')
+    titles = [c[1] for c in CASES if c[0] == folder]
+    sels = ['%d' % t for t in titles] + (['%d:lpcm' % t for t in titles] if lpcm_mode else [])
+    for sel, v in capture_many(ifo, os.path.join(work, 'cap_' + folder), sels).items():
+        caps[(folder, sel)] = v
+
+for folder, title, vts, vob_id in CASES:
     vob_path = os.path.join(fx, folder, 'VIDEO_TS', 'VTS_%02d_1.VOB' % vts)
     vob = os.path.join(work, 'title.vob')
     vobu = extract(vob_path, vob_id, vob)
-    got, text = capture(ifo, os.path.join(work, 'cap'), 'title=%d' % title)
-    duration = int(text.split('duration ')[1].split()[0])
+    got, duration = caps[(folder, '%d' % title)]
     name = '%s title %d' % (folder, title)
     if not got:
         fail(name + ': no streams captured')
@@ -93,7 +99,7 @@ for folder, title, vts, vob_id in CASES:
     if not lpcm_mode:
         continue
     # Through the LPCM decoder: ffmpeg's pcm_dvd decode reduced to 16 bits.
-    dec, _ = capture(ifo, os.path.join(work, 'cap'), 'title=%d' % title, 'lpcm')
+    dec, _ = caps[(folder, '%d:lpcm' % title)]
     data, samples = dec['pcm_a0']
     ref = ff_stream(vob, '0xa0', os.path.join(work, 'ref.pcm'), ('-f', 's16le', '-c:a', 'pcm_s16le'))
     if not data or not ref.startswith(data):

@@ -2,6 +2,7 @@
 title extraction from the video object files, and ffmpeg/ffprobe references."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -19,26 +20,33 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
 
 
-def capture(ifo, outdir, *args):
-    """Runs DvdCapture; returns {tag: (data bytes, [(size, time or None)])} and the output."""
-    os.makedirs(outdir, exist_ok=True)
-    for f in os.listdir(outdir):
-        os.remove(os.path.join(outdir, f))
-    out = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdCapture.exe'), winpath(ifo), winpath(outdir)] + list(args),
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if out.returncode != 0 or 'code 1 ' not in out.stdout:
-        raise AssertionError('capture failed (%s %s):\n%s' % (ifo, args, out.stdout))
+def capture_many(ifo, outdir, sels):
+    """Runs DvdCapture once for several selections ("T", "T:C", "T:lpcm"); returns
+    {sel: ({tag: (data bytes, [(size, time or None)])}, duration)}."""
+    if os.path.isdir(outdir):
+        shutil.rmtree(outdir)
+    os.makedirs(outdir)
+    out = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdCapture.exe'), winpath(ifo), winpath(outdir)] +
+                         ['sel=' + s for s in sels], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     res = {}
-    for f in sorted(os.listdir(outdir)):
-        if f.endswith('.bin'):
-            tag = f[:-4]
-            data = open(os.path.join(outdir, f), 'rb').read()
-            samples = []
-            for line in open(os.path.join(outdir, tag + '.txt')):
-                n, t = line.split()
-                samples.append((int(n), None if t == '-' else int(t)))
-            res[tag] = (data, samples)
-    return res, out.stdout
+    for s in sels:
+        sub = s.replace(':', '_')
+        if out.returncode != 0 or ('[%s] result 0x00000000 code 1 ' % sub) not in out.stdout:
+            raise AssertionError('capture failed (%s %s):\n%s' % (ifo, s, out.stdout))
+        duration = int(out.stdout.split('[%s] duration ' % sub)[1].split()[0])
+        folder = os.path.join(outdir, sub)
+        got = {}
+        for f in sorted(os.listdir(folder)):
+            if f.endswith('.bin'):
+                tag = f[:-4]
+                data = open(os.path.join(folder, f), 'rb').read()
+                samples = []
+                for line in open(os.path.join(folder, tag + '.txt')):
+                    n, t = line.split()
+                    samples.append((int(n), None if t == '-' else int(t)))
+                got[tag] = (data, samples)
+        res[s] = (got, duration)
+    return res
 
 
 def nav_packs(vob_bytes):
