@@ -11,3 +11,11 @@ endif()
 dshow_filter_module(KwHttpRadio SOURCES src/KwHttpRadioFilter.cpp LIBS KwHttpRadioReader)
 
 sv_add_test(KwHttpRadio_reader_protocol_tests SOURCES tests/reader_protocol_test.cpp LIBS KwHttpRadioReader)
+
+# Run by reader_station.sh, which starts the stations first.
+add_executable(KwHttpRadio_station_tests tests/reader_station_test.cpp)
+target_link_libraries(KwHttpRadio_station_tests PRIVATE dshowbase strmiids psapi GTest::gtest_main)
+target_include_directories(KwHttpRadio_station_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+add_dependencies(KwHttpRadio_station_tests KwHttpRadio)
+sv_add_script_test(KwHttpRadio_station
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/reader_station.sh TIMEOUT 400)
