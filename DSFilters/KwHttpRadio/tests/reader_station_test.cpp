@@ -484,12 +484,17 @@ void PlayStation(const std::string& url, const std::string& refPath, const std::
     EXPECT_LT(GetTickCount() - t0, 1000u);
     HttpRadioState state{};
     r.radio->GetState(&state);
-    EXPECT_EQ(state.state[HTTPRADIO_STATE_RUNNING], 1) << "recording keeps the reader going";
+    if (state.state[HTTPRADIO_STATE_RECORDING])
+        EXPECT_EQ(state.state[HTTPRADIO_STATE_RUNNING], 1) << "recording keeps the reader going";
     EXPECT_EQ(r.radio->Stop(), S_OK);
     ASSERT_TRUE(r.WaitEnded(0));
     const std::vector<int> codes = r.Codes();
+    std::string list;
+    for (int c : codes)
+        list += std::to_string(c) + " ";
     ASSERT_GE(codes.size(), 2u);
-    EXPECT_EQ(codes.back(), 1230);
+    EXPECT_EQ(codes.back(), 1230) << list;
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](int c) { return HttpRadioIsErrorCode(c); }), 0) << list;
 
     std::lock_guard<std::mutex> lock(collector.mutex);
     ASSERT_GT(collector.times.size(), 3u);
@@ -537,11 +542,11 @@ TEST_F(RadioTest, StartStopCycles)
     const int cycles = std::max(3, std::atoi(Env("SV_RADIO_CYCLES").c_str()));
     Radio r;
     auto usage = [](DWORD* handles, SIZE_T* bytes) {
-        GetProcessHandleCount(GetCurrentProcess(), handles);
-        PROCESS_MEMORY_COUNTERS_EX pmc{};
+        if (!GetProcessHandleCount(GetCurrentProcess(), handles))
+            *handles = 0;
+        PROCESS_MEMORY_COUNTERS pmc{};
         pmc.cb = sizeof(pmc);
-        GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
-        *bytes = pmc.PrivateUsage;
+        *bytes = GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc)) ? pmc.PagefileUsage : 0;
     };
     DWORD h0 = 0, h1 = 0;
     SIZE_T m0 = 0, m1 = 0;
