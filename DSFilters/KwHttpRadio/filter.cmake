@@ -15,3 +15,8 @@ target_include_directories(KwHttpRadio_station_tests PRIVATE ${CMAKE_CURRENT_SOU
 add_dependencies(KwHttpRadio_station_tests KwHttpRadio)
 sv_add_script_test(KwHttpRadio_station
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/reader_station.sh TIMEOUT 400)
+
+# Benchmark of the reader's data path (run by hand: tools/reader_bench.sh).
+add_executable(KwHttpRadioReaderBench tools/reader_bench.cpp)
+target_link_libraries(KwHttpRadioReaderBench PRIVATE KwHttpRadioReader dshowbase psapi)
+target_include_directories(KwHttpRadioReaderBench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
