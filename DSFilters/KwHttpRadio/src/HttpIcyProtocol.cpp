@@ -44,6 +44,18 @@ bool ContainsNoCase(const std::string& text, const char* part)
     return false;
 }
 
+bool LooksLikeHeaderLines(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return false;
+    if (data[0] == '\r' || data[0] == '\n')
+        return true;
+    size_t i = 0;
+    while (i < length && (std::isalnum(data[i]) || data[i] == '-' || data[i] == '_'))
+        ++i;
+    return i > 0 && (i == length || data[i] == ':');
+}
+
 bool SplitUrl(const std::string& url, UrlParts* parts)
 {
     if (url.empty() || url.size() > kMaxUrl)

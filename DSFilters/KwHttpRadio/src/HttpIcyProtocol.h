@@ -181,6 +181,9 @@ bool FindVorbisIdent(const uint8_t* data, size_t length, VorbisIdent* ident);
 // the one given; else an estimate from channels and rate.
 int VorbisKbps(const VorbisIdent& ident);
 
+// Whether data begins like header lines ("Name:" or a blank line) rather than audio.
+bool LooksLikeHeaderLines(const uint8_t* data, size_t length);
+
 // Whether a text ends with a suffix, in any case.
 bool EndsWithNoCase(const std::string& text, const char* suffix);
 bool ContainsNoCase(const std::string& text, const char* part);

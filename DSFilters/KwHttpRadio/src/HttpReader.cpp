@@ -221,6 +221,7 @@ DWORD CHttpInetReader::ThreadProc()
     m_acceptCount = 0;
     m_kind = 0;
     m_collector.Reset();
+    m_statusLine.clear();
     m_stripper.Reset(0);
     m_detect.clear();
     m_lastTitle.clear();
@@ -336,15 +337,21 @@ int CHttpInetReader::Connect()
     ResetEvent(m_evRequestComplete);
     m_asyncResult = 0;
     m_asyncError = 0;
-    if (!HttpSendRequestA(m_request, nullptr, 0, nullptr, 0))
+    if (HttpSendRequestA(m_request, nullptr, 0, nullptr, 0))
+        m_asyncResult = TRUE;
+    else
     {
         if (GetLastError() != ERROR_IO_PENDING)
             return WM_DSLIB_ERROR_SEND_REQUEST;
         if (!WaitStep(m_evRequestComplete))
             return WM_DSLIB_ERROR_TIMEOUT;
-        if (!m_asyncResult)
-            return WM_DSLIB_ERROR_SEND_REQUEST;
     }
+    // A send that failed may still have brought a reply (a redirect that WinINet was told
+    // not to follow); without one it is a send failure.
+    DWORD sendStatus = 0, sendStatusSize = sizeof(sendStatus);
+    if (!m_asyncResult && !HttpQueryInfoA(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &sendStatus,
+                                          &sendStatusSize, nullptr))
+        return WM_DSLIB_ERROR_SEND_REQUEST;
 
     // A reply with an HTTP status line has its header taken by WinINet; an ICY reply
     // comes through as data. Both end up in the same parser.
@@ -353,7 +360,19 @@ int CHttpInetReader::Connect()
     if (HttpQueryInfoA(m_request, HTTP_QUERY_RAW_HEADERS_CRLF, raw.data(), &length, nullptr))
     {
         std::string header(raw.data(), length);
-        if (header.compare(0, 7, "HTTP/1.") == 0)
+        // A reply without an HTTP status line (ICY) gets a bare status line made up by
+        // WinINet; its real header follows in the data.
+        const size_t firstLine = header.find("\r\n");
+        const bool headerLines = firstLine != std::string::npos && header.size() > firstLine + 4;
+        if (header.compare(0, 7, "HTTP/1.") == 0 && !headerLines)
+        {
+            // A status line that is not HTTP (an ICY reply) was swallowed and a bare one
+            // made up in its place; the header lines follow in the data. The real status
+            // is lost there: a reply whose header holds lines is taken as "ICY 200", one
+            // without any as an ICY error reply.
+            m_statusLine = "ICY 200 OK\r\n";
+        }
+        else if ((header.compare(0, 7, "HTTP/1.") == 0 || header.compare(0, 4, "ICY ") == 0) && headerLines)
         {
             if (header.size() < 4 || header.compare(header.size() - 4, 4, "\r\n\r\n") != 0)
                 header += header.size() >= 2 && header.compare(header.size() - 2, 2, "\r\n") == 0 ? "\r\n" : "\r\n\r\n";
@@ -406,6 +425,12 @@ int CHttpInetReader::ReadLoop()
             Lock lock(RecordLock());
             Info().nBytesReceived += count;
         }
+        if (count == 0 && !m_replyDone && !m_gotData && !m_statusLine.empty())
+        {
+            // Only a status line came (its blank line went with it).
+            // Only a status line came.
+            return WM_DSLIB_ERROR_ICY_HEADER;
+        }
         if (count == 0 || Stopping())
         {
             if (!m_replyDone && m_gotData)
@@ -428,6 +453,14 @@ int CHttpInetReader::ReadLoop()
         std::vector<uint8_t> body;
         if (!m_replyDone)
         {
+            if (!m_statusLine.empty())
+            {
+                if (audio[0] == '\r' || audio[0] == '\n')
+                    return WM_DSLIB_ERROR_ICY_HEADER;   // a status line and nothing else
+                if (HttpIcy::LooksLikeHeaderLines(audio, count))
+                    m_collector.Feed(reinterpret_cast<const uint8_t*>(m_statusLine.data()), m_statusLine.size());
+                m_statusLine.clear();
+            }
             switch (m_collector.Feed(audio, count))
             {
             case HttpIcy::HeaderCollector::kNeedMore:

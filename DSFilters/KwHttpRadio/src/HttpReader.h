@@ -102,6 +102,7 @@ private:
     INTERNET_BUFFERSA m_buffers{};
     std::vector<uint8_t> m_read;
     HttpIcy::HeaderCollector m_collector;
+    std::string m_statusLine;          // status line that WinINet took from an ICY reply
     HttpIcy::MetadataStripper m_stripper;
     bool m_replyDone = false;
     bool m_gotData = false;
