@@ -1,0 +1,2 @@
+// Filters manager and graph wrapper (filled in below).
+#include <gtest/gtest.h>
