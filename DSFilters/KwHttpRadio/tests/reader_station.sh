@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Runs the radio filter module against stations on loopback: icecast2 with an MP3 mount
+# (fed by ffmpeg, titles changed through the admin metadata call) and an Ogg mount (a
+# chain of titles with their own comments), and the scripted ICY server for faults.
+# Registers the module with regsvr32 first; checks the recordings with mpg123 and ogginfo.
+# Everything started here is stopped on exit.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+export SV_BUILD=${SV_BINARY_DIR:?}
+source "${SV_SOURCE_DIR:?}/scripts/env.sh"
+[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
+work="$SV_BINARY_DIR/KwHttpRadio_station"
+rm -rf "$work"
+mkdir -p "$work/log" "$work/out"
+cd "$work"
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pids=()
+ax="$SV_BIN_DIR/KwHttpRadio.ax"
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  wine regsvr32 /s /u "$(winpath "$ax")" >/dev/null 2>&1
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+
+# ---- registration -------------------------------------------------------------------
+clsid='{D5812EF0-F6AD-4BD5-A08B-9463F58A945F}'
+wine regsvr32 /s "$(winpath "$ax")" >/dev/null 2>&1 || fail "regsvr32"
+wine reg query "HKCR\\CLSID\\$clsid\\InprocServer32" 2>/dev/null | tr -d '\r' | grep -qi 'KwHttpRadio.ax' || fail "COM server entry"
+wine reg query "HKCR\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\$clsid" 2>/dev/null | tr -d '\r' |
+  grep -q 'FriendlyName *REG_SZ *KW Http Radio$' || fail "filter entry"
+
+# ---- sources ------------------------------------------------------------------------
+# A tone under noise: no two seconds alike, so the correlation finds one place.
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=330:duration=10,volume=0.4" \
+  -f lavfi -i "anoisesrc=d=10:a=0.15:seed=11" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
+  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 source.mp3 || fail "source mp3"
+ffmpeg -nostdin -loglevel error -y -i source.mp3 -f s16le -ac 2 -ar 44100 source_mp3.raw
+for i in 1 2 3; do
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=$((200 + 110 * i)):duration=4,volume=0.4" \
+    -f lavfi -i "anoisesrc=d=4:a=0.15:seed=$i" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
+    -ar 44100 -ac 2 -c:a pcm_s16le "t$i.wav"
+  oggenc -Q -b 128 -a "Ogg Artist $i" -t "Ogg Song $i" -o "t$i.ogg" "t$i.wav"
+done
+cat t1.ogg t2.ogg t3.ogg > chain.ogg
+oggdec -Q -R -o source_ogg.raw chain.ogg
+
+# ---- scripted ICY server ------------------------------------------------------------
+python3 "$here/reader_icy_server.py" "$work/fault.port" source.mp3 &
+pids+=($!)
+
+# ---- icecast2 -----------------------------------------------------------------------
+port=$(free_port)
+owner=""
+if [ "$(id -u)" = 0 ]; then
+  owner="<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
+  chmod 777 "$work/log"
+fi
+cat > icecast.xml <<EOF
+<icecast>
+  <limits><clients>20</clients><sources>4</sources><burst-size>65536</burst-size>
+    <source-timeout>10</source-timeout></limits>
+  <authentication><source-password>srcpw</source-password>
+    <admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <fileserve>1</fileserve>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>$work/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+  <security><chroot>0</chroot>$owner</security>
+</icecast>
+EOF
+icecast2 -c icecast.xml > log/icecast.out 2>&1 &
+pids+=($!)
+wait_port "$port" || fail "icecast2 did not start: $(cat log/icecast.out log/error.log 2>/dev/null | tail -5)"
+ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i source.mp3 -c copy -content_type audio/mpeg -f mp3 \
+  "icecast://source:srcpw@127.0.0.1:$port/radio.mp3" > log/ffmpeg.out 2>&1 &
+pids+=($!)
+# The Ogg chain, sent at its own pace with the source protocol (HTTP PUT).
+python3 - "$port" chain.ogg > log/oggsource.out 2>&1 <<'EOF' &
+import base64, socket, sys, time
+port, path = int(sys.argv[1]), sys.argv[2]
+data = open(path, "rb").read()
+rate = 128000 / 8 * 1.1
+s = socket.create_connection(("127.0.0.1", port))
+auth = base64.b64encode(b"source:srcpw").decode()
+s.sendall(("PUT /radio.ogg HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
+           "Content-Type: application/ogg\r\nIce-Public: 0\r\n\r\n" % auth).encode())
+time.sleep(0.3)
+while True:
+    for at in range(0, len(data), 4096):
+        s.sendall(data[at:at + 4096])
+        time.sleep(4096 / rate)
+EOF
+pids+=($!)
+# Titles of the MP3 mount change every 2.5 s.
+(
+  n=1
+  while true; do
+    curl -s -o /dev/null -u admin:adminpw \
+      "http://127.0.0.1:$port/admin/metadata?mount=/radio.mp3&mode=updinfo&song=Station%20Artist%20$n%20-%20Song%20$n"
+    n=$((n + 1)); sleep 2.5
+  done
+) &
+pids+=($!)
+for _ in $(seq 50); do [ -f "$work/fault.port" ] && break; sleep 0.1; done
+sleep 2   # let the mounts fill their burst buffers
+
+export SV_RADIO_FAULT="http://127.0.0.1:$(cat "$work/fault.port")"
+export SV_RADIO_MP3="http://127.0.0.1:$port/radio.mp3"
+export SV_RADIO_OGG="http://127.0.0.1:$port/radio.ogg"
+export SV_RADIO_MP3_REF=$(winpath source_mp3.raw)
+export SV_RADIO_OGG_REF=$(winpath source_ogg.raw)
+export SV_RADIO_OUT=$(winpath out)
+export SV_RADIO_CYCLES=${SV_RADIO_CYCLES:-5}
+export WINEDEBUG=-all
+"$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/KwHttpRadio_station_tests.exe" --gtest_brief=1 ${SV_RADIO_GTEST:-} ||
+  fail "station tests"
+
+# ---- recordings ---------------------------------------------------------------------
+if [ -f "$SV_SOURCE_DIR/DSFilters/KwHttpRadio/src/HttpFilesSaver.cpp" ]; then
+  shopt -s nullglob
+  mp3s=(out/mp3/*.mp3)
+  [ ${#mp3s[@]} -ge 2 ] || fail "MP3 recordings: ${#mp3s[@]} files"
+  for f in "${mp3s[@]}"; do
+    echo "recorded: $f ($(stat -c %s "$f") bytes)"
+    case "$(basename "$f")" in "Station Artist "*" - Song "*.mp3) ;; *) fail "MP3 file name: $f" ;; esac
+    mpg123 -t -q "$f" 2> log/mpg123.err || fail "mpg123 -t $f"
+    grep -qi 'error' log/mpg123.err && fail "mpg123 -t $f: $(cat log/mpg123.err)"
+    [ "$(tail -c 128 "$f" | head -c 3)" = TAG ] || fail "no ID3v1 tag: $f"
+    title=$(tail -c 125 "$f" | head -c 30 | tr -d '\0')
+    artist=$(tail -c 95 "$f" | head -c 30 | tr -d '\0')
+    [ "$(basename "$f" .mp3)" = "$artist - $title" ] || fail "tag of $f: '$artist' '$title'"
+  done
+  oggs=(out/ogg/*.ogg)
+  [ ${#oggs[@]} -ge 1 ] || fail "Ogg recordings: ${#oggs[@]} files"
+  for f in "${oggs[@]}"; do
+    echo "recorded: $f ($(stat -c %s "$f") bytes)"
+    ogginfo "$f" > log/ogginfo.out 2>&1 || fail "ogginfo $f: $(grep -i -m3 'warn\|error' log/ogginfo.out)"
+    case "$(basename "$f")" in "Ogg Artist "*" - Ogg Song "*.ogg) ;; *) fail "Ogg file name: $f" ;; esac
+  done
+else
+  echo "file savers not in this tree: recordings not checked"
+fi
+
+[ "$failures" -eq 0 ] && echo "station checks passed"
+exit $((failures > 0))

@@ -1,0 +1,567 @@
+// The radio filter module against stations on loopback (started by reader_station.sh):
+// a real icecast2 server with an MP3 and an Ogg mount, and a scripted ICY server for
+// faults. The module is loaded by path through DllGetClassObject, as the main program's
+// filters manager loads it.
+#include <streams.h>
+#include <qedit.h>
+#include <psapi.h>
+
+#include "KwHttpRadio2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// {C1F400A0-3F08-11D3-9F0B-006008039E37}, {C1F400A4-3F08-11D3-9F0B-006008039E37}
+const CLSID kGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string BinDir()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+HMODULE Module()
+{
+    static HMODULE h = LoadLibraryA((BinDir() + "KwHttpRadio.ax").c_str());
+    return h;
+}
+
+template <class T> struct Com
+{
+    T* p = nullptr;
+    ~Com() { reset(); }
+    void reset()
+    {
+        if (p)
+            p->Release();
+        p = nullptr;
+    }
+    T* operator->() const { return p; }
+    void** ppv() { reset(); return reinterpret_cast<void**>(&p); }
+};
+
+class Radio
+{
+public:
+    Radio()
+    {
+        auto get = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+            GetProcAddress(Module(), "DllGetClassObject"));
+        Com<IClassFactory> cf;
+        if (!get || FAILED(get(CLSID_KWHttpRadio, IID_IClassFactory, cf.ppv())))
+            return;
+        cf->CreateInstance(nullptr, IID_IBaseFilter, filter.ppv());
+        if (filter.p)
+            filter->QueryInterface(IID_IKWHttpRadio2, radio.ppv());
+        ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        failed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (radio.p)
+        {
+            radio->SetCallback(nullptr, nullptr, this, &Radio::Callback);
+            radio->SetEvents(started, failed);
+            radio->SetAllowedFormats(HTTPRADIO_FORMAT_MP3 | HTTPRADIO_FORMAT_OGG);
+        }
+    }
+    ~Radio()
+    {
+        if (radio.p)
+        {
+            radio->Stop();
+            radio->SetCallback(nullptr, nullptr, nullptr, nullptr);
+        }
+        radio.reset();
+        filter.reset();
+        for (HANDLE h : {ended, started, failed})
+            if (h)
+                CloseHandle(h);
+    }
+    bool Ok() const { return radio.p != nullptr; }
+
+    HRESULT Start(const std::string& url)
+    {
+        Clear();
+        HRESULT hr = radio->SetUrl(url.c_str());
+        return SUCCEEDED(hr) ? radio->Start() : hr;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        codes.clear();
+        titles.clear();
+        ResetEvent(ended);
+        ResetEvent(started);
+        ResetEvent(failed);
+    }
+    bool WaitEnded(DWORD ms) { return WaitForSingleObject(ended, ms) == WAIT_OBJECT_0; }
+    // The codes without the title changes.
+    std::vector<int> Codes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<int> out;
+        for (int c : codes)
+            if (c != HTTPRADIO_TITLE_CHANGED)
+                out.push_back(c);
+        return out;
+    }
+    std::vector<std::string> Titles()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return titles;
+    }
+    std::string Url()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return lastUrl;
+    }
+
+    Com<IBaseFilter> filter;
+    Com<IKWHttpRadio2> radio;
+    HANDLE ended = nullptr, started = nullptr, failed = nullptr;
+
+private:
+    static LONG STDMETHODCALLTYPE Callback(const HttpRadioStationInfo* info, void* user)
+    {
+        Radio* self = static_cast<Radio*>(user);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->codes.push_back(info->nNotifyCode);
+        if (info->nNotifyCode == HTTPRADIO_TITLE_CHANGED)
+            self->titles.emplace_back(info->szStreamTitle);
+        if (info->nNotifyCode == HTTPRADIO_THREAD_ENDED)
+            SetEvent(self->ended);
+        return 0;
+    }
+
+    std::mutex m_mutex;
+    std::vector<int> codes;
+    std::vector<std::string> titles;
+    std::string lastUrl;
+};
+
+class RadioTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+std::string Fault(const char* path)
+{
+    return Env("SV_RADIO_FAULT") + path;
+}
+
+TEST_F(RadioTest, LoadsByPathAndAnswersItsInterfaces)
+{
+    ASSERT_NE(Module(), nullptr);
+    ASSERT_NE(GetProcAddress(Module(), "DllCanUnloadNow"), nullptr);
+    Radio r;
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.radio->SetAllowedFormats(3), S_OK);   // the owner's compatibility check
+    Com<IAMovieSetup> setup;
+    EXPECT_EQ(r.filter->QueryInterface(IID_IAMovieSetup, setup.ppv()), S_OK);
+    // No pin before a stream was accepted.
+    Com<IEnumPins> pins;
+    ASSERT_EQ(r.filter->EnumPins(reinterpret_cast<IEnumPins**>(pins.ppv())), S_OK);
+    IPin* pin = nullptr;
+    EXPECT_EQ(pins->Next(1, &pin, nullptr), S_FALSE);
+    EXPECT_EQ(r.radio->Start(), E_INVALIDARG);   // no URL yet
+    EXPECT_EQ(r.radio->SetUrl(("http://h/" + std::string(3000, 'a')).c_str()), E_INVALIDARG);
+}
+
+// Each fault ends with its notification sequence, and the thread ends by itself.
+// Under Wine an ICY error reply reaches the reader without its status (see the reader).
+const bool kWine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+const int kServerFull = kWine ? 1283 : 1287;
+
+TEST_F(RadioTest, FaultTable)
+{
+    if (Env("SV_RADIO_FAULT").empty())
+        GTEST_SKIP() << "no scripted server";
+    const std::vector<int> kStream = {1226, 1228, 1229, 1230};
+    struct Row
+    {
+        const char* path;
+        std::vector<int> codes;
+        std::vector<std::string> titles;   // expected in this order when given
+        DWORD timeout;
+    } rows[] = {
+        // Until a title comes, the title is the default name.
+        {"/ok/8192/4", kStream, {"unknown", "Artist One - Song A", "Artist Two - Song B", "Artist Three - Song C"}, 0},
+        {"/ok/8192/2", kStream, {"unknown"}, 0},                // title cut: the default name
+        {"/ok/8192/0", kStream, {"unknown"}, 0},
+        {"/ok/8192/255", kStream, {"unknown", "Artist One - Song A", "Artist Two - Song B"}, 0},   // unterminated blocks
+        {"/split", kStream, {"unknown"}, 0},
+        {"/metacut", kStream, {"Artist One - Song A", "Artist Two - Song B", "Artist Three - Song C"}, 0},
+        {"/close/20000", kStream, {}, 0},
+        {"/close/0", {1226, 1230}, {}, 0},
+        {"/icy401", {1226, 1283, 1230}, {}, 0},
+        // Wine's WinINet swallows an ICY status line: 400 cannot be told from 401 there.
+        {"/icy400", {1226, kServerFull, 1230}, {}, 0},
+        {"/html", {1226, 1282, 1230}, {}, 0},
+        {"/loop", {1226, 1245, 1230}, {}, 0},
+        {"/silent", {1226, 1271, 1230}, {}, 1500},
+        {":99999/x", {1226, 1265, 1230}, {}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        Radio r;
+        ASSERT_TRUE(r.Ok());
+        if (row.timeout)
+            r.radio->SetTimeout(row.timeout);
+        std::string url = Fault(row.path);
+        if (row.path[0] == ':')
+            url = "http://127.0.0.1" + std::string(row.path);
+        ASSERT_EQ(r.Start(url), S_OK) << url;
+        EXPECT_TRUE(r.WaitEnded(30000)) << row.path;
+        EXPECT_EQ(r.Codes(), row.codes) << row.path;
+        if (!row.titles.empty())
+        {
+            std::vector<std::string> t = r.Titles();
+            EXPECT_GE(t.size(), row.titles.size()) << row.path;
+            t.resize(row.titles.size());
+            EXPECT_EQ(t, row.titles) << row.path;
+        }
+        if (std::string(row.path).find("/ok/8192/") == 0 && row.titles.size() == 1)
+            EXPECT_EQ(r.Titles().size(), 1u) << row.path;
+        const bool failedSignalled = WaitForSingleObject(r.failed, 0) == WAIT_OBJECT_0;
+        const bool isError = row.codes.size() == 3 && HttpRadioIsErrorCode(row.codes[1]);
+        EXPECT_EQ(failedSignalled, isError) << row.path;
+    }
+}
+
+TEST_F(RadioTest, RedirectReplacesTheUrl)
+{
+    if (Env("SV_RADIO_FAULT").empty())
+        GTEST_SKIP() << "no scripted server";
+    Radio r;
+    ASSERT_EQ(r.Start(Fault("/redirect")), S_OK);
+    ASSERT_TRUE(r.WaitEnded(10000));
+    EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1245, 1230}));
+    EXPECT_EQ(WaitForSingleObject(r.failed, 0), WAIT_TIMEOUT);   // a redirect is no failure
+    r.Clear();
+    ASSERT_EQ(r.radio->Start(), S_OK);   // to the new location
+    ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(r.radio->SetUrl("http://x/y"), E_ACCESSDENIED);
+    EXPECT_EQ(r.radio->Stop(), S_OK);
+    ASSERT_TRUE(r.WaitEnded(0));
+    EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1229, 1230}));
+}
+
+TEST_F(RadioTest, FormatNotAllowed)
+{
+    if (Env("SV_RADIO_FAULT").empty())
+        GTEST_SKIP() << "no scripted server";
+    Radio r;
+    r.radio->SetAllowedFormats(HTTPRADIO_FORMAT_OGG);
+    ASSERT_EQ(r.Start(Fault("/ok/8192/4")), S_OK);
+    ASSERT_TRUE(r.WaitEnded(10000));
+    EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1288, 1230}));
+}
+
+// Stop ends any wait at once: a server that never answers, and a running stream.
+TEST_F(RadioTest, StopWithinASecond)
+{
+    if (Env("SV_RADIO_FAULT").empty())
+        GTEST_SKIP() << "no scripted server";
+    for (const char* path : {"/silent", "/ok/8192/4"})
+    {
+        Radio r;
+        ASSERT_EQ(r.Start(Fault(path)), S_OK);
+        if (std::string(path) == "/silent")
+            Sleep(500);
+        else
+            ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
+        const DWORD t0 = GetTickCount();
+        EXPECT_EQ(r.radio->Stop(), S_OK);
+        EXPECT_LT(GetTickCount() - t0, 1000u) << path;
+        EXPECT_TRUE(r.WaitEnded(0)) << path;
+        const std::vector<int> codes = r.Codes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), 1230) << path;
+    }
+}
+
+// ---- graph ---------------------------------------------------------------------------
+
+class Collector : public ISampleGrabberCB
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB)
+        {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample* sample) override
+    {
+        REFERENCE_TIME s = 0, e = 0;
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        const long n = sample->GetActualDataLength();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (sample->GetTime(&s, &e) == S_OK)
+            times.push_back({s, e});
+        else
+            times.push_back({-1, -1});
+        pcm.insert(pcm.end(), p, p + n);
+        return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
+
+    std::mutex mutex;
+    std::vector<std::pair<REFERENCE_TIME, REFERENCE_TIME>> times;
+    std::vector<uint8_t> pcm;
+};
+
+HRESULT FindPin(IBaseFilter* f, PIN_DIRECTION dir, IPin** out)
+{
+    Com<IEnumPins> e;
+    HRESULT hr = f->EnumPins(reinterpret_cast<IEnumPins**>(e.ppv()));
+    if (FAILED(hr))
+        return hr;
+    IPin* p = nullptr;
+    while (e->Next(1, &p, nullptr) == S_OK)
+    {
+        PIN_DIRECTION d;
+        p->QueryDirection(&d);
+        if (d == dir)
+        {
+            *out = p;
+            return S_OK;
+        }
+        p->Release();
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+std::vector<float> Mono(const std::vector<uint8_t>& pcm)
+{
+    std::vector<float> m(pcm.size() / 4);
+    const int16_t* s = reinterpret_cast<const int16_t*>(pcm.data());
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = (float(s[2 * i]) + float(s[2 * i + 1])) / 65536.0f;
+    return m;
+}
+
+double Ncc(const float* a, const float* b, size_t n)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// Best normalised correlation of one second of the received sound with the reference
+// (which the station loops): coarse on averages of 16 samples, then exact.
+double BestCorrelation(const std::vector<float>& got, const std::vector<float>& ref, size_t rate)
+{
+    const size_t window = rate;
+    const size_t from = std::min(got.size() > window ? got.size() - window : 0, size_t(2 * rate));
+    if (got.size() < from + window || ref.size() < 2 * window)
+        return 0;
+    std::vector<float> ref2(ref);
+    ref2.insert(ref2.end(), ref.begin(), ref.begin() + long(window));   // the loop wraps
+    const size_t d = 16;
+    auto decimate = [d](const float* p, size_t n) {
+        std::vector<float> out(n / d);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            float s = 0;
+            for (size_t k = 0; k < d; ++k)
+                s += p[i * d + k];
+            out[i] = s / float(d);
+        }
+        return out;
+    };
+    const std::vector<float> g = decimate(got.data() + from, window);
+    const std::vector<float> r = decimate(ref2.data(), ref2.size());
+    double best = -1;
+    size_t bestAt = 0;
+    for (size_t off = 0; off + g.size() <= r.size(); ++off)
+    {
+        const double c = Ncc(g.data(), r.data() + off, g.size());
+        if (c > best)
+            best = c, bestAt = off;
+    }
+    double fine = -1;
+    const size_t centre = bestAt * d;
+    for (size_t off = centre > 3 * d ? centre - 3 * d : 0; off <= centre + 3 * d && off + window <= ref2.size(); ++off)
+        fine = std::max(fine, Ncc(got.data() + from, ref2.data() + off, window));
+    return fine;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::vector<uint8_t> data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return data;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+    return data;
+}
+
+// filter -> Sample Grabber -> Null Renderer on a live station, with recording on.
+void PlayStation(const std::string& url, const std::string& refPath, const std::string& folder, DWORD seconds)
+{
+    Radio r;
+    ASSERT_TRUE(r.Ok());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    EXPECT_EQ(r.radio->SetStreamTitlePattern("%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetTrackSplitting(0, 0), S_OK);
+    ASSERT_EQ(r.Start(url), S_OK);
+    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << url;
+    EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
+
+    Com<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ppv()), S_OK);
+    Com<IBaseFilter> grabber, null;
+    ASSERT_EQ(CoCreateInstance(kGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabber.ppv()), S_OK);
+    ASSERT_EQ(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, null.ppv()), S_OK);
+    ASSERT_EQ(graph->AddFilter(r.filter.p, L"KW Http Radio"), S_OK);
+    ASSERT_EQ(graph->AddFilter(grabber.p, L"Grabber"), S_OK);
+    ASSERT_EQ(graph->AddFilter(null.p, L"Null"), S_OK);
+    Com<ISampleGrabber> sg;
+    ASSERT_EQ(grabber->QueryInterface(IID_ISampleGrabber, sg.ppv()), S_OK);
+    AM_MEDIA_TYPE mt{};
+    mt.majortype = MEDIATYPE_Audio;
+    mt.subtype = MEDIASUBTYPE_PCM;
+    sg->SetMediaType(&mt);
+    Collector collector;
+    sg->SetCallback(&collector, 0);
+    Com<IPin> out, gin, gout, nin;
+    ASSERT_EQ(FindPin(r.filter.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(out.ppv())), S_OK);
+    ASSERT_EQ(FindPin(grabber.p, PINDIR_INPUT, reinterpret_cast<IPin**>(gin.ppv())), S_OK);
+    ASSERT_EQ(FindPin(grabber.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(gout.ppv())), S_OK);
+    ASSERT_EQ(FindPin(null.p, PINDIR_INPUT, reinterpret_cast<IPin**>(nin.ppv())), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(out.p, gin.p, nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(gout.p, nin.p, nullptr), S_OK);
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(out->ConnectionMediaType(&connected), S_OK);
+    const WAVEFORMATEX wfx = *reinterpret_cast<WAVEFORMATEX*>(connected.pbFormat);
+    FreeMediaType(connected);
+    Com<IMediaFilter> mf;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, mf.ppv()), S_OK);
+    mf->SetSyncSource(nullptr);
+    Com<IMediaControl> control;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ppv()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    Sleep(seconds * 1000);
+    const DWORD t0 = GetTickCount();
+    control->Stop();
+    EXPECT_LT(GetTickCount() - t0, 1000u);
+    HttpRadioState state{};
+    r.radio->GetState(&state);
+    EXPECT_EQ(state.state[HTTPRADIO_STATE_RUNNING], 1) << "recording keeps the reader going";
+    EXPECT_EQ(r.radio->Stop(), S_OK);
+    ASSERT_TRUE(r.WaitEnded(0));
+    const std::vector<int> codes = r.Codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes.back(), 1230);
+
+    std::lock_guard<std::mutex> lock(collector.mutex);
+    ASSERT_GT(collector.times.size(), 3u);
+    EXPECT_EQ(collector.times.front().first, 0);
+    for (size_t i = 1; i < collector.times.size(); ++i)
+        ASSERT_EQ(collector.times[i].first, collector.times[i - 1].second) << "sample " << i;
+    const double got = double(collector.pcm.size()) / wfx.nAvgBytesPerSec;
+    EXPECT_GT(got, seconds * 0.6) << "seconds of sound";
+    EXPECT_NEAR(double(collector.times.back().second) / 1e7, got, 0.01);
+
+    const std::vector<uint8_t> ref = ReadAll(refPath);
+    ASSERT_FALSE(ref.empty()) << refPath;
+    ASSERT_EQ(wfx.nChannels, 2);
+    const double c = BestCorrelation(Mono(collector.pcm), Mono(ref), wfx.nSamplesPerSec);
+    std::printf("%s: %.1f s of PCM, %zu samples, correlation with the source %.4f, %zu titles\n", url.c_str(), got,
+                collector.times.size(), c, r.Titles().size());
+    EXPECT_GT(c, 0.9);
+    FILE* f = std::fopen((folder + "\\received.raw").c_str(), "wb");
+    if (f)
+    {
+        std::fwrite(collector.pcm.data(), 1, collector.pcm.size(), f);
+        std::fclose(f);
+    }
+}
+
+TEST_F(RadioTest, Mp3StationThroughAGraph)
+{
+    if (Env("SV_RADIO_MP3").empty())
+        GTEST_SKIP() << "no station";
+    PlayStation(Env("SV_RADIO_MP3"), Env("SV_RADIO_MP3_REF"), Env("SV_RADIO_OUT") + "\\mp3", 8);
+}
+
+TEST_F(RadioTest, OggStationThroughAGraph)
+{
+    if (Env("SV_RADIO_OGG").empty())
+        GTEST_SKIP() << "no station";
+    PlayStation(Env("SV_RADIO_OGG"), Env("SV_RADIO_OGG_REF"), Env("SV_RADIO_OUT") + "\\ogg", 8);
+}
+
+// Start and stop many times: no hang, and handles and memory do not grow.
+TEST_F(RadioTest, StartStopCycles)
+{
+    if (Env("SV_RADIO_MP3").empty())
+        GTEST_SKIP() << "no station";
+    const int cycles = std::max(3, std::atoi(Env("SV_RADIO_CYCLES").c_str()));
+    Radio r;
+    auto usage = [](DWORD* handles, SIZE_T* bytes) {
+        GetProcessHandleCount(GetCurrentProcess(), handles);
+        PROCESS_MEMORY_COUNTERS_EX pmc{};
+        pmc.cb = sizeof(pmc);
+        GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
+        *bytes = pmc.PrivateUsage;
+    };
+    DWORD h0 = 0, h1 = 0;
+    SIZE_T m0 = 0, m1 = 0;
+    for (int i = 0; i < cycles; ++i)
+    {
+        if (i == 1)
+            usage(&h0, &m0);
+        ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
+        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << "cycle " << i;
+        Sleep(100);
+        const DWORD t0 = GetTickCount();
+        ASSERT_EQ(r.radio->Stop(), S_OK);
+        EXPECT_LT(GetTickCount() - t0, 1000u);
+        ASSERT_TRUE(r.WaitEnded(0));
+        EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1229, 1230})) << "cycle " << i;
+    }
+    usage(&h1, &m1);
+    std::printf("%d cycles: handles %lu -> %lu, private bytes %zu -> %zu\n", cycles, h0, h1, size_t(m0), size_t(m1));
+    EXPECT_LE(h1, h0 + 8);
+    EXPECT_LE(m1, m0 + 4 * 1024 * 1024);
+}
+
+} // namespace
