@@ -45,7 +45,7 @@ const BuiltInRow kBuiltInRows[CDSLibFiltersManager::BuiltInRows] = {
     {&CLSID_DSLibMp4Writer, "", L"KW MP4 Writer"},
     {&CLSID_DSLibCdAudioSource, "", L"KW CD Audio Source"},
     {&CLSID_DSLibAudioVisualisation, "", L"KW Audio Visualisation"},
-    {&CLSID_DSLibTestRenderer, "", L"KW Test Renderer"},
+    {&CLSID_DSLibTestRenderer, "KwTestRenderer.ax", L"KW Test Renderer"},
     {&CLSID_DSLibAacEncoder, "", L"KW AAC Audio Encoder"},
     {&CLSID_DSLibAacDecoder, "", L"KW AAC Audio Decoder"},
     {&CLSID_DSLibG726Codec, "", L"KW G.726 Audio Codec"},
