@@ -3,10 +3,6 @@
 set(_radio_reader_sources src/HttpIcyProtocol.cpp src/HttpReader.cpp)
 add_library(KwHttpRadioReader STATIC ${_radio_reader_sources})
 target_link_libraries(KwHttpRadioReader PUBLIC KwHttpRadioCore filtersupport wininet)
-if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/HttpFilesSaver.cpp)
-  # Without the file savers in the tree the reader builds against a stand-in that writes nothing.
-  target_include_directories(KwHttpRadioReader BEFORE PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/shim)
-endif()
 
 dshow_filter_module(KwHttpRadio SOURCES src/KwHttpRadioFilter.cpp LIBS KwHttpRadioReader)
 
@@ -19,3 +15,8 @@ target_include_directories(KwHttpRadio_station_tests PRIVATE ${CMAKE_CURRENT_SOU
 add_dependencies(KwHttpRadio_station_tests KwHttpRadio)
 sv_add_script_test(KwHttpRadio_station
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/reader_station.sh TIMEOUT 400)
+
+# Benchmark of the reader's data path (run by hand: tools/reader_bench.sh).
+add_executable(KwHttpRadioReaderBench tools/reader_bench.cpp)
+target_link_libraries(KwHttpRadioReaderBench PRIVATE KwHttpRadioReader dshowbase psapi)
+target_include_directories(KwHttpRadioReaderBench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)

@@ -94,8 +94,19 @@ CBasePin* CHttpRadioFilter::GetPin(int n)
 
 STDMETHODIMP CHttpRadioFilter::Run(REFERENCE_TIME start)
 {
+    {
+        CAutoLock lock(&m_lock);
+        m_sampleStart = 0;
+    }
     m_reader.Notify(HTTPRADIO_FILTER_RUN);
     return CBaseFilter::Run(start);
+}
+
+STDMETHODIMP CHttpRadioFilter::GetState(DWORD ms, FILTER_STATE* state)
+{
+    const HRESULT hr = CBaseFilter::GetState(ms, state);
+    // A live source has nothing to cue while paused.
+    return SUCCEEDED(hr) && *state == State_Paused ? VFW_S_CANT_CUE : hr;
 }
 
 STDMETHODIMP CHttpRadioFilter::Stop()
@@ -206,7 +217,8 @@ HRESULT CHttpRadioFilter::DeliverData(const uint8_t* bytes, size_t count)
         return E_FAIL;
     if (FAILED(hr))
         return hr;
-    if (!m_reader.Info().bOutputActive)
+    // A live stream is delivered while the graph runs; its times start at 0 with Run.
+    if (!m_reader.Info().bOutputActive || m_State != State_Running)
         return S_FALSE;
     DWORD avg;
     {
@@ -235,7 +247,6 @@ HRESULT CHttpRadioFilter::SetOutputActive(bool active)
         m_reader.FinishSaverFiles();
         m_reader.RequestReaderStop();
     }
-    // Sample times start from 0 with each activation (times run on from Pause to Run).
     m_sampleStart = 0;
     m_sampleStop = 0;
     return S_OK;
@@ -323,6 +334,13 @@ HRESULT CHttpRadioOutPin::Inactive()
     m_filter->SetOutputActive(false);
     delete m_queue;
     m_queue = nullptr;
+    return S_OK;
+}
+
+HRESULT CHttpRadioOutPin::Run(REFERENCE_TIME)
+{
+    CAutoLock lock(&m_deliveryLock);
+    m_firstSample = true;
     return S_OK;
 }
 

@@ -22,6 +22,7 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
+    HRESULT Run(REFERENCE_TIME start) override;
     STDMETHODIMP QueryInternalConnections(IPin** pins, ULONG* count) override;
 
     // Delivers one PCM block with its times (reader thread); stop becomes the end of what
@@ -51,6 +52,7 @@ public:
     CBasePin* GetPin(int n) override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
     STDMETHODIMP Stop() override;
+    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR* info) override;
 
     // The reader's hooks.

@@ -5,8 +5,9 @@
 
 Binds a free port, writes it to <port-file>, and serves each connection by the first
 part of its request path:
-  /ok/<metaint>/<len>   ICY 200 with in-band metadata every <metaint> bytes; every
-                        block has length byte <len> (0..255; the title is cut to fit)
+  /ok/<metaint>/<len>[/<rate>]  ICY 200 with in-band metadata every <metaint> bytes;
+                        every block has length byte <len> (0..255; the title is cut to
+                        fit); sent at <rate> bytes per second (64000)
   /split                the reply header in several TCP writes with pauses
   /metacut              small odd-sized writes, so metadata blocks straddle reads
   /close/<n>            ICY 200, then closes after n audio bytes
@@ -79,8 +80,9 @@ def serve(conn):
         if kind == "ok":
             metaint = int(parts[1]) if len(parts) > 1 else 8192
             length = int(parts[2]) if len(parts) > 2 else 2
+            rate = int(parts[3]) if len(parts) > 3 else 64000
             conn.sendall(icy_header(metaint))
-            send_paced(conn, with_metadata(stream, metaint, length))
+            send_paced(conn, with_metadata(stream, metaint, length), rate=rate)
         elif kind == "split":
             header = icy_header(8192)
             for at in range(0, len(header), 7):
