@@ -28,11 +28,11 @@ int GetCallerComMode()
 {
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
-    if (SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_MTA &&
-        qualifier != APTTYPEQUALIFIER_IMPLICIT_MTA)
+    if (FAILED(CoGetApartmentType(&type, &qualifier)))
+        return COINIT_APARTMENTTHREADED;
+    if (type == APTTYPE_MTA && qualifier != APTTYPEQUALIFIER_IMPLICIT_MTA)
         return COINIT_MULTITHREADED;
-    if (SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_NA &&
-        qualifier == APTTYPEQUALIFIER_NA_ON_MTA)
+    if (type == APTTYPE_NA && qualifier == APTTYPEQUALIFIER_NA_ON_MTA)
         return COINIT_MULTITHREADED;
     return COINIT_APARTMENTTHREADED;
 }
