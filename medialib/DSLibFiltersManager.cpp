@@ -345,32 +345,36 @@ HRESULT CDSLibFiltersManager::CreateFilter(REFCLSID clsid, IBaseFilter** ppFilte
         return E_INVALIDARG;
 
     ObjectLock own(&m_lock);
-    TableLock table;
-    size_t index;
-    FilterModuleEntry* row = nullptr;
-    if (FindEntry(clsid, &index) == S_OK)
-        row = Table().rows[index].get();
+    {
+        // The table's lock covers the module load and the module's class factory, not the
+        // registered class below (which may wait for another apartment).
+        TableLock table;
+        size_t index;
+        FilterModuleEntry* row = nullptr;
+        if (FindEntry(clsid, &index) == S_OK)
+            row = Table().rows[index].get();
 
-    // A row without a module file stands for a registered class.
-    if (row != nullptr && !row->GetFileName().IsEmpty()) {
-        CString fileName = row->GetFileName();
-        if (fileName.GetLength() < 3)
-            return DSLIB_TRACEHR(E_INVALIDARG);
-        HMODULE module = row->GetModule();
-        if (module != nullptr) {
-            HRESULT hr = CreateFilterFromModule(ppFilter, module, clsid);
-            return SUCCEEDED(hr) ? S_OK : DSLIB_TRACEHR(hr);
-        }
-        module = LoadTableModule(Table().programFolder, fileName);
-        if (module != nullptr) {
-            HRESULT hr = CreateFilterFromModule(ppFilter, module, clsid);
-            if (FAILED(hr)) {
-                // Not recorded; the load is undone so a later attempt starts afresh.
-                FreeLibrary(module);
-                return DSLIB_TRACEHR(hr);
+        // A row without a module file stands for a registered class.
+        if (row != nullptr && !row->GetFileName().IsEmpty()) {
+            CString fileName = row->GetFileName();
+            if (fileName.GetLength() < 3)
+                return DSLIB_TRACEHR(E_INVALIDARG);
+            HMODULE module = row->GetModule();
+            if (module != nullptr) {
+                HRESULT hr = CreateFilterFromModule(ppFilter, module, clsid);
+                return SUCCEEDED(hr) ? S_OK : DSLIB_TRACEHR(hr);
             }
-            row->SetModule(module);
-            return S_OK;
+            module = LoadTableModule(Table().programFolder, fileName);
+            if (module != nullptr) {
+                HRESULT hr = CreateFilterFromModule(ppFilter, module, clsid);
+                if (FAILED(hr)) {
+                    // Not recorded; the load is undone so a later attempt starts afresh.
+                    FreeLibrary(module);
+                    return DSLIB_TRACEHR(hr);
+                }
+                row->SetModule(module);
+                return S_OK;
+            }
         }
     }
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(ppFilter));

@@ -22,3 +22,10 @@ add_custom_target(dslib_probe_fixtures DEPENDS ${DSLIB_PROBE_DIR}/tone.wav ${DSL
 sv_add_test(dslib_decoder_tests SOURCES ${DSLIB_RADIO_TESTS}/dslib_decoder_tests.cpp LIBS DSLib TIMEOUT 180)
 target_compile_definitions(dslib_decoder_tests PRIVATE DSLIB_PROBE_DIR="${DSLIB_PROBE_DIR}")
 add_dependencies(dslib_decoder_tests KwTestRenderer dslib_fakelpcm dslib_probe_fixtures)
+
+# The radio wrapper's tests need stations: radio_station.sh starts them and runs the program.
+add_executable(dslib_radio_tests ${DSLIB_RADIO_TESTS}/dslib_radio_tests.cpp)
+target_link_libraries(dslib_radio_tests PRIVATE DSLib GTest::gtest_main)
+add_dependencies(dslib_radio_tests KwHttpRadio)
+sv_add_script_test(dslib_radio_station
+    COMMAND bash ${DSLIB_RADIO_TESTS}/radio_station.sh TIMEOUT 300)

@@ -4,7 +4,9 @@
 
 #include "DSLibGraph.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,6 +118,35 @@ TEST_F(DSLibGraphTest, RowsAreRefilledAfterAPartialUnload)
     Release(held);
 }
 
+TEST_F(DSLibGraphTest, ManagersOnManyThreadsShareOneLoad)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kSinkModule));
+    {
+        CDSLibFiltersManager keeper;   // keeps the table while the threads come and go
+        std::vector<std::thread> threads;
+        std::atomic<int> failures{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                for (int i = 0; i < 40; ++i) {
+                    CDSLibFiltersManager manager;
+                    manager.AddEntry(kSink, kSinkModule, L"sink");
+                    IBaseFilter* filter = nullptr;
+                    if (manager.CreateFilter(kSink, &filter) != S_OK || manager.GetFriendlyName(kSink) == nullptr)
+                        ++failures;
+                    Release(filter);
+                }
+                CoUninitialize();
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(0, failures);
+        EXPECT_EQ((size_t)CDSLibFiltersManager::BuiltInRows + 1, CDSLibFiltersManager::GetEntryCount());
+    }
+    EXPECT_EQ(nullptr, GetModuleHandleA(kSinkModule));
+}
+
 TEST_F(DSLibGraphTest, CreationFallbacksAndFailures)
 {
     CDSLibFiltersManager manager;
@@ -132,7 +163,7 @@ TEST_F(DSLibGraphTest, CreationFallbacksAndFailures)
     ASSERT_EQ(S_OK, manager.CreateFilter(CLSID_SampleGrabber, &filter));
     Release(filter);
     // Rows of outside modules that are not shipped fail cleanly.
-    EXPECT_TRUE(FAILED(manager.CreateFilter(CLSID_DSLibAmrDecoder, &filter)));
+    EXPECT_TRUE(FAILED(manager.CreateFilter(CLSID_DSLibAc3Decoder, &filter)));
     EXPECT_EQ(nullptr, filter);
     // A module without the COM entry points: refused, no fall-back.
     ASSERT_EQ(0, manager.AddEntry(kUnregistered, "version.dll", L"no exports"));

@@ -163,6 +163,8 @@ protected:
     void TearDown() override { CoUninitialize(); }
 };
 
+std::vector<uint8_t> ReadAll(const std::string& path);
+
 std::string Fault(const char* path)
 {
     return Env("SV_RADIO_FAULT") + path;
@@ -263,6 +265,40 @@ TEST_F(RadioTest, RedirectReplacesTheUrl)
     EXPECT_EQ(r.radio->Stop(), S_OK);
     ASSERT_TRUE(r.WaitEnded(0));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1229, 1230}));
+}
+
+// A connection that drops: everything received is in a finished file with its tag.
+TEST_F(RadioTest, DropLeavesEveryByteInATaggedFile)
+{
+    if (Env("SV_RADIO_FAULT").empty() || Env("SV_RADIO_OUT").empty())
+        GTEST_SKIP() << "no scripted server";
+    const std::string folder = Env("SV_RADIO_OUT") + "\\drop";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    Radio r;
+    EXPECT_EQ(r.radio->SetStreamTitlePattern("%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetDefFileName("Dropped"), S_OK);
+    ASSERT_EQ(r.Start(Fault("/close/30000")), S_OK);
+    ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
+    ASSERT_TRUE(r.WaitEnded(20000));
+    EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1233, 1235, 1237, 1229, 1230}));
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.mp3").c_str(), &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    uint64_t audio = 0;
+    int files = 0;
+    do
+    {
+        const std::vector<uint8_t> data = ReadAll(folder + "\\" + fd.cFileName);
+        ASSERT_GE(data.size(), 128u);
+        EXPECT_EQ(std::string(data.end() - 128, data.end() - 125), "TAG") << fd.cFileName;
+        audio += data.size() - 128;
+        ++files;
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(audio, 30000u);
 }
 
 TEST_F(RadioTest, FormatNotAllowed)
