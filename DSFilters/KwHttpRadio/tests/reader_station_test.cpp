@@ -590,6 +590,13 @@ TEST_F(RadioTest, StartStopCycles)
     {
         if (i == 1)
             usage(&h0, &m0);
+        if (i % 25 == 0 && i > 0)
+        {
+            DWORD h;
+            SIZE_T m;
+            usage(&h, &m);
+            std::printf("cycle %d: private bytes %zu\n", i, size_t(m));
+        }
         ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
         ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << "cycle " << i;
         Sleep(100);
