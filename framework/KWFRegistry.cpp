@@ -9,7 +9,12 @@
 #include <vector>
 
 namespace {
-CString g_basePath = "SOFTWARE\\";
+// Function-local, so static objects of other files may use it during their construction.
+CString& basePath()
+{
+    static CString path = "SOFTWARE\\";
+    return path;
+}
 bool g_basePathSet = false;
 
 bool validString(LPCSTR s)
@@ -36,21 +41,21 @@ HRESULT CKWFRegistry::SetBasePath(LPCSTR registryKey, LPCSTR profileName)
 {
     if (g_basePathSet)
         return S_OK;
-    g_basePath += registryKey ? registryKey : "";
-    g_basePath += "\\";
-    g_basePath += profileName ? profileName : "";
-    g_basePath += "\\";
+    basePath() += registryKey ? registryKey : "";
+    basePath() += "\\";
+    basePath() += profileName ? profileName : "";
+    basePath() += "\\";
     g_basePathSet = true;
     return S_OK;
 }
 
-CString CKWFRegistry::GetBasePath() { return g_basePath; }
+CString CKWFRegistry::GetBasePath() { return basePath(); }
 bool CKWFRegistry::IsBasePathSet() { return g_basePathSet; }
 
 #define SV_KWF_ENTRY(root, fn, ...)                                                   \
     if (!g_basePathSet)                                                               \
         return E_FAIL;                                                                \
-    return fn(root, g_basePath + (subkey ? subkey : ""), __VA_ARGS__)
+    return fn(root, basePath() + (subkey ? subkey : ""), __VA_ARGS__)
 
 HRESULT CKWFRegistry::GetMachineEntry(LPCSTR subkey, LPCSTR valueName, CString* value)
 {

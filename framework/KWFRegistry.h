@@ -32,7 +32,8 @@ public:
 };
 
 // Watches a key on a thread of its own and calls OnKeyChanged (on that thread) after each
-// change. Implementations post to their window.
+// change. Implementations post to their window, and call Stop() in their own destructor
+// (the watcher may not call into a half-destroyed object).
 class CKwfRegKeyMonitor {
 public:
     CKwfRegKeyMonitor() = default;

@@ -1,11 +1,13 @@
 // Trace engine.
 #include "KWFTrace.h"
+
+#include <afxwin.h>
 #include "KWFRegistry.h"
 #include "KWFSharedMem.h"
-
-#include <shlobj.h>
+#include "KWFWindowPlacement.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 CKWFTrace g_Trace;
@@ -21,7 +23,6 @@ char s_fileName[MAX_PATH] = "c:\\trace.txt";
 DWORD s_offlineFilter = 0;
 
 HANDLE s_mutex = nullptr;
-LONG s_mutexState = 0;  // 0 not tried, 1 created, 2 failed
 CFileTrace* s_sink = nullptr;
 bool s_sinkInstalled = false;
 
@@ -52,30 +53,16 @@ CString kernelObjectName(LPCSTR suffix)
 
 HANDLE traceMutex()
 {
-    if (InterlockedCompareExchange(&s_mutexState, 3, 0) == 0) {
-        HANDLE h = CreateMutexA(nullptr, FALSE, kernelObjectName(" MUTEX_KWFTRACE"));
-        s_mutex = h;
-        InterlockedExchange(&s_mutexState, h ? 1 : 2);
-    }
-    while (s_mutexState == 3)
-        Sleep(0);
+    static std::once_flag once;
+    std::call_once(once, [] { s_mutex = CreateMutexA(nullptr, FALSE, kernelObjectName(" MUTEX_KWFTRACE")); });
     return s_mutex;
 }
 
 // Default trace file: the application's folder in the local application data, "Trace".
 CString defaultTraceFileName()
 {
-    char folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
-        return CString(s_fileName);
-    CString path(folder);
-    if (path.Right(1) != "\\")
-        path += "\\";
-    CString profile = CKWFRegistry::GetBasePath();  // "SOFTWARE\<key>\<profile>\"
-    profile.TrimRight('\\');
-    path += profile.Mid(profile.ReverseFind('\\') + 1);
-    path += "\\Trace\\trace.txt";
-    return path;
+    CString folder = GetSpecialFolderByKind(3, false, "Trace");
+    return folder.IsEmpty() ? CString(s_fileName) : folder + "trace.txt";
 }
 
 // Debugger output in pieces of at most 1000 characters.
@@ -464,7 +451,9 @@ void CFileTrace::Write(const void* lpBuf, UINT nCount)
             cds.lpData = const_cast<char*>(text);
             // A hung viewer must not stall every tracer behind the trace lock.
             DWORD_PTR result = 0;
-            SendMessageTimeoutA(viewer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+            CWnd* mainWnd = AfxGetMainWnd();
+            WPARAM sender = reinterpret_cast<WPARAM>(mainWnd ? mainWnd->GetSafeHwnd() : nullptr);
+            SendMessageTimeoutA(viewer, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds),
                                 SMTO_ABORTIFHUNG | SMTO_NORMAL, kViewerTimeoutMs, &result);
         }
     }

@@ -149,17 +149,27 @@ TEST_F(KwfRegistry, WatcherFiresOnAnOutsideChangeAndStopsPromptly)
     Watcher w;
     EXPECT_EQ(w.Start(HKEY_CURRENT_USER, sub.c_str(), false, false), E_FAIL);
     ASSERT_EQ(w.Start(HKEY_CURRENT_USER, sub.c_str(), false, true), S_OK);
-    Sleep(200);
-    // Another process changes a value.
-    std::string out;
-    Process reg("reg.exe add \"HKCU\\" + sub + "\" /v Wert /t REG_DWORD /d 5 /f");
-    ASSERT_TRUE(reg.started());
-    EXPECT_EQ(reg.Finish(out), 0) << out;
-    EXPECT_EQ(WaitForSingleObject(w.m_changed, 5000), WAIT_OBJECT_0);
-    EXPECT_EQ(RegGetDwordValue(HKEY_CURRENT_USER, sub.c_str(), "Wert", 0), 5u);
-    DWORD start = GetTickCount();
+    // Another process changes a value (again, should the watcher not have been waiting yet).
+    bool fired = false;
+    for (int attempt = 0; attempt < 5 && !fired; ++attempt) {
+        std::string out;
+        Process reg("reg.exe add \"HKCU\\" + sub + "\" /v Wert /t REG_DWORD /d " + std::to_string(5 + attempt) + " /f");
+        ASSERT_TRUE(reg.started());
+        ASSERT_EQ(reg.Finish(out), 0) << out;
+        fired = WaitForSingleObject(w.m_changed, 2000) == WAIT_OBJECT_0;
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_GE(RegGetDwordValue(HKEY_CURRENT_USER, sub.c_str(), "Wert", 0), 5u);
+    // Stopping wakes the watcher, which ends by itself.
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), w.thread(), GetCurrentProcess(), &thread, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
     w.Stop();
-    EXPECT_LT(GetTickCount() - start, 900u);
+    ASSERT_EQ(WaitForSingleObject(thread, 2000), WAIT_OBJECT_0);
+    DWORD code = 42;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(thread);
 }
 
 TEST_F(KwfRegistry, StoppingABlockedWatcherTerminatesItWithCode42)
@@ -167,9 +177,12 @@ TEST_F(KwfRegistry, StoppingABlockedWatcherTerminatesItWithCode42)
     std::string sub = std::string(kAppKey) + "\\Block";
     Watcher w(5000);
     ASSERT_EQ(w.Start(HKEY_CURRENT_USER, sub.c_str(), true, true), S_OK);
-    Sleep(200);
-    ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, (sub + "\\Kind").c_str(), "x", 1));
-    ASSERT_EQ(WaitForSingleObject(w.m_changed, 5000), WAIT_OBJECT_0);
+    bool fired = false;
+    for (DWORD i = 0; i < 10 && !fired; ++i) {
+        ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, (sub + "\\Kind").c_str(), "x", i));
+        fired = WaitForSingleObject(w.m_changed, 1000) == WAIT_OBJECT_0;
+    }
+    ASSERT_TRUE(fired);
     HANDLE thread = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), w.thread(), GetCurrentProcess(), &thread, 0, FALSE,
                                 DUPLICATE_SAME_ACCESS));

@@ -295,7 +295,7 @@ TEST(KwfTrace, DebuggerSinkSplitsLongTextsAndFeedsTheViewer)
 
 TEST(KwfTrace, AHungViewerDoesNotStallTheTracers)
 {
-    TraceViewer viewer(2500);
+    TraceViewer viewer(1500);
     viewer.hang();
     Sleep(100);
     InstallTraceSink();
@@ -305,7 +305,7 @@ TEST(KwfTrace, AHungViewerDoesNotStallTheTracers)
     TraceMessage(t, 1, "an einen haengenden Betrachter\n");
     DWORD took = GetTickCount() - start;
     RemoveTraceSink();
-    EXPECT_LT(took, 2000u);
+    EXPECT_LT(took, 1200u);
 }
 
 TEST(KwfTrace, TwoProcessesWithTwoThreadsShareOneRotatingFileSet)
@@ -315,12 +315,12 @@ TEST(KwfTrace, TwoProcessesWithTwoThreadsShareOneRotatingFileSet)
     RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\SonvixTest\\KwfTraceMP");
     ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, key, "TraceMode", 3));
     ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, key, "TraceFlag", 0xFFFFFFFF));
-    ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, key, "TraceFileSize", 16));
+    ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, key, "TraceFileSize", 32));
     ASSERT_TRUE(RegSetDwordValue(HKEY_CURRENT_USER, key, "TraceFileCount", 3));
     std::string file = dir + "\\mp.txt";
     ASSERT_EQ(CKWFRegistry::SetEntry(HKEY_CURRENT_USER, key, "TraceFileName", file.c_str()), S_OK);
 
-    const int perThread = 300;
+    const int perThread = 400;
     std::string cmd = "\"" + binDir() + "kwf_test_helper.exe\" trace KwfTraceMP ";
     // Both processes start tracing together.
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "KwfTraceGo");
@@ -351,7 +351,7 @@ TEST(KwfTrace, TwoProcessesWithTwoThreadsShareOneRotatingFileSet)
     size_t total = 0;
     for (const auto& f : files) {
         std::string data = readFile(f);
-        EXPECT_LE(data.size(), 16384u + 200u) << f;
+        EXPECT_LE(data.size(), 32768u + 200u) << f;
         for (const auto& l : splitLines(data)) {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(l, m, line)) << "torn line in " << f << ": " << l;

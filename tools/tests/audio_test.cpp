@@ -73,8 +73,8 @@ TEST(HarnessAudio, WaveInRecordsABufferThroughTheMapper)
 
 TEST(HarnessAudio, DirectSoundPlaysASecondaryBuffer)
 {
-    IDirectSound8* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+    IDirectSound* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
     HWND wnd = GetDesktopWindow();
     ASSERT_EQ(ds->SetCooperativeLevel(wnd, DSSCL_PRIORITY), DS_OK);
     WAVEFORMATEX f = pcm(48000, 2);

@@ -2,6 +2,8 @@
 // folder, temporary copies and folder clean-up, new-file naming, write failures, tags, and
 // the saver lock. Real MP3 and Ogg files are checked with outside tools by saver_files.sh.
 #include "HttpMp3FilesSaver.h"
+#include "HttpOggVorbisDecoder.h"
+#include "ogg_fixture.h"
 #include "StubReader.h"
 
 #include <gtest/gtest.h>
@@ -563,6 +565,74 @@ TEST(KwHttpRadioSaver, FullDiskEndsTheFileWithEverythingWrittenBefore)
     closed = rig.Of(HTTPRADIO_FILE_CLOSED);
     ASSERT_EQ(closed.size(), 2u);
     EXPECT_EQ(closed[1].size, 20u * 4096 + 128);
+}
+
+// An Ogg file that meets a full disk ends with the whole, intact pages written before.
+TEST(KwHttpRadioSaver, FullDiskEndsAnOggFileOnAPage)
+{
+    TempDir dir;
+    FullDisk disk;
+    disk.capacity = 12000;
+    const auto stream = EncodeVorbis(44100, 2, 4 * 44100, 7, {"ARTIST=Artist", "TITLE=Song"});
+    ASSERT_GT(stream.size(), 16000u);
+    Rig rig(dir.path);
+    rig.reader.SetSaverFileLayer(&disk);
+    rig.reader.SetRecording(TRUE, FALSE);
+    CHttpOggVorbisDecoder dec(&rig.reader);
+    dec.SetPagePause(0);
+    const size_t chunk = 4096;
+    size_t off = 0;
+    HRESULT hr = S_FALSE;
+    while (hr == S_FALSE && off < stream.size())
+    {
+        hr = dec.Probe(stream.data(), std::min(off + chunk, stream.size()));
+        if (hr == S_FALSE)
+            off += chunk;
+    }
+    ASSERT_EQ(hr, S_OK);
+    rig.reader.Info().nBitrate = dec.Bitrate();
+    ASSERT_EQ(rig.reader.MakeSaver(CHttpFilesSaver::KIND_OGG), S_OK);
+    std::vector<uint8_t> pcm;
+    for (; off < stream.size(); off += chunk)
+    {
+        ASSERT_GE(dec.Decode(stream.data() + off, std::min(chunk, stream.size() - off), pcm), 0);
+        CHttpLockedBuffer *pages, *headers;
+        bool fresh = false;
+        dec.GetPages(&pages, &headers, &fresh);
+        ASSERT_GE(rig.reader.SaveOggPages(pages->Data(), size_t(pages->Size()), headers->Data(),
+                                          size_t(headers->Size()), fresh), 0);
+        dec.ReleasePages();
+    }
+    rig.reader.EndSaverStream();
+    const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].path, dir.path + "\\Artist - Song.ogg");
+    const auto data = ReadAll(closed[0].path);
+    ASSERT_EQ(data.size(), closed[0].size);
+    EXPECT_LE(data.size(), 12000u);
+    EXPECT_GT(data.size(), 4000u);
+    // Whole pages with good checksums, the first one the stream's first.
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(data.size()));
+    std::memcpy(buffer, data.data(), data.size());
+    ogg_sync_wrote(&sync, long(data.size()));
+    ogg_page page;
+    size_t bytes = 0;
+    int pages = 0, rc;
+    while ((rc = ogg_sync_pageout(&sync, &page)) != 0)
+    {
+        ASSERT_EQ(rc, 1) << "damaged page after " << bytes << " bytes";
+        if (pages++ == 0)
+        {
+            EXPECT_TRUE(ogg_page_bos(&page));
+        }
+        EXPECT_EQ(ogg_page_pageno(&page), pages - 1);
+        bytes += size_t(page.header_len + page.body_len);
+    }
+    ogg_sync_clear(&sync);
+    EXPECT_EQ(bytes, data.size());
+    EXPECT_GE(pages, 3);   // the header pages and audio
 }
 
 // ---- closing ---------------------------------------------------------------------------------

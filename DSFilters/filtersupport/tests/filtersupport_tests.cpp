@@ -134,7 +134,7 @@ TEST(DSFThread, SeveralJoinersAtOnce)
 {
     TestThread t;
     ASSERT_TRUE(t.Create());
-    HANDLE h = t.GetThreadHandle();
+    ASSERT_NE(t.GetThreadHandle(), (HANDLE)NULL);
     std::atomic<int> done{0};
     std::vector<std::thread> joiners;
     for (int i = 0; i < 8; i++)
@@ -153,9 +153,9 @@ TEST(DSFThread, SeveralJoinersAtOnce)
     for (auto& j : joiners)
         j.join();
     EXPECT_EQ(done, 8);
+    // The handle was taken out by exactly one joiner. (Whether its value is still
+    // valid afterwards says nothing: the system may hand the value out again.)
     EXPECT_EQ(t.GetThreadHandle(), (HANDLE)NULL);
-    DWORD flags;
-    EXPECT_FALSE(GetHandleInformation(h, &flags));   // closed exactly once, by one joiner
 }
 
 TEST(DSFThread, DestroyWithoutThreadDoesNotWait)

@@ -127,7 +127,8 @@ public:
     CString() = default;
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
-    CString(LPCSTR psz) : m_s(psz ? psz : "") {}
+    // A string id made with MAKEINTRESOURCE loads that string.
+    CString(LPCSTR psz);
     CString(LPCSTR pch, int nLength) : m_s(pch ? pch : "", pch && nLength > 0 ? size_t(nLength) : 0) {}
     CString(char ch, int nRepeat = 1) : m_s(nRepeat > 0 ? size_t(nRepeat) : 0, ch) {}
     CString(const std::string& s) : m_s(s) {}
@@ -446,7 +447,7 @@ public:
 // debugger output.
 class CDumpContext {
 public:
-    explicit CDumpContext(CFile* pFile = nullptr) : m_pFile(pFile) {}
+    explicit constexpr CDumpContext(CFile* pFile = nullptr) : m_pFile(pFile) {}
     virtual ~CDumpContext() = default;
 
     int GetDepth() const { return m_nDepth; }

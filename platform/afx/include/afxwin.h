@@ -1,6 +1,9 @@
-// Windowing part of the MFC-compatible layer.
+// Windowing part of the MFC-compatible layer: windows, message maps, dialogs, views,
+// controls, GDI wrappers and the application object.
 #pragma once
 
 #include <windows.h>
 #include "afx.h"
+#include "afxwnd.h"
+#include "afxctrls.h"
 #include "afxwin_app.h"

@@ -1,40 +1,22 @@
-// Application object of the MFC-compatible layer: CCmdTarget, CWinThread and CWinApp
-// with its profile (registry below HKCU\Software\<registry key>\<profile name>, or an
-// INI file when no registry key is set).
+// Application object of the MFC-compatible layer: CWinApp with its message loop and its
+// profile (registry below HKCU\Software\<registry key>\<profile name>, or an INI file when
+// no registry key is set). CCmdTarget and CWinThread come from afxwnd.h.
 #pragma once
 
 #include "afx.h"
 
-class CWnd;
-
-class CCmdTarget : public CObject {
-    DECLARE_DYNAMIC(CCmdTarget)
-public:
-    CCmdTarget() = default;
-    ~CCmdTarget() override = default;
-};
-
-class CWinThread : public CCmdTarget {
-    DECLARE_DYNAMIC(CWinThread)
-public:
-    CWinThread() = default;
-    ~CWinThread() override = default;
-
-    virtual BOOL InitInstance() { return FALSE; }
-    virtual int ExitInstance() { return 0; }
-    virtual CWnd* GetMainWnd() { return m_pMainWnd; }
-
-    CWnd* m_pMainWnd = nullptr;
-    HANDLE m_hThread = nullptr;
-    DWORD m_nThreadID = 0;
-    BOOL m_bAutoDelete = TRUE;
-};
+#include "afxwnd.h"
 
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
     ~CWinApp() override;
+
+    // Message loop (CWinThread::Run) and idle processing; AfxMessageBox ends here.
+    int Run() override;
+    BOOL OnIdle(LONG lCount) override;
+    virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
 
     // Profile. The strings below are owned (malloc'ed) by the application object; code
     // that replaces one frees the old value and stores a strdup'ed copy.

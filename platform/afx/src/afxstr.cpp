@@ -5,6 +5,14 @@
 #include <cstring>
 #include <vector>
 
+CString::CString(LPCSTR psz)
+{
+    if (psz && IS_INTRESOURCE(psz))
+        LoadString(UINT(reinterpret_cast<ULONG_PTR>(psz)));
+    else if (psz)
+        m_s = psz;
+}
+
 CString::CString(LPCWSTR pwsz)
 {
     if (!pwsz || !*pwsz)

@@ -125,6 +125,7 @@ TEST(AfxString, LoadStringConvertsTheResourceTextToCodePage1252)
     EXPECT_STREQ(f, "Datei „a.wav“ öffnen");
     f.Format(102, 17);
     EXPECT_STREQ(f, "Größe: 17 KB");
+    EXPECT_STREQ(CString(MAKEINTRESOURCEA(102)), "Größe: %d KB");
     EXPECT_FALSE(s.LoadString(999));
     EXPECT_TRUE(s.IsEmpty());
 }

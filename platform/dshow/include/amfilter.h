@@ -214,6 +214,7 @@ protected:
 
 public:
     CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName);
+    ~CBaseOutputPin() override;
 
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc);
@@ -366,6 +367,8 @@ protected:
     BOOL m_bChanged;                 // properties changed since the last Alloc
     BOOL m_bCommitted;
     BOOL m_bDecommitInProgress;
+
+    static const int kSpinCount = 64;   // yields in GetBuffer before a kernel wait
 
     void PushFree(CMediaSample* p) { p->m_pNext = m_pFree; m_pFree = p; ++m_lFree; }
     CMediaSample* PopFree();

@@ -54,6 +54,7 @@ class CAMThread {
     CAMEvent m_EventComplete;
     DWORD m_dwParam;
     DWORD m_dwReturnVal;
+    volatile LONG m_lPending;   // a request is posted and not yet answered
 
 protected:
     HANDLE m_hThread;

@@ -404,7 +404,9 @@ STDMETHODIMP CBaseAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
     CheckPointer(ppBuffer, E_POINTER);
     *ppBuffer = NULL;
     CMediaSample* pSample = NULL;
+    int spins = 0;
     for (;;) {
+        bool bWait = false;
         {
             CAutoLock cObjectLock(&m_cs);
             if (!m_bCommitted)
@@ -413,12 +415,22 @@ STDMETHODIMP CBaseAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
             if (pSample == NULL) {
                 if (dwFlags & AM_GBF_NOWAIT)
                     return VFW_E_TIMEOUT;
-                ++m_lWaiting;
+                // A buffer usually comes back within microseconds: yield a few times
+                // before the (much dearer) kernel wait.
+                if (spins < kSpinCount) {
+                    spins++;
+                } else {
+                    ++m_lWaiting;
+                    bWait = true;
+                }
             }
         }
         if (pSample != NULL)
             break;
-        WaitForSingleObject(m_hSem, INFINITE);
+        if (bWait)
+            WaitForSingleObject(m_hSem, INFINITE);
+        else
+            SwitchToThread();
     }
     // An outstanding sample keeps its allocator.
     AddRef();

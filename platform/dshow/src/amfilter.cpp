@@ -826,6 +826,15 @@ CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritS
                                LPCWSTR pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT), m_pAllocator(NULL), m_pInputPin(NULL) {}
 
+CBaseOutputPin::~CBaseOutputPin()
+{
+    // Normally gone with the connection; a pin deleted while connected lets go here.
+    if (m_pAllocator)
+        m_pAllocator->Release();
+    if (m_pInputPin)
+        m_pInputPin->Release();
+}
+
 HRESULT CBaseOutputPin::CompleteConnect(IPin*)
 {
     return DecideAllocator(m_pInputPin, &m_pAllocator);
@@ -1117,7 +1126,8 @@ STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** pSamples, long nSampl
     return hr;
 }
 
-// S_OK when a Receive may wait: this filter renders, or a pin downstream may block.
+// S_OK when a Receive may wait: the filter renders (has no output pins), or a pin
+// connected downstream may block or cannot say.
 STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
 {
     int cPins = m_pFilter->GetPinCount();
@@ -1129,19 +1139,17 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
         PIN_DIRECTION pd;
         if (FAILED(pPin->QueryDirection(&pd)) || pd != PINDIR_OUTPUT)
             continue;
+        nOutputPins++;
         IPin* pConnected = pPin->GetConnected();
         if (pConnected == NULL)
             continue;
-        nOutputPins++;
         IMemInputPin* pInputPin = NULL;
-        if (SUCCEEDED(pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin)))) {
-            HRESULT hr = pInputPin->ReceiveCanBlock();
-            pInputPin->Release();
-            if (hr != S_FALSE)
-                return S_OK;
-        } else {
+        if (FAILED(pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin))))
             return S_OK;
-        }
+        HRESULT hr = pInputPin->ReceiveCanBlock();
+        pInputPin->Release();
+        if (hr != S_FALSE)
+            return S_OK;
     }
     return nOutputPins == 0 ? S_OK : S_FALSE;
 }

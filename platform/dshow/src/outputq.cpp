@@ -130,6 +130,7 @@ DWORD COutputQueue::ThreadProc()
         IMediaSample* pSpecial = NULL;
         CSegment seg = {0, 0, 1.0};
         BOOL bDeliver = FALSE;
+        int spins = 0;
 
         Lock();
         for (;;) {
@@ -169,6 +170,16 @@ DWORD COutputQueue::ThreadProc()
                 break;
             if (m_nBatched > 0 && (!m_bBatchExact || m_bSendAnyway))
                 break;
+            // The producer is usually a few microseconds away: yield a few times before
+            // the (much dearer) kernel wait.
+            if (spins < kSpinCount) {
+                spins++;
+                Unlock();
+                SwitchToThread();
+                Lock();
+                continue;
+            }
+            spins = 0;
             ++m_lWaiting;
             Unlock();
             WaitForSingleObject(m_hSem, INFINITE);
@@ -202,8 +213,10 @@ DWORD COutputQueue::ThreadProc()
                 m_hr = hr;
         }
         m_bDelivering = FALSE;
+        BOOL bFlushing = m_bFlushing;
         Unlock();
-        m_evFlushComplete.Set();
+        if (bFlushing)
+            m_evFlushComplete.Set();   // EndFlush may be waiting for this delivery
     }
 }
 
@@ -229,6 +242,8 @@ HRESULT COutputQueue::DeliverBatch()
     m_bDelivering = FALSE;
     if (hr != S_OK && m_hr == S_OK && !m_bFlushing)
         m_hr = hr;
+    if (m_bFlushing)
+        m_evFlushComplete.Set();
     return hrQueue != S_OK ? hrQueue : hr;
 }
 

@@ -20,6 +20,7 @@ CAMThread::CAMThread(HRESULT* phr)
       m_EventComplete(FALSE, phr),
       m_dwParam(0),
       m_dwReturnVal(0),
+      m_lPending(0),
       m_hThread(NULL) {}
 
 CAMThread::~CAMThread() { Close(); }
@@ -56,11 +57,13 @@ DWORD CAMThread::CallWorker(DWORD dwParam)
         return (DWORD)E_FAIL;
     m_dwParam = dwParam;
     m_dwReturnVal = 0;
+    InterlockedExchange(&m_lPending, 1);
     m_EventSend.Set();
     // Wait for the reply, or for the thread to end without one.
     HANDLE h[2] = {m_EventComplete, m_hThread};
     DWORD w = WaitForMultipleObjects(2, h, FALSE, INFINITE);
     if (w != WAIT_OBJECT_0) {
+        InterlockedExchange(&m_lPending, 0);
         m_EventSend.Reset();
         return (DWORD)E_FAIL;
     }
@@ -84,7 +87,8 @@ DWORD CAMThread::GetRequest()
 
 BOOL CAMThread::CheckRequest(DWORD* pParam)
 {
-    if (!m_EventSend.Check())
+    // Asked once per sample by streaming loops: a flag, not a kernel wait.
+    if (InterlockedCompareExchange(&m_lPending, 0, 0) == 0)
         return FALSE;
     if (pParam)
         *pParam = m_dwParam;
@@ -95,6 +99,7 @@ void CAMThread::Reply(DWORD dw)
 {
     m_dwReturnVal = dw;
     // The request is answered: the next GetRequest waits for a new one.
+    InterlockedExchange(&m_lPending, 0);
     m_EventSend.Reset();
     m_EventComplete.Set();
 }

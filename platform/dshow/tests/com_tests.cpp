@@ -155,6 +155,24 @@ TEST_F(ComTest, ConnectionRules)
     EXPECT_EQ(cmt.cbFormat, sizeof(WAVEFORMATEX));
     FreeMediaType(cmt);
 
+    // Seeking on the transform's output goes to the pin upstream (which has none here).
+    Ptr<IMediaSeeking> seek;
+    ASSERT_EQ(xOut->QueryInterface(IID_IMediaSeeking, seek.PPV()), S_OK);
+    Ptr<IPin> back;
+    ASSERT_EQ(seek->QueryInterface(IID_IPin, back.PPV()), S_OK);
+    EXPECT_EQ(back.Get(), xOut.Get());
+    LONGLONG dur = 0;
+    EXPECT_EQ(seek->GetDuration(&dur), E_NOTIMPL);
+    Ptr<IMediaPosition> pos;
+    ASSERT_EQ(xOut->QueryInterface(IID_IMediaPosition, pos.PPV()), S_OK);
+    UINT cti = 0;
+    EXPECT_EQ(pos->GetTypeInfoCount(&cti), S_OK);
+    REFTIME rt = 0;
+    EXPECT_EQ(pos->get_Duration(&rt), E_NOTIMPL);
+    seek.Reset();
+    pos.Reset();
+    back.Reset();
+
     // Active filters keep their connections.
     ASSERT_EQ(sink->Pause(), S_OK);
     EXPECT_EQ(sinkIn->Disconnect(), VFW_E_NOT_STOPPED);

@@ -1,6 +1,7 @@
 // The test filters inside Wine's filter graph manager, next to Wine's own filters.
 #include <gtest/gtest.h>
 #include <qedit.h>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -29,9 +30,16 @@ protected:
     {
         if (control)
             control->Stop();
+        tone.Reset();
+        sinkCtl.Reset();
+        src.Reset();
+        xform.Reset();
+        sink.Reset();
         events.Reset();
         control.Reset();
         graph.Reset();
+        // Every object of the module is gone with the graph: no reference leaked.
+        EXPECT_EQ(ModuleCanUnloadNow(), S_OK);
         CoUninitialize();
     }
 
@@ -235,12 +243,18 @@ TEST_F(GraphTest, PauseRunStopCycles)
 
     const char* env = getenv("SV_DSHOW_CYCLES");
     const int cycles = env ? atoi(env) : 200;   // 1000 on request (a thread start costs ~10 ms in Wine)
-    // Handle values are handed out lowest free first, so a leak shows as a growing value
-    // of a fresh handle.
+    // Handle values are handed out lowest free first: the highest of many fresh handles
+    // moves up by one slot for every handle leaked meanwhile.
     auto probe = [] {
-        HANDLE h = CreateEventW(NULL, FALSE, FALSE, NULL);
-        CloseHandle(h);
-        return (ULONG_PTR)h;
+        std::vector<HANDLE> hs;
+        for (int i = 0; i < 256; i++)
+            hs.push_back(CreateEventW(NULL, FALSE, FALSE, NULL));
+        ULONG_PTR top = 0;
+        for (HANDLE h : hs) {
+            top = std::max(top, (ULONG_PTR)h);
+            CloseHandle(h);
+        }
+        return top;
     };
     ULONG_PTR handleBefore = 0;
     LARGE_INTEGER f, a, b, c, d;
@@ -248,7 +262,7 @@ TEST_F(GraphTest, PauseRunStopCycles)
     double tPause = 0, tRun = 0, tStop = 0;
     DWORD t0 = GetTickCount();
     for (int i = 0; i < cycles; i++) {
-        if (i == 20)
+        if (i == std::min(20, cycles / 5))
             handleBefore = probe();
         QueryPerformanceCounter(&a);
         HRESULT hr = control->Pause();

@@ -1,0 +1,1155 @@
+// The source-filter framework: input stream, output pin and filter.
+#include "BaseSource.h"
+
+#include <algorithm>
+#include <set>
+
+#include <ks.h>
+#include <ksmedia.h>
+
+#ifndef AM_PROPERTY_DVDSUBPIC_PALETTE
+#define AM_PROPERTY_DVDSUBPIC_PALETTE 0
+#endif
+// {ac390460-43af-11d0-bd6a-003505c103a9}
+static const GUID kPropSetDvdSubPic = {0xac390460, 0x43af, 0x11d0, {0xbd, 0x6a, 0x00, 0x35, 0x05, 0xc1, 0x03, 0xa9}};
+// {e06d802d-db46-11cf-b4d1-00805f6cbbea}
+static const GUID kSubtypeDvdSubpicture = {0xe06d802d, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
+
+// =====================================================================================
+// Input stream
+// =====================================================================================
+CBaseInputStream::CBaseInputStream(CBaseSourceFilter* pFilter) : m_pFilter(pFilter) {}
+
+CBaseInputStream::~CBaseInputStream()
+{
+    StopThread();
+    if (m_pBuffer)
+        _aligned_free(m_pBuffer);
+}
+
+DWORD CBaseInputStream::ThreadProc()
+{
+    m_bStop = false;
+    HRESULT hr = OnStartThread();
+    if (FAILED(hr))
+        return (DWORD)hr;
+    for (;;) {
+        Sleep(0);
+        hr = ThreadStep();
+        if (hr != S_OK || m_bStop)
+            break;
+    }
+    return (DWORD)hr;
+}
+
+HRESULT CBaseInputStream::StartThread()
+{
+    CAutoLock lock(&m_csStream);
+    if (IsRunning())
+        return S_FALSE;
+    WaitForExit();
+    m_bStop = false;
+    return Create() ? S_OK : E_FAIL;
+}
+
+HRESULT CBaseInputStream::StopThread()
+{
+    CAutoLock lock(&m_csStream);
+    if (m_hThread == NULL)
+        return S_FALSE;
+    if (m_bRunning) {
+        m_bStop = true;
+        WaitForExit();
+        return IsRunning() ? E_FAIL : S_OK;
+    }
+    WaitForExit();
+    return S_FALSE;
+}
+
+void CBaseInputStream::ResetStream()
+{
+    StopThread();
+    CAutoLock lock(&m_csStream);
+    m_llPosition = 0;
+    m_llTotal = 0;
+    m_cbOffset = 0;
+    m_cbValid = 0;
+    m_bEnd = FALSE;
+}
+
+HRESULT CBaseInputStream::SetupBuffer(LONG blockSize, LONG blockCount, LONG alignment)
+{
+    if (blockSize <= 0 || blockCount <= 0 || alignment <= 0)
+        return E_INVALIDARG;
+    LONG capacity = blockSize * blockCount;
+    if (m_pBuffer)
+        _aligned_free(m_pBuffer);
+    m_pBuffer = static_cast<BYTE*>(_aligned_malloc(size_t(capacity) + size_t(blockSize), size_t(alignment)));
+    if (!m_pBuffer)
+        return E_OUTOFMEMORY;
+    m_cbBlock = blockSize;
+    m_cBlocks = blockCount;
+    m_cbCapacity = capacity;
+    m_cbWindow = blockSize;
+    SetPosition(0);
+    return Refill();
+}
+
+HRESULT CBaseInputStream::Refill()
+{
+    if (!m_pBuffer)
+        return E_POINTER;
+    LONG got = 0;
+    HRESULT hr = ReadCount(m_pBuffer, m_cbCapacity, &got);
+    m_cbOffset = 0;
+    m_cbValid = FAILED(hr) ? 0 : std::max<LONG>(0, std::min(got, m_cbCapacity));
+    m_bEnd = hr != S_OK;
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CBaseInputStream::GetWindow(const BYTE** ppData, LONG* pcb)
+{
+    if (!ppData || !pcb)
+        return E_POINTER;
+    if (!m_pBuffer)
+        return E_FAIL;
+    *ppData = m_pBuffer + m_cbOffset;
+    *pcb = std::min(m_cbWindow, m_cbValid - m_cbOffset);
+    return S_OK;
+}
+
+HRESULT CBaseInputStream::TopUp()
+{
+    LONG rest = m_cbValid - m_cbOffset;
+    if (rest > 0 && m_cbOffset > 0)
+        memmove(m_pBuffer, m_pBuffer + m_cbOffset, size_t(rest));
+    m_cbOffset = 0;
+    m_cbValid = rest;
+    LONG got = 0;
+    HRESULT hr = ReadCount(m_pBuffer + rest, m_cbCapacity - rest, &got);
+    if (FAILED(hr))
+        return E_FAIL;
+    m_cbValid = rest + std::max<LONG>(0, std::min(got, m_cbCapacity - rest));
+    if (hr != S_OK)
+        m_bEnd = TRUE;   // the rest is parsed, then the stream ends
+    return S_OK;
+}
+
+HRESULT CBaseInputStream::Consume(LONG cb)
+{
+    if (cb < 0 || cb > m_cbWindow || cb > m_cbValid - m_cbOffset)
+        return E_FAIL;
+    m_cbOffset += cb;
+    if (m_cbValid - m_cbOffset >= m_cbWindow || m_bEnd)
+        return S_OK;
+    return TopUp();
+}
+
+HRESULT CBaseInputStream::SetPositionAndRefill(LONGLONG pos)
+{
+    if (pos < 0)
+        pos = 0;
+    LONGLONG total = 0;
+    HRESULT hr = GetTotalSize(&total);
+    if (FAILED(hr))
+        return hr;
+    if (pos >= total)
+        return E_FAIL;
+    if (!m_pBuffer)
+        return E_POINTER;
+    SetPosition(pos);
+    return Refill();
+}
+
+// =====================================================================================
+// Output pin
+// =====================================================================================
+CBaseSourcePin::CBaseSourcePin(CBaseSourceFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName,
+                               int streamId, int subStreamId)
+    : CBaseOutputPin(NAME("Source output pin"), pFilter, pLock, phr, pName),
+      m_StreamId(streamId),
+      m_SubStreamId(subStreamId),
+      m_Notify(this),
+      m_pSource(pFilter)
+{
+    for (int i = 0; i < 16; ++i) {
+        m_Palette[i][0] = 0;
+        m_Palette[i][1] = 128;
+        m_Palette[i][2] = 128;
+        m_Palette[i][3] = 128;
+    }
+    m_Palette[0][1] = 16;
+    m_Palette[7][1] = 235;
+    m_Palette[9][1] = 176;
+}
+
+CBaseSourcePin::~CBaseSourcePin()
+{
+    delete m_pQueue;
+    for (CMediaType* p : m_Types)
+        delete p;
+}
+
+STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingAddRef() { return (ULONG)InterlockedIncrement(&m_cOwnRef); }
+
+STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingRelease()
+{
+    LONG n = InterlockedDecrement(&m_cOwnRef);
+    if (n == 0)
+        delete this;
+    return (ULONG)std::max<LONG>(n, 0);
+}
+
+void CBaseSourcePin::Detach()
+{
+    // Called under the filter lock: nobody else is inside a call that holds it.
+    m_pSource = nullptr;
+    m_pFilter = nullptr;
+    m_pLock = &m_csDetached;
+}
+
+STDMETHODIMP CBaseSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    CheckPointer(ppv, E_POINTER);
+    if (IsEqualIID(riid, IID_IMediaSeeking)) {
+        if (!m_bSeeking) {
+            *ppv = NULL;
+            return E_NOINTERFACE;
+        }
+        return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    }
+    if (IsEqualIID(riid, IID_IDvdPlusPinInfo))
+        return GetInterface(static_cast<IDvdPlusPinInfo*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseSourcePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
+{
+    if (!m_pSource)
+        return VFW_E_NOT_CONNECTED;
+    return CBaseOutputPin::Connect(pReceivePin, pmt);
+}
+STDMETHODIMP CBaseSourcePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
+{
+    if (!m_pSource)
+        return VFW_E_NOT_CONNECTED;
+    return CBaseOutputPin::ReceiveConnection(pConnector, pmt);
+}
+STDMETHODIMP CBaseSourcePin::Disconnect()
+{
+    if (!m_pSource)
+        return S_FALSE;
+    return CBaseOutputPin::Disconnect();
+}
+STDMETHODIMP CBaseSourcePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
+{
+    if (!m_pSource)
+        return S_FALSE;
+    return CBaseOutputPin::QueryAccept(pmt);
+}
+STDMETHODIMP CBaseSourcePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
+{
+    if (!m_pSource)
+        return VFW_E_NOT_CONNECTED;
+    return CBaseOutputPin::EnumMediaTypes(ppEnum);
+}
+STDMETHODIMP CBaseSourcePin::Notify(IBaseFilter* pSender, Quality q)
+{
+    (void)pSender;
+    (void)q;
+    return E_NOTIMPL;
+}
+
+HRESULT CBaseSourcePin::AddOfferedType(const CMediaType* pmt)
+{
+    CMediaType* p = new (std::nothrow) CMediaType(*pmt);
+    if (!p)
+        return E_OUTOFMEMORY;
+    m_Types.push_back(p);
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::CheckMediaType(const CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    for (const CMediaType* t : m_Types) {
+        if (IsEqualGUID(t->majortype, pmt->majortype) && IsEqualGUID(t->subtype, pmt->subtype) &&
+            IsEqualGUID(t->formattype, pmt->formattype) && t->cbFormat == pmt->cbFormat &&
+            (t->cbFormat == 0 || memcmp(t->pbFormat, pmt->pbFormat, t->cbFormat) == 0))
+            return S_OK;
+    }
+    return S_FALSE;
+}
+
+HRESULT CBaseSourcePin::GetMediaType(int iPosition, CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition >= (int)m_Types.size())
+        return VFW_S_NO_MORE_ITEMS;
+    *pmt = *m_Types[iPosition];
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
+{
+    if (!pAlloc || !pRequest)
+        return E_POINTER;
+    pRequest->cBuffers = m_cBuffers;
+    pRequest->cbBuffer = m_cbBuffer;
+    pRequest->cbAlign = 1;
+    pRequest->cbPrefix = 0;
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
+    if (FAILED(hr))
+        return hr;
+    if (actual.cbBuffer < m_cbBuffer || actual.cBuffers < 1)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::CompleteConnect(IPin* pReceivePin)
+{
+    CBaseSourceFilter* f = m_pSource;
+    if (!f)
+        return VFW_E_NOT_CONNECTED;
+    HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
+    if (FAILED(hr))
+        return hr;
+    if (f->IsStopped())
+        f->ElectSeekingPin();
+    if (IsEqualGUID(m_mt.subtype, kSubtypeDvdSubpicture) && pReceivePin) {
+        IKsPropertySet* pProps = NULL;
+        if (SUCCEEDED(pReceivePin->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&pProps))) && pProps) {
+            DWORD support = 0;
+            if (SUCCEEDED(pProps->QuerySupported(kPropSetDvdSubPic, AM_PROPERTY_DVDSUBPIC_PALETTE, &support)) &&
+                (support & KSPROPERTY_SUPPORT_SET))
+                pProps->Set(kPropSetDvdSubPic, AM_PROPERTY_DVDSUBPIC_PALETTE, NULL, 0, m_Palette, sizeof(m_Palette));
+            pProps->Release();
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::Active()
+{
+    m_bDiscontinuity = TRUE;
+    m_bNewSegmentSent = FALSE;
+    if (!IsConnected())
+        return S_OK;
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
+    HRESULT hr = m_pAllocator->Commit();
+    if (FAILED(hr))
+        return hr;
+    delete m_pQueue;
+    m_pQueue = NULL;
+    hr = S_OK;
+    COutputQueue* q = new (std::nothrow) COutputQueue(GetConnected(), &hr, FALSE, TRUE, m_lBatchSize, TRUE,
+                                                      m_lListSize, THREAD_PRIORITY_NORMAL);
+    if (!q)
+        return E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete q;
+        return hr;
+    }
+    m_pQueue = q;
+    REFERENCE_TIME start = 0, stop = 0;
+    double rate = 1.0;
+    if (m_pSource)
+        m_pSource->GetPositions(&start, &stop, &rate);
+    if (stop < 0)
+        return E_FAIL;
+    m_tStop = stop;
+    m_tLastEnd = 0;
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::FlushPending()
+{
+    CAutoLock l(&m_csPending);
+    if (m_cPending == 0)
+        return S_OK;
+    LONG n = m_cPending;
+    m_cPending = 0;
+    if (!m_pQueue) {
+        for (LONG i = 0; i < n; ++i)
+            m_Pending[i]->Release();
+        return S_FALSE;
+    }
+    long done = 0;
+    return m_pQueue->ReceiveMultiple(m_Pending, n, &done);   // the queue takes the references
+}
+
+void CBaseSourcePin::DropPending()
+{
+    CAutoLock l(&m_csPending);
+    for (LONG i = 0; i < m_cPending; ++i)
+        m_Pending[i]->Release();
+    m_cPending = 0;
+}
+
+HRESULT CBaseSourcePin::Inactive()
+{
+    DropPending();
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
+    HRESULT hr = m_pAllocator->Decommit();
+    if (FAILED(hr))
+        return hr;
+    delete m_pQueue;
+    m_pQueue = NULL;
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::DeliverEndOfStream()
+{
+    FlushPending();
+    if (m_pQueue)
+        m_pQueue->EOS();
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::DeliverBeginFlush()
+{
+    DropPending();
+    if (m_pQueue)
+        m_pQueue->BeginFlush();
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::DeliverEndFlush()
+{
+    if (m_pQueue)
+        m_pQueue->EndFlush();
+    m_bDiscontinuity = TRUE;
+    m_bNewSegmentSent = FALSE;
+    return S_OK;
+}
+
+HRESULT CBaseSourcePin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
+    if (!m_pQueue)
+        return VFW_E_NOT_CONNECTED;
+    FlushPending();
+    m_bNewSegmentSent = TRUE;
+    m_pQueue->NewSegment(tStart, tStop, dRate);
+    return S_OK;
+}
+
+void CBaseSourcePin::SendAnyway()
+{
+    FlushPending();
+    if (m_pQueue)
+        m_pQueue->SendAnyway();
+}
+
+HRESULT CBaseSourcePin::DeliverData(const BYTE* pData, LONG cb, REFERENCE_TIME t, BOOL bHasTime)
+{
+    if (!IsConnected() || !m_pQueue)
+        return S_FALSE;
+    IMediaSample* pSample = NULL;
+    HRESULT hr = GetDeliveryBuffer(&pSample, NULL, NULL, 0);
+    if (FAILED(hr))
+        return hr;
+    if (!pSample)
+        return S_FALSE;
+    if (cb < 0 || pSample->GetSize() < cb) {
+        pSample->Release();
+        return E_INVALIDARG;
+    }
+    BYTE* p = NULL;
+    pSample->GetPointer(&p);
+    if (cb)
+        memcpy(p, pData, size_t(cb));
+    pSample->SetActualDataLength(cb);
+    if (m_bDiscontinuity) {
+        m_bDiscontinuity = FALSE;
+        pSample->SetDiscontinuity(TRUE);
+        REFERENCE_TIME start = 0, stop = 0;
+        double rate = 1.0;
+        if (m_pSource)
+            m_pSource->GetPositions(&start, &stop, &rate);
+        DeliverNewSegment(start, stop, rate);
+    }
+    if (bHasTime) {
+        REFERENCE_TIME tStart = t, tEnd = t + 1;
+        pSample->SetTime(&tStart, &tEnd);
+        pSample->SetSyncPoint(TRUE);
+        m_tLastEnd = tEnd;
+    }
+    ++m_cSamples;
+    {
+        CAutoLock l(&m_csPending);
+        m_Pending[m_cPending++] = pSample;
+        if (m_cPending < m_lBatchSize && m_cPending < (LONG)(sizeof(m_Pending) / sizeof(m_Pending[0])))
+            return S_OK;
+    }
+    return FlushPending();
+}
+
+// ---- IMediaSeeking --------------------------------------------------------------------
+static const DWORD kSeekCaps = 0x3F;
+
+STDMETHODIMP CBaseSourcePin::GetCapabilities(DWORD* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = kSeekCaps;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::CheckCapabilities(DWORD* p)
+{
+    CheckPointer(p, E_POINTER);
+    return (*p & ~kSeekCaps) == 0 ? S_OK : S_FALSE;
+}
+STDMETHODIMP CBaseSourcePin::IsFormatSupported(const GUID* p)
+{
+    CheckPointer(p, E_POINTER);
+    return IsEqualGUID(*p, TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
+}
+STDMETHODIMP CBaseSourcePin::QueryPreferredFormat(GUID* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetTimeFormat(GUID* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::IsUsingTimeFormat(const GUID* p)
+{
+    CheckPointer(p, E_POINTER);
+    return IsEqualGUID(*p, TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
+}
+STDMETHODIMP CBaseSourcePin::SetTimeFormat(const GUID* p)
+{
+    CheckPointer(p, E_POINTER);
+    CBaseSourceFilter* f = m_pSource;
+    if (!f)
+        return E_UNEXPECTED;
+    if (IsEqualGUID(*p, TIME_FORMAT_MEDIA_TIME))
+        return f->RequestSeekingOwner(this) ? S_OK : E_NOTIMPL;
+    if (IsEqualGUID(*p, TIME_FORMAT_NONE)) {
+        f->ReleaseSeekingOwner(this);
+        return S_OK;
+    }
+    return E_NOTIMPL;
+}
+STDMETHODIMP CBaseSourcePin::GetDuration(LONGLONG* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = m_pSource ? m_pSource->Duration() : -1;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetStopPosition(LONGLONG* p)
+{
+    CheckPointer(p, E_POINTER);
+    if (!m_pSource)
+        return E_UNEXPECTED;
+    REFERENCE_TIME s, e;
+    double r;
+    m_pSource->GetPositions(&s, &e, &r);
+    *p = e;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetCurrentPosition(LONGLONG*) { return E_NOTIMPL; }
+STDMETHODIMP CBaseSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                               const GUID* pSourceFormat)
+{
+    CheckPointer(pTarget, E_POINTER);
+    if ((pTargetFormat && !IsEqualGUID(*pTargetFormat, TIME_FORMAT_MEDIA_TIME)) ||
+        (pSourceFormat && !IsEqualGUID(*pSourceFormat, TIME_FORMAT_MEDIA_TIME)))
+        return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                                          DWORD dwStopFlags)
+{
+    CBaseSourceFilter* f = m_pSource;
+    if (!f)
+        return E_UNEXPECTED;
+    REFERENCE_TIME start, stop;
+    double rate;
+    f->GetPositions(&start, &stop, &rate);
+    DWORD cur = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
+    DWORD stp = dwStopFlags & AM_SEEKING_PositioningBitsMask;
+    REFERENCE_TIME newStart = start, newStop = stop;
+    if (cur == AM_SEEKING_AbsolutePositioning && pCurrent)
+        newStart = *pCurrent;
+    else if (cur == AM_SEEKING_RelativePositioning && pCurrent)
+        newStart = start + *pCurrent;
+    if (stp == AM_SEEKING_AbsolutePositioning && pStop)
+        newStop = *pStop;
+    else if (stp == AM_SEEKING_RelativePositioning && pStop)
+        newStop = stop + *pStop;
+    if (cur != AM_SEEKING_NoPositioning)
+        return f->SetPositions(newStart, newStop, rate);
+    if (stp != AM_SEEKING_NoPositioning) {
+        f->SetStopOnly(newStop);
+        return S_OK;
+    }
+    return S_FALSE;
+}
+STDMETHODIMP CBaseSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
+{
+    if (!m_pSource)
+        return E_UNEXPECTED;
+    REFERENCE_TIME s, e;
+    double r;
+    m_pSource->GetPositions(&s, &e, &r);
+    if (pCurrent)
+        *pCurrent = s;
+    if (pStop)
+        *pStop = e;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
+{
+    if (pEarliest)
+        *pEarliest = 0;
+    if (pLatest)
+        *pLatest = m_pSource ? m_pSource->Duration() : -1;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::SetRate(double dRate)
+{
+    CBaseSourceFilter* f = m_pSource;
+    if (!f)
+        return E_UNEXPECTED;
+    if (f->RequestSeekingOwner(this))
+        f->SetRateValue(dRate);
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetRate(double* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = m_pSource ? m_pSource->Rate() : 1.0;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetPreroll(LONGLONG* p)
+{
+    CheckPointer(p, E_POINTER);
+    *p = 0;
+    return S_OK;
+}
+
+// ---- IDvdPlusPinInfo ------------------------------------------------------------------
+STDMETHODIMP CBaseSourcePin::GetVideoInfo(DvdVideoStreamInfo* p)
+{
+    CheckPointer(p, E_POINTER);
+    memset(p, 0, sizeof(*p));
+    p->dwSize = sizeof(*p);
+    p->dwStreamId = (uint32_t)m_StreamId;
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetAudioInfo(DvdAudioStreamInfo* p)
+{
+    CheckPointer(p, E_POINTER);
+    memset(p, 0, sizeof(*p));
+    p->dwSize = sizeof(*p);
+    p->dwStreamId = (uint32_t)(m_SubStreamId ? m_SubStreamId : m_StreamId);
+    return S_OK;
+}
+STDMETHODIMP CBaseSourcePin::GetSubpictureInfo(DvdSubpictureInfo* p)
+{
+    CheckPointer(p, E_POINTER);
+    memset(p, 0, sizeof(*p));
+    p->dwSize = sizeof(*p);
+    p->dwStreamId = (uint32_t)(m_SubStreamId ? m_SubStreamId : m_StreamId);
+    return S_OK;
+}
+
+// =====================================================================================
+// Filter
+// =====================================================================================
+CBaseSourceFilter::CBaseSourceFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid, HRESULT* phr)
+    : CBaseFilter(pName, pUnk, &m_csFilter, clsid, phr), m_ParserNotify(this) {}
+
+CBaseSourceFilter::~CBaseSourceFilter()
+{
+    if (m_pInput)
+        m_pInput->StopThread();
+    DestroyParser();
+    delete[] m_pProbe;
+}
+
+int CBaseSourceFilter::GetPinCount()
+{
+    CAutoLock lock(&m_csPins);
+    return (int)m_Pins.size();
+}
+
+CBasePin* CBaseSourceFilter::GetPin(int n)
+{
+    CAutoLock lock(&m_csPins);
+    if (n < 0 || n >= (int)m_Pins.size())
+        return NULL;
+    return m_Pins[n];
+}
+
+std::vector<CBaseSourcePin*> CBaseSourceFilter::SnapshotPins()
+{
+    CAutoLock lock(&m_csPins);
+    std::vector<CBaseSourcePin*> v = m_Pins;
+    for (CBaseSourcePin* p : v)
+        p->NonDelegatingAddRef();
+    return v;
+}
+
+static void ReleasePins(std::vector<CBaseSourcePin*>& v)
+{
+    for (CBaseSourcePin* p : v)
+        p->NonDelegatingRelease();
+    v.clear();
+}
+
+HRESULT CBaseSourceFilter::CImplParserNotify::CreatePin(LPCWSTR pName, int streamId, int subStreamId,
+                                                        CStreamNotify** ppNotify)
+{
+    if (!ppNotify)
+        return E_POINTER;
+    *ppNotify = NULL;
+    HRESULT hr = S_OK;
+    CBaseSourcePin* pPin = new (std::nothrow)
+        CBaseSourcePin(m_pFilter, &m_pFilter->m_csFilter, &hr, pName, streamId, subStreamId);
+    if (!pPin)
+        return E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete pPin;
+        return E_OUTOFMEMORY;
+    }
+    CAutoLock l1(&m_pFilter->m_csFilter);
+    CAutoLock l2(&m_pFilter->m_csPins);
+    try {
+        m_pFilter->m_Pins.push_back(pPin);
+    } catch (...) {
+        delete pPin;
+        return E_OUTOFMEMORY;
+    }
+    m_pFilter->IncrementPinVersion();
+    pPin->NonDelegatingAddRef();
+    if (m_pFilter->m_Pins.size() == 1)
+        pPin->SetSeeking(TRUE);
+    *ppNotify = pPin->StreamNotify();
+    return S_OK;
+}
+
+void CBaseSourceFilter::RemoveAllPins()
+{
+    CAutoLock l1(&m_csFilter);
+    std::vector<CBaseSourcePin*> pins;
+    {
+        CAutoLock l2(&m_csPins);
+        pins.swap(m_Pins);
+        IncrementPinVersion();
+    }
+    {
+        CAutoLock l3(&m_csSeek);
+        m_pSeekingPin = nullptr;
+    }
+    for (CBaseSourcePin* p : pins) {
+        IPin* peer = p->GetConnected();
+        if (peer) {
+            peer->Disconnect();
+            p->CBaseOutputPin::Disconnect();
+        }
+        p->Detach();
+        p->NonDelegatingRelease();
+    }
+}
+
+void CBaseSourceFilter::ElectSeekingPin()
+{
+    CAutoLock l1(&m_csFilter);
+    CAutoLock l2(&m_csPins);
+    bool given = false;
+    for (CBaseSourcePin* p : m_Pins) {
+        bool mine = !given && p->IsConnected();
+        p->SetSeeking(mine);
+        given = given || mine;
+    }
+}
+
+BOOL CBaseSourceFilter::RequestSeekingOwner(CBaseSourcePin* pPin)
+{
+    CAutoLock l(&m_csSeek);
+    if (m_pSeekingPin == NULL)
+        m_pSeekingPin = pPin;
+    return m_pSeekingPin == pPin;
+}
+
+void CBaseSourceFilter::ReleaseSeekingOwner(CBaseSourcePin* pPin)
+{
+    CAutoLock l(&m_csSeek);
+    if (m_pSeekingPin == pPin)
+        m_pSeekingPin = NULL;
+}
+
+double CBaseSourceFilter::Rate()
+{
+    CAutoLock l(&m_csSeek);
+    return m_dRate;
+}
+
+void CBaseSourceFilter::SetRateValue(double r)
+{
+    CAutoLock l(&m_csSeek);
+    m_dRate = r;
+}
+
+LONGLONG CBaseSourceFilter::Duration()
+{
+    LONGLONG d = -1;
+    if (!m_pInput || FAILED(m_pInput->GetDuration(&d)))
+        return -1;
+    return d;
+}
+
+void CBaseSourceFilter::GetPositions(REFERENCE_TIME* pStart, REFERENCE_TIME* pStop, double* pRate)
+{
+    CAutoLock l(&m_csSeek);
+    *pStart = m_tSegStart;
+    REFERENCE_TIME stop = m_tSegStop;
+    if (stop == 0 || stop == 0x7FFFFFFFFFFFFFFFLL) {
+        LONGLONG d = Duration();
+        stop = d;
+    }
+    *pStop = stop;
+    *pRate = m_dRate;
+}
+
+void CBaseSourceFilter::SetStopOnly(REFERENCE_TIME tStop)
+{
+    CAutoLock l(&m_csSeek);
+    m_tSegStop = tStop;
+}
+
+void CBaseSourceFilter::SendAnyway()
+{
+    CAutoLock lock(&m_csPins);
+    for (CBaseSourcePin* p : m_Pins)
+        if (p->IsConnected())
+            p->SendAnyway();
+}
+
+HRESULT CBaseSourceFilter::DeliverEndOfStream()
+{
+    std::vector<CBaseSourcePin*> pins = SnapshotPins();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->DeliverEndOfStream();
+    ReleasePins(pins);
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::DeliverBeginFlush()
+{
+    std::vector<CBaseSourcePin*> pins = SnapshotPins();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->SendAnyway();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->DeliverBeginFlush();
+    ReleasePins(pins);
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::DeliverEndFlush()
+{
+    if (m_pParser)
+        m_pParser->RefreshDelivery();
+    std::vector<CBaseSourcePin*> pins = SnapshotPins();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->DeliverEndFlush();   // also marks a discontinuity and forgets the new segment
+    ReleasePins(pins);
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
+    (void)tStop;
+    LONGLONG d = Duration();
+    REFERENCE_TIME stop = d >= 0 ? d : 0x7FFFFFFFFFFFFFFFLL;
+    std::vector<CBaseSourcePin*> pins = SnapshotPins();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->DeliverNewSegment(tStart, stop, dRate);
+    ReleasePins(pins);
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::StartReading()
+{
+    if (m_pParser)
+        m_pParser->RestartTimeStamps();
+    std::vector<CBaseSourcePin*> pins = SnapshotPins();
+    for (CBaseSourcePin* p : pins)
+        if (p->IsConnected())
+            p->SetDiscontinuity();
+    ReleasePins(pins);
+    m_bCurrentAngle = FALSE;
+    if (m_pParser)
+        m_pParser->Reset();
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::Prepare()
+{
+    HRESULT hr = StartReading();
+    if (FAILED(hr))
+        return hr;
+    if (m_pParser) {
+        m_pParser->RestartTimeStamps();
+        REFERENCE_TIME s, e;
+        double r;
+        GetPositions(&s, &e, &r);
+        m_pParser->SetSegment(&s, &e, &r);
+    }
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::ProcessNextBlock()
+{
+    CBaseInputStream* in = m_pInput;
+    if (!in || !m_pParser)
+        return E_POINTER;
+    const BYTE* p = NULL;
+    LONG cb = 0;
+    HRESULT hr = in->GetWindow(&p, &cb);
+    if (FAILED(hr)) {
+        DeliverEndOfStream();
+        return hr;
+    }
+    LONGLONG total = 0;
+    if (cb <= 0 || FAILED(in->GetTotalSize(&total))) {
+        DeliverEndOfStream();
+        return E_FAIL;
+    }
+    LONG consumed = 0;
+    BOOL cur = m_bCurrentAngle;
+    // The window is the last of the stream when nothing follows it.
+    BOOL bFinal = in->AtEnd() && cb == in->ValidRemaining();
+    hr = m_pParser->Parse(p, cb, &consumed, &cur, bFinal);
+    m_bCurrentAngle = cur;
+    if (FAILED(hr)) {
+        DeliverEndOfStream();
+        SendAnyway();
+        return hr;
+    }
+    if (consumed <= 0) {
+        if (cb <= 2048) {
+            DeliverEndOfStream();
+            SendAnyway();
+            return E_FAIL;
+        }
+        consumed = cb - 2048;
+    }
+    hr = in->Consume(consumed);
+    if (hr != S_OK)
+        DeliverEndOfStream();
+    SendAnyway();
+    return hr;
+}
+
+void CBaseSourceFilter::DestroyParser()
+{
+    delete m_pParser;
+    m_pParser = NULL;
+    RemoveAllPins();
+}
+
+HRESULT CBaseSourceFilter::Build(const CKwAngelsManager* pAngles)
+{
+    if (!m_pInput)
+        return E_POINTER;
+    m_pInput->ResetStream();
+    delete m_pParser;
+    m_pParser = CreateParser();
+    if (!m_pParser)
+        return E_OUTOFMEMORY;
+    LONGLONG total = 0;
+    HRESULT hr = m_pInput->GetTotalSize(&total);
+    if (FAILED(hr) || total <= 64564)
+        return E_FAIL;
+    hr = m_pParser->Scan(m_pInput, m_pNames, pAngles);
+    if (FAILED(hr))
+        return hr;
+    LONG block = 0x10000, count = 8;
+    m_pParser->ReadSizes(&block, &count);
+    return m_pInput->SetupBuffer(block, count, 512);
+}
+
+STDMETHODIMP CBaseSourceFilter::Pause()
+{
+    CAutoLock lock(&m_csFilter);
+    BOOL wasStopped = m_State == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (FAILED(hr))
+        return hr;
+    if (wasStopped && m_pParser && m_pInput) {
+        m_pParser->RefreshDelivery();
+        REFERENCE_TIME s, e;
+        double r;
+        GetPositions(&s, &e, &r);
+        hr = SeekToTime(s);
+        if (FAILED(hr))
+            return hr;
+        if (m_pInput->ReadyToStream()) {
+            StartReading();
+            DeliverBeginFlush();
+            DeliverEndFlush();
+            hr = m_pInput->StartThread();
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CBaseSourceFilter::Stop()
+{
+    CAutoLock lock(&m_csFilter);
+    if (m_State != State_Stopped) {
+        if (m_pInput) {
+            // A reading thread waiting for a free buffer is released by the decommit.
+            {
+                CAutoLock l2(&m_csPins);
+                for (CBaseSourcePin* p : m_Pins) {
+                    if (p->IsConnected() && p->m_pAllocator)
+                        p->m_pAllocator->Decommit();
+                }
+            }
+            m_pInput->StopThread();
+        }
+        CBaseFilter::Stop();
+        if (m_pParser)
+            m_pParser->RefreshDelivery();
+    }
+    m_State = State_Stopped;
+    return S_OK;
+}
+
+HRESULT CBaseSourceFilter::SetPositions(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
+    CAutoLock lock(&m_csSeek);
+    if (!m_pInput)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    if (m_pInput->IsRunning()) {
+        DeliverBeginFlush();
+        m_pInput->StopThread();
+        DeliverEndFlush();
+        m_dRate = dRate;
+        m_tSegStop = tStop;
+        m_tSegStart = tStart;
+        hr = SeekToTime(tStart);
+        if (FAILED(hr))
+            return hr;
+        StartReading();
+        if (m_pParser) {
+            REFERENCE_TIME s = tStart, e = tStop;
+            m_pParser->SetSegment(&s, &e, &dRate);
+        }
+        return m_pInput->StartThread();
+    }
+    m_pInput->StopThread();
+    m_dRate = dRate;
+    m_tSegStop = tStop;
+    m_tSegStart = tStart;
+    if (m_State == State_Stopped)
+        return S_OK;   // the next pause seeks
+    hr = SeekToTime(tStart);
+    if (FAILED(hr))
+        return hr;
+    return StartReading();
+}
+
+HRESULT CBaseSourceFilter::SeekToTime(REFERENCE_TIME T)
+{
+    if (!m_pInput || !m_pParser)
+        return E_POINTER;
+    LONGLONG S = 0, D = 0;
+    if (FAILED(m_pInput->GetTotalSize(&S)) || S <= 0 || FAILED(m_pInput->GetDuration(&D)) || D < 100)
+        return E_FAIL;
+    if (T < 2000)
+        return m_pInput->SetPositionAndRefill(0);
+    double rate = double(S) / double(D);
+    LONGLONG lastSector = ((S - 1) / 2048) * 2048;
+    auto clampGuess = [&](double g) -> LONGLONG {
+        if (g < 0)
+            g = 0;
+        LONGLONG v = (LONGLONG)g;
+        v = (v / 2048) * 2048;
+        return std::min(v, lastSector);
+    };
+    LONGLONG guess = clampGuess(double(T) / double(D) * double(S));
+    if (!m_pProbe) {
+        m_pProbe = new (std::nothrow) BYTE[m_cbProbe];
+        if (!m_pProbe)
+            return E_OUTOFMEMORY;
+    }
+    LONGLONG afterPos = -1, beforePos = -1;
+    REFERENCE_TIME afterT = -1, beforeT = -1;
+    LONGLONG answer = -1;
+    bool lastBack = false;
+    std::set<LONGLONG> tried;
+    // At most 64 probes (32 MiB) per seek; a repeated guess ends the search.
+    const int steps = std::min(m_nProbeSteps, 64);
+    for (int i = 0; i < steps; ++i) {
+        Sleep(0);
+        if (!tried.insert(guess).second)
+            break;
+        HRESULT hr = m_pInput->SetPosition(guess);
+        if (FAILED(hr))
+            return hr;
+        LONG want = (LONG)std::min<LONGLONG>(S - guess, m_cbProbe);
+        LONG got = 0;
+        hr = m_pInput->ReadCount(m_pProbe, want, &got);
+        if (FAILED(hr))
+            return hr;
+        REFERENCE_TIME t = 0;
+        LONG off = 0;
+        hr = got >= 4 ? m_pParser->FindNavTime(m_pProbe, got, &t, &off) : S_FALSE;
+        if (hr != S_OK) {
+            guess = clampGuess(lastBack ? double(guess) - (0x80000 + 2032) : double(guess) + (0x80000 - 2032));
+            continue;
+        }
+        LONGLONG pos = std::max<LONGLONG>(0, guess + off - 38);
+        if (t == T) {
+            answer = pos;
+            break;
+        }
+        if (t > T) {
+            afterT = t;
+            afterPos = pos;
+        } else {
+            beforeT = t;
+            beforePos = pos;
+        }
+        if (afterPos > beforePos && beforePos >= 0 && afterT > beforeT)
+            rate = double(afterPos - beforePos) / double(afterT - beforeT);
+        if (T < t) {
+            REFERENCE_TIME back = (t - T) >= 10000000 ? (t - T) + 3000000 : 3000000;
+            guess = clampGuess(double(guess) - double(back) * rate);
+            lastBack = true;
+        } else if (T - t < 10000000) {
+            answer = pos;
+            break;
+        } else {
+            guess = clampGuess(double(guess) + double((T - t) - 3000000) * rate);
+            lastBack = false;
+        }
+    }
+    if (answer < 0)
+        return E_FAIL;
+    return m_pInput->SetPositionAndRefill(answer);
+}

@@ -1,0 +1,488 @@
+// Tests of the DVD source filter (through its module, in graphs of the system's filter
+// graph manager), of its demultiplexer's pieces, and of the LPCM decoder's conversion.
+#include <initguid.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DvdGraph.h"
+#include "LpcmConvert.h"
+#include "MPEG2Parser.h"
+#include "lpcmFilter.h"
+
+CFactoryTemplate g_Templates[1] = {{L"", &GUID_NULL, NULL, NULL, NULL}};
+int g_cTemplates = 0;
+
+namespace {
+
+std::wstring Fixture(const char* rel)
+{
+    const char* b = getenv("SV_BINARY_DIR");
+    std::string p = std::string("Z:") + (b ? b : "") + "/dvdsource_fx/" + rel;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return std::wstring(p.begin(), p.end());
+}
+
+struct ComInit {
+    ComInit() { CoInitializeEx(NULL, COINIT_MULTITHREADED); }
+    ~ComInit() { CoUninitialize(); }
+};
+
+class DvdSource : public ::testing::Test {
+protected:
+    ComInit com;
+    DvdGraph g;
+    void SetUp() override { ASSERT_HRESULT_SUCCEEDED(g.Create()); }
+    IDvdPlusControls2* Controls() { return g.Source<IDvdPlusControls2>(IID_IDvdPlusControls2); }
+};
+
+// ---- loading and selection ------------------------------------------------------------
+
+TEST_F(DvdSource, LoadRefusesBadPathsAndKeepsNoName)
+{
+    IFileSourceFilter* fs = g.Source<IFileSourceFilter>(IID_IFileSourceFilter);
+    EXPECT_EQ(E_POINTER, fs->Load(NULL, NULL));
+    EXPECT_EQ(E_INVALIDARG, fs->Load(Fixture("pal/VIDEO_TS").c_str(), NULL));
+    EXPECT_TRUE(FAILED(fs->Load(Fixture("missing/VIDEO_TS.IFO").c_str(), NULL)));
+    LPOLESTR name = (LPOLESTR)1;
+    EXPECT_EQ(S_OK, fs->GetCurFile(&name, NULL));
+    EXPECT_EQ(NULL, name);
+    ASSERT_EQ(S_OK, fs->Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO").c_str(), NULL));
+    EXPECT_EQ(S_OK, fs->GetCurFile(&name, NULL));
+    ASSERT_TRUE(name != NULL);
+    EXPECT_EQ(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO"), std::wstring(name));
+    CoTaskMemFree(name);
+    fs->Release();
+
+    IDvdPlusControls2* c = Controls();
+    int title = -1;
+    EXPECT_EQ(S_OK, c->GetCurrentTitle(&title));
+    EXPECT_EQ(1, title);   // the longest of 3 s, 5 s and 2 s
+    c->Release();
+}
+
+TEST_F(DvdSource, PinsTellTheirStreams)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false));
+    std::vector<int> ids;
+    int seeking = 0;
+    for (PinCapture& pc : g.pins) {
+        ids.push_back(pc.streamId);
+        IMediaSeeking* ms = NULL;
+        if (SUCCEEDED(pc.pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)))) {
+            ++seeking;
+            ms->Release();
+        }
+    }
+    // Video first, then the audio streams in the order they appear, the named sub-picture.
+    ASSERT_EQ(4u, ids.size());
+    EXPECT_EQ(0xE0, ids[0]);
+    EXPECT_EQ(0xC0, ids[1]);
+    EXPECT_EQ(0x80, ids[2]);
+    EXPECT_EQ(0x20, ids[3]);
+    EXPECT_EQ(1, seeking);
+    EXPECT_EQ(L"SubPic[0x20] - German", g.pins[3].name);
+}
+
+TEST_F(DvdSource, StateChangesRefusedUnlessStopped)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false));
+    for (PinCapture& pc : g.pins)
+        if (pc.sink)
+            pc.sink->SetBlocking(true);
+    ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
+    IDvdPlusControls2* c = Controls();
+    EXPECT_EQ(VFW_E_WRONG_STATE, c->ApplySelection());
+    EXPECT_EQ(VFW_E_WRONG_STATE, c->SelectTitle(0));
+    EXPECT_EQ(VFW_E_WRONG_STATE, g.Load(Fixture("ntsc/VIDEO_TS/VIDEO_TS.IFO")));
+    int title = -1;
+    EXPECT_EQ(S_OK, c->GetCurrentTitle(&title));
+    EXPECT_EQ(1, title);
+    // Stop while the reading thread waits for buffers that the blocked sinks hold.
+    ASSERT_TRUE(g.pins[0].sink->WaitBlocked(5000));
+    DWORD t0 = GetTickCount();
+    EXPECT_TRUE(SUCCEEDED(g.control->Stop()));
+    EXPECT_LT(GetTickCount() - t0, 1000u);
+    EXPECT_EQ(S_OK, c->SelectTitle(0));
+    EXPECT_EQ(S_OK, c->ApplySelection());
+    c->Release();
+}
+
+TEST_F(DvdSource, RemovedPinFailsCleanly)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    IEnumPins* e = NULL;
+    ASSERT_EQ(S_OK, g.source->EnumPins(&e));
+    IPin* old = NULL;
+    ASSERT_EQ(S_OK, e->Next(1, &old, NULL));
+    e->Release();
+    IDvdPlusControls2* c = Controls();
+    ASSERT_EQ(S_OK, c->SelectTitle(2));
+    ASSERT_EQ(S_OK, c->ApplySelection());
+    c->Release();
+    PIN_INFO info = {};
+    EXPECT_EQ(S_OK, old->QueryPinInfo(&info));
+    EXPECT_EQ(NULL, info.pFilter);
+    IEnumMediaTypes* em = NULL;
+    EXPECT_TRUE(FAILED(old->EnumMediaTypes(&em)));
+    IPin* other = NULL;
+    ASSERT_EQ(S_OK, DvdGraph::FindPin(g.source, PINDIR_OUTPUT, &other));
+    EXPECT_TRUE(FAILED(old->Connect(other, NULL)));
+    other->Release();
+    // The pin outlives its filter.
+    g.Release();
+    AM_MEDIA_TYPE mt = {};
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, old->ConnectionMediaType(&mt));
+    EXPECT_EQ(S_OK, old->QueryPinInfo(&info));
+    old->Release();
+}
+
+TEST_F(DvdSource, SeekingOwnerIsOnePin)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false));
+    IMediaSeeking* first = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&first)));
+    EXPECT_EQ(S_OK, first->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    LONGLONG d = 0;
+    EXPECT_EQ(S_OK, first->GetDuration(&d));
+    EXPECT_EQ(50000000, d);
+    // Only the stop changes: stored without restarting.
+    LONGLONG stop = 20000000, cur = 0, st = 0;
+    EXPECT_EQ(S_OK, first->SetPositions(NULL, AM_SEEKING_NoPositioning, &stop, AM_SEEKING_AbsolutePositioning));
+    EXPECT_EQ(S_OK, first->GetPositions(&cur, &st));
+    EXPECT_EQ(0, cur);
+    EXPECT_EQ(20000000, st);
+    EXPECT_EQ(S_FALSE, first->SetPositions(NULL, AM_SEEKING_NoPositioning, NULL, AM_SEEKING_NoPositioning));
+    first->Release();
+}
+
+TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "v"));
+    IMediaSeeking* ms = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
+    LONGLONG start = 30000000;
+    ASSERT_EQ(S_OK, ms->SetPositions(&start, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
+    ms->Release();
+    long code = 0;
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    LONGLONG bytes = g.pins[0].sink->TotalBytes();
+    EXPECT_GT(bytes, 0);
+    EXPECT_LT(bytes, 546112 * 3 / 4);   // less than the whole title's video
+}
+
+TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
+    long code = 0;
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));   // warm up
+    DWORD handles0 = 0, handles1 = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles0);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(SUCCEEDED(g.control->Pause())) << i;
+        if (i % 3 == 0)
+            g.control->Run();
+        ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
+    }
+    GetProcessHandleCount(GetCurrentProcess(), &handles1);
+    EXPECT_LT(handles1, handles0 + 20);
+    // Still whole after all that.
+    for (PinCapture& pc : g.pins)
+        if (pc.sink)
+            pc.sink->ResetCounts();
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(546112, g.pins[0].sink->TotalBytes());
+}
+
+// ---- demultiplexer pieces -----------------------------------------------------------------
+
+struct CountingStream : CStreamNotify {
+    int samples = 0;
+    LONG bytes = 0;
+    HRESULT Deliver(const BYTE*, LONG cb, REFERENCE_TIME, BOOL) override { ++samples; bytes += cb; return S_OK; }
+    HRESULT AddMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT GetConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+};
+struct CountingNotify : CParserNotify {
+    std::vector<int> ids;
+    CountingStream stream;
+    HRESULT CreatePin(LPCWSTR, int id, int sub, CStreamNotify** pp) override
+    {
+        ids.push_back(sub ? sub : id);
+        *pp = &stream;
+        return S_OK;
+    }
+};
+
+TEST(DvdDemux, HeaderRules)
+{
+    std::vector<CMediaType> t;
+    const BYTE lpcm[7] = {0xA0, 1, 0, 4, 0x80, 0x11, 0x80};
+    ASSERT_EQ(S_OK, CMPEG2Parser::LpcmTypes(lpcm, 7, t));
+    const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(t[0].pbFormat);
+    EXPECT_EQ(21u, t[0].cbFormat);
+    EXPECT_EQ(2, w->nChannels);
+    EXPECT_EQ(16, w->wBitsPerSample);
+    EXPECT_EQ(96000u, w->nSamplesPerSec);
+    EXPECT_EQ(4, w->nBlockAlign);
+    EXPECT_EQ(1, t[0].pbFormat[18]);   // emphasis
+    EXPECT_EQ(0x80, t[0].pbFormat[20]);
+    EXPECT_TRUE(IsEqualGUID(t[1].majortype, SV_MEDIATYPE_MPEG2_PES));
+
+    // AC-3 with its sync word byte-swapped still makes a type.
+    t.clear();
+    const BYTE ac3[12] = {0x80, 1, 0, 1, 0x77, 0x0B, 0, 0, 0, 0x1C, 0, 0};
+    ASSERT_EQ(S_OK, CMPEG2Parser::Ac3Types(ac3, 12, t));
+    EXPECT_EQ(0, t[0].pbFormat[18]);
+    EXPECT_EQ(48000u, reinterpret_cast<const WAVEFORMATEX*>(t[0].pbFormat)->nSamplesPerSec);
+    const BYTE bad[12] = {0x80, 1, 0, 1, 0x0B, 0x77, 0, 0, 0x3F, 0, 0, 0};
+    EXPECT_EQ(VFW_E_UNKNOWN_FILE_TYPE, CMPEG2Parser::Ac3Types(bad, 12, t));
+
+    EXPECT_EQ(15 << 20, CMPEG2Parser::ProbeLength(30LL << 20));
+    EXPECT_EQ(20 << 20, CMPEG2Parser::ProbeLength(100LL << 20));
+    EXPECT_EQ(8 << 20, CMPEG2Parser::ProbeLength(8LL << 20));
+}
+
+// One 2048-byte pack: pack header, then one PES packet filling the rest.
+std::vector<BYTE> Pack(BYTE id, const std::vector<BYTE>& headerData, const std::vector<BYTE>& payload)
+{
+    std::vector<BYTE> p = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+    size_t len = 3 + headerData.size() + payload.size();
+    p.insert(p.end(), {0, 0, 1, id, BYTE(len >> 8), BYTE(len), 0x81, BYTE(headerData.empty() ? 0 : 0x80),
+                       BYTE(headerData.size())});
+    p.insert(p.end(), headerData.begin(), headerData.end());
+    p.insert(p.end(), payload.begin(), payload.end());
+    return p;
+}
+
+TEST(DvdDemux, StreamWithoutNavigationPacksIsRefused)
+{
+    std::vector<BYTE> buf;
+    std::vector<BYTE> payload(1000, 0);
+    payload[0] = 0xA0;
+    payload[5] = 0x01;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<BYTE> p = Pack(0xBD, {0x21, 0, 1, 0, 1}, payload);
+        buf.insert(buf.end(), p.begin(), p.end());
+    }
+    CountingNotify n;
+    CMPEG2Parser parser(&n, 1.0);
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, parser.ScanBuffer(buf.data(), (LONG)buf.size(), NULL, NULL));
+}
+
+TEST(DvdDemux, MalformedPacketsAreDropped)
+{
+    // A stream scanned from a real title, then a buffer of packets whose header claims more
+    // than the packet holds.
+    CountingNotify n;
+    CMPEG2Parser parser(&n, 1.0);
+    std::vector<BYTE> nav = {0, 0, 1, 0xBF, 0, 0};   // filled below
+    // Navigation pack: PCI (sub 0) then DSI (sub 1) with VOB 1 cell 1.
+    std::vector<BYTE> pci(6 + 980, 0), dsi(6 + 1018, 0);
+    pci[2] = 1; pci[3] = 0xBF; pci[4] = BYTE(980 >> 8); pci[5] = BYTE(980 & 0xFF);
+    dsi[2] = 1; dsi[3] = 0xBF; dsi[4] = BYTE(1018 >> 8); dsi[5] = BYTE(1018 & 0xFF); dsi[6] = 1;
+    dsi[7 + 25] = 1; dsi[7 + 27] = 1;
+    std::vector<BYTE> buf = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+    buf.insert(buf.end(), pci.begin(), pci.end());
+    buf.insert(buf.end(), dsi.begin(), dsi.end());
+    std::vector<BYTE> ac3(200, 0);
+    ac3[0] = 0x80; ac3[3] = 1; ac3[4] = 0x0B; ac3[5] = 0x77; ac3[8] = 0x1C;
+    std::vector<BYTE> pts = {0x21, 0, 1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<BYTE> p = Pack(0xBD, pts, ac3);
+        buf.insert(buf.end(), p.begin(), p.end());
+    }
+    // Header data length beyond the packet: dropped.
+    std::vector<BYTE> bad = Pack(0xBD, pts, ac3);
+    bad[14 + 8] = 250;
+    buf.insert(buf.end(), bad.begin(), bad.end());
+    // Payload shorter than the AC-3 stream header: dropped.
+    std::vector<BYTE> shortPay = Pack(0xBD, pts, {0x80, 1});
+    buf.insert(buf.end(), shortPay.begin(), shortPay.end());
+    std::vector<BYTE> pad(200, 0xFF);
+    buf.insert(buf.end(), pad.begin(), pad.end());
+
+    CKwAngelsManager angles;
+    KwAngleEntry e;
+    e.vobId = 1;
+    e.cellId = 1;
+    e.stcDiscontinuity = true;
+    angles.Add(e);
+    angles.m_endLimit = 100000000;
+    ASSERT_EQ(S_OK, parser.ScanBuffer(buf.data(), (LONG)buf.size(), NULL, &angles));
+    ASSERT_EQ(1u, n.ids.size());
+    EXPECT_EQ(0x80, n.ids[0]);
+    parser.Reset();
+    LONG consumed = 0;
+    BOOL cur = FALSE;
+    ASSERT_EQ(S_OK, parser.Parse(buf.data(), (LONG)buf.size(), &consumed, &cur, TRUE));
+    EXPECT_EQ(3, n.stream.samples);
+    EXPECT_EQ(3 * (200 - 4), n.stream.bytes);
+}
+
+// ---- LPCM conversion --------------------------------------------------------------------
+
+// Builds DVD LPCM bytes from 24-bit sample values (frame and channel order).
+std::vector<BYTE> LpcmBytes(const std::vector<int32_t>& s, int bits, int channels)
+{
+    size_t n = channels == 1 ? 2 : 4;
+    std::vector<BYTE> out;
+    for (size_t g = 0; g + n <= s.size(); g += n) {
+        for (size_t i = 0; i < n; ++i) {
+            out.push_back(BYTE(s[g + i] >> 16));
+            out.push_back(BYTE(s[g + i] >> 8));
+        }
+        if (bits == 24)
+            for (size_t i = 0; i < n; ++i)
+                out.push_back(BYTE(s[g + i]));
+        if (bits == 20)
+            for (size_t i = 0; i < n; i += 2)
+                out.push_back(BYTE((s[g + i] & 0xF0) | ((s[g + i + 1] >> 4) & 0x0F)));
+    }
+    return out;
+}
+
+TEST(Lpcm, HighSixteenBitsOfEveryLayout)
+{
+    struct Case { int bits, channels; } cases[] = {{16, 1}, {16, 2}, {20, 1}, {20, 2}, {20, 6}, {24, 1}, {24, 2}, {24, 6}, {24, 8}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> s;
+        for (int i = 0; i < 48 * c.channels; ++i)
+            s.push_back(((i * 7919 + c.bits) * 2654435761u) & 0xFFFFFF);
+        std::vector<BYTE> in = LpcmBytes(s, c.bits, c.channels);
+        std::vector<BYTE> out(s.size() * 2 + 16, 0xEE);
+        size_t written = 0;
+        size_t used = lpcm::Convert(in.data(), in.size(), c.bits, c.channels, out.data(), out.size(), &written);
+        EXPECT_EQ(in.size(), used) << c.bits << "/" << c.channels;
+        ASSERT_EQ(s.size() * 2, written) << c.bits << "/" << c.channels;
+        for (size_t i = 0; i < s.size(); ++i) {
+            int16_t v = int16_t(out[2 * i] | (out[2 * i + 1] << 8));
+            ASSERT_EQ(int16_t(s[i] >> 8), v) << c.bits << "/" << c.channels << " sample " << i;
+        }
+        EXPECT_EQ(0xEE, out[written]);
+        // A small output buffer takes whole groups only, never more.
+        size_t cap = 10;
+        used = lpcm::Convert(in.data(), in.size(), c.bits, c.channels, out.data(), cap, &written);
+        EXPECT_LE(written, cap);
+        EXPECT_EQ(0u, written % (c.channels == 1 ? 4 : 8));
+    }
+    size_t w = 1;
+    EXPECT_EQ(0u, lpcm::Convert(NULL, 100, 32, 2, NULL, 100, &w));
+    EXPECT_EQ(0u, w);
+}
+
+struct SampleSource {
+    CMemAllocator* alloc;
+    SampleSource()
+    {
+        HRESULT hr = S_OK;
+        alloc = new CMemAllocator(NAME("test"), NULL, &hr);
+        alloc->AddRef();
+        ALLOCATOR_PROPERTIES req = {4, 65536, 1, 0}, act;
+        alloc->SetProperties(&req, &act);
+        alloc->Commit();
+    }
+    ~SampleSource()
+    {
+        alloc->Decommit();
+        alloc->Release();
+    }
+    IMediaSample* Get(const std::vector<BYTE>& data)
+    {
+        IMediaSample* s = NULL;
+        alloc->GetBuffer(&s, NULL, NULL, 0);
+        BYTE* p = NULL;
+        s->GetPointer(&p);
+        memcpy(p, data.data(), data.size());
+        s->SetActualDataLength((LONG)data.size());
+        return s;
+    }
+};
+
+CMediaType LpcmType(int bits, int channels, WORD subtypeIsPcm = 0)
+{
+    CMediaType mt;
+    mt.majortype = MEDIATYPE_Audio;
+    mt.subtype = subtypeIsPcm ? MEDIASUBTYPE_PCM : SV_MEDIASUBTYPE_DVD_LPCM_AUDIO;
+    mt.formattype = FORMAT_WaveFormatEx;
+    WAVEFORMATEX* w = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(21));
+    memset(w, 0, 21);
+    w->nChannels = WORD(channels);
+    w->nSamplesPerSec = 48000;
+    w->wBitsPerSample = WORD(bits);
+    w->nBlockAlign = WORD(channels * bits / 8);
+    w->cbSize = 3;
+    return mt;
+}
+
+TEST(Lpcm, AcceptsOnlyDvdLpcmItConverts)
+{
+    ClpcmFilter* f = new ClpcmFilter(NULL);
+    f->AddRef();
+    struct Case { int bits, channels; WORD pcm; HRESULT hr; } cases[] = {
+        {16, 2, 0, S_OK}, {20, 1, 0, S_OK}, {24, 8, 0, S_OK}, {16, 2, 1, VFW_E_TYPE_NOT_ACCEPTED},
+        {32, 2, 0, VFW_E_TYPE_NOT_ACCEPTED}, {16, 9, 0, VFW_E_TYPE_NOT_ACCEPTED}, {16, 0, 0, VFW_E_TYPE_NOT_ACCEPTED}};
+    for (const Case& c : cases) {
+        CMediaType mt = LpcmType(c.bits, c.channels, c.pcm);
+        EXPECT_EQ(c.hr, f->CheckInputType(&mt)) << c.bits << "/" << c.channels;
+    }
+    CMediaType ac3 = LpcmType(16, 2);
+    ac3.subtype = MEDIASUBTYPE_DOLBY_AC3_SPDIF;
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, f->CheckInputType(&ac3));
+    f->Release();
+}
+
+TEST(Lpcm, TransformKeepsGroupsAcrossSamplesAndUntimedStaysUntimed)
+{
+    ClpcmFilter* f = new ClpcmFilter(NULL);
+    f->AddRef();
+    CMediaType mt = LpcmType(20, 2);
+    ASSERT_EQ(S_OK, f->CheckInputType(&mt));
+    std::vector<int32_t> s;
+    for (int i = 0; i < 40; ++i)
+        s.push_back((i * 0x12345) & 0xFFFFFF);
+    std::vector<BYTE> all = LpcmBytes(s, 20, 2);   // 100 bytes, 10 groups
+    SampleSource src;
+    // 37 bytes, then the rest: the group cut in two comes out whole.
+    IMediaSample* in1 = src.Get(std::vector<BYTE>(all.begin(), all.begin() + 37));
+    IMediaSample* in2 = src.Get(std::vector<BYTE>(all.begin() + 37, all.end()));
+    REFERENCE_TIME t0 = 1000, t1 = 1001;
+    in2->SetTime(&t0, &t1);
+    IMediaSample* out1 = src.Get({});
+    IMediaSample* out2 = src.Get({});
+    ASSERT_EQ(S_OK, f->Transform(in1, out1));
+    ASSERT_EQ(S_OK, f->Transform(in2, out2));
+    EXPECT_EQ(24, out1->GetActualDataLength());   // 3 whole groups
+    EXPECT_EQ(56, out2->GetActualDataLength());
+    REFERENCE_TIME a = 0, b = 0;
+    EXPECT_EQ(VFW_E_SAMPLE_TIME_NOT_SET, out1->GetTime(&a, &b));
+    EXPECT_EQ(S_OK, out2->GetTime(&a, &b));
+    EXPECT_EQ(1000, a);
+    std::vector<BYTE> pcm;
+    BYTE* p = NULL;
+    out1->GetPointer(&p);
+    pcm.insert(pcm.end(), p, p + 24);
+    out2->GetPointer(&p);
+    pcm.insert(pcm.end(), p, p + 56);
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_EQ(int16_t(s[i] >> 8), int16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8))) << i;
+    in1->Release();
+    in2->Release();
+    out1->Release();
+    out2->Release();
+    f->Release();
+}
+
+}  // namespace

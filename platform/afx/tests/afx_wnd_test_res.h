@@ -1,0 +1,11 @@
+#pragma once
+#define IDD_TEST_DIALOG 100
+#define IDD_TEST_FORM 101
+#define IDC_NUMBER 1001
+#define IDC_NAME 1002
+#define IDC_ACTION 1003
+#define IDC_OPTION 1004
+#define ID_CMD_APP 2001
+#define ID_CMD_DISABLED 2002
+#define ID_CMD_RANGE_FIRST 2010
+#define ID_CMD_RANGE_LAST 2019

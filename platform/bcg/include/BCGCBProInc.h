@@ -1,0 +1,4 @@
+// The UI kit's classes (stand-in).
+#pragma once
+
+#include "BCGPDialog.h"
