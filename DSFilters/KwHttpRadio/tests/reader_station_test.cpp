@@ -415,12 +415,11 @@ double Ncc(const float* a, const float* b, size_t n)
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-// Best normalised correlation of one second of the received sound with the reference
-// (which the station loops): coarse on averages of 16 samples, then exact.
-double BestCorrelation(const std::vector<float>& got, const std::vector<float>& ref, size_t rate)
+// Best normalised correlation of one second of the received sound, from `from` on, with
+// the reference (which the station loops): coarse on averages of 16 samples, then exact.
+double BestCorrelation(const std::vector<float>& got, size_t from, const std::vector<float>& ref, size_t rate)
 {
     const size_t window = rate;
-    const size_t from = std::min(got.size() > window ? got.size() - window : 0, size_t(2 * rate));
     if (got.size() < from + window || ref.size() < 2 * window)
         return 0;
     std::vector<float> ref2(ref);
@@ -544,10 +543,24 @@ void PlayStation(const std::string& url, const std::string& refPath, const std::
     const std::vector<uint8_t> ref = ReadAll(refPath);
     ASSERT_FALSE(ref.empty()) << refPath;
     ASSERT_EQ(wfx.nChannels, 2);
-    const double c = BestCorrelation(Mono(collector.pcm), Mono(ref), wfx.nSamplesPerSec);
-    std::printf("%s: %.1f s of PCM, %zu samples, correlation with the source %.4f, %zu titles\n", url.c_str(), got,
-                collector.times.size(), c, r.Titles().size());
-    EXPECT_GT(c, 0.9);
+    // One-second windows every two seconds; a window may straddle a change of title (a
+    // new logical stream), so most of them, not all, must match the source.
+    const std::vector<float> mono = Mono(collector.pcm), refMono = Mono(ref);
+    int windows = 0, good = 0;
+    list.clear();
+    for (size_t from = wfx.nSamplesPerSec; from + 2 * wfx.nSamplesPerSec <= mono.size(); from += 2 * wfx.nSamplesPerSec)
+    {
+        const double c = BestCorrelation(mono, from, refMono, wfx.nSamplesPerSec);
+        ++windows;
+        good += c > 0.9;
+        char text[16];
+        std::snprintf(text, sizeof(text), "%.3f ", c);
+        list += text;
+    }
+    std::printf("%s: %.1f s of PCM, %zu samples, correlation with the source per window: %s, %zu titles\n",
+                url.c_str(), got, collector.times.size(), list.c_str(), r.Titles().size());
+    EXPECT_GE(windows, 2);
+    EXPECT_GT(2 * good, windows) << list;
     FILE* f = std::fopen((folder + "\\received.raw").c_str(), "wb");
     if (f)
     {
@@ -590,6 +603,13 @@ TEST_F(RadioTest, StartStopCycles)
     {
         if (i == 1)
             usage(&h0, &m0);
+        if (i % 25 == 0 && i > 0)
+        {
+            DWORD h;
+            SIZE_T m;
+            usage(&h, &m);
+            std::printf("cycle %d: private bytes %zu\n", i, size_t(m));
+        }
         ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
         ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << "cycle " << i;
         Sleep(100);
