@@ -15,6 +15,9 @@ constexpr const char* kMetadataHeader = "Icy-MetaData:1\r\n";
 // Names of an outside station directory that serves MP3 without saying so; empty here.
 const char* const kMp3Hosts[] = {nullptr};
 
+// Consecutive frames of one stream needed before an MP3 frame header is believed.
+constexpr int kMp3SyncFrames = 3;
+
 class Lock
 {
 public:
@@ -576,8 +579,11 @@ int CHttpInetReader::Detect(const uint8_t* bytes, size_t count)
             Lock lock(RecordLock());
             CopyText(Info().szContentType, HTTPRADIO_TEXT_SIZE, "audio/mpeg");
         }
+        // A header counts only when the next frames follow it at the computed lengths: a stream
+        // joined mid-frame or tag bytes can hold header-like bytes with another rate or mode.
         Mp3FrameInfo frame;
-        if (FindMp3FrameHeader(m_detect.data(), m_detect.size(), &frame) >= 0)
+        long at = -1;
+        if (FindMp3FrameSync(m_detect.data(), m_detect.size(), kMp3SyncFrames, &at, &frame) == Mp3Sync::kFound)
         {
             Lock lock(RecordLock());
             Info().nBitrate = frame.bitrate;

@@ -54,3 +54,79 @@ long FindMp3FrameHeader(const uint8_t* data, size_t length, Mp3FrameInfo* out)
             return static_cast<long>(i);
     return -1;
 }
+
+namespace {
+
+uint32_t HeaderWord(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The fields that stay the same over all frames of one stream: version, layer, sample-rate index
+// and whether the channel mode is mono (stereo and joint stereo may alternate).
+uint32_t StreamKey(uint32_t w)
+{
+    return (w & 0xFFFE0C00u) | (((w >> 6) & 3) == 3 ? 1u : 0u);
+}
+
+} // namespace
+
+int Mp3FrameLength(uint32_t w)
+{
+    Mp3FrameInfo info;
+    if (!ParseMp3FrameHeaderWord(w, &info) || info.sampleRate <= 0)
+        return 0;
+    const int padding = (w >> 9) & 1;
+    const long bits = long(info.bitrate) * 1000;
+    if (info.layer == 1)
+        return int((12 * bits / info.sampleRate + padding) * 4);
+    // Layer III of MPEG-2 and 2.5 carries 576 samples per frame, the others 1152.
+    const int factor = (info.layer == 3 && info.version != 3) ? 72 : 144;
+    return int(factor * bits / info.sampleRate + padding);
+}
+
+Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* offset, Mp3FrameInfo* out)
+{
+    if (!data)
+        return Mp3Sync::kNone;
+    if (frames < 1)
+        frames = 1;
+    bool needMore = false;
+    for (size_t i = 0; i + 4 <= length; ++i)
+    {
+        if (data[i] != 0xFF || !ParseMp3FrameHeader(data + i, nullptr))
+            continue;
+        const uint32_t first = HeaderWord(data + i);
+        size_t at = i;
+        uint32_t word = first;
+        int seen = 1;
+        bool broken = false;
+        while (seen < frames)
+        {
+            at += size_t(Mp3FrameLength(word));
+            if (at + 4 > length)
+                break;
+            word = HeaderWord(data + at);
+            if (!ParseMp3FrameHeaderWord(word, nullptr) || StreamKey(word) != StreamKey(first))
+            {
+                broken = true;
+                break;
+            }
+            ++seen;
+        }
+        if (broken)
+            continue;
+        if (seen < frames)
+        {
+            // The earliest candidate decides; a later one is only looked at once it is ruled out.
+            needMore = true;
+            break;
+        }
+        if (offset)
+            *offset = long(i);
+        if (out)
+            ParseMp3FrameHeaderWord(first, out);
+        return Mp3Sync::kFound;
+    }
+    return needMore ? Mp3Sync::kNeedMore : Mp3Sync::kNone;
+}

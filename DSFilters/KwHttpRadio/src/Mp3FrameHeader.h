@@ -19,3 +19,17 @@ bool ParseMp3FrameHeaderWord(uint32_t word, Mp3FrameInfo* out);
 
 // Offset of the first valid header at 0 .. length-5, or -1.
 long FindMp3FrameHeader(const uint8_t* data, size_t length, Mp3FrameInfo* out);
+
+// Length in bytes (padding included) of the frame that starts with the given valid header word.
+int Mp3FrameLength(uint32_t word);
+
+// Frame sync: the first header that is followed by further headers of the same stream (version,
+// layer, sample rate, mono or not) at the computed frame lengths, `frames` headers in all.
+// A lone header pattern inside audio or tag bytes is passed over.
+enum class Mp3Sync
+{
+    kFound,      // *offset (and *out) give the first header of the run
+    kNeedMore,   // a candidate runs past the end of the data: decide with more data
+    kNone,       // no candidate in the data
+};
+Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* offset, Mp3FrameInfo* out);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,105 @@ TEST(KwHttpRadioMp3Header, Table)
     const uint8_t data[] = {0x49, 0x43, 0x59, 0xFF, 0xFB, 0x90, 0x64, 0x00};
     EXPECT_EQ(FindMp3FrameHeader(data, sizeof(data), nullptr), 3);
     EXPECT_EQ(FindMp3FrameHeader(data, 7, nullptr), -1);   // must start at length - 5 or before
+}
+
+// A stream as it is met when joined at an arbitrary point: leading bytes (the tail of a frame)
+// that may hold header-like bytes, then frames with zero payload.
+struct Mp3Stream
+{
+    std::vector<uint8_t> bytes;
+    void Gap(size_t n) { bytes.insert(bytes.end(), n, 0); }
+    void Header(uint32_t w)
+    {
+        for (int s = 24; s >= 0; s -= 8)
+            bytes.push_back(uint8_t(w >> s));
+    }
+    void Frame(uint32_t w)
+    {
+        Header(w);
+        Gap(size_t(Mp3FrameLength(w)) - 4);
+    }
+};
+
+TEST(KwHttpRadioMp3Header, FrameLengths)
+{
+    EXPECT_EQ(Mp3FrameLength(0xFFFB9064), 417);   // MPEG-1 Layer III 128 kbps 44.1 kHz
+    EXPECT_EQ(Mp3FrameLength(0xFFFB9264), 418);   // padded
+    EXPECT_EQ(Mp3FrameLength(0xFFFB94C4), 384);   // 48 kHz
+    EXPECT_EQ(Mp3FrameLength(0xFFF384C4), 192);   // MPEG-2 Layer III 64 kbps 24 kHz
+    EXPECT_EQ(Mp3FrameLength(0xFFFD9064), 522);   // Layer II 160 kbps 44.1 kHz
+    EXPECT_EQ(Mp3FrameLength(0xFFFF9064), 312);   // Layer I 288 kbps 44.1 kHz
+}
+
+TEST(KwHttpRadioMp3Header, SyncNeedsFollowingFrames)
+{
+    // Joined mid-frame: the tail holds a 48 kHz mono header pattern; the stream is 44.1 kHz stereo
+    // with padded frames and alternating stereo / joint stereo.
+    Mp3Stream midFrame;
+    midFrame.Gap(10);
+    midFrame.Header(0xFFFB94C4);
+    midFrame.Gap(86);
+    for (uint32_t w : {0xFFFB9064u, 0xFFFB9204u, 0xFFFB9064u, 0xFFFB9004u})
+        midFrame.Frame(w);
+
+    // A mono header exactly one frame before the real first frame: its follower is a valid header
+    // at the right place, but of a stereo stream.
+    Mp3Stream wrongMode;
+    wrongMode.Gap(83);
+    wrongMode.Header(0xFFFB90C4);
+    wrongMode.Gap(413);
+    for (int i = 0; i < 3; ++i)
+        wrongMode.Frame(0xFFFB9064);
+
+    Mp3Stream mpeg2;
+    mpeg2.Gap(7);
+    for (int i = 0; i < 3; ++i)
+        mpeg2.Frame(0xFFF384C4);
+
+    // Only the false header and two real frames: the real header is not confirmed yet.
+    Mp3Stream shortRun;
+    shortRun.Gap(10);
+    shortRun.Header(0xFFFB94C4);
+    shortRun.Gap(86);
+    shortRun.Frame(0xFFFB9064);
+    shortRun.Frame(0xFFFB9064);
+
+    const struct
+    {
+        const char* name;
+        const Mp3Stream& stream;
+        size_t cut;   // bytes handed over (0: all)
+        Mp3Sync result;
+        long offset;
+        int rate, channels;
+    } rows[] = {
+        {"mid-frame", midFrame, 0, Mp3Sync::kFound, 100, 44100, 2},
+        {"wrong mode", wrongMode, 0, Mp3Sync::kFound, 500, 44100, 2},
+        {"MPEG-2", mpeg2, 0, Mp3Sync::kFound, 7, 24000, 1},
+        {"short", shortRun, 0, Mp3Sync::kNeedMore},
+        {"third header cut", midFrame, 100 + 417 + 418 + 3, Mp3Sync::kNeedMore},
+        {"third header whole", midFrame, 100 + 417 + 418 + 4, Mp3Sync::kFound, 100, 44100, 2},
+        {"false header undecided", midFrame, 60, Mp3Sync::kNeedMore},
+        {"no header", midFrame, 10, Mp3Sync::kNone},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        const size_t length = r.cut ? r.cut : r.stream.bytes.size();
+        long offset = -1;
+        Mp3FrameInfo info;
+        ASSERT_EQ(FindMp3FrameSync(r.stream.bytes.data(), length, 3, &offset, &info), r.result);
+        if (r.result != Mp3Sync::kFound)
+            continue;
+        EXPECT_EQ(offset, r.offset);
+        EXPECT_EQ(info.sampleRate, r.rate);
+        EXPECT_EQ(info.channels, r.channels);
+    }
+    // The first header pattern alone gives the wrong format.
+    Mp3FrameInfo lone;
+    EXPECT_EQ(FindMp3FrameHeader(midFrame.bytes.data(), midFrame.bytes.size(), &lone), 10);
+    EXPECT_EQ(lone.sampleRate, 48000);
+    EXPECT_EQ(lone.channels, 1);
 }
 
 TEST(KwHttpRadioOgg, SampleConversion)
