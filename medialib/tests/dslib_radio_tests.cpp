@@ -205,10 +205,10 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
     ASSERT_EQ(WAVE_FORMAT_PCM, wfx.wFormatTag);
     ASSERT_EQ(16, wfx.wBitsPerSample);
     EXPECT_EQ(4096 * wfx.nChannels, count);   // the whole buffer: the newest 4096 frames
-    // Now and then the filter labels the 44.1 kHz stereo station with another rate or as
-    // mono (about one run in eight; a fault of the filter's format detection, reported):
-    // the tone is then looked for only when the label is right.
-    if (freq > 0 && wfx.nSamplesPerSec == 44100 && wfx.nChannels == 2) {
+    if (freq > 0) {
+        // The station plays a 44.1 kHz stereo sine.
+        EXPECT_EQ(44100u, wfx.nSamplesPerSec);
+        EXPECT_EQ(2, wfx.nChannels);
         // The station's loop has a short gap where the file starts again: a window that
         // falls on it is looked at again a little later.
         double f = 0;
@@ -219,8 +219,6 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
                 break;
         }
         EXPECT_NEAR(freq, f, 20.0);
-    } else if (freq > 0) {
-        printf("station format labelled %lu Hz, %u channels: tone not checked\n", wfx.nSamplesPerSec, wfx.nChannels);
     }
     // Whether the reception goes on without an output is the filter's business.
     EXPECT_EQ(S_OK, radio->StopPlayback());
