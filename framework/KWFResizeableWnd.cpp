@@ -135,7 +135,7 @@ bool CResizeableWnd::BindControlBySpec(int nCtlId, const char* spec, const std::
     if (!spec || strlen(spec) > (size_t)kMaxGeometrySpec)
         return false;
     CResizeConstraint c;
-    // An invalid token ends the spec; what was parsed before it is bound.
+    // An invalid token ends the geometry text; what was parsed before it is bound.
     MakeConstraintFromSpec(c, spec, columnFactors);
     return BindControl(m_pOwner, nCtlId, m_bindings, c);
 }
