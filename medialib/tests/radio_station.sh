@@ -17,8 +17,7 @@ cleanup() {
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
 
 freq=1000
 sox -q -n -r 44100 -c 2 -b 16 sine.wav synth 10 sine $freq vol 0.5 || exit 1
@@ -36,30 +35,8 @@ while True:
 PY
 pids+=($!)
 
-port=$(free_port)
-owner=""
-if [ "$(id -u)" = 0 ]; then
-  owner="<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
-  chmod 777 "$work/log"
-fi
-cat > icecast.xml <<XML
-<icecast>
-  <limits><clients>20</clients><sources>2</sources><burst-size>65536</burst-size>
-    <source-timeout>10</source-timeout></limits>
-  <authentication><source-password>srcpw</source-password>
-    <admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>
-  <hostname>127.0.0.1</hostname>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
-  <fileserve>1</fileserve>
-  <paths><basedir>/usr/share/icecast2</basedir><logdir>$work/log</logdir>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
-  <security><chroot>0</chroot>$owner</security>
-</icecast>
-XML
-icecast2 -c icecast.xml > log/icecast.out 2>&1 &
-pids+=($!)
-wait_port "$port" || { echo "icecast2 did not start"; cat log/icecast.out log/error.log 2>/dev/null | tail -5; exit 1; }
+start_icecast 2 || exit 1
+port=$icecast_port
 ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i sine.mp3 -c copy -content_type audio/mpeg -f mp3 \
   "icecast://source:srcpw@127.0.0.1:$port/sine.mp3" > log/ffmpeg.out 2>&1 &
 pids+=($!)

@@ -14,7 +14,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import avi_inspect  # noqa: E402
+import avi_chunks  # noqa: E402
 
 SRC = os.environ.get('SV_SOURCE_DIR', os.path.abspath(os.path.join(HERE, '../../..')))
 BIN = os.environ.get('SV_BIN_DIR', os.path.join(SRC, 'build', 'bin'))
@@ -89,7 +89,7 @@ def write_packets(path, video_fmt, audio_fmts, records):
 
 def source_packets(src):
     """Chunks of a source AVI per stream, with the key flags of its idx1."""
-    a = avi_inspect.Avi(src)
+    a = avi_chunks.Avi(src)
     keys = {}
     movi = a.movi_pos[0] + 8
     for ckid, flags, off, size in a.idx1:
@@ -97,7 +97,7 @@ def source_packets(src):
     out = {}
     for ckid, pos, size in a.chunks:
         if ckid[2:] in (b'dc', b'db', b'wb'):
-            out.setdefault(ckid[:2], []).append((avi_inspect.read_chunk(src, pos, size), keys.get(pos, False)))
+            out.setdefault(ckid[:2], []).append((avi_chunks.read_chunk(src, pos, size), keys.get(pos, False)))
     return a, out
 
 
@@ -152,7 +152,7 @@ def test_small():
     check(stream_bytes(out, 'a:0') == pcm_all, 'small: PCM stream copy equals every byte put in')
     check(stream_bytes(out, 'a:1') == mp2_all, 'small: MPEG audio stream copy equals every byte put in')
 
-    a = avi_inspect.Avi(out)
+    a = avi_chunks.Avi(out)
     check([r[0] for r in a.riffs] == [b'AVI '], 'small: one RIFF part')
     check(a.junk_in_strl == [True, True, True] and a.indx == [None, None, None],
           'small: JUNK reserves, no indx, in every stream list')
@@ -190,7 +190,7 @@ def test_opendml():
 
 
 def verify_big(out, frames, w, h, min_riffs):
-    a = avi_inspect.Avi(out)
+    a = avi_chunks.Avi(out)
     forms = [r[0] for r in a.riffs]
     check(forms[0] == b'AVI ' and len(forms) >= min_riffs and all(f == b'AVIX' for f in forms[1:]),
           'big: RIFF AVI followed by AVIX parts (%d)' % len(forms))

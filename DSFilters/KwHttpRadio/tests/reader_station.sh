@@ -24,8 +24,7 @@ cleanup() {
   wine regsvr32 /s /u "$(winpath "$ax")" >/dev/null 2>&1
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
 
 # ---- registration -------------------------------------------------------------------
 clsid='{D5812EF0-F6AD-4BD5-A08B-9463F58A945F}'
@@ -54,30 +53,8 @@ python3 "$here/reader_icy_server.py" "$work/fault.port" source.mp3 &
 pids+=($!)
 
 # ---- icecast2 -----------------------------------------------------------------------
-port=$(free_port)
-owner=""
-if [ "$(id -u)" = 0 ]; then
-  owner="<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
-  chmod 777 "$work/log"
-fi
-cat > icecast.xml <<EOF
-<icecast>
-  <limits><clients>20</clients><sources>4</sources><burst-size>65536</burst-size>
-    <source-timeout>10</source-timeout></limits>
-  <authentication><source-password>srcpw</source-password>
-    <admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>
-  <hostname>127.0.0.1</hostname>
-  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
-  <fileserve>1</fileserve>
-  <paths><basedir>/usr/share/icecast2</basedir><logdir>$work/log</logdir>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
-  <security><chroot>0</chroot>$owner</security>
-</icecast>
-EOF
-icecast2 -c icecast.xml > log/icecast.out 2>&1 &
-pids+=($!)
-wait_port "$port" || fail "icecast2 did not start: $(cat log/icecast.out log/error.log 2>/dev/null | tail -5)"
+start_icecast 4 || fail "icecast2 did not start"
+port=$icecast_port
 ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i source.mp3 -c copy -content_type audio/mpeg -f mp3 \
   "icecast://source:srcpw@127.0.0.1:$port/radio.mp3" > log/ffmpeg.out 2>&1 &
 pids+=($!)

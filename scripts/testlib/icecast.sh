@@ -1,0 +1,39 @@
+# Sourced by tests that need a radio station on loopback.
+# Expects: the current folder as the test's work folder with a log/ subfolder, and an
+# array `pids` of background processes the caller ends on exit.
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+
+# start_icecast <max sources>: starts icecast2 on a free port (source password "srcpw",
+# admin "admin"/"adminpw") and sets icecast_port; returns 1 with its log on stderr when
+# it does not come up.
+start_icecast() {
+  local sources=$1 owner=""
+  icecast_port=$(free_port)
+  if [ "$(id -u)" = 0 ]; then
+    # icecast2 refuses to run as root.
+    owner="<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
+    chmod 777 "$PWD/log"
+  fi
+  cat > icecast.xml <<XML
+<icecast>
+  <limits><clients>20</clients><sources>$sources</sources><burst-size>65536</burst-size>
+    <source-timeout>10</source-timeout></limits>
+  <authentication><source-password>srcpw</source-password>
+    <admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>$icecast_port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <fileserve>1</fileserve>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>$PWD/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+  <security><chroot>0</chroot>$owner</security>
+</icecast>
+XML
+  icecast2 -c icecast.xml > log/icecast.out 2>&1 &
+  pids+=($!)
+  wait_port "$icecast_port" && return 0
+  echo "icecast2 did not start: $(cat log/icecast.out log/error.log 2>/dev/null | tail -5)" >&2
+  return 1
+}
