@@ -628,11 +628,18 @@ bool CKWFFileTool::DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG max
     if (!HttpQueryInfoA(stream, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
         status != HTTP_STATUS_OK)
         return false;
+    // An announced length bounds the answer and tells a complete body from one cut short.
     char lengthText[32] = "";
     size = sizeof lengthText;
-    if (HttpQueryInfoA(stream, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr) &&
-        _strtoui64(lengthText, nullptr, 10) > maxBytes)
-        return false;
+    bool lengthKnown = false;
+    ULONGLONG announced = 0;
+    if (HttpQueryInfoA(stream, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
+        char* end = nullptr;
+        announced = _strtoui64(lengthText, &end, 10);
+        lengthKnown = end != lengthText && *end == '\0';
+        if (lengthKnown && announced > maxBytes)
+            return false;
+    }
 
     // The data goes to a reserved name beside the target and replaces it only when complete.
     CString folder = FolderOf(localPath);
@@ -663,6 +670,11 @@ bool CKWFFileTool::DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG max
         }
     }
     CloseHandle(file);
+    if (ok && lengthKnown && total != announced) {
+        TraceMessage(g_Trace, KWF_TRACE_ERRORS, "DownloadUrlToFile(%s): %I64u of %I64u bytes arrived\n", url, total,
+                     announced);
+        ok = false;
+    }
     if (ok)
         ok = MoveFileExA(partPath, localPath, MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok)

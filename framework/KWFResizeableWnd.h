@@ -55,14 +55,15 @@ public:
     enum { SIZE_FIX_WIDTH = 1, SIZE_FIX_HEIGHT = 2 };
 
     CResizeableWnd(CWnd* pOwner, UINT nTemplateId, BYTE bBackgroundOption);
-    virtual ~CResizeableWnd();
 
+    // Virtual operations in slot order; the destructor follows the four.
     // Called after every layout pass.
     virtual void OnLayoutApplied() {}
     // Background painting questions (asked by the background manager): false skips the step.
     virtual bool OnFillBackground(Gdiplus::Graphics* pGraphics, const RECT& rect);
     virtual bool OnDrawBackgroundImages(Gdiplus::Graphics* pGraphics, const RECT& rect);
     virtual bool OnBackgroundDrawn(Gdiplus::Graphics* pGraphics, const RECT& rect);
+    virtual ~CResizeableWnd();
 
     // Binding. Factors: a factor of 0 leaves that edge or size fixed.
     bool BindControlByFactors(int nCtlId, const std::vector<double>& columnFactors, double x, double y, double cx,

@@ -102,10 +102,12 @@ HRESULT CStackedDlgOrFormView::ReplacePage(CStackedPage* pStackedPage, CStackedP
     auto itSpare = std::find(m_sparePages.begin(), m_sparePages.end(), pSparePage);
     if (itStacked == m_pages.end() || itSpare == m_sparePages.end())
         return E_FAIL;
+    // The current page must agree to leave before anything changes; when it refuses, both
+    // lists stay as they were.
+    if (m_pCurrentPage == pStackedPage && ShowPage(pSparePage) != 0)
+        return E_ABORT;
     *itStacked = pSparePage;
     *itSpare = pStackedPage;
-    if (m_pCurrentPage == pStackedPage)
-        ShowPage(pSparePage);
     return S_OK;
 }
 

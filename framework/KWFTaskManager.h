@@ -54,10 +54,13 @@ struct LogEntry {
     CString text;
 };
 
+// The reporting slots come first; each class that derives from it declares its virtual
+// destructor as its first further slot. Never delete a derived object through this base
+// (the compiler warns where that is tried).
 class ReportingObject {
 public:
     ReportingObject() = default;
-    virtual ~ReportingObject() = default;
+    ~ReportingObject() = default;
     ReportingObject(const ReportingObject&) = delete;
     ReportingObject& operator=(const ReportingObject&) = delete;
 
@@ -88,7 +91,7 @@ private:
 class Task : public ReportingObject {
 public:
     Task() = default;
-    ~Task() override = default;
+    virtual ~Task() = default;
 
     virtual HRESULT Run() = 0;
     virtual HRESULT Abort() { return 0; }
@@ -111,7 +114,7 @@ class TaskManager : public ReportingObject {
 public:
     // ownerWindow null: message boxes without owner; comMode -1: no COM on the worker.
     TaskManager(HWND ownerWindow, LPCSTR name, int comMode);
-    ~TaskManager() override;
+    virtual ~TaskManager();
 
     HRESULT OnProgress(double percent, double secondValue) override;
 

@@ -51,6 +51,15 @@ CString kernelObjectName(LPCSTR suffix)
     return name + file + suffix;
 }
 
+// The file handle and its open state are shared by the threads of this process: Open,
+// Close and the write keep to this lock even when the trace mutex timed out (a write then
+// goes ahead without the other processes' agreement, never with two threads on one handle).
+std::recursive_mutex& fileLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 HANDLE traceMutex()
 {
     static std::once_flag once;
@@ -137,8 +146,10 @@ CString CKWFTrace::GetRotationName(LONG i) const
         i = 1;
     unsigned count = m_fileCount < 2 ? 2 : m_fileCount;
     unsigned long n = ((unsigned long)(i - 1) % (count - 1)) + 1;
+    // A file name whose parts do not fit has no rotation name (nothing is moved).
     char drive[_MAX_DRIVE], dir[_MAX_DIR], base[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(m_fileName, drive, dir, base, ext);
+    if (_splitpath_s(m_fileName, drive, sizeof drive, dir, sizeof dir, base, sizeof base, ext, sizeof ext) != 0)
+        return CString();
     CString name;
     name.Format("%s%s%s.%lu%s", drive, dir, base, n, ext);
     return name;
@@ -258,6 +269,7 @@ HRESULT CKWFTrace::SetTraceFileOfflineFilter(DWORD filter)
 
 bool CKWFTrace::Open(int keepOpen)
 {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
     if (m_fileOpen)
         return false;
     m_keepOpen = keepOpen;
@@ -272,9 +284,13 @@ bool CKWFTrace::Open(int keepOpen)
             volatile LONG* counter = m_rotationCounter ? m_rotationCounter : &m_ownRotationCounter;
             CString next = GetRotationName(*counter);
             InterlockedIncrement(counter);
-            DeleteFileA(next);
-            MoveFileA(m_fileName, next);
-            h = CreateFileA(m_fileName, access, share, nullptr, CREATE_ALWAYS, flags, nullptr);
+            if (!next.IsEmpty()) {
+                DeleteFileA(next);
+                MoveFileA(m_fileName, next);
+                h = CreateFileA(m_fileName, access, share, nullptr, CREATE_ALWAYS, flags, nullptr);
+            } else {
+                h = CreateFileA(m_fileName, access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+            }
         } else {
             h = CreateFileA(m_fileName, access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
         }
@@ -292,6 +308,7 @@ bool CKWFTrace::Open(int keepOpen)
 
 void CKWFTrace::Close()
 {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
     if (m_fileOpen) {
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
@@ -301,6 +318,7 @@ void CKWFTrace::Close()
 
 void CKWFTrace::WriteToFile(const std::string& text)
 {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
     if (!m_fileOpen && !Open(0))
         return;
     SetFilePointer(m_file, 0, nullptr, FILE_END);

@@ -2,6 +2,7 @@
 #include "OptavoWrap.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +19,18 @@ struct LoadedLibrary {
   DWORD error = 0;
 
   LoadedLibrary() {
-    HMODULE mod = LoadLibraryA("Optavo.dll");
+    // By full path from the program's folder only: a DLL of that name in the current
+    // folder or on PATH is never loaded.
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = n > 0 && n < MAX_PATH ? strrchr(path, '\\') : nullptr;
+    static const char kName[] = "Optavo.dll";
+    if (!slash || size_t(slash + 1 - path) + sizeof kName > sizeof path) {
+      error = ERROR_FILENAME_EXCED_RANGE;
+      return;
+    }
+    memcpy(slash + 1, kName, sizeof kName);
+    HMODULE mod = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!mod) {
       error = GetLastError();
       return;
@@ -722,11 +734,16 @@ bool FileTree::GetItemNames(DWORD item, CString& source, CString& target, CStrin
 }
 
 // Called from the cancelling thread while a tree call runs: no claim, no lock.
+// Called from the cancelling thread: no claim; clears the error record and asks the
+// library to stop the tree's running call. True when a tree exists.
 bool FileTree::Abort() {
   OPTAVO_HANDLE h = m_hTree.load();
   if (!h) return false;
-  const LibraryFunctions* lib = Library();
-  return lib && lib->Optavo_FileTree_Abort(h) == 0;
+  m_EN = 0;
+  m_SE = 0;
+  m_ET[0] = 0;
+  if (const LibraryFunctions* lib = Library()) lib->Optavo_FileTree_Abort(h);
+  return true;
 }
 
 HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPCSTR volumeLabel) {

@@ -232,14 +232,21 @@ HRESULT CDSLibGraph::RemoveAllFilters()
     HRESULT hr = m_pGraph->EnumFilters(&filters);
     if (FAILED(hr))
         return DSLIB_TRACEHR(hr);
+    // Removing changes the graph's list, so the enumeration starts over after each removal;
+    // a filter the graph will not let go would be fetched again and again: stop there.
     IBaseFilter* filter = nullptr;
+    hr = S_OK;
     while (filters->Next(1, &filter, nullptr) == S_OK) {
-        m_pGraph->RemoveFilter(filter);
+        hr = m_pGraph->RemoveFilter(filter);
         filter->Release();
+        if (FAILED(hr)) {
+            DSLIB_TRACEHR(hr);
+            break;
+        }
         filters->Reset();
     }
     filters->Release();
-    return S_OK;
+    return hr;
 }
 
 // ---- CDSLibFilterList -----------------------------------------------------------------------
@@ -893,8 +900,10 @@ HRESULT ReplaceFileExtension(LPWSTR path, LPCWSTR extension)
 {
     if (path == nullptr || extension == nullptr)
         return E_POINTER;
+    // Parts that do not fit the buffers are refused, not cut or overrun.
     wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    _wsplitpath(path, drive, dir, name, ext);
+    if (_wsplitpath_s(path, drive, _MAX_DRIVE, dir, _MAX_DIR, name, _MAX_FNAME, ext, _MAX_EXT) != 0)
+        return DSLIB_TRACEHR(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     wchar_t result[MAX_PATH];
     int n = swprintf(result, MAX_PATH, L"%ls%ls%ls%ls", drive, dir, name, extension);
     if (n < 0 || n >= MAX_PATH)

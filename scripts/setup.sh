@@ -19,10 +19,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# German locale for the test runs (code page 1252 under Wine).
-if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
-  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  $SUDO locale-gen >/dev/null
+# German locale for the test runs (code page 1252 under Wine). A fresh /etc/locale.gen may
+# not list it at all; the check afterwards is what the scripts' shells do (env.sh).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  echo "setup: making the locale de_DE.UTF-8"
+  if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "de_DE.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null 2>&1 || $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+if [ -n "$(LC_ALL=de_DE.UTF-8 bash -c 'true' 2>&1)" ]; then
+  echo "setup: the locale de_DE.UTF-8 cannot be used after locale-gen (see /etc/locale.gen)" >&2
+  exit 1
 fi
 
 # ---- Cross-built dependencies from Debian's source packages ------------------------

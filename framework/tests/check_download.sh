@@ -9,7 +9,8 @@ run() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$probe" "$@" >/dev/null; }
 win() { local p=$1; echo "Z:${p//\//\\}"; }
 work=$(mktemp -d)
 server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; rm -rf "$work"' EXIT
+short=
+trap '[ -n "$server" ] && kill $server 2>/dev/null; [ -n "$short" ] && kill $short 2>/dev/null; rm -rf "$work"' EXIT
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
 
@@ -48,6 +49,36 @@ check "answer over the size limit gives false and no file" '[ $rc = 1 ] && [ ! -
 
 rc=0; run fetch "file:///$(win "$work/www/data.bin")" "$(win "$work/out/local.bin")" || rc=$?
 check "a file: URL is refused" '[ $rc = 1 ] && [ ! -e "$work/out/local.bin" ]'
+
+# A server that announces 1000 bytes, sends 500 and closes: a truncated download.
+python3 - "$work/short.port" >/dev/null 2>&1 <<'PY' &
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 0)); s.listen(4)
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
+import os; os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+while True:
+    c, _ = s.accept()
+    c.settimeout(10)
+    req = b""
+    while b"\r\n\r\n" not in req:
+        chunk = c.recv(4096)
+        if not chunk:
+            break
+        req += chunk
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1000\r\n"
+              b"Connection: close\r\n\r\n" + b"x" * 500)
+    c.shutdown(socket.SHUT_RDWR); c.close()
+PY
+short=$!
+for i in $(seq 50); do [ -s "$work/short.port" ] && break; sleep 0.1; done
+[ -s "$work/short.port" ] || { echo "the truncating server did not start within 5 s"; exit 1; }
+surl=http://127.0.0.1:$(cat "$work/short.port")
+rc=0; run fetch "$surl/short.bin" "$(win "$work/out/short.bin")" || rc=$?
+check "a body shorter than its Content-Length gives false and no file" '[ $rc = 1 ] && [ ! -e "$work/out/short.bin" ]'
+echo keep > "$work/out/keep2.txt"
+rc=0; run fetch "$surl/short.bin" "$(win "$work/out/keep2.txt")" || rc=$?
+check "a truncated download keeps an existing file" '[ $rc = 1 ] && [ "$(cat "$work/out/keep2.txt")" = keep ]'
 
 check "no download leftovers" '[ -z "$(ls "$work/out" | grep -i part || true)" ]'
 exit $fail

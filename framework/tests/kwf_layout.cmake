@@ -1,5 +1,7 @@
 # Layout engine, resizeable dialogs and stacked views.
-sv_add_test(kwf_layout_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_layout_test.cpp LIBS KWF TIMEOUT 60)
+sv_add_test(kwf_layout_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_layout_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_slot_order_test.cpp
+    LIBS KWF TIMEOUT 60)
 
 sv_add_test(kwf_layout_gui_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_layout_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_layout_gui.rc

@@ -99,6 +99,9 @@ TEST_F(KwfRegistry, FunctionsWithDefaultsCheckTypeAndSize)
     RegSetValueExA(key, "Roh", 0, REG_SZ, reinterpret_cast<const BYTE*>("xyz!"), 2);
     RegSetValueExA(key, "Kurz", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x05\x00"), 2);
     RegSetValueExA(key, "Lang", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x01\x02\x03\x04\x05\x06\x07\x08"), 8);
+    // The right type with the wrong size: only the size check turns these away.
+    RegSetValueExA(key, "DKurz", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\x05\x00"), 2);
+    RegSetValueExA(key, "DLang", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\x01\x02\x03\x04\x05\x06\x07\x08"), 8);
     RegCloseKey(key);
 
     struct Case {
@@ -111,11 +114,17 @@ TEST_F(KwfRegistry, FunctionsWithDefaultsCheckTypeAndSize)
         {"Roh", 9, "xy"},        // no terminator stored
         {"Kurz", 9, "def"},      // two bytes are no DWORD
         {"Lang", 9, "def"},      // eight bytes neither
+        {"DKurz", 9, "def"},     // a REG_DWORD of two bytes
+        {"DLang", 9, "def"},     // a REG_DWORD of eight bytes
         {"fehlt", 9, "def"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RegGetDwordValue(HKEY_CURRENT_USER, sub.c_str(), c.name, 9), c.dword) << c.name;
         EXPECT_STREQ(RegGetStringValue(HKEY_CURRENT_USER, sub.c_str(), c.name, "def"), c.text) << c.name;
+        DWORD read = 9;
+        HRESULT hr = CKWFRegistry::GetEntry(HKEY_CURRENT_USER, sub.c_str(), c.name, &read);
+        EXPECT_EQ(read, c.dword) << c.name;
+        EXPECT_EQ(SUCCEEDED(hr), c.dword != 9) << c.name;
     }
     EXPECT_EQ(RegGetDwordValue(HKEY_CURRENT_USER, "SOFTWARE\\SonvixTest\\gibtsnicht", "D", 4), 4u);
 }

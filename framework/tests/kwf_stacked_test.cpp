@@ -159,6 +159,13 @@ TEST_F(StackFixture, APageThatRefusesToLeaveKeepsTheStackUnchanged)
     auto* spare = new CTestPage(IDD_PAGE_B, &log);
     EXPECT_EQ(view->AddSparePage(spare, "Ersatz", nullptr, 3), S_OK);
     EXPECT_FALSE(spare->IsWindowVisible());
+    EXPECT_EQ(view->ReplacePage(a, spare), E_ABORT);
+    EXPECT_EQ(view->GetCurrentPage(), a);
+    ASSERT_EQ(view->GetPages().size(), 2u);
+    EXPECT_EQ(view->GetPages()[0], a);
+    ASSERT_EQ(view->GetSparePages().size(), 1u);
+    EXPECT_EQ(view->GetSparePages()[0], spare);
+    EXPECT_FALSE(spare->IsWindowVisible());
     EXPECT_EQ(view->RemovePage(a), S_OK);
     EXPECT_EQ(g_destroyed, 1);
     EXPECT_EQ(view->GetCurrentPage(), nullptr);  // b could not become current while a refused

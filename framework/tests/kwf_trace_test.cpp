@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 using namespace kwftest;
@@ -254,6 +255,63 @@ TEST(KwfTrace, RotationReusesTheOldFilesInTurn)
     CKWFTrace resumed;
     resumed.Init(3, 10, 0xFFFFFFFF, (dir + "\\trace.txt").c_str(), 1);
     EXPECT_EQ(*resumed.m_rotationCounter, 6);
+}
+
+TEST(KwfTrace, AFileNameTooLongToSplitHasNoRotationName)
+{
+    // A folder part longer than any folder name: no rotation name (it used to be split
+    // into fixed buffers it overran).
+    std::string name = "C:\\" + std::string(300, 'o') + "\\trace.txt";
+    CKWFTrace t;
+    t.Init(3, 10, 0xFFFFFFFF, name.c_str(), 1);
+    EXPECT_TRUE(t.GetRotationName(1).IsEmpty());
+    EXPECT_TRUE(t.GetRotationName(9).IsEmpty());
+}
+
+// While another process holds the trace mutex, every write waits for it, times out and
+// goes ahead: the threads of this process still take turns on the file (every line
+// arrives, whole), instead of sharing one handle.
+TEST(KwfTrace, WritesAfterTheMutexTimedOutStillTakeTurns)
+{
+    std::string dir = freshDir("kwf_timeout");
+    CKWFTrace t;
+    t.Init(KWF_TRACEMODE_ON | KWF_TRACEMODE_FILE, 3, 0xFFFFFFFF, (dir + "\\t.txt").c_str(), 4096);
+    std::string name = "Global\\kwf_trace_tests.exe MUTEX_KWFTRACE";
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        if (!mutex)
+            mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        WaitForSingleObject(mutex, 5000);
+        SetEvent(held);
+        WaitForSingleObject(release, 30000);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0) << "the trace mutex could not be taken";
+    const int threads = 8, rounds = 3;
+    std::string filler(1500, 'x');
+    std::vector<std::thread> writers;
+    for (int w = 0; w < threads; ++w)
+        writers.emplace_back([&, w] {
+            for (int r = 0; r < rounds; ++r)
+                TraceMessage(t, 1, "W%d R%d %s\n", w, r, filler.c_str());
+        });
+    for (auto& w : writers)
+        w.join();
+    SetEvent(release);
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
+
+    std::regex line(std::string("^") + kPrefix + "\\S+ \\S+ W(\\d) R(\\d) x{1500}\r\n$");
+    std::set<std::string> seen;
+    for (const auto& l : splitLines(readFile(dir + "\\t.txt"))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(l, m, line)) << "torn line: " << l.substr(0, 80);
+        seen.insert(m[1].str() + m[2].str());
+    }
+    EXPECT_EQ(seen.size(), size_t(threads * rounds)) << "lines were lost";
 }
 
 TEST(KwfTrace, DebuggerSinkSplitsLongTextsAndFeedsTheViewer)

@@ -1,5 +1,8 @@
 // File trees and ISO image writing through the wrapper.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -166,6 +169,93 @@ TEST_F(TreeTest, AbortFromAnotherThreadIsACancel) {
   worker.join();
   EXPECT_EQ(hr, 0x41306);
   EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(TreeTest, AbortOfATreeClearsTheErrorRecordAndSaysTrue) {
+  ActiveOperation op;
+  RecordingTree t(&op);
+  Fill(t);
+  Lib().InjectError("Optavo_FileTree_BeginImageRead", 4, 7, "memory", nullptr, 1);
+  ASSERT_FALSE(t.BeginImageRead());
+  ASSERT_EQ(t.GetErrorNumber(), 4u);
+  ASSERT_STRNE(t.GetErrorText(), "");
+  EXPECT_TRUE(t.Abort());
+  EXPECT_EQ(t.GetErrorNumber(), 0u);
+  EXPECT_EQ(t.GetSystemError(), 0u);
+  EXPECT_STREQ(t.GetErrorText(), "");
+}
+
+namespace {
+uint32_t Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+// A file of the given size whose data is a hole (no disc space), with a name at its start.
+bool MakeSparseFile(const std::string& path, ULONGLONG size, const char* mark) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  bool ok = WriteFile(f, mark, DWORD(strlen(mark)), &written, nullptr) &&
+            SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+  CloseHandle(f);
+  return ok;
+}
+}  // namespace
+
+// A tree of more than 4 GiB: the image size keeps its high part, and the layout the image
+// header describes (volume size, file extents) reaches past 4 GiB up to that size.
+TEST_F(TreeTest, ImageOfMoreThanFourGibibytes) {
+  const ULONGLONG part = 3ull << 29;  // 1.5 GiB a file, 4.5 GiB in all
+  const std::string big = dir + "\\gross";
+  CreateDirectoryA(big.c_str(), nullptr);
+  ActiveOperation op;
+  RecordingTree t(&op);
+  ASSERT_TRUE(t.Create(1, 0, 0, 1, false));
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "teil" + std::to_string(i) + ".bin";
+    ASSERT_TRUE(MakeSparseFile(big + "\\" + name, part, name.c_str())) << name;
+    ASSERT_TRUE(t.AddItem((big + "\\" + name).c_str(), name.c_str(), 0, OPTAVO_ITEM_FILE)) << name;
+  }
+  ASSERT_TRUE(t.BuildImageLayout(0, t.GetDirectoryDepth(), 1, 0, "Optavo", "GROSS"));
+  const ULONGLONG size = t.GetImageSize();
+  EXPECT_GT(size, 3 * part);
+  EXPECT_LT(size, 3 * part + (1u << 20));
+  EXPECT_EQ(size % 2048, 0u);
+
+  // The first sectors: volume descriptors and the root directory.
+  ASSERT_TRUE(t.BeginImageRead());
+  std::vector<BYTE> head(64 * 2048);
+  ASSERT_TRUE(t.ReadImageBlocks(DWORD(head.size()), head.data()));
+  const BYTE* pvd = head.data() + 16 * 2048;
+  ASSERT_EQ(pvd[0], 1);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(pvd + 1), 5), "CD001");
+  const uint32_t volumeBlocks = Le32(pvd + 80);
+  EXPECT_EQ(ULONGLONG(volumeBlocks) * 2048, size) << "volume size in the header";
+  const BYTE* root = pvd + 156;
+  const uint32_t rootExtent = Le32(root + 2), rootLength = Le32(root + 10);
+  ASSERT_LE(ULONGLONG(rootExtent) * 2048 + rootLength, head.size()) << "root directory beyond the first sectors";
+  int files = 0;
+  uint32_t lastEnd = 0;
+  for (uint32_t pos = 0; pos < rootLength;) {
+    const BYTE* rec = head.data() + ULONGLONG(rootExtent) * 2048 + pos;
+    if (rec[0] == 0) {  // records do not cross sectors: go on in the next one
+      pos = (pos / 2048 + 1) * 2048;
+      continue;
+    }
+    if (!(rec[25] & 2)) {
+      ++files;
+      EXPECT_EQ(Le32(rec + 10), part);
+      lastEnd = std::max<uint32_t>(lastEnd, Le32(rec + 2) + uint32_t((part + 2047) / 2048));
+    }
+    pos += rec[0];
+  }
+  EXPECT_EQ(files, 3);
+  EXPECT_GT(ULONGLONG(lastEnd) * 2048, 4ull << 30) << "no file data past 4 GiB";
+  EXPECT_LE(lastEnd, volumeBlocks) << "file data past the end of the image";
+  EXPECT_GE(lastEnd + 16, volumeBlocks) << "the last sectors hold no file data";
+  t.Close();
+  for (int i = 1; i <= 3; ++i) DeleteFileA((big + "\\teil" + std::to_string(i) + ".bin").c_str());
+  RemoveDirectoryA(big.c_str());
 }
 
 TEST_F(TreeTest, FailuresReturnErrorsAndRemoveThePartialImage) {

@@ -359,8 +359,10 @@ TEST_F(OptavoTest, AbortFromAnotherThreadEndsABurn) {
   EXPECT_TRUE(g.TestUnitReady());
 }
 
-// The wrapper loads the library on first use: without it, calls fail cleanly and no drive
-// is found. Runs in a copy of this program in a folder without Optavo.dll.
+// The wrapper loads the library on first use, from the program's folder only: without it
+// there, calls fail cleanly and no drive is found. Runs in a copy of this program in a
+// folder without Optavo.dll, started in another folder that has one (a planted DLL in the
+// current folder, also put on PATH, must not be loaded).
 TEST(OptavoLibrary, MissingLibraryGivesACleanError) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -379,21 +381,32 @@ TEST(OptavoLibrary, MissingLibraryGivesACleanError) {
     return;
   }
   std::string dir = TempDir("nolib");
+  std::string planted = TempDir("planted");
   std::string copy = dir + "\\optavo_child.exe";
   ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+  std::string library = self;
+  library = library.substr(0, library.find_last_of('\\') + 1) + "Optavo.dll";
+  ASSERT_TRUE(CopyFileA(library.c_str(), (planted + "\\Optavo.dll").c_str(), FALSE));
+  char oldPath[8192] = "";
+  DWORD pathLen = GetEnvironmentVariableA("PATH", oldPath, sizeof oldPath);
+  ASSERT_LT(pathLen, sizeof oldPath);
+  SetEnvironmentVariableA("PATH", (planted + ";" + oldPath).c_str());
   SetEnvironmentVariableA("OPTAVO_CHILD", "1");
   std::string cmd = "\"" + copy + "\" --gtest_filter=OptavoLibrary.MissingLibraryGivesACleanError";
   STARTUPINFOA si{sizeof si};
   PROCESS_INFORMATION pi{};
-  BOOL started = CreateProcessA(copy.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+  BOOL started =
+      CreateProcessA(copy.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, planted.c_str(), &si, &pi);
   SetEnvironmentVariableA("OPTAVO_CHILD", nullptr);
+  SetEnvironmentVariableA("PATH", oldPath);
   ASSERT_TRUE(started);
-  WaitForSingleObject(pi.hProcess, 60000);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << "the child test did not end within 60 s";
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   DeleteFileA(copy.c_str());
+  DeleteFileA((planted + "\\Optavo.dll").c_str());
   EXPECT_EQ(code, 0u);
 }
 

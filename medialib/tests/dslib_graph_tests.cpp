@@ -5,6 +5,8 @@
 #include "DSLibGraph.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,17 +202,14 @@ TEST_F(DSLibGraphTest, ModuleIsNotTakenFromTheCurrentFolder)
     RemoveDirectoryA(folder);
 }
 
-// Our own filter modules, when the build holds them.
+// Our own filter modules (built before this test: see the test's CMakeLists.txt).
 TEST_F(DSLibGraphTest, OwnModulesLoadFromProgramFolder)
 {
     struct { const CLSID* clsid; const char* file; } modules[] = {
         {&CLSID_KwHttpRadio, "KwHttpRadio.ax"}, {&CLSID_KVR9LPCMDecoder, "KVR9LPCMDecoder.ax"}};
-    int tested = 0;
     for (const auto& m : modules) {
         CString path = CDSLibFiltersManager::GetProgramFolder() + m.file;
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
-            continue;
-        ++tested;
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path)) << m.file << " is not beside the program";
         {
             CDSLibFiltersManager manager;
             IBaseFilter* a = nullptr;
@@ -227,8 +226,6 @@ TEST_F(DSLibGraphTest, OwnModulesLoadFromProgramFolder)
         }
         EXPECT_EQ(nullptr, GetModuleHandleA(m.file)) << m.file << " was loaded more than once";
     }
-    if (tested == 0)
-        GTEST_SKIP() << "no own filter module in the build yet";
 }
 
 // ---- graph wrapper --------------------------------------------------------------------------
@@ -341,6 +338,117 @@ TEST_F(DSLibGraphTest, WaveFilePlaysToCompletionWithNamedFilters)
         Release(*f);
 }
 
+namespace {
+// A filter without pins that can refuse to leave its graph (JoinFilterGraph(NULL) fails).
+class StickyFilter : public IBaseFilter {
+    LONG m_refs = 1;
+    IFilterGraph* m_graph = nullptr;  // no reference: the graph holds the filter
+
+public:
+    bool refuseToLeave = true;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IMediaFilter) ||
+            IsEqualIID(riid, IID_IBaseFilter)) {
+            *ppv = static_cast<IBaseFilter*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+    STDMETHODIMP GetClassID(CLSID* id) override
+    {
+        *id = GUID_NULL;
+        return S_OK;
+    }
+    STDMETHODIMP Stop() override { return S_OK; }
+    STDMETHODIMP Pause() override { return S_OK; }
+    STDMETHODIMP Run(REFERENCE_TIME) override { return S_OK; }
+    STDMETHODIMP GetState(DWORD, FILTER_STATE* state) override
+    {
+        *state = State_Stopped;
+        return S_OK;
+    }
+    STDMETHODIMP SetSyncSource(IReferenceClock*) override { return S_OK; }
+    STDMETHODIMP GetSyncSource(IReferenceClock** clock) override
+    {
+        *clock = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP EnumPins(IEnumPins**) override { return E_NOTIMPL; }
+    STDMETHODIMP FindPin(LPCWSTR, IPin**) override { return VFW_E_NOT_FOUND; }
+    STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override
+    {
+        wcscpy(info->achName, L"sticky");
+        info->pGraph = m_graph;
+        if (m_graph)
+            m_graph->AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR) override
+    {
+        if (graph == nullptr && refuseToLeave)
+            return E_ACCESSDENIED;
+        m_graph = graph;
+        return S_OK;
+    }
+    STDMETHODIMP QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
+};
+} // namespace
+
+// A filter the graph cannot remove ends RemoveAllFilters with the failure (it used to be
+// fetched again and again, for ever); the other filters are handled as before.
+TEST_F(DSLibGraphTest, RemoveAllFiltersStopsAtAFilterThatWillNotLeave)
+{
+    CDSLibGraph graph;
+    StickyFilter* sticky = new StickyFilter;
+    ASSERT_EQ(S_OK, graph.GetGraph()->AddFilter(sticky, L"sticky"));
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(S_OK, graph.AddFilterByClsid(&renderer, CLSID_NullRenderer, nullptr));
+
+    // On a thread of its own, so that a call that never returns can be reported; this
+    // apartment's messages are served meanwhile (the graph may call back into it).
+    HRESULT hr = S_OK;
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread remover([&] {
+        hr = graph.RemoveAllFilters();
+        SetEvent(done);
+    });
+    bool ended = false;
+    for (DWORD start = GetTickCount(); !ended && GetTickCount() - start < 10000;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
+        ended = r == WAIT_OBJECT_0;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    if (!ended) {
+        std::fprintf(stderr, "RemoveAllFilters did not return within 10 s (a filter that will not leave)\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    remover.join();
+    CloseHandle(done);
+    EXPECT_EQ(E_ACCESSDENIED, hr);
+    EXPECT_EQ(0, IsFilterInGraph(sticky, graph.GetGraph()));
+
+    sticky->refuseToLeave = false;
+    EXPECT_EQ(S_OK, graph.RemoveAllFilters());
+    EXPECT_EQ(1, IsFilterInGraph(sticky, graph.GetGraph()));
+    EXPECT_EQ(1, IsFilterInGraph(renderer, graph.GetGraph()));
+    Release(renderer);
+    sticky->Release();
+}
+
 TEST_F(DSLibGraphTest, PlainFileKindIsTheStreamSubtype)
 {
     GUID kind = GUID_NULL;
@@ -389,6 +497,13 @@ TEST_F(DSLibGraphTest, TextAndPathHelpers)
     wchar_t path[MAX_PATH] = L"C:\\Musik\\Lied.alt.wav";
     ASSERT_EQ(S_OK, ReplaceFileExtension(path, L".mp3"));
     EXPECT_STREQ(L"C:\\Musik\\Lied.alt.mp3", path);
+    // A folder part longer than a folder can be is refused and the path left alone (it used
+    // to be split into a fixed buffer it overran).
+    std::wstring tooLong = L"C:\\" + std::wstring(300, L'o') + L"\\Lied.wav";
+    std::vector<wchar_t> buffer(tooLong.begin(), tooLong.end());
+    buffer.resize(1024, L'\0');
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), ReplaceFileExtension(buffer.data(), L".mp3"));
+    EXPECT_EQ(tooLong, buffer.data());
     char narrow[8];
     EXPECT_EQ(S_OK, ToNarrowFileApi(narrow, sizeof(narrow), L"Grüße"));
     EXPECT_STREQ("Gr\xFC\xDF" "e", narrow);

@@ -4,6 +4,10 @@
 //   svdiag                 full report, one item a line: <kind> <name> ok|missing <detail>
 //   svdiag class <name>    exit code 0 when the class can be created, 1 when not
 //   svdiag dll <name>      exit code 0 when the DLL loads, 1 when not
+//   svdiag probe           tries the parts the tests stand on; names the package of each
+//                          part that does not work (exit code 1 then)
+#include "svdiag_probe.h"
+
 #include <windows.h>
 #include <mmreg.h>
 #include <msacm.h>
@@ -164,10 +168,12 @@ int main(int argc, char** argv)
         for (const ClassEntry& c : kClasses)
             if (!_stricmp(c.name, argv[2]))
                 rc = SUCCEEDED(tryClass(c)) ? 0 : 1;
+    } else if (argc == 2 && !std::strcmp(argv[1], "probe")) {
+        rc = runProbes();
     } else if (argc == 3 && !std::strcmp(argv[1], "dll")) {
         rc = tryDll(argv[2], nullptr) ? 0 : 1;
     } else {
-        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name>]\n");
+        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name> | probe]\n");
     }
     std::fflush(stdout);
     CoUninitialize();

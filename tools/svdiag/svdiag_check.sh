@@ -15,6 +15,11 @@ grep -qE '^acm .*MPEG.*Layer-3.* ok ' <<<"$out" || { echo "FAIL: no MPEG Layer-3
 for d in quartz.dll qcap.dll qedit.dll dsound.dll msacm32.dll wininet.dll gdiplus.dll; do
   grep -q "^dll $d ok " <<<"$out" || { echo "FAIL: $d missing"; fail=1; }
 done
+# The probe of the parts the tests stand on: one line a part, every part working here.
+probe=$("$run" "$exe" probe | tr -d '\r') || { echo "FAIL: svdiag probe: $probe"; fail=1; }
+for p in wave-parser mpeg1-splitter avi-splitter mp3-decoder directsound-alsa gdiplus-fonts; do
+  grep -q "^probe $p ok$" <<<"$probe" || { echo "FAIL: probe $p: $(grep "^probe $p " <<<"$probe")"; fail=1; }
+done
 # Single checks answer by exit code.
 "$run" "$exe" class FilterGraph >/dev/null || { echo "FAIL: class check of FilterGraph"; fail=1; }
 "$run" "$exe" dll no_such_module.dll >/dev/null; [ $? = 1 ] || { echo "FAIL: dll check of a missing module"; fail=1; }

@@ -246,6 +246,10 @@ protected:
     BYTE m_bReadOnly;
     volatile BYTE m_bFlushing;
     AM_SAMPLE2_PROPERTIES m_SampleProps;   // of the sample in Receive
+    // The copy of a sample's new media type that Receive asked a sample without
+    // IMediaSample2 for: owned here, valid until the next Receive or Inactive.
+    AM_MEDIA_TYPE* m_pSampleTypeCopy = NULL;
+    void FreeSampleTypeCopy();
 
 public:
     CBaseInputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName);

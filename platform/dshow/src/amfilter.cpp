@@ -1004,6 +1004,7 @@ CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec
 
 CBaseInputPin::~CBaseInputPin()
 {
+    FreeSampleTypeCopy();
     if (m_pAllocator) {
         m_pAllocator->Release();
         m_pAllocator = NULL;
@@ -1060,9 +1061,20 @@ HRESULT CBaseInputPin::CheckStreaming()
     return S_OK;
 }
 
+void CBaseInputPin::FreeSampleTypeCopy()
+{
+    if (m_pSampleTypeCopy != NULL) {
+        if (m_SampleProps.pMediaType == m_pSampleTypeCopy)
+            m_SampleProps.pMediaType = NULL;
+        DeleteMediaType(m_pSampleTypeCopy);
+        m_pSampleTypeCopy = NULL;
+    }
+}
+
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample)
 {
     CheckPointer(pSample, E_POINTER);
+    FreeSampleTypeCopy();
     HRESULT hr = CheckStreaming();
     if (hr != S_OK)
         return hr;
@@ -1083,8 +1095,13 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample)
             if (hr == S_OK)
                 m_SampleProps.dwSampleFlags |= AM_SAMPLE_STOPVALID;
         }
-        if (pSample->GetMediaType(&m_SampleProps.pMediaType) == S_OK)
+        // The sample hands out a copy of its new type: ours to free.
+        if (pSample->GetMediaType(&m_SampleProps.pMediaType) == S_OK) {
             m_SampleProps.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
+            m_pSampleTypeCopy = m_SampleProps.pMediaType;
+        } else {
+            m_SampleProps.pMediaType = NULL;
+        }
         if (pSample->IsDiscontinuity() == S_OK)
             m_SampleProps.dwSampleFlags |= AM_SAMPLE_DATADISCONTINUITY;
         if (pSample->IsPreroll() == S_OK)
@@ -1102,6 +1119,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample)
         bool ok = m_SampleProps.pMediaType != NULL &&
                   CheckMediaType(static_cast<const CMediaType*>(m_SampleProps.pMediaType)) == S_OK;
         if (!ok) {
+            FreeSampleTypeCopy();
             EndOfStream();
             m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             m_bRunTimeError = true;
@@ -1181,6 +1199,7 @@ HRESULT CBaseInputPin::BreakConnect()
 
 HRESULT CBaseInputPin::Inactive()
 {
+    FreeSampleTypeCopy();
     m_bRunTimeError = false;
     if (m_pAllocator == NULL)
         return VFW_E_NO_ALLOCATOR;
