@@ -157,7 +157,7 @@ TEST_F(Radio, UnreachableStationEndsTheStartWithoutTimeout)
     ASSERT_EQ(S_OK, radio->SetUrl("http://127.0.0.1:9/none"));
     DWORD start = GetTickCount();
     EXPECT_EQ(S_OK, radio->StartPlayback());
-    EXPECT_TRUE(WaitFor([&] { return !radio->IsRunning(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !radio->IsRunning(); }, 15000)) << "the worker did not end within 15 s";
     EXPECT_LT(GetTickCount() - start, 10000u);
     EXPECT_FALSE(IsPlaying());
 }
@@ -201,7 +201,8 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
         EXPECT_EQ(WAVE_FORMAT_PCM, wfx.wFormatTag);
     }
     ASSERT_TRUE(WaitFor([&] { return radio->GetLevelSamples(&wfx, buffer.data(), (int)buffer.size(), &count) == S_OK; },
-                        10000));
+                        10000))
+        << "no 4096 frames of level samples within 10 s";
     ASSERT_EQ(WAVE_FORMAT_PCM, wfx.wFormatTag);
     ASSERT_EQ(16, wfx.wBitsPerSample);
     EXPECT_EQ(4096 * wfx.nChannels, count);   // the whole buffer: the newest 4096 frames
@@ -240,7 +241,8 @@ TEST_F(Radio, PlaybackBeforeRecordingRunsInThatOrder)
     radio->SetPathForSaving(out.c_str(), "%1 - %2");
     EXPECT_EQ(S_OK, radio->StartPlayback());
     EXPECT_EQ(S_FALSE, radio->StartRecording(false));
-    ASSERT_TRUE(WaitFor([&] { return recorder.IndexOf(HTTPRADIO_RECORD_ON) >= 0; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return recorder.IndexOf(HTTPRADIO_RECORD_ON) >= 0; }, 20000))
+        << "recording was not reported on within 20 s";
     int on = recorder.IndexOf(HTTPRADIO_RECORD_ON), run = recorder.IndexOf(HTTPRADIO_FILTER_RUN);
     ASSERT_GE(run, 0);
     EXPECT_LT(run, on);
@@ -262,7 +264,7 @@ TEST_F(Radio, StartStopCycles)
         if (i % 3 == 1)
             Sleep(100);
         else if (i % 3 == 2)
-            WaitFor([&] { return IsPlaying(); }, 20000);
+            EXPECT_TRUE(WaitFor([&] { return IsPlaying(); }, 20000)) << i << ": playback did not start within 20 s";
         DWORD start = GetTickCount();
         EXPECT_EQ(S_OK, radio->Stop()) << i;
         EXPECT_LT(GetTickCount() - start, 5000u) << i;

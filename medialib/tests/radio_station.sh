@@ -12,9 +12,16 @@ mkdir -p "$work/log" "$work/out"
 cd "$work"
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 pids=()
+# Helpers that do not end within 5 s of being asked are killed: cleaning up never hangs.
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  for _ in $(seq 50); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
 }
 trap cleanup EXIT
 source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
@@ -40,7 +47,7 @@ port=$icecast_port
 ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i sine.mp3 -c copy -content_type audio/mpeg -f mp3 \
   "icecast://source:srcpw@127.0.0.1:$port/sine.mp3" > log/ffmpeg.out 2>&1 &
 pids+=($!)
-curl -s -o /dev/null -u admin:adminpw \
+curl -s --max-time 10 -o /dev/null -u admin:adminpw \
   "http://127.0.0.1:$port/admin/metadata?mount=/sine.mp3&mode=updinfo&song=Sine%20Artist%20-%20Sine%20Song" || true
 sleep 2   # let the mount fill its burst buffer
 
