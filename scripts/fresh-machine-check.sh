@@ -6,8 +6,9 @@
 #   scripts/fresh-machine-check.sh [work folder]     default /var/tmp/sonvix2-fresh
 #
 # The clean root is made once (<work>/base) and copied for every run (<work>/run), so each
-# run starts with none of the packages installed. The run's output is in <work>/run.log;
-# afterwards the script runs the test command a second time to show that it only checks.
+# run starts with none of the packages installed (SV_FRESH_REUSE=1 takes the last run's root
+# again). The run's output is in <work>/run.log; afterwards the script times the set-up
+# a second time to show that it then only checks.
 set -euo pipefail
 [ "$(id -u)" = 0 ] || { echo "fresh-machine-check: run as root (debootstrap and chroot)" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,10 +41,17 @@ umount_all() {
 }
 trap umount_all EXIT
 umount_all
-rm -rf "$run"
-cp -a "$work/base" "$run"
-mkdir -p "$run/src"
-git clone -q "$src" "$run/src/sonvix2"
+if [ -n "${SV_FRESH_REUSE:-}" ] && [ -d "$run/src/sonvix2" ]; then
+  # SV_FRESH_REUSE=1: the root of the last run again, its clone moved to this HEAD (the
+  # set-up then only checks).
+  echo "fresh-machine-check: reusing $run"
+  git -C "$run/src/sonvix2" fetch -q "$src" HEAD && git -C "$run/src/sonvix2" checkout -q FETCH_HEAD
+else
+  rm -rf "$run"
+  cp -a "$work/base" "$run"
+  mkdir -p "$run/src"
+  git clone -q "$src" "$run/src/sonvix2"
+fi
 # SV_FRESH_REV: another commit of this repository to try (e.g. from `git stash create`).
 if [ -n "${SV_FRESH_REV:-}" ]; then
   git -C "$run/src/sonvix2" fetch -q "$src" "$SV_FRESH_REV" && git -C "$run/src/sonvix2" checkout -q FETCH_HEAD
