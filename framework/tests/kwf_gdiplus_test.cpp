@@ -242,11 +242,12 @@ TEST(GdiPlusPictures, GreyedCopyIsLuminanceWithTheKeyTransparent)
     EXPECT_GT(keyed, 10);
 }
 
+// Committed private memory (Wine reports it as the page-file usage; PrivateUsage reads 0).
 SIZE_T PrivateBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX pmc{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-    return pmc.PrivateUsage;
+    PROCESS_MEMORY_COUNTERS pmc{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return pmc.PagefileUsage;
 }
 
 TEST(GdiPlusPictures, ReloadingABitmapReplacesTheImageWithoutLeakingIt)
