@@ -141,6 +141,40 @@ void ShowChildWindowsInRect(HWND parent, const RECT& rect, bool hide)
     }
 }
 
+void DrawGradientRect(const RECT& rect, HDC dc, COLORREF from, COLORREF to, int bands)
+{
+    const int width = rect.right - rect.left;
+    if (!dc || width <= 0 || rect.bottom <= rect.top)
+        return;
+    int n = bands > width ? width : bands;
+    if (n < 2)
+        n = 1;
+    const int bandWidth = width / n;
+    const int fromRgb[3] = {GetRValue(from), GetGValue(from), GetBValue(from)};
+    const int toRgb[3] = {GetRValue(to), GetGValue(to), GetBValue(to)};
+    int current[3], step[3];
+    for (int c = 0; c < 3; ++c) {
+        current[c] = fromRgb[c] * 256;
+        step[c] = (toRgb[c] - fromRgb[c]) * 256 / n;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int left = rect.left + i * bandWidth;
+        // Adjacent bands meet exactly; the last one reaches the right edge.
+        const RECT band{left, rect.top, i == n - 1 ? rect.right : left + bandWidth, rect.bottom};
+        HBRUSH brush = CreateSolidBrush(RGB(current[0] / 256, current[1] / 256, current[2] / 256));
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+        for (int c = 0; c < 3; ++c)
+            current[c] += step[c];
+    }
+}
+
+void DrawGradientRect(const RECT& rect, CDC* dc, COLORREF from, COLORREF to, int bands)
+{
+    if (dc)
+        DrawGradientRect(rect, dc->m_hDC, from, to, bands);
+}
+
 bool IsWindowClass(HWND wnd, LPCSTR className)
 {
     char name[256] = "";

@@ -35,5 +35,11 @@ void ShiftChildWindows(HWND parent, int dy, int y, bool grow, bool above = false
 // (parent client coordinates).
 void ShowChildWindowsInRect(HWND parent, const RECT& rect, bool hide);
 
+// Fills the rectangle left to right in `bands` vertical bands (at most its width, at least
+// 1) from colour `from` to colour `to`, stepping each channel in 8.8 fixed point; the last
+// band ends at the right edge.
+void DrawGradientRect(const RECT& rect, HDC dc, COLORREF from, COLORREF to, int bands);
+void DrawGradientRect(const RECT& rect, CDC* dc, COLORREF from, COLORREF to, int bands);
+
 // Case-insensitive test of the window's class name.
 bool IsWindowClass(HWND wnd, LPCSTR className);

@@ -7,6 +7,7 @@
 #include <afxctrls.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -85,6 +86,52 @@ TEST(WindowUtil, CompactTextToWidthCutsWithAnEllipsisUntilItFits)
     SelectObject(hdc, old);
     DeleteObject(font);
     DeleteDC(hdc);
+}
+
+TEST(WindowUtil, GradientRectFillsEqualBandsInFixedPointSteps)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 120, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const struct {
+        int width, bands;
+        COLORREF from, to;
+        int expectBands;
+    } cases[] = {
+        {100, 20, RGB(200, 200, 200), RGB(127, 127, 127), 20},  // the slider channel's gradient
+        {103, 20, RGB(0, 50, 255), RGB(255, 50, 0), 20},        // the last band takes the rest
+        {7, 100, RGB(10, 20, 30), RGB(40, 50, 60), 7},          // at most one band per pixel
+        {50, 0, RGB(90, 80, 70), RGB(0, 0, 0), 1},              // below 2: one band of the first colour
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " px, " << c.bands << " bands");
+        RECT all{0, 0, 120, 20};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        DrawGradientRect(RECT{5, 2, 5 + c.width, 18}, CDC::FromHandle(dc), c.from, c.to, c.bands);
+        const int bandWidth = c.width / c.expectBands;
+        for (int x = 5; x < 5 + c.width; ++x) {
+            const int i = std::min((x - 5) / bandWidth, c.expectBands - 1);
+            auto channel = [&](int a, int b) { return (a * 256 + i * ((b - a) * 256 / c.expectBands)) / 256; };
+            const COLORREF want = RGB(channel(GetRValue(c.from), GetRValue(c.to)),
+                                      channel(GetGValue(c.from), GetGValue(c.to)),
+                                      channel(GetBValue(c.from), GetBValue(c.to)));
+            ASSERT_EQ(GetPixel(dc, x, 10), want) << "x " << x;
+            ASSERT_EQ(GetPixel(dc, x, 2), want);
+            ASSERT_EQ(GetPixel(dc, x, 17), want);
+        }
+        if (c.from == RGB(200, 200, 200))  // the slider channel ends in grey 130
+            EXPECT_EQ(GetPixel(dc, 5 + c.width - 1, 10), RGB(130, 130, 130));
+        // Nothing outside the rectangle.
+        EXPECT_EQ(GetPixel(dc, 4, 10), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(dc, 5 + c.width, 10), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(dc, 10, 1), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(dc, 10, 18), RGB(255, 255, 255));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
 }
 
 TEST(WindowUtil, RecreateControlWithStyleKeepsPlaceIdTextAndTakesTheParentsFont)

@@ -9,7 +9,8 @@
 //   uid::DialogAnswerer answerer({uid::Answer{"", "Nein"}});  // presses "Nein" in the next dialog
 //   MessageBoxA(...);  answerer.Events()[0].text == the message
 //   uid::UrlStub stub;  stub.Register("svtest");   // ShellExecute("svtest:x") lands in stub.Lines()
-// Tests that inject input must hold the ctest resource lock "desktop_input":
+// Tests that inject input or read pixels from the screen must hold the ctest resource lock
+// "desktop_input" (ctest runs tests in parallel on one X display):
 //   set_tests_properties(<test> PROPERTIES RESOURCE_LOCK desktop_input)
 // Every wait takes a bound in milliseconds and pumps the calling thread's messages while
 // it waits, so windows of the test thread keep painting.
