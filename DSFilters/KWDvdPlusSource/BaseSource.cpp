@@ -29,7 +29,8 @@ CBaseInputStream::~CBaseInputStream()
 
 DWORD CBaseInputStream::ThreadProc()
 {
-    m_bStop = false;
+    // The stop flag is cleared by StartThread: a stop asked for before this thread got
+    // going is kept.
     HRESULT hr = OnStartThread();
     if (FAILED(hr))
         return (DWORD)hr;
@@ -190,20 +191,29 @@ CBaseSourcePin::~CBaseSourcePin()
         delete p;
 }
 
-STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingAddRef() { return (ULONG)InterlockedIncrement(&m_cOwnRef); }
+STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingAddRef() { return (ULONG)(++m_cOwnRef); }
 
 STDMETHODIMP_(ULONG) CBaseSourcePin::NonDelegatingRelease()
 {
-    LONG n = InterlockedDecrement(&m_cOwnRef);
+    LONG n = --m_cOwnRef;
     if (n == 0)
         delete this;
     return (ULONG)std::max<LONG>(n, 0);
 }
 
+CBaseSourceFilter* CBaseSourcePin::Source()
+{
+    CAutoLock l(&m_csSource);
+    return m_pSource;
+}
+
 void CBaseSourcePin::Detach()
 {
     // Called under the filter lock: nobody else is inside a call that holds it.
-    m_pSource = nullptr;
+    {
+        CAutoLock l(&m_csSource);
+        m_pSource = nullptr;
+    }
     m_pFilter = nullptr;
     m_pLock = &m_csDetached;
 }
@@ -225,31 +235,31 @@ STDMETHODIMP CBaseSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv
 
 STDMETHODIMP CBaseSourcePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
-    if (!m_pSource)
+    if (!Source())
         return VFW_E_NOT_CONNECTED;
     return CBaseOutputPin::Connect(pReceivePin, pmt);
 }
 STDMETHODIMP CBaseSourcePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt)
 {
-    if (!m_pSource)
+    if (!Source())
         return VFW_E_NOT_CONNECTED;
     return CBaseOutputPin::ReceiveConnection(pConnector, pmt);
 }
 STDMETHODIMP CBaseSourcePin::Disconnect()
 {
-    if (!m_pSource)
+    if (!Source())
         return S_FALSE;
     return CBaseOutputPin::Disconnect();
 }
 STDMETHODIMP CBaseSourcePin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 {
-    if (!m_pSource)
+    if (!Source())
         return S_FALSE;
     return CBaseOutputPin::QueryAccept(pmt);
 }
 STDMETHODIMP CBaseSourcePin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
-    if (!m_pSource)
+    if (!Source())
         return VFW_E_NOT_CONNECTED;
     return CBaseOutputPin::EnumMediaTypes(ppEnum);
 }
@@ -313,7 +323,7 @@ HRESULT CBaseSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
 
 HRESULT CBaseSourcePin::CompleteConnect(IPin* pReceivePin)
 {
-    CBaseSourceFilter* f = m_pSource;
+    CBaseSourceFilter* f = Source();
     if (!f)
         return VFW_E_NOT_CONNECTED;
     HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
@@ -359,8 +369,8 @@ HRESULT CBaseSourcePin::Active()
     m_pQueue = q;
     REFERENCE_TIME start = 0, stop = 0;
     double rate = 1.0;
-    if (m_pSource)
-        m_pSource->GetPositions(&start, &stop, &rate);
+    if (CBaseSourceFilter* f = Source())
+        f->GetPositions(&start, &stop, &rate);
     if (stop < 0)
         return E_FAIL;
     m_tStop = stop;
@@ -466,13 +476,12 @@ HRESULT CBaseSourcePin::DeliverData(const BYTE* pData, LONG cb, REFERENCE_TIME t
     if (cb)
         memcpy(p, pData, size_t(cb));
     pSample->SetActualDataLength(cb);
-    if (m_bDiscontinuity) {
-        m_bDiscontinuity = FALSE;
+    if (m_bDiscontinuity.exchange(FALSE)) {
         pSample->SetDiscontinuity(TRUE);
         REFERENCE_TIME start = 0, stop = 0;
         double rate = 1.0;
-        if (m_pSource)
-            m_pSource->GetPositions(&start, &stop, &rate);
+        if (CBaseSourceFilter* f = Source())
+            f->GetPositions(&start, &stop, &rate);
         DeliverNewSegment(start, stop, rate);
     }
     if (bHasTime) {
@@ -530,7 +539,7 @@ STDMETHODIMP CBaseSourcePin::IsUsingTimeFormat(const GUID* p)
 STDMETHODIMP CBaseSourcePin::SetTimeFormat(const GUID* p)
 {
     CheckPointer(p, E_POINTER);
-    CBaseSourceFilter* f = m_pSource;
+    CBaseSourceFilter* f = Source();
     if (!f)
         return E_UNEXPECTED;
     if (IsEqualGUID(*p, TIME_FORMAT_MEDIA_TIME))
@@ -544,17 +553,19 @@ STDMETHODIMP CBaseSourcePin::SetTimeFormat(const GUID* p)
 STDMETHODIMP CBaseSourcePin::GetDuration(LONGLONG* p)
 {
     CheckPointer(p, E_POINTER);
-    *p = m_pSource ? m_pSource->Duration() : -1;
+    CBaseSourceFilter* f = Source();
+    *p = f ? f->Duration() : -1;
     return S_OK;
 }
 STDMETHODIMP CBaseSourcePin::GetStopPosition(LONGLONG* p)
 {
     CheckPointer(p, E_POINTER);
-    if (!m_pSource)
+    CBaseSourceFilter* f = Source();
+    if (!f)
         return E_UNEXPECTED;
     REFERENCE_TIME s, e;
     double r;
-    m_pSource->GetPositions(&s, &e, &r);
+    f->GetPositions(&s, &e, &r);
     *p = e;
     return S_OK;
 }
@@ -572,7 +583,7 @@ STDMETHODIMP CBaseSourcePin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pT
 STDMETHODIMP CBaseSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
                                           DWORD dwStopFlags)
 {
-    CBaseSourceFilter* f = m_pSource;
+    CBaseSourceFilter* f = Source();
     if (!f)
         return E_UNEXPECTED;
     REFERENCE_TIME start, stop;
@@ -599,11 +610,12 @@ STDMETHODIMP CBaseSourcePin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFla
 }
 STDMETHODIMP CBaseSourcePin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
 {
-    if (!m_pSource)
+    CBaseSourceFilter* f = Source();
+    if (!f)
         return E_UNEXPECTED;
     REFERENCE_TIME s, e;
     double r;
-    m_pSource->GetPositions(&s, &e, &r);
+    f->GetPositions(&s, &e, &r);
     if (pCurrent)
         *pCurrent = s;
     if (pStop)
@@ -614,13 +626,15 @@ STDMETHODIMP CBaseSourcePin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest
 {
     if (pEarliest)
         *pEarliest = 0;
-    if (pLatest)
-        *pLatest = m_pSource ? m_pSource->Duration() : -1;
+    if (pLatest) {
+        CBaseSourceFilter* f = Source();
+        *pLatest = f ? f->Duration() : -1;
+    }
     return S_OK;
 }
 STDMETHODIMP CBaseSourcePin::SetRate(double dRate)
 {
-    CBaseSourceFilter* f = m_pSource;
+    CBaseSourceFilter* f = Source();
     if (!f)
         return E_UNEXPECTED;
     if (f->RequestSeekingOwner(this))
@@ -630,7 +644,8 @@ STDMETHODIMP CBaseSourcePin::SetRate(double dRate)
 STDMETHODIMP CBaseSourcePin::GetRate(double* p)
 {
     CheckPointer(p, E_POINTER);
-    *p = m_pSource ? m_pSource->Rate() : 1.0;
+    CBaseSourceFilter* f = Source();
+    *p = f ? f->Rate() : 1.0;
     return S_OK;
 }
 STDMETHODIMP CBaseSourcePin::GetPreroll(LONGLONG* p)
@@ -991,6 +1006,7 @@ HRESULT CBaseSourceFilter::Build(const CKwAngelsManager* pAngles)
 STDMETHODIMP CBaseSourceFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
+    CAutoLock seek(&m_csSeekOp);
     BOOL wasStopped = m_State == State_Stopped;
     HRESULT hr = CBaseFilter::Pause();
     if (FAILED(hr))
@@ -1018,6 +1034,7 @@ STDMETHODIMP CBaseSourceFilter::Pause()
 STDMETHODIMP CBaseSourceFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
+    CAutoLock seek(&m_csSeekOp);
     if (m_State != State_Stopped) {
         if (m_pInput) {
             // A reading thread waiting for a free buffer is released by the decommit.
@@ -1040,37 +1057,39 @@ STDMETHODIMP CBaseSourceFilter::Stop()
 
 HRESULT CBaseSourceFilter::SetPositions(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
 {
-    CAutoLock lock(&m_csSeek);
+    // Seeks are serialised by their own lock. The segment lock is taken only for the
+    // values: the reading thread takes it too (when it starts and for the first sample
+    // after a discontinuity), and it is joined below.
+    CAutoLock seek(&m_csSeekOp);
     if (!m_pInput)
         return E_POINTER;
-    HRESULT hr = S_OK;
-    if (m_pInput->IsRunning()) {
+    const bool active = m_State != State_Stopped;
+    if (active) {
+        // A thread that ended at the end of the selection has sent end-of-stream: the
+        // flush clears that downstream, so that a seek back plays again.
         DeliverBeginFlush();
         m_pInput->StopThread();
         DeliverEndFlush();
+    } else {
+        m_pInput->StopThread();
+    }
+    {
+        CAutoLock l(&m_csSeek);
         m_dRate = dRate;
         m_tSegStop = tStop;
         m_tSegStart = tStart;
-        hr = SeekToTime(tStart);
-        if (FAILED(hr))
-            return hr;
-        StartReading();
-        if (m_pParser) {
-            REFERENCE_TIME s = tStart, e = tStop;
-            m_pParser->SetSegment(&s, &e, &dRate);
-        }
-        return m_pInput->StartThread();
     }
-    m_pInput->StopThread();
-    m_dRate = dRate;
-    m_tSegStop = tStop;
-    m_tSegStart = tStart;
-    if (m_State == State_Stopped)
+    if (!active)
         return S_OK;   // the next pause seeks
-    hr = SeekToTime(tStart);
+    HRESULT hr = SeekToTime(tStart);
     if (FAILED(hr))
         return hr;
-    return StartReading();
+    StartReading();
+    if (m_pParser) {
+        REFERENCE_TIME s = tStart, e = tStop;
+        m_pParser->SetSegment(&s, &e, &dRate);
+    }
+    return m_pInput->StartThread();
 }
 
 HRESULT CBaseSourceFilter::SeekToTime(REFERENCE_TIME T)

@@ -33,7 +33,7 @@ add_test(NAME dvdsource_fixtures
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/make_dvd_fixtures.sh ${CMAKE_BINARY_DIR}/dvdsource_fx)
 set_tests_properties(dvdsource_fixtures PROPERTIES FIXTURES_SETUP dvdsource_fx TIMEOUT 200)
 sv_add_test(dvdsource_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DvdSourceTests.cpp
-    LIBS KwDvdPlusSourceCore KwLpcmCore TIMEOUT 300)
+    LIBS KwDvdPlusSourceCore KwLpcmCore psapi TIMEOUT 300)
 target_include_directories(dvdsource_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(dvdsource_tests KWDvdPlusSource KVR9LPCMDecoder)
 set_tests_properties(dvdsource_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

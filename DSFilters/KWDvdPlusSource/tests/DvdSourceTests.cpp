@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "LpcmConvert.h"
 #include "MPEG2Parser.h"
 #include "lpcmFilter.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
 
 CFactoryTemplate g_Templates[1] = {{L"", &GUID_NULL, NULL, NULL, NULL}};
 int g_cTemplates = 0;
@@ -32,6 +37,69 @@ struct ComInit {
     ComInit() { CoInitializeEx(NULL, COINIT_MULTITHREADED); }
     ~ComInit() { CoUninitialize(); }
 };
+
+// Runs f on a thread of its own and waits at most ms for it. A call that hangs cannot be
+// taken back: the test program ends at once with the reason, instead of hanging ctest.
+void RunBounded(DWORD ms, const char* what, std::function<void()> f)
+{
+    struct Box {
+        std::function<void()> f;
+    };
+    Box* box = new Box{std::move(f)};
+    HANDLE h = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
+        Box* b = static_cast<Box*>(p);
+        b->f();
+        delete b;
+        return 0;
+    }, box, 0, NULL);
+    ASSERT_TRUE(h != NULL);
+    if (WaitForSingleObject(h, ms) != WAIT_OBJECT_0) {
+        fprintf(stderr, "FATAL: %s did not finish within %lu ms (hang)\n", what, (unsigned long)ms);
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(h);
+}
+
+// Waits until every capture sink of the graph has seen end-of-stream.
+bool WaitAllEnded(DvdGraph& g, DWORD ms)
+{
+    DWORD t0 = GetTickCount();
+    for (;;) {
+        bool all = true;
+        for (PinCapture& pc : g.pins)
+            if (pc.sink && pc.sink->EndOfStreams() == 0)
+                all = false;
+        if (all)
+            return true;
+        if (GetTickCount() - t0 > ms)
+            return false;
+        Sleep(20);
+    }
+}
+
+// Threads of this process (a reading or queue thread left behind shows here).
+int ThreadCount()
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof(te);
+    int n = 0;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == GetCurrentProcessId())
+            ++n;
+    CloseHandle(snap);
+    return n;
+}
+
+SIZE_T PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    pmc.cb = sizeof(pmc);
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc)) ? pmc.PagefileUsage : 0;
+}
 
 class DvdSource : public ::testing::Test {
 protected:
@@ -179,6 +247,98 @@ TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
     LONGLONG bytes = g.pins[0].sink->TotalBytes();
     EXPECT_GT(bytes, 0);
     EXPECT_LT(bytes, 546112 * 3 / 4);   // less than the whole title's video
+    // Times count from the seek position: the first picture is at most one group of
+    // pictures (15 frames, 0.6 s) away from 3 s; the search may stop up to 1 s early.
+    REFERENCE_TIME first = 0;
+    ASSERT_TRUE(g.pins[0].sink->FirstTime(&first));
+    EXPECT_GT(first, -10000000);
+    EXPECT_LT(first, 6000000);
+}
+
+TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
+{
+    // Sinks with few buffers that hold the first sample: the reading thread that each seek
+    // starts again soon waits for a buffer, so it is there for the next seek.
+    g.sinkBuffers = 32;
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
+    for (PinCapture& pc : g.pins)
+        if (pc.sink)
+            pc.sink->SetBlocking(true);
+    IMediaSeeking* ms = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(SUCCEEDED(pass == 0 ? g.control->Run() : g.control->Pause()));
+        ASSERT_TRUE(g.pins[0].sink->WaitBlocked(5000)) << "no video sample reached the sink";
+        int failed = 0;
+        DWORD t0 = GetTickCount();
+        RunBounded(60000, "200 back-to-back seeks", [&] {
+            for (int i = 0; i < 200; ++i) {
+                LONGLONG t = LONGLONG(i % 4) * 10000000;
+                if (FAILED(ms->SetPositions(&t, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning)))
+                    ++failed;
+            }
+        });
+        EXPECT_EQ(0, failed) << "pass " << pass;
+        printf("pass %d: 200 seeks in %lu ms\n", pass, (unsigned long)(GetTickCount() - t0));
+        RunBounded(10000, "stop after the seeks", [&] { g.control->Stop(); });
+    }
+    // The filter still plays a whole title afterwards (from the start: the last seek's
+    // position holds for the next run).
+    LONGLONG zero = 0;
+    EXPECT_EQ(S_OK, ms->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
+    ms->Release();
+    for (PinCapture& pc : g.pins)
+        if (pc.sink) {
+            pc.sink->SetBlocking(false);
+            pc.sink->ResetCounts();
+        }
+    long code = 0;
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(546112, g.pins[0].sink->TotalBytes());
+}
+
+TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
+    IMediaSeeking* ms = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    ASSERT_TRUE(WaitAllEnded(g, 20000)) << "the first pass did not reach the end";
+    std::vector<LONGLONG> bytes;
+    std::vector<unsigned long long> hashes;
+    for (PinCapture& pc : g.pins)
+        if (pc.sink) {
+            bytes.push_back(pc.sink->TotalBytes());
+            hashes.push_back(pc.sink->Hash());
+            pc.sink->ResetCounts();
+        }
+    ASSERT_EQ(546112, bytes[0]);
+    // The reading thread has ended; the graph still runs. Back to the start, once while
+    // running and once more after a pause.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
+        }
+        LONGLONG zero = 0;
+        ASSERT_EQ(S_OK, ms->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
+        if (pass == 1) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        }
+        ASSERT_TRUE(WaitAllEnded(g, 20000)) << "pass " << pass << ": no end-of-stream after seeking to 0";
+        size_t k = 0;
+        for (PinCapture& pc : g.pins)
+            if (pc.sink) {
+                EXPECT_EQ(bytes[k], pc.sink->TotalBytes()) << "pass " << pass << " pin " << k;
+                EXPECT_EQ(hashes[k], pc.sink->Hash()) << "pass " << pass << " pin " << k;
+                pc.sink->ResetCounts();
+                ++k;
+            }
+    }
+    ms->Release();
+    g.control->Stop();
 }
 
 TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
@@ -187,16 +347,20 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
     ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
     long code = 0;
     ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));   // warm up
-    DWORD handles0 = 0, handles1 = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles0);
+    // Threads and committed memory (the handle count answers 0 under Wine): a reading or
+    // queue thread or sample buffers left behind per cycle would show.
+    const int threads0 = ThreadCount();
+    const SIZE_T memory0 = PrivateBytes();
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(SUCCEEDED(g.control->Pause())) << i;
         if (i % 3 == 0)
             g.control->Run();
         ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
     }
-    GetProcessHandleCount(GetCurrentProcess(), &handles1);
-    EXPECT_LT(handles1, handles0 + 20);
+    Sleep(200);   // threads that ended leave the snapshot
+    EXPECT_GT(threads0, 0);
+    EXPECT_LE(ThreadCount(), threads0 + 2);
+    EXPECT_LT(PrivateBytes(), memory0 + (SIZE_T(16) << 20));
     // Still whole after all that.
     for (PinCapture& pc : g.pins)
         if (pc.sink)
