@@ -2,6 +2,7 @@
 # module, its tests and the benchmark link), and the module KWDvdPlusSource.ax.
 add_library(KwDvdPlusSourceCore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BaseSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BaseSourcePin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MPEG2Parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KwDvdPlusSource.cpp)
 target_include_directories(KwDvdPlusSourceCore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
