@@ -232,6 +232,49 @@ TEST_F(DvdSource, SeekingOwnerIsOnePin)
     first->Release();
 }
 
+// The seeking pin is the first connected one, elected again when pins connect; the pin
+// that first sets the time format owns seeking, another one gets E_NOTIMPL.
+TEST_F(DvdSource, SeekingPinFollowsTheConnectionsAndHasOneOwner)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "a"));   // video and sub-picture left open
+    ASSERT_GE(g.pins.size(), 3u);
+    auto seeks = [&](size_t i) {
+        IMediaSeeking* ms = NULL;
+        HRESULT hr = g.pins[i].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms));
+        if (ms)
+            ms->Release();
+        return hr == S_OK;
+    };
+    EXPECT_FALSE(seeks(0));
+    EXPECT_TRUE(seeks(1));
+    EXPECT_FALSE(seeks(2));
+    IMediaSeeking* audio = NULL;
+    ASSERT_EQ(S_OK, g.pins[1].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio)));
+
+    // The first audio pin leaves, the video pin connects: the video pin seeks now.
+    ASSERT_EQ(S_OK, g.graph->Disconnect(g.pins[1].pin));
+    ASSERT_EQ(S_OK, g.graph->Disconnect(g.pins[1].sink->InputPin()));
+    HRESULT hr = S_OK;
+    g.pins[0].sink = new CCaptureSink("", "", &hr);
+    g.pins[0].sink->AddRef();
+    ASSERT_EQ(S_OK, g.graph->AddFilter(g.pins[0].sink, L"Sink video"));
+    ASSERT_EQ(S_OK, g.graph->ConnectDirect(g.pins[0].pin, g.pins[0].sink->InputPin(), NULL));
+    EXPECT_TRUE(seeks(0));
+    EXPECT_FALSE(seeks(1));
+    EXPECT_FALSE(seeks(2));
+    IMediaSeeking* video = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&video)));
+    EXPECT_EQ(S_OK, video->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(E_NOTIMPL, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(S_OK, audio->SetTimeFormat(&TIME_FORMAT_NONE));   // not the owner: nothing changes
+    EXPECT_EQ(E_NOTIMPL, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(S_OK, video->SetTimeFormat(&TIME_FORMAT_NONE));
+    EXPECT_EQ(S_OK, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));   // released: the next one owns it
+    video->Release();
+    audio->Release();
+}
+
 TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
 {
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
