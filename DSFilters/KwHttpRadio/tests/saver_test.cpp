@@ -799,6 +799,40 @@ TEST(KwHttpRadioSaver, OwnerCallbackMaySwitchRecordingWhileTheReaderWrites)
 
 // ---- tags ------------------------------------------------------------------------------------
 
+// The tag's comment is the station's host and path; a longer one keeps its last 30 characters.
+TEST(KwHttpRadioSaver, TagCommentOfALongAddressKeepsItsEnd)
+{
+    TempDir dir;
+    const auto src = Source(8192);
+    Rig rig(dir.path);
+    rig.reader.SetUrl("http://user:pw@radio.example:8000/stations/rock/classic/live.mp3?k=v");
+    rig.Start();
+    rig.reader.SetRecording(TRUE, FALSE);
+    rig.reader.SetMetadataTitle("Artist - Song");
+    rig.Feed(src, 0, src.size(), 4096);
+    rig.reader.SetRecording(FALSE, FALSE);
+    rig.reader.EndSaverStream();
+    const auto data = ReadAll(dir.path + "\\Artist - Song.mp3");
+    ASSERT_GE(data.size(), 128u);
+    const std::string hostAndPath = "radio.example/stations/rock/classic/live.mp3";
+    ASSERT_GT(hostAndPath.size(), 30u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + data.size() - 128 + 97), 30),
+              hostAndPath.substr(hostAndPath.size() - 30));
+}
+
+// A file that got no byte is not kept.
+TEST(KwHttpRadioSaver, EmptyFileIsNotKept)
+{
+    TempDir dir;
+    Rig rig(dir.path);
+    rig.Start();
+    rig.reader.SetMetadataTitle("Artist - Song");
+    ASSERT_EQ(rig.reader.SetRecording(TRUE, TRUE), S_OK);
+    ASSERT_EQ(rig.Of(HTTPRADIO_NEW_FILE).size(), 1u);
+    rig.reader.EndSaverStream();
+    EXPECT_EQ(CountFiles(dir.path), 0);
+}
+
 TEST(KwHttpRadioSaver, Id3v1Block)
 {
     CHttpId3v1Builder b;
