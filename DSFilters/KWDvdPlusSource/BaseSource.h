@@ -206,6 +206,7 @@ private:
 
     LONG m_lListSize = 800;
     LONG m_lBatchSize = 20;
+    LONG m_lBatch = 20;   // the batch for the connection's allocator (DecideBufferSize)
     LONG m_cBuffers = 800;
     LONG m_cbBuffer = 2560;
     std::atomic<BOOL> m_bSeeking{FALSE};

@@ -171,6 +171,9 @@ HRESULT CBaseSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
         return hr;
     if (actual.cbBuffer < m_cbBuffer || actual.cBuffers < 1)
         return E_FAIL;
+    // A batch never holds more than half the buffers: with fewer buffers than a batch the
+    // reading thread would wait for a buffer that its own unsent batch holds.
+    m_lBatch = std::max<LONG>(1, std::min<LONG>(m_lBatchSize, actual.cBuffers / 2));
     return S_OK;
 }
 
@@ -211,7 +214,7 @@ HRESULT CBaseSourcePin::Active()
     delete m_pQueue;
     m_pQueue = NULL;
     hr = S_OK;
-    COutputQueue* q = new (std::nothrow) COutputQueue(GetConnected(), &hr, FALSE, TRUE, m_lBatchSize, TRUE,
+    COutputQueue* q = new (std::nothrow) COutputQueue(GetConnected(), &hr, FALSE, TRUE, m_lBatch, TRUE,
                                                       m_lListSize, THREAD_PRIORITY_NORMAL);
     if (!q)
         return E_OUTOFMEMORY;
@@ -347,7 +350,7 @@ HRESULT CBaseSourcePin::DeliverData(const BYTE* pData, LONG cb, REFERENCE_TIME t
     {
         CAutoLock l(&m_csPending);
         m_Pending[m_cPending++] = pSample;
-        if (m_cPending < m_lBatchSize && m_cPending < (LONG)(sizeof(m_Pending) / sizeof(m_Pending[0])))
+        if (m_cPending < m_lBatch && m_cPending < (LONG)(sizeof(m_Pending) / sizeof(m_Pending[0])))
             return S_OK;
     }
     return FlushPending();

@@ -300,9 +300,10 @@ TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
 
 TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
 {
-    // Sinks with few buffers that hold the first sample: the reading thread that each seek
-    // starts again soon waits for a buffer, so it is there for the next seek.
-    g.sinkBuffers = 32;
+    // Sinks with few buffers (fewer than the pin's batch of 20) that hold the first sample:
+    // the reading thread that each seek starts again soon waits for a buffer, so it is there
+    // for the next seek.
+    g.sinkBuffers = 8;
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
     ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
     for (PinCapture& pc : g.pins)
@@ -649,6 +650,90 @@ TEST(Lpcm, AcceptsOnlyDvdLpcmItConverts)
     ac3.subtype = MEDIASUBTYPE_DOLBY_AC3_SPDIF;
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, f->CheckInputType(&ac3));
     f->Release();
+}
+
+// A source of one LPCM media type, for connecting the decoder's input in a test.
+class CTypeSource : public CBaseFilter {
+public:
+    explicit CTypeSource(const CMediaType& mt)
+        : CBaseFilter(NAME("Type source"), NULL, &m_cs, GUID_NULL), m_Pin(this, &m_cs, mt) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : NULL; }
+    IPin* Pin() { return &m_Pin; }
+
+private:
+    class CPin : public CBaseOutputPin {
+    public:
+        CPin(CBaseFilter* f, CCritSec* cs, const CMediaType& mt)
+            : CBaseOutputPin(NAME("Type source pin"), f, cs, &m_hr, L"Out"), m_Type(mt) {}
+        HRESULT CheckMediaType(const CMediaType* pmt) override { return *pmt == m_Type ? S_OK : S_FALSE; }
+        HRESULT GetMediaType(int i, CMediaType* pmt) override
+        {
+            if (i != 0)
+                return VFW_S_NO_MORE_ITEMS;
+            *pmt = m_Type;
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* r) override
+        {
+            r->cBuffers = 2;
+            r->cbBuffer = 4096;
+            ALLOCATOR_PROPERTIES act;
+            return a->SetProperties(r, &act);
+        }
+
+    private:
+        HRESULT m_hr = S_OK;
+        CMediaType m_Type;
+    };
+    CCritSec m_cs;
+    CPin m_Pin;
+};
+
+// The decoder's output: 16-bit PCM at the input's rate; up to two channels a plain
+// WAVEFORMATEX, more a WAVEFORMATEXTENSIBLE with the speaker mask; one type only.
+TEST(Lpcm, OutputTypeFollowsTheChannels)
+{
+    struct Case { int channels; DWORD mask; } cases[] = {{1, 0}, {2, 0}, {3, 0x7}, {4, 0x107}, {5, 0x37}, {6, 0x3F}, {8, 0}};
+    for (const Case& c : cases) {
+        ClpcmFilter* f = new ClpcmFilter(NULL);
+        f->AddRef();
+        CMediaType in = LpcmType(24, c.channels);
+        CTypeSource* src = new CTypeSource(in);
+        src->AddRef();
+        IPin* decoderIn = NULL;
+        ASSERT_EQ(S_OK, DvdGraph::FindPin(f, PINDIR_INPUT, &decoderIn));
+        ASSERT_EQ(S_OK, src->Pin()->Connect(decoderIn, &in)) << c.channels;
+        CMediaType out;
+        ASSERT_EQ(S_OK, f->GetMediaType(0, &out)) << c.channels;
+        EXPECT_TRUE(IsEqualGUID(out.subtype, MEDIASUBTYPE_PCM));
+        const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(out.pbFormat);
+        EXPECT_EQ(c.channels, w->nChannels);
+        EXPECT_EQ(48000u, w->nSamplesPerSec);
+        EXPECT_EQ(16, w->wBitsPerSample);
+        EXPECT_EQ(2 * c.channels, w->nBlockAlign);
+        EXPECT_EQ(96000u * c.channels, w->nAvgBytesPerSec);
+        if (c.channels <= 2) {
+            EXPECT_EQ(WAVE_FORMAT_PCM, w->wFormatTag);
+            EXPECT_GE(out.cbFormat, sizeof(WAVEFORMATEX));
+        } else {
+            ASSERT_EQ(WAVE_FORMAT_EXTENSIBLE, w->wFormatTag) << c.channels;
+            ASSERT_GE(out.cbFormat, sizeof(WAVEFORMATEXTENSIBLE));
+            const WAVEFORMATEXTENSIBLE* x = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(out.pbFormat);
+            EXPECT_EQ(22, x->Format.cbSize);
+            EXPECT_EQ(16, x->Samples.wValidBitsPerSample);
+            EXPECT_EQ(c.mask, x->dwChannelMask) << c.channels;
+            EXPECT_TRUE(IsEqualGUID(x->SubFormat, MEDIASUBTYPE_PCM));
+        }
+        CMediaType more;
+        EXPECT_EQ(VFW_S_NO_MORE_ITEMS, f->GetMediaType(1, &more));
+        EXPECT_EQ(E_INVALIDARG, f->GetMediaType(-1, &more));
+        src->Pin()->Disconnect();
+        decoderIn->Disconnect();
+        decoderIn->Release();
+        src->Release();
+        f->Release();
+    }
 }
 
 TEST(Lpcm, TransformKeepsGroupsAcrossSamplesAndUntimedStaysUntimed)
