@@ -156,7 +156,19 @@ private:
     static LONG STDMETHODCALLTYPE Callback(const HttpRadioStationInfo* info, void* user)
     {
         Radio* self = static_cast<Radio*>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->Record(info);
+        }
+        // An owner that switches recording on when the stream starts does it here, before
+        // the first chunk is handled (the notification comes first).
+        if (info->nNotifyCode == HTTPRADIO_STARTED && self->recordOnStart)
+            self->radio->SetRecording(TRUE, FALSE);
+        return 0;
+    }
+    void Record(const HttpRadioStationInfo* info)
+    {
+        Radio* self = this;
         self->codes.push_back(info->nNotifyCode);
         if (info->nNotifyCode == HTTPRADIO_TITLE_CHANGED)
         {
@@ -168,8 +180,12 @@ private:
             self->files.emplace_back(info->szFilePath);
         if (info->nNotifyCode == HTTPRADIO_THREAD_ENDED)
             SetEvent(self->ended);
-        return 0;
     }
+
+public:
+    bool recordOnStart = false;
+
+private:
 
     std::mutex m_mutex;
     std::vector<int> codes;
@@ -301,9 +317,11 @@ TEST_F(RadioTest, DropLeavesEveryByteInATaggedFile)
     EXPECT_EQ(r.radio->SetStreamTitlePattern("%1 - %2"), S_OK);
     EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
     EXPECT_EQ(r.radio->SetDefFileName("Dropped"), S_OK);
+    // Recording goes on at 1228 in the callback: switched on later (after the event), the
+    // first chunk may already be handled without it.
+    r.recordOnStart = true;
     ASSERT_EQ(r.Start(Fault("/close/30000")), S_OK);
     ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
     ASSERT_TRUE(r.WaitEnded(20000));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1233, 1235, 1237, 1229, 1230}));
     WIN32_FIND_DATAA fd;
