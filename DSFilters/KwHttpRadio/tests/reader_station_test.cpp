@@ -732,6 +732,43 @@ TEST_F(RadioTest, ReusedFilterTakesEachStationsOwnFormatTitlesAndFiles)
     }
 }
 
+// With recording off, the output going inactive (the graph stops) ends the reader by itself.
+TEST_F(RadioTest, StoppingTheGraphWithRecordingOffEndsTheReader)
+{
+    if (Env("SV_RADIO_MP3").empty())
+        GTEST_SKIP() << "no station";
+    Radio r;
+    ASSERT_TRUE(r.Ok());
+    ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
+    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+    {
+        Com<IGraphBuilder> graph;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ppv()), S_OK);
+        Com<IBaseFilter> null;
+        ASSERT_EQ(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, null.ppv()), S_OK);
+        ASSERT_EQ(graph->AddFilter(r.filter.p, L"KW Http Radio"), S_OK);
+        ASSERT_EQ(graph->AddFilter(null.p, L"Null"), S_OK);
+        Com<IPin> out, nin;
+        ASSERT_EQ(FindPin(r.filter.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(out.ppv())), S_OK);
+        ASSERT_EQ(FindPin(null.p, PINDIR_INPUT, reinterpret_cast<IPin**>(nin.ppv())), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(out.p, nin.p, nullptr), S_OK);
+        Com<IMediaFilter> mf;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, mf.ppv()), S_OK);
+        mf->SetSyncSource(nullptr);
+        Com<IMediaControl> control;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ppv()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        Sleep(1000);
+        EXPECT_FALSE(r.WaitEnded(0)) << "the reader ended while the graph ran";
+        control->Stop();
+        graph->RemoveFilter(r.filter.p);
+    }
+    EXPECT_TRUE(r.WaitEnded(5000)) << "the reader still runs after the graph stopped";
+    const std::vector<int> codes = r.Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 1230);
+}
+
 // Start and stop many times: no hang, and handles and memory do not grow.
 TEST_F(RadioTest, StartStopCycles)
 {
