@@ -269,20 +269,40 @@ HRESULT CDSLibHttpRadio2::BuildAndRunPlayback()
     IMediaControl* control = m_graph.GetControl();
     if (m_pRadio == nullptr || m_graph.GetFilterGraph2() == nullptr || control == nullptr)
         return E_POINTER;
+    bool stale = false;
     {
         Lock lock(&m_playbackLock);
-        if (m_bPlaying) {
-            OAFilterState state;
-            if (SUCCEEDED(control->GetState(10, &state)) && state == State_Running)
-                return S_OK;
+        if (!m_bPlaying)
+            return BuildPlaybackLocked();   // checked and built in one step
+        OAFilterState state;
+        if (SUCCEEDED(control->GetState(10, &state)) && state == State_Running)
+            return S_OK;
+        stale = true;
+    }
+    // A playback graph that no longer runs goes first, outside the playback lock: the
+    // teardown may join the worker, which takes that lock for its commands.
+    if (stale)
+        TearDownPlayback();
+    Lock lock(&m_playbackLock);
+    if (m_bPlaying)
+        return S_OK;   // another caller built it meanwhile
+    return BuildPlaybackLocked();
+}
+
+HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
+{
+    IMediaControl* control = m_graph.GetControl();
+    IGraphBuilder* graph = m_graph.GetGraph();
+    // What a failed build left behind goes before a new one: no filter stays orphaned.
+    if (m_pMp3Decoder != nullptr || m_pRenderer != nullptr || m_pGrabber != nullptr) {
+        control->Stop();
+        for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pRenderer, &m_pGrabber}) {
+            if (*filter != nullptr) {
+                graph->RemoveFilter(*filter);
+                SafeRelease(*filter);
+            }
         }
     }
-    if (m_bPlaying)
-        TearDownPlayback();   // outside the playback lock: it may join the worker
-
-    Lock lock(&m_playbackLock);
-    m_bPlaying = false;
-    IGraphBuilder* graph = m_graph.GetGraph();
     if (m_bStop)
         return E_FAIL;
     IPin* sourcePin = nullptr;

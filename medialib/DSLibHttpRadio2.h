@@ -79,6 +79,7 @@ private:
     void ResetQueue();
     HRESULT StartWorker(int command, bool* started);
     HRESULT BuildAndRunPlayback();
+    HRESULT BuildPlaybackLocked();   // under the playback lock, nothing playing
     HRESULT InsertGrabber(IBaseFilter* renderer);
     HRESULT TearDownPlayback();
     HRESULT SwitchRecordingOn();

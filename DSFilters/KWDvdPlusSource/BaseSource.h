@@ -5,6 +5,7 @@
 
 #include <streams.h>
 
+#include <atomic>
 #include <vector>
 
 #include "DSFThread.h"
@@ -96,7 +97,7 @@ protected:
     DWORD ThreadProc() override;
     HRESULT TopUp();
 
-    volatile bool m_bStop = false;
+    std::atomic<bool> m_bStop{false};
     LONGLONG m_llPosition = 0;
     LONGLONG m_llTotal = 0;
     BYTE* m_pBuffer = nullptr;
@@ -156,6 +157,7 @@ public:
     LONGLONG SampleCount() const { return m_cSamples; }
     CStreamNotify* StreamNotify() { return &m_Notify; }
     void Detach();   // leaves the filter: later calls fail cleanly
+    CBaseSourceFilter* Source();
 
     // IMediaSeeking
     STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
@@ -204,10 +206,11 @@ private:
 
     LONG m_lListSize = 800;
     LONG m_lBatchSize = 20;
+    LONG m_lBatch = 20;   // the batch for the connection's allocator (DecideBufferSize)
     LONG m_cBuffers = 800;
     LONG m_cbBuffer = 2560;
-    BOOL m_bSeeking = FALSE;
-    BOOL m_bNewSegmentSent = FALSE;
+    std::atomic<BOOL> m_bSeeking{FALSE};
+    std::atomic<BOOL> m_bNewSegmentSent{FALSE};
     int m_StreamId;
     int m_SubStreamId;
     REFERENCE_TIME m_tStop = 0;
@@ -215,11 +218,13 @@ private:
     BYTE m_Palette[16][4];
     LONGLONG m_cSamples = 0;
     CImplStreamNotify m_Notify;
-    CBaseSourceFilter* volatile m_pSource;
-    volatile BOOL m_bDiscontinuity = TRUE;
+    // The filter; null once the pin has left it. Read through Source(), once per call.
+    CBaseSourceFilter* m_pSource;
+    CCritSec m_csSource;
+    std::atomic<BOOL> m_bDiscontinuity{TRUE};
     COutputQueue* m_pQueue = nullptr;
     std::vector<CMediaType*> m_Types;
-    volatile LONG m_cOwnRef = 0;
+    std::atomic<LONG> m_cOwnRef{0};
     CCritSec m_csPending;
     CCritSec m_csDetached;   // the pin's lock once it has left its filter
     IMediaSample* m_Pending[20] = {};
@@ -285,7 +290,10 @@ protected:
     std::vector<CBaseSourcePin*> m_Pins;
     CCritSec m_csFilter;
     CCritSec m_csPins;
-    CCritSec m_csSeek;
+    // Lock order: m_csFilter, m_csSeekOp, m_csPins, m_csSeek. The reading thread takes
+    // only m_csPins and m_csSeek, so a holder of m_csFilter or m_csSeekOp may join it.
+    CCritSec m_csSeekOp;   // serialises seeks and state changes
+    CCritSec m_csSeek;     // the segment values and the seeking pin
     REFERENCE_TIME m_tSegStart = 0;
     REFERENCE_TIME m_tSegStop = 0x7FFFFFFFFFFFFFFFLL;
     double m_dRate = 1.0;

@@ -2,6 +2,7 @@
 # module, its tests and the benchmark link), and the module KWDvdPlusSource.ax.
 add_library(KwDvdPlusSourceCore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BaseSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BaseSourcePin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MPEG2Parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KwDvdPlusSource.cpp)
 target_include_directories(KwDvdPlusSourceCore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -33,7 +34,7 @@ add_test(NAME dvdsource_fixtures
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/make_dvd_fixtures.sh ${CMAKE_BINARY_DIR}/dvdsource_fx)
 set_tests_properties(dvdsource_fixtures PROPERTIES FIXTURES_SETUP dvdsource_fx TIMEOUT 200)
 sv_add_test(dvdsource_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DvdSourceTests.cpp
-    LIBS KwDvdPlusSourceCore KwLpcmCore TIMEOUT 300)
+    LIBS KwDvdPlusSourceCore KwLpcmCore psapi TIMEOUT 300)
 target_include_directories(dvdsource_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(dvdsource_tests KWDvdPlusSource KVR9LPCMDecoder)
 set_tests_properties(dvdsource_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

@@ -122,11 +122,16 @@ HRESULT CBaseFileWriter::SetMaxVolumeSize(LONGLONG bytes)
 {
     if (bytes < kMinVolumeSize)
         return S_FALSE;
+    AutoLock l(m_countersLock);
     m_maxVolumeSize = bytes;
     return S_OK;
 }
 
-LONGLONG CBaseFileWriter::GetMaxVolumeSize() { return m_maxVolumeSize; }
+LONGLONG CBaseFileWriter::GetMaxVolumeSize()
+{
+    AutoLock l(m_countersLock);
+    return m_maxVolumeSize;
+}
 
 LONGLONG CBaseFileWriter::GetFramesWritten()
 {
@@ -146,7 +151,11 @@ LONGLONG CBaseFileWriter::GetPosition()
     return m_position;
 }
 
-int CBaseFileWriter::GetVolumeCount() { return m_volumeCounter; }
+int CBaseFileWriter::GetVolumeCount()
+{
+    AutoLock l(m_countersLock);
+    return m_volumeCounter;
+}
 
 HRESULT CBaseFileWriter::MakeNextVolumeName(const char* ext)
 {
@@ -156,8 +165,9 @@ HRESULT CBaseFileWriter::MakeNextVolumeName(const char* ext)
     if (m_baseName.size() < 4)
         return E_INVALIDARG;
     const std::string stem = m_baseName.substr(0, m_baseName.size() - 4);
+    const int volume = GetVolumeCount();
     char name[kMaxName];
-    int n = snprintf(name, sizeof name, "%s_vol[%04d]%s", stem.c_str(), m_volumeCounter, ext);
+    int n = snprintf(name, sizeof name, "%s_vol[%04d]%s", stem.c_str(), volume, ext);
     if (n < 0 || size_t(n) >= sizeof name) {
         KwAviTrace("volume name of \"%s\" would be too long", m_baseName.c_str());
         return E_INVALIDARG;
@@ -295,8 +305,13 @@ HRESULT CKWAvi2FileWriter::Close(BOOL keepCounters)
 
 HRESULT CKWAvi2FileWriter::CheckVolume(DWORD frameFlags)
 {
-    if (m_maxVolumeSize < kMinVolumeSize || !(frameFlags & kAvi2KeyFrame) ||
-        m_volumeBytes < m_maxVolumeSize + 10240)
+    LONGLONG maxSize, volumeBytes;
+    {
+        AutoLock c(m_countersLock);
+        maxSize = m_maxVolumeSize;
+        volumeBytes = m_volumeBytes;
+    }
+    if (maxSize < kMinVolumeSize || !(frameFlags & kAvi2KeyFrame) || volumeBytes < maxSize + 10240)
         return S_OK;
     HRESULT hr = Close(TRUE);
     if (FAILED(hr))
@@ -307,6 +322,7 @@ HRESULT CKWAvi2FileWriter::CheckVolume(DWORD frameFlags)
     hr = Open(TRUE);
     if (FAILED(hr))
         return hr;
+    AutoLock c(m_countersLock);
     ++m_volumeCounter;
     m_volumeBytes = 0;
     return S_OK;

@@ -1,6 +1,6 @@
 # Network radio source filter module KwHttpRadio.ax: the HTTP/ICY reader, the filter and
 # its output pin; the reader's protocol tests and the loopback station tests.
-set(_radio_reader_sources src/HttpIcyProtocol.cpp src/HttpReader.cpp)
+set(_radio_reader_sources src/HttpReader.cpp)
 add_library(KwHttpRadioReader STATIC ${_radio_reader_sources})
 target_link_libraries(KwHttpRadioReader PUBLIC KwHttpRadioCore filtersupport wininet)
 

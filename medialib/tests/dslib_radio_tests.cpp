@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,6 +248,65 @@ TEST_F(Radio, PlaybackBeforeRecordingRunsInThatOrder)
     ASSERT_GE(run, 0);
     EXPECT_LT(run, on);
     EXPECT_EQ(S_OK, radio->Stop());
+}
+
+// Renderers in the wrapper's graph (a second one would be an orphan).
+int CountRenderers(CDSLibHttpRadio2* radio)
+{
+    IEnumFilters* e = nullptr;
+    if (FAILED(radio->GetGraph().GetGraph()->EnumFilters(&e)))
+        return -1;
+    int n = 0;
+    IBaseFilter* f = nullptr;
+    while (e->Next(1, &f, nullptr) == S_OK) {
+        CLSID clsid = GUID_NULL;
+        if (SUCCEEDED(f->GetClassID(&clsid)) && clsid == CLSID_DSoundRender)
+            ++n;
+        f->Release();
+    }
+    e->Release();
+    return n;
+}
+
+// The owner starts playback again while the worker carries out the start it queued: the
+// check and the build are one step, so the graph holds one renderer whoever comes first.
+// A second mute keeps the volume that the first one saved.
+TEST_F(Radio, StartsThatMeetBuildOnePlaybackAndMuteKeepsTheVolume)
+{
+    std::string url = Env("SV_RADIO_MP3");
+    if (url.empty())
+        GTEST_SKIP() << "no station";
+    ASSERT_EQ(S_OK, radio->SetUrl(url.c_str()));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(S_OK, radio->StartPlayback()) << round;
+        bool running = false;
+        for (DWORD t0 = GetTickCount(); !running && GetTickCount() - t0 < 20000; Sleep(1)) {
+            HttpRadioState state = {};
+            running = SUCCEEDED(radio->GetState(&state)) && state.state[HTTPRADIO_STATE_RUNNING];
+        }
+        ASSERT_TRUE(running) << "round " << round << ": the stream did not start in 20 s";
+        std::thread other([&] { radio->StartPlayback(); });
+        radio->StartPlayback();
+        other.join();
+        ASSERT_TRUE(WaitFor([&] { return IsPlaying(); }, 20000)) << round;
+        Sleep(300);   // the worker's queued start has run by now
+        EXPECT_EQ(1, CountRenderers(radio)) << "round " << round;
+        if (round == 0) {
+            IBasicAudio* audio = radio->GetGraph().GetBasicAudio();
+            ASSERT_NE(nullptr, audio);
+            ASSERT_EQ(S_OK, audio->put_Volume(-500));
+            EXPECT_EQ(S_OK, radio->SetMute(true));
+            EXPECT_EQ(S_OK, radio->SetMute(true));
+            long volume = 0;
+            EXPECT_EQ(S_OK, audio->get_Volume(&volume));
+            EXPECT_EQ(-10000, volume);
+            EXPECT_EQ(S_OK, radio->SetMute(false));
+            EXPECT_EQ(S_OK, audio->get_Volume(&volume));
+            EXPECT_EQ(-500, volume);
+        }
+        EXPECT_EQ(S_OK, radio->Stop()) << round;
+        EXPECT_EQ(0, CountRenderers(radio)) << round;
+    }
 }
 
 TEST_F(Radio, StartStopCycles)

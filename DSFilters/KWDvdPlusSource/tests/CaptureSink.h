@@ -12,9 +12,34 @@ DEFINE_GUID(CLSID_SvCaptureSink, 0x7c1d3b52, 0x6a0e, 0x4f38, 0x9e, 0x51, 0x2b, 0
 
 class CCaptureSink;
 
+// An allocator with at most a given number of buffers, as a renderer keeps few: a source
+// that runs ahead then waits for a free buffer.
+class CCappedAllocator : public CMemAllocator {
+public:
+    CCappedAllocator(LONG maxBuffers, HRESULT* phr)
+        : CMemAllocator(NAME("Capped allocator"), NULL, phr), m_maxBuffers(maxBuffers) {}
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override
+    {
+        CheckPointer(pRequest, E_POINTER);
+        ALLOCATOR_PROPERTIES r = *pRequest;
+        if (r.cBuffers > m_maxBuffers)
+            r.cBuffers = m_maxBuffers;
+        return CMemAllocator::SetProperties(&r, pActual);
+    }
+
+private:
+    LONG m_maxBuffers;
+};
+
 class CCaptureInputPin : public CRenderedInputPin {
 public:
     CCaptureInputPin(CCaptureSink* pFilter, CCritSec* pLock, HRESULT* phr);
+    ~CCaptureInputPin() override
+    {
+        if (m_pCapped)
+            m_pCapped->Release();
+    }
+    STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override { return pmt ? S_OK : E_POINTER; }
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
@@ -23,6 +48,7 @@ public:
 
 private:
     CCaptureSink* m_pSink;
+    CCappedAllocator* m_pCapped = NULL;
 };
 
 class CCaptureSink : public CBaseFilter, public IAMFilterMiscFlags {
@@ -76,6 +102,16 @@ public:
         s->GetPointer(&p);
         m_cbTotal += n;
         ++m_cSamples;
+        for (LONG i = 0; i < n && p; ++i)
+            m_hash = (m_hash ^ p[i]) * 1099511628211ull;
+        if (!m_bTimed) {
+            REFERENCE_TIME a = 0, b = 0;
+            HRESULT hrTime = s->GetTime(&a, &b);
+            if (hrTime == S_OK || hrTime == VFW_S_NO_STOP_TIME) {
+                m_bTimed = true;
+                m_tFirst = a;
+            }
+        }
         if (s->IsDiscontinuity() == S_OK)
             ++m_cDiscontinuities;
         if (m_fData && n > 0)
@@ -103,7 +139,19 @@ public:
     LONGLONG Samples() { CAutoLock l(&m_csData); return m_cSamples; }
     LONG EndOfStreams() { CAutoLock l(&m_csData); return m_cEndOfStream; }
     LONG Discontinuities() { CAutoLock l(&m_csData); return m_cDiscontinuities; }
-    void ResetCounts() { CAutoLock l(&m_csData); m_cbTotal = m_cSamples = 0; m_cEndOfStream = m_cDiscontinuities = 0; }
+    // FNV-1a over every payload byte received since the last reset.
+    unsigned long long Hash() { CAutoLock l(&m_csData); return m_hash; }
+    // The start time of the first sample with a time; false when none came yet.
+    bool FirstTime(REFERENCE_TIME* t) { CAutoLock l(&m_csData); *t = m_tFirst; return m_bTimed; }
+    void ResetCounts()
+    {
+        CAutoLock l(&m_csData);
+        m_cbTotal = m_cSamples = 0;
+        m_cEndOfStream = m_cDiscontinuities = 0;
+        m_hash = 14695981039346656037ull;
+        m_bTimed = false;
+        m_tFirst = 0;
+    }
     CBasePin* InputPin() { return &m_Pin; }
     // A blocking sink holds every sample in Receive until it stops or flushes.
     void SetBlocking(bool b) { m_bBlock = b; if (!b) m_evUnblock.Set(); }
@@ -116,6 +164,9 @@ public:
         m_evUnblock.Wait();
     }
     void ArmBlocking() { m_evUnblock.Reset(); m_evBlocked.Reset(); }
+    // At most n buffers between the source and this sink (0: as the source asks).
+    void SetMaxBuffers(LONG n) { m_maxBuffers = n; }
+    LONG MaxBuffers() const { return m_maxBuffers; }
     void Unblock() { m_evUnblock.Set(); }
 
 private:
@@ -145,13 +196,32 @@ private:
     FILE* m_fTimes = NULL;
     LONGLONG m_cbTotal = 0, m_cSamples = 0;
     LONG m_cEndOfStream = 0, m_cDiscontinuities = 0;
+    unsigned long long m_hash = 14695981039346656037ull;
+    bool m_bTimed = false;
+    REFERENCE_TIME m_tFirst = 0;
     volatile bool m_bBlock = false;
+    LONG m_maxBuffers = 0;
     CAMEvent m_evUnblock{TRUE};
     CAMEvent m_evBlocked{TRUE};
 };
 
 inline CCaptureInputPin::CCaptureInputPin(CCaptureSink* pFilter, CCritSec* pLock, HRESULT* phr)
     : CRenderedInputPin(NAME("Capture input"), pFilter, pLock, phr, L"In"), m_pSink(pFilter) {}
+
+inline STDMETHODIMP CCaptureInputPin::GetAllocator(IMemAllocator** ppAllocator)
+{
+    CheckPointer(ppAllocator, E_POINTER);
+    if (m_pSink->MaxBuffers() <= 0)
+        return CRenderedInputPin::GetAllocator(ppAllocator);
+    if (!m_pCapped) {
+        HRESULT hr = S_OK;
+        m_pCapped = new CCappedAllocator(m_pSink->MaxBuffers(), &hr);
+        m_pCapped->AddRef();
+    }
+    *ppAllocator = m_pCapped;
+    m_pCapped->AddRef();
+    return S_OK;
+}
 
 inline STDMETHODIMP CCaptureInputPin::Receive(IMediaSample* pSample)
 {

@@ -60,6 +60,7 @@ struct DvdGraph {
     IMediaEvent* events = NULL;
     IBaseFilter* source = NULL;
     std::vector<PinCapture> pins;
+    LONG sinkBuffers = 0;   // buffers per sink (0: as the source asks)
 
     ~DvdGraph() { Release(); }
 
@@ -153,6 +154,7 @@ struct DvdGraph {
             HRESULT hrSink = S_OK;
             pc.sink = new CCaptureSink(data, times, &hrSink);
             pc.sink->AddRef();
+            pc.sink->SetMaxBuffers(sinkBuffers);
             std::wstring sinkName = L"Sink " + std::wstring(tag, tag + strlen(tag));
             hr = graph->AddFilter(pc.sink, sinkName.c_str());
             if (SUCCEEDED(hr)) {

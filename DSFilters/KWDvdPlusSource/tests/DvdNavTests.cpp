@@ -244,7 +244,7 @@ TEST(DvdNavData, DamagedChainsAreRefused) {
 TEST(DvdNavData, TitleSetAttributes) {
     TitleSetDef ts = SimpleSet();
     ts.pal = false;
-    ts.audio = {{0, 6, "de"}, {2, 2, "en"}, {4, 2, "fr"}, {6, 6, "xx"}};
+    ts.audio = {{0, 6, "de"}, {2, 2, "en"}, {4, 2, "fr"}, {6, 6, "xx"}, {3, 2, "it"}};
     ts.subpLangs = {"de", "en"};
     ts.chains[0].audioControl = 3;
     ts.chains[0].subpControl = 2;
@@ -254,11 +254,13 @@ TEST(DvdNavData, TitleSetAttributes) {
     EXPECT_EQ(set.video.width, 720);
     EXPECT_EQ(set.video.height, 480);
     EXPECT_EQ(set.video.codingMode, 2);
-    ASSERT_EQ(set.audio.size(), 4u);
+    ASSERT_EQ(set.audio.size(), 5u);
     EXPECT_EQ(set.audio[0].streamId, 0x80);
     EXPECT_EQ(set.audio[1].streamId, 0xC1);
     EXPECT_EQ(set.audio[2].streamId, 0xA2);
     EXPECT_EQ(set.audio[3].streamId, 0x8B);
+    EXPECT_EQ(set.audio[4].streamId, 0xCC);   // MPEG-2 with extension: from 0xC8
+    EXPECT_EQ(set.audio[4].description, "Italian MPEG2x 2ch (0xCC)");
     EXPECT_EQ(set.audio[0].description, "German AC3 6ch (0x80)");
     EXPECT_EQ(set.audio[3].description, "Neutral DTS 6ch (0x8B)");
     ASSERT_EQ(set.subpictures.size(), 2u);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "LpcmConvert.h"
 #include "MPEG2Parser.h"
 #include "lpcmFilter.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
 
 CFactoryTemplate g_Templates[1] = {{L"", &GUID_NULL, NULL, NULL, NULL}};
 int g_cTemplates = 0;
@@ -32,6 +37,69 @@ struct ComInit {
     ComInit() { CoInitializeEx(NULL, COINIT_MULTITHREADED); }
     ~ComInit() { CoUninitialize(); }
 };
+
+// Runs f on a thread of its own and waits at most ms for it. A call that hangs cannot be
+// taken back: the test program ends at once with the reason, instead of hanging ctest.
+void RunBounded(DWORD ms, const char* what, std::function<void()> f)
+{
+    struct Box {
+        std::function<void()> f;
+    };
+    Box* box = new Box{std::move(f)};
+    HANDLE h = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
+        Box* b = static_cast<Box*>(p);
+        b->f();
+        delete b;
+        return 0;
+    }, box, 0, NULL);
+    ASSERT_TRUE(h != NULL);
+    if (WaitForSingleObject(h, ms) != WAIT_OBJECT_0) {
+        fprintf(stderr, "FATAL: %s did not finish within %lu ms (hang)\n", what, (unsigned long)ms);
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(h);
+}
+
+// Waits until every capture sink of the graph has seen end-of-stream.
+bool WaitAllEnded(DvdGraph& g, DWORD ms)
+{
+    DWORD t0 = GetTickCount();
+    for (;;) {
+        bool all = true;
+        for (PinCapture& pc : g.pins)
+            if (pc.sink && pc.sink->EndOfStreams() == 0)
+                all = false;
+        if (all)
+            return true;
+        if (GetTickCount() - t0 > ms)
+            return false;
+        Sleep(20);
+    }
+}
+
+// Threads of this process (a reading or queue thread left behind shows here).
+int ThreadCount()
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof(te);
+    int n = 0;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == GetCurrentProcessId())
+            ++n;
+    CloseHandle(snap);
+    return n;
+}
+
+SIZE_T PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    pmc.cb = sizeof(pmc);
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc)) ? pmc.PagefileUsage : 0;
+}
 
 class DvdSource : public ::testing::Test {
 protected:
@@ -164,6 +232,49 @@ TEST_F(DvdSource, SeekingOwnerIsOnePin)
     first->Release();
 }
 
+// The seeking pin is the first connected one, elected again when pins connect; the pin
+// that first sets the time format owns seeking, another one gets E_NOTIMPL.
+TEST_F(DvdSource, SeekingPinFollowsTheConnectionsAndHasOneOwner)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "a"));   // video and sub-picture left open
+    ASSERT_GE(g.pins.size(), 3u);
+    auto seeks = [&](size_t i) {
+        IMediaSeeking* ms = NULL;
+        HRESULT hr = g.pins[i].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms));
+        if (ms)
+            ms->Release();
+        return hr == S_OK;
+    };
+    EXPECT_FALSE(seeks(0));
+    EXPECT_TRUE(seeks(1));
+    EXPECT_FALSE(seeks(2));
+    IMediaSeeking* audio = NULL;
+    ASSERT_EQ(S_OK, g.pins[1].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&audio)));
+
+    // The first audio pin leaves, the video pin connects: the video pin seeks now.
+    ASSERT_EQ(S_OK, g.graph->Disconnect(g.pins[1].pin));
+    ASSERT_EQ(S_OK, g.graph->Disconnect(g.pins[1].sink->InputPin()));
+    HRESULT hr = S_OK;
+    g.pins[0].sink = new CCaptureSink("", "", &hr);
+    g.pins[0].sink->AddRef();
+    ASSERT_EQ(S_OK, g.graph->AddFilter(g.pins[0].sink, L"Sink video"));
+    ASSERT_EQ(S_OK, g.graph->ConnectDirect(g.pins[0].pin, g.pins[0].sink->InputPin(), NULL));
+    EXPECT_TRUE(seeks(0));
+    EXPECT_FALSE(seeks(1));
+    EXPECT_FALSE(seeks(2));
+    IMediaSeeking* video = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&video)));
+    EXPECT_EQ(S_OK, video->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(E_NOTIMPL, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(S_OK, audio->SetTimeFormat(&TIME_FORMAT_NONE));   // not the owner: nothing changes
+    EXPECT_EQ(E_NOTIMPL, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));
+    EXPECT_EQ(S_OK, video->SetTimeFormat(&TIME_FORMAT_NONE));
+    EXPECT_EQ(S_OK, audio->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME));   // released: the next one owns it
+    video->Release();
+    audio->Release();
+}
+
 TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
 {
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
@@ -179,6 +290,99 @@ TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
     LONGLONG bytes = g.pins[0].sink->TotalBytes();
     EXPECT_GT(bytes, 0);
     EXPECT_LT(bytes, 546112 * 3 / 4);   // less than the whole title's video
+    // Times count from the seek position: the first picture is at most one group of
+    // pictures (15 frames, 0.6 s) away from 3 s; the search may stop up to 1 s early.
+    REFERENCE_TIME first = 0;
+    ASSERT_TRUE(g.pins[0].sink->FirstTime(&first));
+    EXPECT_GT(first, -10000000);
+    EXPECT_LT(first, 6000000);
+}
+
+TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
+{
+    // Sinks with few buffers (fewer than the pin's batch of 20) that hold the first sample:
+    // the reading thread that each seek starts again soon waits for a buffer, so it is there
+    // for the next seek.
+    g.sinkBuffers = 8;
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
+    for (PinCapture& pc : g.pins)
+        if (pc.sink)
+            pc.sink->SetBlocking(true);
+    IMediaSeeking* ms = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(SUCCEEDED(pass == 0 ? g.control->Run() : g.control->Pause()));
+        ASSERT_TRUE(g.pins[0].sink->WaitBlocked(5000)) << "no video sample reached the sink";
+        int failed = 0;
+        DWORD t0 = GetTickCount();
+        RunBounded(60000, "200 back-to-back seeks", [&] {
+            for (int i = 0; i < 200; ++i) {
+                LONGLONG t = LONGLONG(i % 4) * 10000000;
+                if (FAILED(ms->SetPositions(&t, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning)))
+                    ++failed;
+            }
+        });
+        EXPECT_EQ(0, failed) << "pass " << pass;
+        printf("pass %d: 200 seeks in %lu ms\n", pass, (unsigned long)(GetTickCount() - t0));
+        RunBounded(10000, "stop after the seeks", [&] { g.control->Stop(); });
+    }
+    // The filter still plays a whole title afterwards (from the start: the last seek's
+    // position holds for the next run).
+    LONGLONG zero = 0;
+    EXPECT_EQ(S_OK, ms->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
+    ms->Release();
+    for (PinCapture& pc : g.pins)
+        if (pc.sink) {
+            pc.sink->SetBlocking(false);
+            pc.sink->ResetCounts();
+        }
+    long code = 0;
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(546112, g.pins[0].sink->TotalBytes());
+}
+
+TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
+{
+    ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
+    ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
+    IMediaSeeking* ms = NULL;
+    ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    ASSERT_TRUE(WaitAllEnded(g, 20000)) << "the first pass did not reach the end";
+    std::vector<LONGLONG> bytes;
+    std::vector<unsigned long long> hashes;
+    for (PinCapture& pc : g.pins)
+        if (pc.sink) {
+            bytes.push_back(pc.sink->TotalBytes());
+            hashes.push_back(pc.sink->Hash());
+            pc.sink->ResetCounts();
+        }
+    ASSERT_EQ(546112, bytes[0]);
+    // The reading thread has ended; the graph still runs. Back to the start, once while
+    // running and once more after a pause.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
+        }
+        LONGLONG zero = 0;
+        ASSERT_EQ(S_OK, ms->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
+        if (pass == 1) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        }
+        ASSERT_TRUE(WaitAllEnded(g, 20000)) << "pass " << pass << ": no end-of-stream after seeking to 0";
+        size_t k = 0;
+        for (PinCapture& pc : g.pins)
+            if (pc.sink) {
+                EXPECT_EQ(bytes[k], pc.sink->TotalBytes()) << "pass " << pass << " pin " << k;
+                EXPECT_EQ(hashes[k], pc.sink->Hash()) << "pass " << pass << " pin " << k;
+                pc.sink->ResetCounts();
+                ++k;
+            }
+    }
+    ms->Release();
+    g.control->Stop();
 }
 
 TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
@@ -187,16 +391,20 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
     ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
     long code = 0;
     ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));   // warm up
-    DWORD handles0 = 0, handles1 = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles0);
+    // Threads and committed memory (the handle count answers 0 under Wine): a reading or
+    // queue thread or sample buffers left behind per cycle would show.
+    const int threads0 = ThreadCount();
+    const SIZE_T memory0 = PrivateBytes();
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(SUCCEEDED(g.control->Pause())) << i;
         if (i % 3 == 0)
             g.control->Run();
         ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
     }
-    GetProcessHandleCount(GetCurrentProcess(), &handles1);
-    EXPECT_LT(handles1, handles0 + 20);
+    Sleep(200);   // threads that ended leave the snapshot
+    EXPECT_GT(threads0, 0);
+    EXPECT_LE(ThreadCount(), threads0 + 2);
+    EXPECT_LT(PrivateBytes(), memory0 + (SIZE_T(16) << 20));
     // Still whole after all that.
     for (PinCapture& pc : g.pins)
         if (pc.sink)
@@ -442,6 +650,90 @@ TEST(Lpcm, AcceptsOnlyDvdLpcmItConverts)
     ac3.subtype = MEDIASUBTYPE_DOLBY_AC3_SPDIF;
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, f->CheckInputType(&ac3));
     f->Release();
+}
+
+// A source of one LPCM media type, for connecting the decoder's input in a test.
+class CTypeSource : public CBaseFilter {
+public:
+    explicit CTypeSource(const CMediaType& mt)
+        : CBaseFilter(NAME("Type source"), NULL, &m_cs, GUID_NULL), m_Pin(this, &m_cs, mt) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : NULL; }
+    IPin* Pin() { return &m_Pin; }
+
+private:
+    class CPin : public CBaseOutputPin {
+    public:
+        CPin(CBaseFilter* f, CCritSec* cs, const CMediaType& mt)
+            : CBaseOutputPin(NAME("Type source pin"), f, cs, &m_hr, L"Out"), m_Type(mt) {}
+        HRESULT CheckMediaType(const CMediaType* pmt) override { return *pmt == m_Type ? S_OK : S_FALSE; }
+        HRESULT GetMediaType(int i, CMediaType* pmt) override
+        {
+            if (i != 0)
+                return VFW_S_NO_MORE_ITEMS;
+            *pmt = m_Type;
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* a, ALLOCATOR_PROPERTIES* r) override
+        {
+            r->cBuffers = 2;
+            r->cbBuffer = 4096;
+            ALLOCATOR_PROPERTIES act;
+            return a->SetProperties(r, &act);
+        }
+
+    private:
+        HRESULT m_hr = S_OK;
+        CMediaType m_Type;
+    };
+    CCritSec m_cs;
+    CPin m_Pin;
+};
+
+// The decoder's output: 16-bit PCM at the input's rate; up to two channels a plain
+// WAVEFORMATEX, more a WAVEFORMATEXTENSIBLE with the speaker mask; one type only.
+TEST(Lpcm, OutputTypeFollowsTheChannels)
+{
+    struct Case { int channels; DWORD mask; } cases[] = {{1, 0}, {2, 0}, {3, 0x7}, {4, 0x107}, {5, 0x37}, {6, 0x3F}, {8, 0}};
+    for (const Case& c : cases) {
+        ClpcmFilter* f = new ClpcmFilter(NULL);
+        f->AddRef();
+        CMediaType in = LpcmType(24, c.channels);
+        CTypeSource* src = new CTypeSource(in);
+        src->AddRef();
+        IPin* decoderIn = NULL;
+        ASSERT_EQ(S_OK, DvdGraph::FindPin(f, PINDIR_INPUT, &decoderIn));
+        ASSERT_EQ(S_OK, src->Pin()->Connect(decoderIn, &in)) << c.channels;
+        CMediaType out;
+        ASSERT_EQ(S_OK, f->GetMediaType(0, &out)) << c.channels;
+        EXPECT_TRUE(IsEqualGUID(out.subtype, MEDIASUBTYPE_PCM));
+        const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(out.pbFormat);
+        EXPECT_EQ(c.channels, w->nChannels);
+        EXPECT_EQ(48000u, w->nSamplesPerSec);
+        EXPECT_EQ(16, w->wBitsPerSample);
+        EXPECT_EQ(2 * c.channels, w->nBlockAlign);
+        EXPECT_EQ(96000u * c.channels, w->nAvgBytesPerSec);
+        if (c.channels <= 2) {
+            EXPECT_EQ(WAVE_FORMAT_PCM, w->wFormatTag);
+            EXPECT_GE(out.cbFormat, sizeof(WAVEFORMATEX));
+        } else {
+            ASSERT_EQ(WAVE_FORMAT_EXTENSIBLE, w->wFormatTag) << c.channels;
+            ASSERT_GE(out.cbFormat, sizeof(WAVEFORMATEXTENSIBLE));
+            const WAVEFORMATEXTENSIBLE* x = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(out.pbFormat);
+            EXPECT_EQ(22, x->Format.cbSize);
+            EXPECT_EQ(16, x->Samples.wValidBitsPerSample);
+            EXPECT_EQ(c.mask, x->dwChannelMask) << c.channels;
+            EXPECT_TRUE(IsEqualGUID(x->SubFormat, MEDIASUBTYPE_PCM));
+        }
+        CMediaType more;
+        EXPECT_EQ(VFW_S_NO_MORE_ITEMS, f->GetMediaType(1, &more));
+        EXPECT_EQ(E_INVALIDARG, f->GetMediaType(-1, &more));
+        src->Pin()->Disconnect();
+        decoderIn->Disconnect();
+        decoderIn->Release();
+        src->Release();
+        f->Release();
+    }
 }
 
 TEST(Lpcm, TransformKeepsGroupsAcrossSamplesAndUntimedStaysUntimed)

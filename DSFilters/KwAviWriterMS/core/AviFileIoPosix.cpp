@@ -1,17 +1,15 @@
 // POSIX file layer of the AVI writer core (native builds: benchmarks, sanitizer runs).
-#include "AviFileIo.h"
+#include "AviWriteBehind.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
-
-class AviFileIoPosix final : public AviFileIo {
+class AviFileIoPosix final : public AviWriteBehindIo {
 public:
     ~AviFileIoPosix() override
     {
@@ -26,9 +24,7 @@ public:
             m_err = uint32_t(errno);
             return false;
         }
-        m_buf.resize(kBufferSize);
-        m_used = 0;
-        m_pos = 0;
+        startBuffer();
         return true;
     }
 
@@ -40,30 +36,7 @@ public:
             return false;
         if (lseek(m_fd, off_t(pos), SEEK_SET) < 0)
             return fail();
-        m_pos = pos;
-        return true;
-    }
-
-    bool write(const void* data, size_t size) override
-    {
-        const char* p = static_cast<const char*>(data);
-        if (m_used + size <= m_buf.size()) {
-            memcpy(m_buf.data() + m_used, p, size);
-            m_used += size;
-            m_pos += size;
-            return true;
-        }
-        if (!flush())
-            return false;
-        if (size < m_buf.size()) {
-            memcpy(m_buf.data(), p, size);
-            m_used = size;
-            m_pos += size;
-            return true;
-        }
-        if (!rawWrite(p, size))
-            return false;
-        m_pos += size;
+        setPosition(pos);
         return true;
     }
 
@@ -87,7 +60,6 @@ public:
         return ok;
     }
 
-    uint64_t position() const override { return m_pos; }
     uint32_t lastError() const override { return m_err; }
 
 private:
@@ -97,16 +69,13 @@ private:
         return false;
     }
 
-    bool flush()
+    bool failNotOpen() override
     {
-        if (m_used == 0)
-            return true;
-        size_t n = m_used;
-        m_used = 0;
-        return rawWrite(m_buf.data(), n);
+        m_err = EBADF;
+        return false;
     }
 
-    bool rawWrite(const char* p, size_t size)
+    bool rawWrite(const char* p, size_t size) override
     {
         while (size) {
             ssize_t done = ::write(m_fd, p, size);
@@ -126,9 +95,6 @@ private:
     }
 
     int m_fd = -1;
-    std::vector<char> m_buf;
-    size_t m_used = 0;
-    uint64_t m_pos = 0;
     uint32_t m_err = 0;
 };
 

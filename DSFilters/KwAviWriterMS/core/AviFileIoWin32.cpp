@@ -1,16 +1,13 @@
 // Win32 file layer of the AVI writer core.
-#include "AviFileIo.h"
+#include "AviWriteBehind.h"
 
 #include <windows.h>
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
-
-class AviFileIoWin32 final : public AviFileIo {
+class AviFileIoWin32 final : public AviWriteBehindIo {
 public:
     ~AviFileIoWin32() override
     {
@@ -26,9 +23,7 @@ public:
             m_err = GetLastError();
             return false;
         }
-        m_buf.resize(kBufferSize);
-        m_used = 0;
-        m_pos = 0;
+        startBuffer();
         return true;
     }
 
@@ -44,32 +39,7 @@ public:
             m_err = GetLastError();
             return false;
         }
-        m_pos = pos;
-        return true;
-    }
-
-    bool write(const void* data, size_t size) override
-    {
-        if (m_h == INVALID_HANDLE_VALUE)
-            return fail(ERROR_INVALID_HANDLE);
-        const char* p = static_cast<const char*>(data);
-        if (m_used + size <= m_buf.size()) {
-            memcpy(m_buf.data() + m_used, p, size);
-            m_used += size;
-            m_pos += size;
-            return true;
-        }
-        if (!flush())
-            return false;
-        if (size < m_buf.size()) {
-            memcpy(m_buf.data(), p, size);
-            m_used = size;
-            m_pos += size;
-            return true;
-        }
-        if (!rawWrite(p, size))
-            return false;
-        m_pos += size;
+        setPosition(pos);
         return true;
     }
 
@@ -84,7 +54,7 @@ public:
         // Fallback: move, cut, move back.
         LARGE_INTEGER li, back;
         li.QuadPart = LONGLONG(pos);
-        back.QuadPart = LONGLONG(m_pos);
+        back.QuadPart = LONGLONG(position());
         if (!SetFilePointerEx(m_h, li, nullptr, FILE_BEGIN) || !SetEndOfFile(m_h)) {
             m_err = GetLastError();
             SetFilePointerEx(m_h, back, nullptr, FILE_BEGIN);
@@ -110,7 +80,6 @@ public:
         return ok;
     }
 
-    uint64_t position() const override { return m_pos; }
     uint32_t lastError() const override { return m_err; }
 
 private:
@@ -120,16 +89,9 @@ private:
         return false;
     }
 
-    bool flush()
-    {
-        if (m_used == 0)
-            return true;
-        size_t n = m_used;
-        m_used = 0;
-        return rawWrite(m_buf.data(), n);
-    }
+    bool failNotOpen() override { return fail(ERROR_INVALID_HANDLE); }
 
-    bool rawWrite(const char* p, size_t size)
+    bool rawWrite(const char* p, size_t size) override
     {
         while (size) {
             DWORD part = size > 0x40000000 ? 0x40000000 : DWORD(size);
@@ -145,9 +107,6 @@ private:
     }
 
     HANDLE m_h = INVALID_HANDLE_VALUE;
-    std::vector<char> m_buf;
-    size_t m_used = 0;
-    uint64_t m_pos = 0;
     DWORD m_err = 0;
 };
 

@@ -172,12 +172,7 @@ void CHttpBaseFilesSaver::SetState(int index, bool on)
 
 void CHttpBaseFilesSaver::SendPath(int code, const std::string& path, uint64_t size)
 {
-    HttpRadioStationInfo& info = m_owner->Info();
-    EnterCriticalSection(&m_owner->RecordLock());
-    CHttpInfo::CopyText(info.szFilePath, sizeof(info.szFilePath), path.c_str());
-    info.nFileSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
-    LeaveCriticalSection(&m_owner->RecordLock());
-    m_owner->Notify(code);
+    m_owner->NotifySaverFile(code, path, size);
 }
 
 void CHttpBaseFilesSaver::RequestReaderStop()

@@ -82,8 +82,8 @@ public:
     virtual void InitForBitrate(int kbps);
     virtual bool IsOgg() const { return false; }
 
-    // Takes over the settings of the saver it replaces (not its ignore entry, not the
-    // naming's default name).
+    // Takes over the settings of the saver it replaces, the ignore entry included (not
+    // the naming's default name).
     void TakeOver(CHttpBaseFilesSaver& old);
     // Sizes the lead-in buffer, run-on, skip and cut for the stream's bitrate.
     HRESULT SizeForBitrate(int kbps);

@@ -118,6 +118,10 @@ void CHttpFileNaming::TakeOver(const CHttpFileNaming& other)
     m_template = other.m_template;
     for (int i = 0; i < kFieldCount; ++i)
         m_filters[i] = other.m_filters[i];
+    // The owner sets the ignore entry before the stream starts, on the saver that the
+    // accepted stream's saver replaces.
+    m_ignore = other.m_ignore;
+    m_ignorePosition = other.m_ignorePosition;
 }
 
 std::string CHttpFileNaming::FolderPrefix() const

@@ -1,43 +1,38 @@
 #include "HttpFilesSaver.h"
+#include "HttpIcyProtocol.h"
 #include "HttpMp3FilesSaver.h"
 #include "HttpOggFilesSaver.h"
 
 #include <cstring>
 #include <new>
 
-namespace {
-
 class SaverLock
 {
 public:
-    explicit SaverLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~SaverLock() { LeaveCriticalSection(&m_cs); }
+    explicit SaverLock(CHttpFilesSaver& owner) : m_owner(owner) { m_owner.EnterSaver(); }
+    ~SaverLock() { m_owner.LeaveSaver(); }
     SaverLock(const SaverLock&) = delete;
     SaverLock& operator=(const SaverLock&) = delete;
 
 private:
-    CRITICAL_SECTION& m_cs;
+    CHttpFilesSaver& m_owner;
 };
-
-} // namespace
 
 CHttpFilesSaver::CHttpFilesSaver()
 {
     InitializeCriticalSection(&m_saverLock);
     InitializeCriticalSection(&m_urlLock);
-    m_stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_saver = NewSaver(KIND_MP3);
 }
 
 CHttpFilesSaver::~CHttpFilesSaver()
 {
-    EnterCriticalSection(&m_saverLock);
-    if (m_saver)
-        m_saver->CloseFiles();
-    m_saver.reset();
-    LeaveCriticalSection(&m_saverLock);
-    if (m_stopEvent)
-        CloseHandle(m_stopEvent);
+    {
+        SaverLock lock(*this);
+        if (m_saver)
+            m_saver->CloseFiles();
+        m_saver.reset();
+    }
     DeleteCriticalSection(&m_urlLock);
     DeleteCriticalSection(&m_saverLock);
 }
@@ -59,7 +54,7 @@ std::unique_ptr<CHttpBaseFilesSaver> CHttpFilesSaver::NewSaver(int kind)
 }
 
 #define FORWARD(call)                  \
-    SaverLock lock(m_saverLock);       \
+    SaverLock lock(*this);       \
     if (!m_saver)                      \
         return E_FAIL;                 \
     return m_saver->call
@@ -111,14 +106,14 @@ HRESULT STDMETHODCALLTYPE CHttpFilesSaver::AddIgnoreListEntry(const char* text, 
 
 HRESULT STDMETHODCALLTYPE CHttpFilesSaver::SetForcedSaverType(LONG type)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     m_forcedSaverType = type;
     return S_OK;
 }
 
 HRESULT CHttpFilesSaver::MakeSaver(int kind)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     m_detectedKind = KIND_NONE;
     std::unique_ptr<CHttpBaseFilesSaver> old = std::move(m_saver);
     if (old)
@@ -145,7 +140,7 @@ HRESULT CHttpFilesSaver::MakeSaver(int kind)
 
 HRESULT CHttpFilesSaver::SaveMp3Chunk(const uint8_t* bytes, size_t count)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     if (!m_saver)
         return E_FAIL;
     const bool splitNow = m_saver->IsSplitTime();
@@ -155,7 +150,7 @@ HRESULT CHttpFilesSaver::SaveMp3Chunk(const uint8_t* bytes, size_t count)
 HRESULT CHttpFilesSaver::SaveOggPages(const uint8_t* pages, size_t count, const uint8_t* headerPages,
                                       size_t headerLength, bool newHeaderPages)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     if (!m_saver)
         return E_FAIL;
     if (!m_saver->NewHeaderPagesPending())
@@ -170,34 +165,34 @@ HRESULT CHttpFilesSaver::SaveOggPages(const uint8_t* pages, size_t count, const 
 
 void CHttpFilesSaver::FinishSaverFiles()
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     if (m_saver)
         m_saver->FinishFiles();
 }
 
 void CHttpFilesSaver::EndSaverStream()
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     if (m_saver)
         m_saver->CloseFiles();
 }
 
 void CHttpFilesSaver::SetPcmByteRate(DWORD rate)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     if (m_saver)
         m_saver->SetPcmByteRate(rate);
 }
 
 bool CHttpFilesSaver::HasSaver()
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     return m_saver != nullptr;
 }
 
 void CHttpFilesSaver::SetSaverFileLayer(CHttpSaverFileLayer* layer)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     m_fileLayer = layer;
     if (m_saver)
         m_saver->SetFileLayer(layer);
@@ -205,7 +200,7 @@ void CHttpFilesSaver::SetSaverFileLayer(CHttpSaverFileLayer* layer)
 
 void CHttpFilesSaver::SetSaverClock(std::function<uint64_t()> clock)
 {
-    SaverLock lock(m_saverLock);
+    SaverLock lock(*this);
     m_clock = clock;
     if (m_saver)
         m_saver->SetClock(clock);
@@ -213,30 +208,82 @@ void CHttpFilesSaver::SetSaverClock(std::function<uint64_t()> clock)
 
 std::string CHttpFilesSaver::StreamTitle()
 {
-    const char* buffer = MetadataBuffer();
-    const size_t length = strnlen(buffer, HTTPRADIO_TEXT_SIZE);
-    const std::string meta(buffer, length);
-    std::string fallback;
-    {
-        SaverLock lock(m_saverLock);
-        fallback = m_saver ? m_saver->DefaultName() : std::string("unknown");
-    }
-    if (meta.empty())
-        return fallback;
-    const size_t open = meta.find('\'');
-    if (open == std::string::npos)
-        return fallback;
-    const size_t close = meta.find("';", open + 1);
-    if (close == std::string::npos)
-        return fallback;
-    return meta.substr(open + 1, close - open - 1);
+    std::string title;
+    if (HttpIcy::StreamTitleOf(MetadataBuffer(), HTTPRADIO_TEXT_SIZE, &title))
+        return title;
+    SaverLock lock(*this);
+    return m_saver ? m_saver->DefaultName() : std::string("unknown");
 }
 
 void CHttpFilesSaver::RequestReaderStop()
 {
     SetStateByte(HTTPRADIO_STATE_STOPPING, true);
-    if (m_stopEvent)
-        SetEvent(m_stopEvent);
+}
+
+void CHttpFilesSaver::EnterSaver()
+{
+    EnterCriticalSection(&m_saverLock);
+    if (m_saverDepth++ == 0)
+        m_saverOwner = GetCurrentThreadId();
+}
+
+void CHttpFilesSaver::LeaveSaver()
+{
+    std::vector<Deferred> notes;
+    if (--m_saverDepth == 0)
+    {
+        m_saverOwner = 0;
+        notes.swap(m_deferred);
+    }
+    LeaveCriticalSection(&m_saverLock);
+    if (notes.empty())
+        return;
+    // Each note goes out with the file it reported; afterwards the record shows the file
+    // the saver left there.
+    std::string path;
+    uint32_t size;
+    {
+        EnterCriticalSection(&RecordLock());
+        path.assign(Info().szFilePath, strnlen(Info().szFilePath, sizeof(Info().szFilePath)));
+        size = Info().nFileSize;
+        LeaveCriticalSection(&RecordLock());
+    }
+    for (const Deferred& note : notes)
+        CHttpInfo::NotifyFile(note.code, note.path.c_str(), note.size);
+    EnterCriticalSection(&RecordLock());
+    CopyText(Info().szFilePath, sizeof(Info().szFilePath), path.c_str());
+    Info().nFileSize = size;
+    LeaveCriticalSection(&RecordLock());
+}
+
+LONG CHttpFilesSaver::Notify(int code)
+{
+    if (!HoldsSaver())
+        return CHttpInfo::Notify(code);
+    // Raised under the saver lock by this thread: sent when it lets go of the lock.
+    Deferred note{code, std::string(), 0};
+    EnterCriticalSection(&RecordLock());
+    note.path.assign(Info().szFilePath, strnlen(Info().szFilePath, sizeof(Info().szFilePath)));
+    note.size = Info().nFileSize;
+    LeaveCriticalSection(&RecordLock());
+    m_deferred.push_back(std::move(note));
+    return 0;
+}
+
+void CHttpFilesSaver::NotifySaverFile(int code, const std::string& path, uint64_t size)
+{
+    const uint32_t size32 = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
+    if (!HoldsSaver())
+    {
+        CHttpInfo::NotifyFile(code, path.c_str(), size32);
+        return;
+    }
+    // The record shows the file at once, as before; the note goes out later with it.
+    EnterCriticalSection(&RecordLock());
+    CopyText(Info().szFilePath, sizeof(Info().szFilePath), path.c_str());
+    Info().nFileSize = size32;
+    LeaveCriticalSection(&RecordLock());
+    m_deferred.push_back({code, path, size32});
 }
 
 std::string CHttpFilesSaver::StreamUrl()

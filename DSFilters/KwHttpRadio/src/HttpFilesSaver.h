@@ -1,7 +1,10 @@
 // The part of the radio reader that owns the active file saver: forwards the saving
 // methods of the control interface to it, replaces it when a stream is accepted, and
 // hands it the stream's chunks. One lock guards the saver pointer and every call into
-// the saver, whichever thread makes it (owner, reader or graph).
+// the saver, whichever thread makes it (owner, reader or graph). Notifications that a saver
+// raises under that lock are sent when the thread lets go of it: the owner's callback runs
+// under the notification lock and may call a forwarded method, so the notification lock is
+// never taken while the saver lock is held.
 //
 // The reader: StoreUrl with the stream's address; on acceptance MakeSaver (1277 on
 // failure); per chunk SaveMp3Chunk, or for Ogg SaveOggPages with the decoder's GetPages
@@ -14,8 +17,10 @@
 #include "HttpBaseFilesSaver.h"
 #include "HttpInfo.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CHttpFilesSaver : public CHttpInfo
 {
@@ -60,13 +65,16 @@ public:
     void SetPcmByteRate(DWORD rate);
     bool HasSaver();
 
+    // Notifications (deferred while this thread holds the saver lock).
+    LONG Notify(int code) override;
+    void NotifySaverFile(int code, const std::string& path, uint64_t size);
+
     // What the savers need of the reader.
     virtual std::string StreamTitle();
     virtual void RequestReaderStop();
     std::string StreamUrl();
     LONG ForcedSaverType() const { return m_forcedSaverType; }
     int DetectedKind() const { return m_detectedKind; }
-    HANDLE StopEvent() const { return m_stopEvent; }
 
     // For tests: the file layer and the clock of every saver made from now on (and the current one).
     void SetSaverFileLayer(CHttpSaverFileLayer* layer);
@@ -74,21 +82,35 @@ public:
     // Runs f on the active saver under the saver lock (tests and tools).
     template <class F> void WithSaver(F f)
     {
-        EnterCriticalSection(&m_saverLock);
+        EnterSaver();
         if (m_saver)
             f(*m_saver);
-        LeaveCriticalSection(&m_saverLock);
+        LeaveSaver();
     }
 
 protected:
     void StoreUrl(const char* url);
 
 private:
+    friend class SaverLock;
+    struct Deferred
+    {
+        int code;
+        std::string path;   // the file the record showed when the note was raised
+        uint32_t size;
+    };
+
     std::unique_ptr<CHttpBaseFilesSaver> NewSaver(int kind);
+    void EnterSaver();
+    // Leaves the saver lock; the outermost leave sends what was deferred.
+    void LeaveSaver();
+    bool HoldsSaver() const { return m_saverOwner.load() == GetCurrentThreadId(); }
 
     CRITICAL_SECTION m_saverLock;
+    std::atomic<DWORD> m_saverOwner{0};
+    int m_saverDepth = 0;                 // under the saver lock
+    std::vector<Deferred> m_deferred;     // under the saver lock
     CRITICAL_SECTION m_urlLock;
-    HANDLE m_stopEvent = nullptr;
     std::string m_url;
     int m_detectedKind = KIND_NONE;
     LONG m_forcedSaverType = 0;

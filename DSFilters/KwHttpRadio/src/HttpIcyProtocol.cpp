@@ -302,13 +302,10 @@ int VorbisKbps(const VorbisIdent& v)
         bps = v.bitrateMin;
     if (bps >= 1000)
         return int(bps / 1000);
-    // Estimate: about what quality 4 gives (128 kbit/s for 44.1 kHz stereo).
-    long kbps = long(v.channels) * v.rate / 690;
-    if (kbps < 32)
-        kbps = 32;
-    if (kbps > 320)
-        kbps = 320;
-    return int(kbps);
+    // Estimate: about what quality 4 gives (128 kbit/s for 44.1 kHz stereo). Channels and
+    // rate come from the stream as they are: the product is taken in 64 bits.
+    const uint64_t kbps = uint64_t(uint8_t(v.channels)) * uint64_t(uint32_t(v.rate)) / 690;
+    return int(std::clamp<uint64_t>(kbps, 32, 320));
 }
 
 } // namespace HttpIcy

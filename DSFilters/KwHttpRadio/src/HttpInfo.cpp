@@ -87,6 +87,25 @@ void CHttpInfo::CloseNotifications()
 LONG CHttpInfo::Notify(int code)
 {
     EnterCriticalSection(&m_notifyLock);
+    const LONG result = SendLocked(code);
+    LeaveCriticalSection(&m_notifyLock);
+    return result;
+}
+
+LONG CHttpInfo::NotifyFile(int code, const char* path, uint32_t size)
+{
+    EnterCriticalSection(&m_notifyLock);
+    EnterCriticalSection(&m_block.lock);
+    CopyText(m_block.info.szFilePath, sizeof(m_block.info.szFilePath), path);
+    m_block.info.nFileSize = size;
+    LeaveCriticalSection(&m_block.lock);
+    const LONG result = SendLocked(code);
+    LeaveCriticalSection(&m_notifyLock);
+    return result;
+}
+
+LONG CHttpInfo::SendLocked(int code)
+{
     LONG result = 1;
     const HttpRadioStationInfo& info = m_block.info;
     bool send = m_open;
@@ -105,7 +124,6 @@ LONG CHttpInfo::Notify(int code)
         }
         result = m_callback ? m_callback(&m_block.info, m_userData) : 0;
     }
-    LeaveCriticalSection(&m_notifyLock);
     return result;
 }
 

@@ -22,6 +22,9 @@ public:
     virtual HttpRadioInfoBlock* RecordBlock();
     // Sends a notification; the callback's result (0 without one), or 1 when withheld.
     virtual LONG Notify(int code);
+    // Sends a notification that reports the given file (path and size are set in the
+    // record under the notification lock, so a concurrent report cannot mix them up).
+    LONG NotifyFile(int code, const char* path, uint32_t size);
     // The in-band metadata buffer of the reader (HTTPRADIO_TEXT_SIZE bytes).
     virtual char* MetadataBuffer();
 
@@ -40,6 +43,8 @@ public:
     static void CopyText(char* area, size_t areaSize, const char* text);
 
 private:
+    LONG SendLocked(int code);   // the notification lock is held
+
     HttpRadioInfoBlock m_block;
     char m_metadata[HTTPRADIO_TEXT_SIZE];
     CRITICAL_SECTION m_notifyLock;

@@ -1,5 +1,7 @@
 #include "HttpLockedBuffer.h"
 
+#include <climits>
+
 #include <cstring>
 #include <new>
 
@@ -32,8 +34,9 @@ HRESULT CHttpLockedBuffer::Append(const void* bytes, long count)
     HRESULT hr = S_OK;
     if (count > m_capacity - m_used)
     {
-        const long need = m_used + count;
-        uint8_t* grown = (need > 0 && need >= m_used) ? new (std::nothrow) uint8_t[need] : nullptr;
+        // Counted in 64 bits: the sum of two longs may not fit one.
+        const int64_t need = int64_t(m_used) + int64_t(count);
+        uint8_t* grown = need <= int64_t(LONG_MAX) ? new (std::nothrow) uint8_t[size_t(need)] : nullptr;
         if (!grown)
         {
             delete[] m_data;

@@ -237,6 +237,35 @@ void CHttpOggVorbisDecoder::ResetStream()
     m_linkDecodable = false;
 }
 
+void CHttpOggVorbisDecoder::Reset()
+{
+    ResetStream();
+    ogg_sync_reset(&m_sync);
+    m_headerKind = 255;
+    m_format = WAVEFORMATEX{};
+    m_embedded = HttpOggStreamHeader{};
+    m_embeddedExtra.clear();
+    m_firstPage = true;
+    m_firstData = true;
+    m_probeLeftovers = false;
+    m_probeEos = false;
+    m_probeGranule = -1;
+    m_linkFromStart = false;
+    m_linkSamples = 0;
+    m_pcm.clear();
+    m_accumulator.Clear();
+    m_pages.Clear();
+    m_headerPagesBuf.Clear();
+    m_linkHeaderPages.clear();
+    m_linkHeaderPhase = false;
+    m_linkBosPage.clear();
+    m_newHeaderPages = false;
+    m_newComments = false;
+    m_commentsChanged = true;
+    std::memset(m_previousTags, 0, sizeof(char[HTTPRADIO_TAG_COUNT][4080]));
+    m_incompleteHeaderSearches = 0;
+}
+
 void CHttpOggVorbisDecoder::BeginLink(int serial)
 {
     ClearSynthesis();

@@ -76,7 +76,11 @@ public:
     CHttpOggVorbisDecoder(const CHttpOggVorbisDecoder&) = delete;
     CHttpOggVorbisDecoder& operator=(const CHttpOggVorbisDecoder&) = delete;
 
+    // Forgets the previous stream entirely (format, headers, pages, comments): the reader
+    // calls it when a run starts, so that a reused filter takes the new station's format.
+    void Reset();
     // S_OK when the data holds complete Vorbis headers, S_FALSE when not yet, else an error.
+    // Within one run the first complete result stands.
     HRESULT Probe(const uint8_t* bytes, size_t count);
     // Decodes a received chunk: S_OK with the PCM while the output is active, else S_FALSE.
     HRESULT Decode(const uint8_t* bytes, size_t count, std::vector<uint8_t>& pcm);

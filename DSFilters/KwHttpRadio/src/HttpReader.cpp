@@ -212,9 +212,23 @@ void CHttpInetReader::SetRecordText(char* area, const std::string& text)
 
 DWORD CHttpInetReader::ThreadProc()
 {
+    // A run keeps nothing of the last one: the next station may have another format, no
+    // in-band metadata, or a reply without some of the header fields.
+    m_ogg.Reset();
+    std::memset(MetadataBuffer(), 0, HTTPRADIO_TEXT_SIZE);
     {
         Lock lock(RecordLock());
-        Info().nBytesReceived = 0;
+        HttpRadioStationInfo& info = Info();
+        info.nBytesReceived = 0;
+        for (char* area : {info.szStationName, info.szGenre, info.szUrl, info.szContentType, info.szBitrate,
+                           info.szNotice1, info.szNotice2, info.szStreamTitle, info.szLanguage})
+            area[0] = '\0';
+        for (auto& tag : info.szTags)
+            tag[0] = '\0';
+        info.nTagsState = 0;
+        info.nBitrate = 0;
+        info.nChannels = 0;
+        info.nSampleRate = -1;
     }
     m_asyncError = 0;
     m_accepted = false;

@@ -92,12 +92,17 @@ CBasePin* CHttpRadioFilter::GetPin(int n)
     return n >= 0 && n < m_pinCount ? m_pin : nullptr;
 }
 
+void CHttpRadioFilter::RestartTimes()
+{
+    CAutoLock lock(&m_timeLock);
+    m_sampleStart = 0;
+    m_sampleStop = 0;
+    ++m_timeEpoch;
+}
+
 STDMETHODIMP CHttpRadioFilter::Run(REFERENCE_TIME start)
 {
-    {
-        CAutoLock lock(&m_lock);
-        m_sampleStart = 0;
-    }
+    RestartTimes();
     m_reader.Notify(HTTPRADIO_FILTER_RUN);
     return CBaseFilter::Run(start);
 }
@@ -228,10 +233,23 @@ HRESULT CHttpRadioFilter::DeliverData(const uint8_t* bytes, size_t count)
     if (avg == 0 || m_pcm.empty() || hr != S_OK)
         return hr;
     const REFERENCE_TIME duration = REFERENCE_TIME(double(m_pcm.size()) * 10000000.0 / double(avg));
-    const REFERENCE_TIME start = m_sampleStart;
-    m_sampleStop = start + duration;
-    hr = pin->DeliverPcm(m_pcm.data(), m_pcm.size(), start, &m_sampleStop);
-    m_sampleStart = m_sampleStop;
+    REFERENCE_TIME start, stop;
+    unsigned epoch;
+    {
+        CAutoLock lock(&m_timeLock);
+        start = m_sampleStart;
+        epoch = m_timeEpoch;
+    }
+    stop = start + duration;
+    hr = pin->DeliverPcm(m_pcm.data(), m_pcm.size(), start, &stop);
+    {
+        CAutoLock lock(&m_timeLock);
+        if (epoch == m_timeEpoch)
+        {
+            m_sampleStop = stop;
+            m_sampleStart = stop;
+        }
+    }
     return hr;
 }
 
@@ -247,8 +265,7 @@ HRESULT CHttpRadioFilter::SetOutputActive(bool active)
         m_reader.FinishSaverFiles();
         m_reader.RequestReaderStop();
     }
-    m_sampleStart = 0;
-    m_sampleStop = 0;
+    RestartTimes();
     return S_OK;
 }
 

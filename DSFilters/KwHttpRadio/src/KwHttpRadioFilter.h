@@ -87,8 +87,14 @@ private:
     int m_pinCount = 0;
     CHttpRadioOutPin* m_pin = nullptr;
     std::vector<CHttpRadioOutPin*> m_retiredPins;   // replaced pins live as long as the filter
+    // The output's time line: set back by Run and by a change of the output's activity
+    // (graph threads), advanced by DeliverData (reader thread). A restart during a
+    // delivery wins: the delivery's end is kept only when no restart came meanwhile.
+    CCritSec m_timeLock;
     REFERENCE_TIME m_sampleStart = 0;
     REFERENCE_TIME m_sampleStop = 0;
+    unsigned m_timeEpoch = 0;
+    void RestartTimes();
     int m_pinKind = 0;
     long m_bufferSize = 0;
     CMediaType m_outType;

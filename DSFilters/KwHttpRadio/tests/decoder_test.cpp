@@ -331,6 +331,44 @@ TEST(KwHttpRadioOgg, ProbeSetsFormatAndReservesTwentySeconds)
     EXPECT_EQ(std::memcmp(headers->Data(), stream.data(), headers->Size()), 0);
 }
 
+// One decoder, two stations in turn (the filter is reused): after the reset of a new run the
+// second station's format and title are taken, and its sound decodes.
+TEST(KwHttpRadioOgg, ResetForANewRunTakesTheNextStationsFormat)
+{
+    const auto a = EncodeVorbis(44100, 2, 44100, 3, {"TITLE=a"});
+    const auto b = EncodeVorbis(22050, 1, 22050, 4, {"TITLE=b"});
+    StubInfo info;
+    CHttpOggVorbisDecoder dec(&info);
+    dec.SetPagePause(0);
+    ASSERT_EQ(dec.Probe(a.data(), a.size()), S_OK);
+    EXPECT_EQ(dec.OutputFormat().nSamplesPerSec, 44100u);
+    dec.SetOutputActive(true);
+    std::vector<uint8_t> pcm;
+    ASSERT_EQ(dec.Decode(a.data(), a.size() / 2, pcm), S_OK);   // stopped in the middle
+
+    dec.Reset();
+    ASSERT_EQ(dec.Probe(b.data(), b.size()), S_OK);
+    EXPECT_EQ(dec.OutputFormat().nSamplesPerSec, 22050u);
+    EXPECT_EQ(dec.OutputFormat().nChannels, 1);
+    EXPECT_EQ(dec.OutputFormat().nBlockAlign, 2);
+    EXPECT_STREQ(info.Info().szTags[HTTPRADIO_TAG_TITLE], "b");
+    EXPECT_TRUE(dec.TakeNewComments());
+    CHttpLockedBuffer *pages, *headers;
+    bool fresh = false;
+    dec.GetPages(&pages, &headers, &fresh);
+    EXPECT_TRUE(fresh);
+    ASSERT_GT(headers->Size(), 0);
+    EXPECT_EQ(std::memcmp(headers->Data(), b.data(), headers->Size()), 0);
+    dec.ReleasePages();
+    std::vector<uint8_t> all;
+    for (size_t off = 0; off < b.size(); off += 4096)
+    {
+        ASSERT_TRUE(SUCCEEDED(dec.Decode(b.data() + off, std::min<size_t>(4096, b.size() - off), pcm)));
+        all.insert(all.end(), pcm.begin(), pcm.end());
+    }
+    EXPECT_EQ(all.size(), 22050u * 2);   // one second of mono 16-bit, trimmed at the end
+}
+
 TEST(KwHttpRadioOgg, EveryPageDecodesWhateverTheChunking)
 {
     const long frames = 22050 * 3;

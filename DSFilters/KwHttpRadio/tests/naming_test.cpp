@@ -188,11 +188,13 @@ TEST(KwHttpRadioNaming, FilterListsAndKeep)
     n.AddFilterEntry('2', "\xE4rger", 0);
     EXPECT_EQ(n.MakePath("Band - \xC4RGER", false, &skipped), "D:\\Rec\\Band - \xC4RGER.mp3");
 
-    // A new saver takes over folder, pattern, template and lists, not the ignore entry.
-    n.SetIgnore("Werbung", -1);
+    // A new saver takes over folder, pattern, template, lists and the ignore entry (the
+    // owner sets it before the stream starts, on the saver that acceptance replaces).
+    n.SetIgnore("Werbung", 0);
     CHttpFileNaming o(".ogg");
     o.TakeOver(n);
-    EXPECT_TRUE(o.NotIgnored("Werbung"));
+    EXPECT_FALSE(o.NotIgnored("Werbung: Auto"));
+    EXPECT_TRUE(o.NotIgnored("Jetzt Werbung"));
     o.Field(1) = "NEWS";
     EXPECT_FALSE(o.TitlePasses());
     EXPECT_EQ(o.DefaultPath(), "D:\\Rec\\unknown.ogg");
@@ -249,6 +251,10 @@ TEST(KwHttpRadioNaming, MakeUniqueAndCreateFolders)
     EXPECT_EQ(path, base + "\\Artist\\Song(1).mp3");
     touch(path);
     touch(base + "\\Artist\\Song(2).mp3");
+    // The last try counts: with (1) and (2) taken, (3) is the answer of three tries.
+    path = song;
+    EXPECT_EQ(CHttpFileNaming::MakeUnique(path, 3, "(%d)"), S_OK);
+    EXPECT_EQ(path, base + "\\Artist\\Song(3).mp3");
     touch(base + "\\Artist\\Song(3).mp3");
     path = song;
     EXPECT_EQ(CHttpFileNaming::MakeUnique(path, 3, "(%d)"), E_FAIL);

@@ -210,6 +210,14 @@ TEST(KwHttpRadioReaderOgg, BitrateFallback)
     const int estimate = VorbisKbps(v);
     EXPECT_GE(estimate, 32);
     EXPECT_LE(estimate, 320);
+    // A hostile identification header: the estimate's product does not wrap to a small one.
+    v.bitrateMin = 0;
+    v.channels = 2;
+    v.rate = 0x7FFFFFFF;
+    EXPECT_EQ(VorbisKbps(v), 320);
+    v.channels = 255;
+    v.rate = long(0x80000001u);
+    EXPECT_EQ(VorbisKbps(v), 320);
 
     // The identification header as it sits in the first page.
     std::vector<uint8_t> page(40, 0);

@@ -46,6 +46,13 @@ for i in 1 2 3; do
   oggenc -Q -b 128 -a "Ogg Artist $i" -t "Ogg Song $i" -o "t$i.ogg" "t$i.wav"
 done
 cat t1.ogg t2.ogg t3.ogg > chain.ogg
+# Another rate and channel count: 22.05 kHz mono, two titles (the mount repeats them).
+for i in 1 2; do
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=$((400 + 120 * i)):duration=4,volume=0.4" \
+    -ar 22050 -ac 1 -c:a pcm_s16le "mono$i.wav"
+  oggenc -Q -b 64 -a "Mono Artist" -t "Mono Song $i" -o "mono$i.ogg" "mono$i.wav"
+done
+cat mono1.ogg mono2.ogg > mono.ogg
 oggdec -Q -R -o source_ogg.raw chain.ogg
 
 # ---- scripted ICY server ------------------------------------------------------------
@@ -58,16 +65,18 @@ port=$icecast_port
 ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i source.mp3 -c copy -content_type audio/mpeg -f mp3 \
   "icecast://source:srcpw@127.0.0.1:$port/radio.mp3" > log/ffmpeg.out 2>&1 &
 pids+=($!)
-# The Ogg chain, sent at its own pace with the source protocol (HTTP PUT).
-python3 - "$port" chain.ogg > log/oggsource.out 2>&1 <<'EOF' &
+# Ogg files sent at their own pace with the source protocol (HTTP PUT): the chain, and
+# the mono title.
+ogg_source() {
+python3 - "$port" "$1" "$2" "$3" > "log/oggsource_$2.out" 2>&1 <<'EOF' &
 import base64, socket, sys, time
-port, path = int(sys.argv[1]), sys.argv[2]
+port, path, mount, kbps = int(sys.argv[1]), sys.argv[2], sys.argv[3], int(sys.argv[4])
 data = open(path, "rb").read()
-rate = 128000 / 8 * 1.1
+rate = kbps * 1000 / 8 * 1.1
 s = socket.create_connection(("127.0.0.1", port))
 auth = base64.b64encode(b"source:srcpw").decode()
-s.sendall(("PUT /radio.ogg HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
-           "Content-Type: application/ogg\r\nIce-Public: 0\r\n\r\n" % auth).encode())
+s.sendall(("PUT /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
+           "Content-Type: application/ogg\r\nIce-Public: 0\r\n\r\n" % (mount, auth)).encode())
 time.sleep(0.3)
 while True:
     for at in range(0, len(data), 4096):
@@ -75,6 +84,9 @@ while True:
         time.sleep(4096 / rate)
 EOF
 pids+=($!)
+}
+ogg_source chain.ogg radio.ogg 128
+ogg_source mono.ogg mono.ogg 64
 # Titles of the MP3 mount change every 2.5 s.
 (
   n=1
@@ -91,6 +103,7 @@ sleep 2   # let the mounts fill their burst buffers
 export SV_RADIO_FAULT="http://127.0.0.1:$(cat "$work/fault.port")"
 export SV_RADIO_MP3="http://127.0.0.1:$port/radio.mp3"
 export SV_RADIO_OGG="http://127.0.0.1:$port/radio.ogg"
+export SV_RADIO_OGG_MONO="http://127.0.0.1:$port/mono.ogg"
 export SV_RADIO_MP3_REF=$(winpath source_mp3.raw)
 export SV_RADIO_OGG_REF=$(winpath source_ogg.raw)
 export SV_RADIO_OUT=$(winpath out)
@@ -113,6 +126,13 @@ if [ -f "$SV_SOURCE_DIR/DSFilters/KwHttpRadio/src/HttpFilesSaver.cpp" ]; then
     title=$(tail -c 125 "$f" | head -c 30 | tr -d '\0')
     artist=$(tail -c 95 "$f" | head -c 30 | tr -d '\0')
     [ "$(basename "$f" .mp3)" = "$artist - $title" ] || fail "tag of $f: '$artist' '$title'"
+  done
+  for f in out/reused/*; do
+    echo "recorded: $f ($(stat -c %s "$f") bytes)"
+    case "$f" in
+      *.mp3) mpg123 -t -q "$f" 2> log/mpg123.err || fail "mpg123 -t $f" ;;
+      *.ogg) ogginfo "$f" > log/ogginfo.out 2>&1 || fail "ogginfo $f: $(grep -i -m3 'warn\|error' log/ogginfo.out)" ;;
+    esac
   done
   oggs=(out/ogg/*.ogg)
   [ ${#oggs[@]} -ge 1 ] || fail "Ogg recordings: ${#oggs[@]} files"

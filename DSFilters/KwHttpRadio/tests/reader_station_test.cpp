@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         codes.clear();
         titles.clear();
+        files.clear();
+        tagTitles.clear();
         ResetEvent(ended);
         ResetEvent(started);
         ResetEvent(failed);
@@ -132,6 +135,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return lastUrl;
     }
+    // "artist - title" from the tag texts at each title change.
+    std::vector<std::string> TagTitles()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return tagTitles;
+    }
+    // Paths of the files reported closed (1237).
+    std::vector<std::string> Files()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return files;
+    }
 
     Com<IBaseFilter> filter;
     Com<IKWHttpRadio2> radio;
@@ -141,18 +156,42 @@ private:
     static LONG STDMETHODCALLTYPE Callback(const HttpRadioStationInfo* info, void* user)
     {
         Radio* self = static_cast<Radio*>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->codes.push_back(info->nNotifyCode);
-        if (info->nNotifyCode == HTTPRADIO_TITLE_CHANGED)
-            self->titles.emplace_back(info->szStreamTitle);
-        if (info->nNotifyCode == HTTPRADIO_THREAD_ENDED)
-            SetEvent(self->ended);
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->Record(info);
+        }
+        // An owner that switches recording on when the stream starts does it here, before
+        // the first chunk is handled (the notification comes first).
+        if (info->nNotifyCode == HTTPRADIO_STARTED && self->recordOnStart)
+            self->radio->SetRecording(TRUE, FALSE);
         return 0;
     }
+    void Record(const HttpRadioStationInfo* info)
+    {
+        Radio* self = this;
+        self->codes.push_back(info->nNotifyCode);
+        if (info->nNotifyCode == HTTPRADIO_TITLE_CHANGED)
+        {
+            self->titles.emplace_back(info->szStreamTitle);
+            self->tagTitles.push_back(std::string(info->szTags[HTTPRADIO_TAG_ARTIST]) + " - " +
+                                      info->szTags[HTTPRADIO_TAG_TITLE]);
+        }
+        if (info->nNotifyCode == HTTPRADIO_FILE_CLOSED)
+            self->files.emplace_back(info->szFilePath);
+        if (info->nNotifyCode == HTTPRADIO_THREAD_ENDED)
+            SetEvent(self->ended);
+    }
+
+public:
+    bool recordOnStart = false;
+
+private:
 
     std::mutex m_mutex;
     std::vector<int> codes;
     std::vector<std::string> titles;
+    std::vector<std::string> files;
+    std::vector<std::string> tagTitles;
     std::string lastUrl;
 };
 
@@ -278,9 +317,11 @@ TEST_F(RadioTest, DropLeavesEveryByteInATaggedFile)
     EXPECT_EQ(r.radio->SetStreamTitlePattern("%1 - %2"), S_OK);
     EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
     EXPECT_EQ(r.radio->SetDefFileName("Dropped"), S_OK);
+    // Recording goes on at 1228 in the callback: switched on later (after the event), the
+    // first chunk may already be handled without it.
+    r.recordOnStart = true;
     ASSERT_EQ(r.Start(Fault("/close/30000")), S_OK);
     ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
     ASSERT_TRUE(r.WaitEnded(20000));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1233, 1235, 1237, 1229, 1230}));
     WIN32_FIND_DATAA fd;
@@ -581,6 +622,151 @@ TEST_F(RadioTest, OggStationThroughAGraph)
     if (Env("SV_RADIO_OGG").empty())
         GTEST_SKIP() << "no station";
     PlayStation(Env("SV_RADIO_OGG"), Env("SV_RADIO_OGG_REF"), Env("SV_RADIO_OUT") + "\\ogg", 8);
+}
+
+// One filter, four stations in turn: MP3 with titles, Ogg 44.1 kHz stereo, Ogg 22.05 kHz mono,
+// MP3 without in-band metadata. Each run's output format, titles and file names are its own.
+TEST_F(RadioTest, ReusedFilterTakesEachStationsOwnFormatTitlesAndFiles)
+{
+    if (Env("SV_RADIO_MP3").empty() || Env("SV_RADIO_OGG_MONO").empty())
+        GTEST_SKIP() << "no stations";
+    struct Run
+    {
+        std::string url;
+        DWORD rate;
+        WORD channels;
+        const char* titlePrefix;   // every title and file of the run starts so; null: none
+    } runs[] = {
+        {Env("SV_RADIO_MP3"), 44100, 2, "Station Artist "},
+        {Env("SV_RADIO_OGG"), 44100, 2, "Ogg Artist "},
+        {Env("SV_RADIO_OGG_MONO"), 22050, 1, "Mono Artist - Mono Song"},
+        {Fault("/close/200000"), 44100, 2, nullptr},
+    };
+    Radio r;
+    ASSERT_TRUE(r.Ok());
+    const std::string folder = Env("SV_RADIO_OUT") + "\\reused";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    EXPECT_EQ(r.radio->SetStreamTitlePattern("%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
+    EXPECT_EQ(r.radio->SetTrackSplitting(0, 0), S_OK);
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.url);
+        ASSERT_EQ(r.Start(run.url), S_OK);
+        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+        EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
+        {
+            Com<IGraphBuilder> graph;
+            ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ppv()), S_OK);
+            Com<IBaseFilter> grabber, null;
+            ASSERT_EQ(CoCreateInstance(kGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabber.ppv()), S_OK);
+            ASSERT_EQ(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, null.ppv()), S_OK);
+            ASSERT_EQ(graph->AddFilter(r.filter.p, L"KW Http Radio"), S_OK);
+            ASSERT_EQ(graph->AddFilter(grabber.p, L"Grabber"), S_OK);
+            ASSERT_EQ(graph->AddFilter(null.p, L"Null"), S_OK);
+            Com<ISampleGrabber> sg;
+            ASSERT_EQ(grabber->QueryInterface(IID_ISampleGrabber, sg.ppv()), S_OK);
+            Collector collector;
+            sg->SetCallback(&collector, 0);
+            Com<IPin> out, gin, gout, nin;
+            ASSERT_EQ(FindPin(r.filter.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(out.ppv())), S_OK);
+            ASSERT_EQ(FindPin(grabber.p, PINDIR_INPUT, reinterpret_cast<IPin**>(gin.ppv())), S_OK);
+            ASSERT_EQ(FindPin(grabber.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(gout.ppv())), S_OK);
+            ASSERT_EQ(FindPin(null.p, PINDIR_INPUT, reinterpret_cast<IPin**>(nin.ppv())), S_OK);
+            ASSERT_EQ(graph->ConnectDirect(out.p, gin.p, nullptr), S_OK);
+            ASSERT_EQ(graph->ConnectDirect(gout.p, nin.p, nullptr), S_OK);
+            AM_MEDIA_TYPE connected{};
+            ASSERT_EQ(out->ConnectionMediaType(&connected), S_OK);
+            const WAVEFORMATEX wfx = *reinterpret_cast<WAVEFORMATEX*>(connected.pbFormat);
+            FreeMediaType(connected);
+            EXPECT_EQ(wfx.nSamplesPerSec, run.rate);
+            EXPECT_EQ(wfx.nChannels, run.channels);
+            Com<IMediaFilter> mf;
+            ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, mf.ppv()), S_OK);
+            mf->SetSyncSource(nullptr);
+            Com<IMediaControl> control;
+            ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ppv()), S_OK);
+            ASSERT_TRUE(SUCCEEDED(control->Run()));
+            Sleep(2000);
+            control->Stop();
+            graph->RemoveFilter(r.filter.p);
+            std::lock_guard<std::mutex> lock(collector.mutex);
+            EXPECT_GT(collector.pcm.size(), size_t(wfx.nAvgBytesPerSec) / 2) << "sound of the run";
+        }
+        EXPECT_EQ(r.radio->Stop(), S_OK);
+        ASSERT_TRUE(r.WaitEnded(5000));
+        // A title change reports the stream title (MP3) or the tag texts (Ogg).
+        const std::vector<std::string> streamTitles = r.Titles(), tagTitles = r.TagTitles(), files = r.Files();
+        std::vector<std::string> titles;
+        std::string list;
+        for (size_t i = 0; i < streamTitles.size(); ++i)
+        {
+            titles.push_back(streamTitles[i].empty() ? tagTitles[i] : streamTitles[i]);
+            list += "'" + titles.back() + "' ";
+        }
+        // Before the first title arrives the default name stands in ("unknown").
+        if (run.titlePrefix)
+            EXPECT_FALSE(titles.empty());
+        for (const std::string& t : titles)
+        {
+            if (t == "unknown")
+                continue;
+            if (run.titlePrefix)
+                EXPECT_EQ(t.compare(0, std::strlen(run.titlePrefix), run.titlePrefix), 0) << list;
+            else
+                for (const char* other : {"Station Artist", "Ogg Artist", "Mono Artist"})
+                    EXPECT_EQ(t.find(other), std::string::npos) << list;
+        }
+        ASSERT_FALSE(files.empty()) << "no recording reported";
+        for (const std::string& f : files)
+        {
+            const std::string name = f.substr(f.find_last_of('\\') + 1);
+            if (name.compare(0, 7, "unknown") == 0)
+                continue;
+            if (run.titlePrefix)
+                EXPECT_EQ(name.compare(0, std::strlen(run.titlePrefix), run.titlePrefix), 0) << f;
+            else
+                for (const char* other : {"Station Artist", "Ogg Artist", "Mono Artist"})
+                    EXPECT_EQ(name.find(other), std::string::npos) << f;
+        }
+    }
+}
+
+// With recording off, the output going inactive (the graph stops) ends the reader by itself.
+TEST_F(RadioTest, StoppingTheGraphWithRecordingOffEndsTheReader)
+{
+    if (Env("SV_RADIO_MP3").empty())
+        GTEST_SKIP() << "no station";
+    Radio r;
+    ASSERT_TRUE(r.Ok());
+    ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
+    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+    {
+        Com<IGraphBuilder> graph;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ppv()), S_OK);
+        Com<IBaseFilter> null;
+        ASSERT_EQ(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, null.ppv()), S_OK);
+        ASSERT_EQ(graph->AddFilter(r.filter.p, L"KW Http Radio"), S_OK);
+        ASSERT_EQ(graph->AddFilter(null.p, L"Null"), S_OK);
+        Com<IPin> out, nin;
+        ASSERT_EQ(FindPin(r.filter.p, PINDIR_OUTPUT, reinterpret_cast<IPin**>(out.ppv())), S_OK);
+        ASSERT_EQ(FindPin(null.p, PINDIR_INPUT, reinterpret_cast<IPin**>(nin.ppv())), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(out.p, nin.p, nullptr), S_OK);
+        Com<IMediaFilter> mf;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, mf.ppv()), S_OK);
+        mf->SetSyncSource(nullptr);
+        Com<IMediaControl> control;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ppv()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        Sleep(1000);
+        EXPECT_FALSE(r.WaitEnded(0)) << "the reader ended while the graph ran";
+        control->Stop();
+        graph->RemoveFilter(r.filter.p);
+    }
+    EXPECT_TRUE(r.WaitEnded(5000)) << "the reader still runs after the graph stopped";
+    const std::vector<int> codes = r.Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 1230);
 }
 
 // Start and stop many times: no hang, and handles and memory do not grow.

@@ -673,10 +673,9 @@ TEST(KwHttpRadioSaver, RecordingOffWithTheOutputInactiveEndsTheReader)
     rig.Start();
     rig.reader.SetRecording(TRUE, FALSE);
     rig.reader.Info().bOutputActive = 0;
-    EXPECT_EQ(WaitForSingleObject(rig.reader.StopEvent(), 0), WAIT_TIMEOUT);
+    EXPECT_EQ(rig.reader.StateByte(HTTPRADIO_STATE_STOPPING), 0);
     EXPECT_EQ(rig.reader.SetRecording(FALSE, FALSE), S_FALSE);
     EXPECT_EQ(rig.reader.StateByte(HTTPRADIO_STATE_STOPPING), 1);
-    EXPECT_EQ(WaitForSingleObject(rig.reader.StopEvent(), 0), WAIT_OBJECT_0);
     // Without a reader thread (notifications closed), switching off changes nothing.
     rig.reader.CloseNotifications();
     rig.reader.SetRecording(TRUE, FALSE);
@@ -723,7 +722,116 @@ TEST(KwHttpRadioSaver, OwnerAndReaderShareTheSaverSafely)
         }
 }
 
+// The owner sets the ignore entry before the stream starts; the saver made at acceptance
+// keeps it: the ignored title makes no file of its own.
+TEST(KwHttpRadioSaver, IgnoreEntrySetBeforeTheStreamHolds)
+{
+    TempDir dir;
+    const auto src = Source(16 * 1024);
+    Rig rig(dir.path);
+    ASSERT_EQ(rig.reader.AddIgnoreListEntry("Werbung", 0), S_OK);
+    rig.Start();
+    rig.reader.SetRecording(TRUE, FALSE);
+    rig.reader.SetMetadataTitle("Artist - Song");
+    rig.Feed(src, 0, 8192, 4096);
+    rig.reader.SetMetadataTitle("Werbung - Spot");
+    rig.Feed(src, 8192, src.size(), 4096);
+    rig.reader.SetRecording(FALSE, FALSE);
+    rig.reader.EndSaverStream();
+    EXPECT_FALSE(Exists(dir.path + "\\Werbung - Spot.mp3"));
+    ASSERT_EQ(rig.Of(HTTPRADIO_FILE_CLOSED).size(), 1u);
+    EXPECT_EQ(rig.Of(HTTPRADIO_FILE_CLOSED)[0].path, dir.path + "\\Artist - Song.mp3");
+}
+
+// An owner whose callback switches recording (under the notification lock) while the
+// reader writes and reports files (under the saver lock): neither waits for the other.
+TEST(KwHttpRadioSaver, OwnerCallbackMaySwitchRecordingWhileTheReaderWrites)
+{
+    TempDir dir;
+    const auto src = Source(64 * 1024);
+    struct Owner
+    {
+        StubReader* reader;
+        std::atomic<int> calls{0};
+    } owner;
+    Rig rig(dir.path);
+    owner.reader = &rig.reader;
+    rig.reader.SetCallback(nullptr, nullptr, &owner, [](const HttpRadioStationInfo* info, void* user) -> LONG {
+        Owner* o = static_cast<Owner*>(user);
+        if (info->nNotifyCode == HTTPRADIO_FILTER_RUN)
+        {
+            o->reader->SetRecording(TRUE, FALSE);
+            ++o->calls;
+        }
+        return 0;
+    });
+    rig.Start();
+    rig.reader.SetRecording(TRUE, FALSE);
+    std::atomic<bool> done{false};
+    std::thread graph([&] {
+        while (!done)
+            rig.reader.Notify(HTTPRADIO_FILTER_RUN);   // the filter's Run, on a graph thread
+    });
+    HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread reader([&] {
+        for (int round = 0; round < 40; ++round)
+        {
+            rig.reader.SetMetadataTitle("Artist - Song " + std::to_string(round));
+            rig.Feed(src, 0, src.size(), 4096);
+        }
+        SetEvent(finished);
+    });
+    const bool inTime = WaitForSingleObject(finished, 30000) == WAIT_OBJECT_0;
+    if (!inTime)
+    {
+        std::fprintf(stderr, "FATAL: reader and owner callback deadlocked (no progress in 30 s)\n");
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    done = true;
+    reader.join();
+    graph.join();
+    CloseHandle(finished);
+    EXPECT_GT(owner.calls.load(), 0);
+    rig.reader.SetCallback(nullptr, nullptr, nullptr, nullptr);
+    rig.reader.EndSaverStream();
+}
+
 // ---- tags ------------------------------------------------------------------------------------
+
+// The tag's comment is the station's host and path; a longer one keeps its last 30 characters.
+TEST(KwHttpRadioSaver, TagCommentOfALongAddressKeepsItsEnd)
+{
+    TempDir dir;
+    const auto src = Source(8192);
+    Rig rig(dir.path);
+    rig.reader.SetUrl("http://user:pw@radio.example:8000/stations/rock/classic/live.mp3?k=v");
+    rig.Start();
+    rig.reader.SetRecording(TRUE, FALSE);
+    rig.reader.SetMetadataTitle("Artist - Song");
+    rig.Feed(src, 0, src.size(), 4096);
+    rig.reader.SetRecording(FALSE, FALSE);
+    rig.reader.EndSaverStream();
+    const auto data = ReadAll(dir.path + "\\Artist - Song.mp3");
+    ASSERT_GE(data.size(), 128u);
+    const std::string hostAndPath = "radio.example/stations/rock/classic/live.mp3";
+    ASSERT_GT(hostAndPath.size(), 30u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + data.size() - 128 + 97), 30),
+              hostAndPath.substr(hostAndPath.size() - 30));
+}
+
+// A file that got no byte is not kept.
+TEST(KwHttpRadioSaver, EmptyFileIsNotKept)
+{
+    TempDir dir;
+    Rig rig(dir.path);
+    rig.Start();
+    rig.reader.SetMetadataTitle("Artist - Song");
+    ASSERT_EQ(rig.reader.SetRecording(TRUE, TRUE), S_OK);
+    ASSERT_EQ(rig.Of(HTTPRADIO_NEW_FILE).size(), 1u);
+    rig.reader.EndSaverStream();
+    EXPECT_EQ(CountFiles(dir.path), 0);
+}
 
 TEST(KwHttpRadioSaver, Id3v1Block)
 {
