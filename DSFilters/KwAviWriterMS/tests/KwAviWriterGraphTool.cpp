@@ -1,0 +1,89 @@
+// Writes an AVI file through the writer filter in Wine's filter graph manager, for the file
+// checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
+//   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume-bytes]
+// The source goes through Wine's file source and AVI splitter, or through the packet
+// source. Prints one line "result ..." with the writer's counters and the time taken.
+#include <initguid.h>
+
+#include "WriterGraph.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+CFactoryTemplate g_Templates[1] = {};
+int g_cTemplates = 0;
+
+// How long to wait for the end (AVIWRITER_WAIT_MS, default two minutes).
+static DWORD WaitMs()
+{
+    const char* v = getenv("AVIWRITER_WAIT_MS");
+    return v ? DWORD(strtoul(v, NULL, 10)) : 120000;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume-bytes]\n", argv[0]);
+        return 2;
+    }
+    CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    int rc = 1;
+    {
+        WriterGraph g;
+        HRESULT hr = g.Init();
+        if (SUCCEEDED(hr))
+            hr = g.NoClock();
+        if (SUCCEEDED(hr))
+            hr = g.SetFileName(argv[3]);
+        int connected = 0;
+        if (SUCCEEDED(hr))
+            hr = strcmp(argv[1], "splitter") == 0 ? g.BuildSplitter(argv[2], &connected)
+                                                  : g.BuildPackets(argv[2], &connected);
+        Ptr<IDSAviWriterEx> ex;
+        if (SUCCEEDED(hr))
+            hr = g.writer.As(IID_IDSAviWriterEx, ex);
+        if (SUCCEEDED(hr) && argc > 4)
+            hr = ex->SetMaxVolumeSize(_strtoi64(argv[4], NULL, 10));
+        if (FAILED(hr)) {
+            printf("result error=0x%08lX stage=build\n", hr);
+            return 1;
+        }
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        hr = g.control->Run();
+        long ev = SUCCEEDED(hr) ? g.WaitFor(EC_COMPLETE, WaitMs()) : 0;
+        QueryPerformanceCounter(&t1);
+        LONGLONG frames = 0, bytes = 0, position = 0;
+        Ptr<IDSAviWriterExPassThru> pt;
+        Ptr<IDSAviWriterExPassThru_2> pt2;
+        Ptr<IMediaSeeking> seeking;
+        g.writer.As(IID_IDSAviWriterExPassThru, pt);
+        g.writer.As(IID_IDSAviWriterExPassThru_2, pt2);
+        g.writer.As(IID_IMediaSeeking, seeking);
+        if (pt)
+            pt->GetBytesWritten(&bytes);
+        if (pt2)
+            pt2->GetFramesWritten(&frames, 0);
+        if (seeking)
+            seeking->GetCurrentPosition(&position);
+        const double secs = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
+        printf("result run=0x%08lX event=%ld pins=%d frames=%lld bytes=%lld position=%lld seconds=%.3f\n", hr, ev,
+               connected, frames, bytes, position, secs);
+        if (ev != EC_COMPLETE && g.sources.size() == 1) {
+            Ptr<ISvPacketSource> ps;
+            LONG n0 = -1, n1 = -1;
+            if (SUCCEEDED(g.sources[0]->QueryInterface(IID_ISvPacketSource, ps.PPV()))) {
+                HRESULT h0 = ps->GetDelivered(0, &n0), h1 = ps->GetDelivered(1, &n1);
+                printf("delivered %ld%s %ld%s\n", n0, h0 == S_FALSE ? " (in Deliver)" : "", n1,
+                       h1 == S_FALSE ? " (in Deliver)" : "");
+            }
+        }
+        g.control->Stop();
+        rc = SUCCEEDED(hr) && ev == EC_COMPLETE ? 0 : 1;
+        // Releasing the graph releases the writer, which finalises the file.
+    }
+    CoUninitialize();
+    return rc;
+}
