@@ -1,8 +1,10 @@
 // Writes an AVI file through the writer filter in Wine's filter graph manager, for the file
 // checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
-//   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume-bytes]
+//   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18]
 // The source goes through Wine's file source and AVI splitter, or through the packet
 // source. Prints one line "result ..." with the writer's counters and the time taken.
+// With stop18 the writer's "stop writing" slot finalises the file while the filter still
+// exists, and the file is copied to <out.avi>.slot18 before the graph is released.
 #include <initguid.h>
 
 #include "WriterGraph.h"
@@ -24,7 +26,7 @@ static DWORD WaitMs()
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume-bytes]\n", argv[0]);
+        fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18]\n", argv[0]);
         return 2;
     }
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
@@ -43,8 +45,13 @@ int main(int argc, char** argv)
         Ptr<IDSAviWriterEx> ex;
         if (SUCCEEDED(hr))
             hr = g.writer.As(IID_IDSAviWriterEx, ex);
-        if (SUCCEEDED(hr) && argc > 4)
-            hr = ex->SetMaxVolumeSize(_strtoi64(argv[4], NULL, 10));
+        bool stop18 = false;
+        for (int i = 4; i < argc && SUCCEEDED(hr); ++i) {
+            if (strncmp(argv[i], "volume=", 7) == 0)
+                hr = ex->SetMaxVolumeSize(_strtoi64(argv[i] + 7, NULL, 10));
+            else if (strcmp(argv[i], "stop18") == 0)
+                stop18 = true;
+        }
         if (FAILED(hr)) {
             printf("result error=0x%08lX stage=build\n", hr);
             return 1;
@@ -81,6 +88,25 @@ int main(int argc, char** argv)
             }
         }
         g.control->Stop();
+        if (stop18) {
+            // The file being written (the last volume) is finished at once.
+            LPOLESTR name = NULL;
+            Ptr<IFileSinkFilter> sink;
+            g.writer.As(IID_IFileSinkFilter, sink);
+            if (sink)
+                sink->GetCurFile(&name, NULL);
+            char current[MAX_PATH] = "";
+            if (name) {
+                WideCharToMultiByte(CP_ACP, 0, name, -1, current, MAX_PATH, NULL, NULL);
+                CoTaskMemFree(name);
+            }
+            HRESULT hs = ex->StopWriting();
+            const std::string copy = std::string(current) + ".slot18";
+            if (hs != S_OK || !CopyFileA(current, copy.c_str(), FALSE)) {
+                printf("result error=0x%08lX stage=stop18\n", hs);
+                return 1;
+            }
+        }
         rc = SUCCEEDED(hr) && ev == EC_COMPLETE ? 0 : 1;
         // Releasing the graph releases the writer, which finalises the file.
     }
