@@ -87,7 +87,9 @@ STDMETHODIMP CKwAviWriterMSFilter::NonDelegatingQueryInterface(REFIID riid, void
         return GetInterface(static_cast<IDSAviWriterExControls*>(this), ppv);
     if (riid == IID_IAviWriterMSControl)
         return GetInterface(static_cast<IAviWriterMSControl*>(this), ppv);
-    if (riid == IID_IMediaSeeking) {
+    // The pass-through answers seeking; IMediaPosition, which it also implements, is asked
+    // for after IMediaSeeking.
+    if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition) {
         if (!m_passThru) {
             HRESULT hr = S_OK;
             m_passThru = new (std::nothrow) CKwMultiPinPosPassThru(this, GetOwner(), &hr);
