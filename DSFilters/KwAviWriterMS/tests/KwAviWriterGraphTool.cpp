@@ -1,6 +1,7 @@
 // Writes an AVI file through the writer filter in Wine's filter graph manager, for the file
 // checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
 //   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18]
+//   KwAviWriterGraphTool synthetic <W>x<H>x<frames> <out.avi>   (made-up YUY2 video)
 // The source goes through Wine's file source and AVI splitter, or through the packet
 // source. Prints one line "result ..." with the writer's counters and the time taken.
 // With stop18 the writer's "stop writing" slot finalises the file while the filter still
@@ -8,6 +9,9 @@
 #include <initguid.h>
 
 #include "WriterGraph.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +44,9 @@ int main(int argc, char** argv)
             hr = g.SetFileName(argv[3]);
         int connected = 0;
         if (SUCCEEDED(hr))
-            hr = strcmp(argv[1], "splitter") == 0 ? g.BuildSplitter(argv[2], &connected)
-                                                  : g.BuildPackets(argv[2], &connected);
+            hr = strcmp(argv[1], "splitter") == 0    ? g.BuildSplitter(argv[2], &connected)
+                 : strcmp(argv[1], "synthetic") == 0 ? g.BuildSynthetic(argv[2], &connected)
+                                                     : g.BuildPackets(argv[2], &connected);
         Ptr<IDSAviWriterEx> ex;
         if (SUCCEEDED(hr))
             hr = g.writer.As(IID_IDSAviWriterEx, ex);
@@ -108,7 +113,23 @@ int main(int argc, char** argv)
             }
         }
         rc = SUCCEEDED(hr) && ev == EC_COMPLETE ? 0 : 1;
-        // Releasing the graph releases the writer, which finalises the file.
+        // Releasing the graph releases the writer, which finalises the file; then the file is
+        // flushed to the disk, as the core's benchmark does.
+        ex.Reset();
+        pt.Reset();
+        pt2.Reset();
+        seeking.Reset();
+        g.Release();
+        int fd = _open(argv[3], _O_RDWR | _O_BINARY);
+        if (fd >= 0) {
+            _commit(fd);
+            _close(fd);
+        }
+        LARGE_INTEGER t2;
+        QueryPerformanceCounter(&t2);
+        const double all = double(t2.QuadPart - t0.QuadPart) / double(f.QuadPart);
+        printf("bench bytes=%lld seconds=%.3f rate=%.1f MB/s (run, finalise, flush)\n", bytes, all,
+               double(bytes) / all / 1e6);
     }
     CoUninitialize();
     return rc;

@@ -4,6 +4,7 @@
 #pragma once
 #include <streams.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,23 @@ public:
             *ppControl = ctl.Get();
             ctl->AddRef();
         }
+        return ConnectOutputs(src.Get(), connected);
+    }
+    // The packet source's made-up uncompressed video ("WxHxN": size and frame count).
+    HRESULT BuildSynthetic(const std::string& spec, int* connected)
+    {
+        long w = 0, h = 0, n = 0;
+        if (sscanf(spec.c_str(), "%ldx%ldx%ld", &w, &h, &n) != 3)
+            return E_INVALIDARG;
+        Ptr<IBaseFilter> src;
+        HRESULT hr = CreateFrom(PacketModule(), CLSID_SvPacketSource, IID_IBaseFilter, src.PPV());
+        if (FAILED(hr))
+            return hr;
+        Ptr<ISvPacketSource> ctl;
+        if (FAILED(hr = src.As(IID_ISvPacketSource, ctl)) || FAILED(hr = ctl->SetSynthetic(w, h, n)))
+            return hr;
+        if (FAILED(hr = AddSource(src.Get(), L"Synthetic")))
+            return hr;
         return ConnectOutputs(src.Get(), connected);
     }
     HRESULT ConnectOutputs(IBaseFilter* f, int* connected)

@@ -116,9 +116,34 @@ public:
         return m_pins[size_t(pin)]->m_inDeliver ? S_FALSE : S_OK;
     }
 
+    STDMETHODIMP SetSynthetic(LONG width, LONG height, LONG frames) override
+    {
+        CAutoLock l(&m_lock);
+        if (width <= 0 || height <= 0 || frames <= 0 || !m_pins.empty())
+            return E_INVALIDARG;
+        BITMAPINFOHEADER bih = {};
+        bih.biSize = sizeof bih;
+        bih.biWidth = width;
+        bih.biHeight = height;
+        bih.biPlanes = 1;
+        bih.biBitCount = 16;
+        bih.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+        bih.biSizeImage = DWORD(width * height * 2);
+        m_synthetic.fccType = kFccVids;
+        m_synthetic.scale = 1;
+        m_synthetic.rate = 25;
+        m_synthetic.format.assign(reinterpret_cast<BYTE*>(&bih), reinterpret_cast<BYTE*>(&bih) + sizeof bih);
+        m_synthetic.chunks.assign(size_t(frames), AviChunkRef{-1, bih.biSizeImage, true});
+        HRESULT hr = S_OK;
+        m_pins.emplace_back(new CPacketPin(this, &m_lock, &hr, L"Video", &m_reader, &m_synthetic));
+        IncrementPinVersion();
+        return hr;
+    }
+
     volatile bool m_holdAudio = false;
 
 private:
+    AviStreamRef m_synthetic;
     CCritSec m_lock;
     AviChunkReader m_reader;
     std::vector<std::unique_ptr<CPacketPin>> m_pins;
@@ -262,7 +287,9 @@ void CPacketPin::Stream()
             return;   // decommitted: stopping
         BYTE* p = NULL;
         sample->GetPointer(&p);
-        if (!m_reader->Read(chunks[i], p)) {
+        if (chunks[i].offset < 0) {
+            memcpy(p, &i, sizeof i);   // made up: only its number is written
+        } else if (!m_reader->Read(chunks[i], p)) {
             sample->Release();
             return;
         }

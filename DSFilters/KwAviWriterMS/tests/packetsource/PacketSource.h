@@ -1,6 +1,6 @@
 // Test-only filter module (never shipped): a source that pushes the chunks of an AVI file,
 // one output pin per stream, with the chunks' times and key flags, straight from the file
-// (no parser in between).
+// (no parser in between); or made-up uncompressed video for the benchmark.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
@@ -18,4 +18,7 @@ ISvPacketSource : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetHoldAudio(BOOL hold) = 0;
     // Samples delivered by a pin in the current run; S_FALSE while its thread is in Deliver.
     virtual HRESULT STDMETHODCALLTYPE GetDelivered(int pin, LONG* count) = 0;
+    // Instead of a file: one video pin of uncompressed YUY2 frames at 25 per second, made
+    // up here (each stamped with its number), for the benchmark.
+    virtual HRESULT STDMETHODCALLTYPE SetSynthetic(LONG width, LONG height, LONG frames) = 0;
 };
