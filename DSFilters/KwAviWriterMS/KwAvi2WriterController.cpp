@@ -357,8 +357,7 @@ HRESULT CKwAvi2WriterController::StopWriting()
     if (!m_writer)
         return S_FALSE;
     HRESULT hr = m_writer->Close(FALSE);
-    DeleteWriter();
-    m_outputMode = kAviWriterModeNone;
+    DeleteWriter();   // none until the output mode is set again
     return hr;
 }
 

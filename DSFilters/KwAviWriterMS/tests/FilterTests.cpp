@@ -214,6 +214,14 @@ TEST_F(WriterTest, InterfacesAndTheirAnswersBeforeAnyConnection)
     EXPECT_EQ(cfg->SetOutputMode(1), S_OK);
     EXPECT_EQ(ex->GetMaxVolumeSize(&v), S_OK);
     EXPECT_EQ(v, 0);   // a new writer
+    // Stopping the writing drops the writer (it had no open file to close) until the mode
+    // is set again; the mode itself stays.
+    EXPECT_EQ(ex->StopWriting(), S_FALSE);
+    EXPECT_EQ(ex->GetMaxVolumeSize(&v), S_FALSE);
+    EXPECT_EQ(cfg->GetOutputMode(&mode), S_OK);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(cfg->SetOutputMode(1), S_OK);
+    EXPECT_EQ(ex->GetMaxVolumeSize(&v), S_OK);
 }
 
 TEST_F(WriterTest, SeekingWithOnlyTheFirstPin)
