@@ -354,6 +354,10 @@ TEST_F(WriterTest, SeekingCombinesThePinsAndReportsTheWritersPosition)
     EXPECT_EQ(d, 120000000);   // the longer audio
     EXPECT_EQ(own->GetStopPosition(&stop), S_OK);
     EXPECT_EQ(stop, 100000000);   // the earlier stop, the video's
+    LONGLONG graphStop = 0;
+    EXPECT_EQ(graphSeeking->GetStopPosition(&graphStop), S_OK);
+    EXPECT_EQ(graphStop, 100000000);
+    // Wine's graph combines the capabilities itself; the filter's own answers:
     struct { DWORD caps; HRESULT hr; } table[] = {{0x3F, S_OK}, {0x01, S_FALSE}, {0x40, E_FAIL}};
     for (auto& row : table) {
         DWORD c = row.caps;
