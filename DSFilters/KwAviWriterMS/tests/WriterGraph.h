@@ -167,10 +167,10 @@ public:
         return ConnectOutputs(src.Get(), connected);
     }
     // The packet source's made-up uncompressed video ("WxHxN": size and frame count).
-    HRESULT BuildSynthetic(const std::string& spec, int* connected)
+    HRESULT BuildSynthetic(const std::string& size, int* connected)
     {
         long w = 0, h = 0, n = 0;
-        if (sscanf(spec.c_str(), "%ldx%ldx%ld", &w, &h, &n) != 3)
+        if (sscanf(size.c_str(), "%ldx%ldx%ld", &w, &h, &n) != 3)
             return E_INVALIDARG;
         Ptr<IBaseFilter> src;
         HRESULT hr = CreateFrom(PacketModule(), CLSID_SvPacketSource, IID_IBaseFilter, src.PPV());
