@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -475,9 +476,10 @@ CKwAvi2AudioStream::CKwAvi2AudioStream(const AM_MEDIA_TYPE* mt, int inputIndex, 
     m_info.dwSampleSize = m_blockAlign;
     MakeHeader();
 
-    try {
-        m_buffer.resize(m_audioBufferSize);
-    } catch (...) {
+    // Not cleared: pages of the 8 MiB are only touched once audio arrives, so rebuilding
+    // the streams of many pins at each connection stays cheap.
+    m_buffer.reset(new (std::nothrow) BYTE[m_audioBufferSize]);
+    if (!m_buffer) {
         *phr = E_OUTOFMEMORY;
         return;
     }
@@ -509,7 +511,7 @@ void CKwAvi2AudioStream::CompactLocked()
     const DWORD from = m_handedOut ? m_blockStart : m_read;
     if (from == 0)
         return;
-    memmove(m_buffer.data(), m_buffer.data() + from, m_write - from);
+    memmove(m_buffer.get(), m_buffer.get() + from, m_write - from);
     m_write -= from;
     m_read -= from;
     m_blockStart -= from;
@@ -537,7 +539,7 @@ HRESULT CKwAvi2AudioStream::PushData(const BYTE* data, DWORD size, DWORD, LONGLO
         }
         DWORD n = std::min(left, m_capacity - m_write);
         if (n) {
-            memcpy(m_buffer.data() + m_write, data, n);
+            memcpy(m_buffer.get() + m_write, data, n);
             m_write += n;
             data += n;
             left -= n;
@@ -575,7 +577,7 @@ IDataFrame* CKwAvi2AudioStream::GetFrame(LONGLONG)
         }
         if (size) {
             m_blockStart = m_read;
-            m_frame.m_data = m_buffer.data() + m_blockStart;
+            m_frame.m_data = m_buffer.get() + m_blockStart;
             m_frame.m_size = size;
             m_frame.m_samples = tail ? size / m_blockAlign : m_samplesPerBlock;
             m_frame.m_duration = m_duration;

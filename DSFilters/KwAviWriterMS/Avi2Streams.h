@@ -9,6 +9,7 @@
 #include "core/AviFormat.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 enum Avi2StreamKind { kAvi2None = -1, kAvi2Video = 0, kAvi2Audio = 1, kAvi2Text = 3 };
@@ -244,7 +245,7 @@ private:
     void CompactLocked();
     DWORD AvailableLocked() const { return m_write - m_read; }
 
-    std::vector<BYTE> m_buffer;
+    std::unique_ptr<BYTE[]> m_buffer;
     DWORD m_capacity = 0;
     DWORD m_write = 0;
     DWORD m_blockStart = 0;

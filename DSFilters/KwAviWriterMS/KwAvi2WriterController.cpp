@@ -1,0 +1,508 @@
+#include "KwAvi2WriterController.h"
+#include "Avi2Trace.h"
+#include "KwAviWriterMSFilter.h"
+#include "KwAviWriterMSInterfaces.h"
+
+#include <amvideo.h>
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <new>
+
+namespace {
+
+class AutoLock {
+public:
+    explicit AutoLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~AutoLock() { LeaveCriticalSection(&m_cs); }
+    AutoLock(const AutoLock&) = delete;
+    AutoLock& operator=(const AutoLock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+bool IsVideoType(const AM_MEDIA_TYPE* mt)
+{
+    return mt->majortype == MEDIATYPE_Video && mt->formattype == FORMAT_VideoInfo;
+}
+
+bool IsAudioType(const AM_MEDIA_TYPE* mt)
+{
+    return mt->majortype == MEDIATYPE_Audio ||
+           (mt->majortype == MEDIATYPE_Stream && mt->subtype == MEDIASUBTYPE_MPEG1Audio &&
+            mt->formattype == FORMAT_WaveFormatEx);
+}
+
+// Traces a failure with where it happened and hands it on.
+HRESULT Traced(HRESULT hr, int line)
+{
+    if (FAILED(hr))
+        KwAviTrace("KwAvi2WriterController.cpp(%d): 0x%08lX", line, static_cast<unsigned long>(hr));
+    return hr;
+}
+#define TRACED(hr) Traced((hr), __LINE__)
+
+} // namespace
+
+CKwAvi2WriterController::CKwAvi2WriterController(CKwAviWriterMSFilter* filter) : m_filter(filter)
+{
+    InitializeCriticalSection(&m_settingsLock);
+    InitializeCriticalSection(&m_streamLock);
+}
+
+CKwAvi2WriterController::~CKwAvi2WriterController()
+{
+    if (m_writer) {
+        m_stop = true;
+        WaitForExit();
+        m_writer->Close(FALSE);
+        DeleteWriter();
+    }
+    // A thread may still run without a writer only in theory; never delete what it reads.
+    m_stop = true;
+    WaitForExit();
+    for (CKwAvi2BaseStream* s : m_streams)
+        delete s;
+    m_streams.clear();
+    DeleteCriticalSection(&m_streamLock);
+    DeleteCriticalSection(&m_settingsLock);
+}
+
+void CKwAvi2WriterController::DeleteWriter()
+{
+    delete m_writer;   // its destructor closes the file
+    m_writer = nullptr;
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+HRESULT CKwAvi2WriterController::SetOutputMode(int mode)
+{
+    AutoLock l(m_settingsLock);
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    DeleteWriter();
+    m_outputMode = kAviWriterModeNone;
+    if (mode == kAviWriterModeAvi) {
+        m_writer = new (std::nothrow) CKWAvi2FileWriter(this);
+        if (!m_writer)
+            return TRACED(E_OUTOFMEMORY);
+    } else if (mode >= kAviWriterModeAsf && mode <= kAviWriterModeWmv) {
+        // The Windows Media file writer is not part of this module yet.
+        return TRACED(E_NOTIMPL);
+    } else {
+        return TRACED(E_INVALIDARG);
+    }
+    m_outputMode = mode;
+    return S_OK;
+}
+
+int CKwAvi2WriterController::GetOutputMode()
+{
+    AutoLock l(m_settingsLock);
+    return m_outputMode;
+}
+
+HRESULT CKwAvi2WriterController::SetFileName(LPCWSTR name)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer || !name)
+        return E_POINTER;
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    return m_writer->SetFileName(name);
+}
+
+std::wstring CKwAvi2WriterController::GetFileName()
+{
+    AutoLock l(m_settingsLock);
+    return m_writer ? m_writer->GetFileName() : std::wstring();
+}
+
+HRESULT CKwAvi2WriterController::SetMode(int mode)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return E_POINTER;
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    return m_writer->SetMode(mode);
+}
+
+HRESULT CKwAvi2WriterController::GetMode(int* mode)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return E_POINTER;
+    return m_writer->GetMode(mode);
+}
+
+HRESULT CKwAvi2WriterController::SetMaxVolumeSize(LONGLONG bytes)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return E_POINTER;
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    return m_writer->SetMaxVolumeSize(bytes);
+}
+
+bool CKwAvi2WriterController::GetMaxVolumeSize(LONGLONG* bytes)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return false;
+    *bytes = m_writer->GetMaxVolumeSize();
+    return true;
+}
+
+bool CKwAvi2WriterController::GetBytesWritten(LONGLONG* bytes)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return false;
+    *bytes = m_writer->GetBytesWritten();
+    return true;
+}
+
+bool CKwAvi2WriterController::GetFramesWritten(LONGLONG* frames)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return false;
+    *frames = m_writer->GetFramesWritten();
+    return true;
+}
+
+bool CKwAvi2WriterController::GetPosition(LONGLONG* position)
+{
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return false;
+    *position = m_writer->GetPosition();
+    return true;
+}
+
+// ---- frame rate ---------------------------------------------------------------------------
+
+void CKwAvi2WriterController::FrameRateFromSource(LONGLONG t)
+{
+    AutoLock l(m_settingsLock);
+    if (m_rate.user)
+        return;
+    const double fps = t > 100 ? 10000000.0 / double(t) : 0.0;
+    if (t > 100 && fps > kMinFrameRate && fps < kMaxFrameRate) {
+        m_rate.frameRate = fps;
+        m_rate.frameDuration = t;
+        m_rate.valid = true;
+        m_rate.fallback = false;
+    } else {
+        m_rate = Avi2FrameRateSettings{};
+    }
+}
+
+HRESULT CKwAvi2WriterController::SetFrameRate(double fps)
+{
+    AutoLock l(m_settingsLock);
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    CKwAvi2BaseStream* first = m_streams.empty() ? nullptr : m_streams.front();
+    if (!first || first->GetKind() != kAvi2Video)
+        return E_FAIL;
+    if (fps > kMinFrameRate && fps < kMaxFrameRate) {
+        m_rate.frameRate = fps;
+        m_rate.frameDuration = LONGLONG(10000000.0 / fps);
+        m_rate.valid = true;
+        m_rate.user = true;
+        m_rate.fallback = false;
+        return S_OK;
+    }
+    m_rate = Avi2FrameRateSettings{};
+    return S_FALSE;
+}
+
+double CKwAvi2WriterController::GetFrameRate()
+{
+    AutoLock l(m_settingsLock);
+    return m_rate.frameRate;
+}
+
+Avi2FrameRateSettings CKwAvi2WriterController::GetFrameRateSettings()
+{
+    AutoLock l(m_settingsLock);
+    return m_rate;
+}
+
+// ---- streams ------------------------------------------------------------------------------
+
+HRESULT CKwAvi2WriterController::AddStream(const AM_MEDIA_TYPE* mt, int inputIndex, LONGLONG duration, LONGLONG stop)
+{
+    if (!mt)
+        return E_POINTER;
+    if (IsVideoType(mt))
+        FrameRateFromSource(mt->cbFormat >= sizeof(VIDEOINFOHEADER) && mt->pbFormat
+                                ? reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->AvgTimePerFrame
+                                : 0);
+    const double fps = GetFrameRate();
+    AutoLock l(m_streamLock);
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    HRESULT hr = S_OK;
+    CKwAvi2BaseStream* s = nullptr;
+    if (IsVideoType(mt))
+        s = new (std::nothrow) CKwAvi2VideoStream(mt, inputIndex, duration, stop, fps, &hr);
+    else if (IsAudioType(mt))
+        s = new (std::nothrow) CKwAvi2AudioStream(mt, inputIndex, duration, stop, &hr);
+    else
+        return E_FAIL;
+    if (!s)
+        return TRACED(E_OUTOFMEMORY);
+    if (FAILED(hr)) {
+        delete s;
+        return TRACED(hr);
+    }
+    try {
+        m_streams.push_back(s);
+    } catch (...) {
+        delete s;
+        return TRACED(E_OUTOFMEMORY);
+    }
+    return S_OK;
+}
+
+CKwAvi2BaseStream* CKwAvi2WriterController::FindStream(int kind, int inputIndex)
+{
+    AutoLock l(m_streamLock);
+    for (CKwAvi2BaseStream* s : m_streams)
+        if (s && s->GetKind() == kind && s->GetInputIndex() == inputIndex)
+            return s;
+    return nullptr;
+}
+
+// The writer thread and the file writers read the array while it cannot change.
+int CKwAvi2WriterController::GetStreamCount() { return int(m_streams.size()); }
+
+CKwAvi2BaseStream* CKwAvi2WriterController::GetStream(int i)
+{
+    return i >= 0 && size_t(i) < m_streams.size() ? m_streams[size_t(i)] : nullptr;
+}
+
+CKwAvi2BaseStream* CKwAvi2WriterController::FindStreamByKind(int kind, int n)
+{
+    for (CKwAvi2BaseStream* s : m_streams)
+        if (s && s->GetKind() == kind && n-- == 0)
+            return s;
+    return nullptr;
+}
+
+HRESULT CKwAvi2WriterController::StopAndClear()
+{
+    if (IsRunning())
+        m_stop = true;
+    // Producers blocked on a full queue return, so the thread's last writes and the pins'
+    // deliveries can finish.
+    {
+        AutoLock l(m_streamLock);
+        for (CKwAvi2BaseStream* s : m_streams)
+            s->Stop();
+    }
+    WaitForExit();
+    AutoLock l(m_streamLock);
+    for (CKwAvi2BaseStream* s : m_streams)
+        delete s;
+    m_streams.clear();
+    return S_OK;
+}
+
+HRESULT CKwAvi2WriterController::StartWriting(BOOL reopen)
+{
+    AutoLock ls(m_settingsLock);
+    AutoLock l(m_streamLock);
+    if (!m_writer)
+        return E_POINTER;
+    if (reopen)
+        return m_writer->Open(TRUE);
+    if (IsRunning())
+        return E_ACCESSDENIED;
+    HRESULT hr = m_writer->Open(FALSE);
+    if (FAILED(hr))
+        return TRACED(hr);
+    if (m_rate.valid)
+        for (CKwAvi2BaseStream* s : m_streams)
+            if (s->GetKind() == kAvi2Audio)
+                static_cast<CKwAvi2AudioStream*>(s)->SetFrameDuration(m_rate.frameDuration);
+    m_stop = false;
+    if (!Create())
+        return TRACED(E_FAIL);
+    m_threadStarted = true;
+    return hr;
+}
+
+HRESULT CKwAvi2WriterController::StopWriting()
+{
+    {
+        AutoLock l(m_settingsLock);
+        if (!m_writer)
+            return S_FALSE;
+        m_stop = true;
+    }
+    {
+        AutoLock l(m_streamLock);
+        for (CKwAvi2BaseStream* s : m_streams)
+            s->ReleaseProducers();
+    }
+    WaitForExit();
+    AutoLock l(m_settingsLock);
+    if (!m_writer)
+        return S_FALSE;
+    HRESULT hr = m_writer->Close(FALSE);
+    DeleteWriter();   // none until the output mode is set again
+    return hr;
+}
+
+// ---- Windows Media profile calls ----------------------------------------------------------
+
+HRESULT CKwAvi2WriterController::ProfileState()
+{
+    if (!m_writer && m_outputMode <= kAviWriterModeAvi)
+        return VFW_E_WRONG_STATE;
+    // Only the Windows Media writer keeps a profile.
+    return E_POINTER;
+}
+
+HRESULT CKwAvi2WriterController::ResetProfile()
+{
+    AutoLock l(m_settingsLock);
+    return ProfileState();
+}
+
+HRESULT CKwAvi2WriterController::GetStreamConfigCount(int* count)
+{
+    AutoLock l(m_settingsLock);
+    if (!count)
+        return E_POINTER;
+    return ProfileState();
+}
+
+HRESULT CKwAvi2WriterController::SetVideoStreamConfig(const void* config)
+{
+    AutoLock l(m_settingsLock);
+    if (!config)
+        return E_POINTER;
+    if (*static_cast<const DWORD*>(config) != kWmfVideoStreamConfigSize)
+        return E_INVALIDARG;
+    return ProfileState();
+}
+
+HRESULT CKwAvi2WriterController::SetAudioStreamConfig(const void* config)
+{
+    AutoLock l(m_settingsLock);
+    if (!config)
+        return E_POINTER;
+    if (*static_cast<const DWORD*>(config) != kWmfAudioStreamConfigSize)
+        return E_INVALIDARG;
+    return ProfileState();
+}
+
+HRESULT CKwAvi2WriterController::ProfileReserved1()
+{
+    AutoLock l(m_settingsLock);
+    HRESULT hr = ProfileState();
+    return hr == E_POINTER ? E_NOTIMPL : hr;
+}
+
+HRESULT CKwAvi2WriterController::ProfileReserved2(void* arg)
+{
+    AutoLock l(m_settingsLock);
+    if (!arg)
+        return E_POINTER;
+    HRESULT hr = ProfileState();
+    return hr == E_POINTER ? E_NOTIMPL : hr;
+}
+
+// ---- the writer thread --------------------------------------------------------------------
+
+HRESULT CKwAvi2WriterController::WriteOne(CKwAvi2BaseStream* stream, int index)
+{
+    if (!m_writer)
+        return E_POINTER;
+    switch (stream->GetKind()) {
+    case kAvi2Video:
+        return m_writer->WriteVideo(stream, index);
+    case kAvi2Audio:
+        return m_writer->WriteAudio(stream, index);
+    default:
+        return E_FAIL;
+    }
+}
+
+DWORD CKwAvi2WriterController::ThreadProc()
+{
+    if (!m_writer)
+        return DWORD(E_ACCESSDENIED);
+    m_stop = false;
+    if (m_streams.empty())
+        return DWORD(E_FAIL);
+    if (!m_streams.front())
+        return DWORD(E_POINTER);
+    if (m_streams.front()->GetKind() != kAvi2Video)
+        return DWORD(E_INVALIDARG);
+    HRESULT hr = m_writer->Reset();
+    if (FAILED(hr))
+        return DWORD(TRACED(hr));
+
+    std::vector<bool> finished(m_streams.size(), false);
+    for (;;) {
+        bool wrote = false;
+        for (size_t i = 0; i < m_streams.size(); ++i) {
+            CKwAvi2BaseStream* s = m_streams[i];
+            if (!s) {
+                Sleep(5);
+                finished[i] = true;
+                continue;
+            }
+            for (;;) {
+                s->Lock();
+                const LONG n = s->GetCount();
+                if (n < 0) {
+                    s->Unlock();
+                    finished[i] = true;
+                    break;
+                }
+                if (n > 0) {
+                    hr = WriteOne(s, int(i));
+                    s->Unlock();
+                    if (FAILED(hr))
+                        return DWORD(TRACED(hr));
+                    finished[i] = false;
+                    wrote = true;
+                    break;
+                }
+                s->Unlock();
+                Sleep(10);
+                if (m_stop)
+                    break;
+            }
+        }
+        // A pass that wrote something goes straight on; an idle one waits a little.
+        if (!wrote)
+            Sleep(10);
+        bool all = true;
+        for (bool f : finished)
+            all = all && f;
+        if (all || m_stop)
+            return S_OK;
+    }
+}
+
+DWORD CKwAvi2WriterController::OnThreadExit(DWORD result)
+{
+    // The consumer is gone: no producer may keep waiting for room.
+    for (CKwAvi2BaseStream* s : m_streams)
+        if (s)
+            s->ReleaseProducers();
+    if (m_filter)
+        m_filter->SignalEndOfStream();
+    return result;
+}
