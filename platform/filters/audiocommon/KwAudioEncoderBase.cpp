@@ -199,16 +199,9 @@ HRESULT CKwAudioEncoderBase::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 
 HRESULT CKwAudioEncoderBase::StartStreaming()
 {
-    if (m_streamOpen)
-        return S_OK;   // a new run continues the stream
-    const WAVEFORMATEX* wf = InputFormat();
-    if (wf == nullptr)
-        return VFW_E_NOT_CONNECTED;
-    m_carryLen = 0;
-    HRESULT hr = BeginStream(*wf);
-    if (SUCCEEDED(hr))
-        m_streamOpen = true;
-    return hr;
+    // The stream itself begins with the first sample (its headers need a committed
+    // allocator); a run after an unfinished stream continues it.
+    return InputFormat() != nullptr ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CKwAudioEncoderBase::Receive(IMediaSample* pSample)
