@@ -122,7 +122,22 @@ STDMETHODIMP CKwAudioEncoderBase::SetTag(const char* key, const char* value)
 
 STDMETHODIMP CKwAudioEncoderBase::SetAppend(BOOL append)
 {
-    m_append = append != FALSE;
+    if (append) {
+        m_append = true;
+        return S_OK;
+    }
+    // The switch goes off once the last segment has started; on a fast graph that segment
+    // may already have ended while it was on. Then the stream ends here (the output is still
+    // active until the graph stops).
+    CAutoLock lock(&m_csReceive);
+    m_append = false;
+    if (m_endHeld && m_streamOpen && m_State != State_Stopped && m_pOutput != nullptr && m_pOutput->IsConnected()) {
+        HRESULT hr = EndStream();
+        m_streamOpen = false;
+        m_endHeld = false;
+        if (FAILED(hr))
+            NotifyEvent(EC_ERRORABORT, hr, 0);
+    }
     return S_OK;
 }
 
@@ -201,6 +216,7 @@ HRESULT CKwAudioEncoderBase::StartStreaming()
 {
     // The stream itself begins with the first sample (its headers need a committed
     // allocator); a run after an unfinished stream continues it.
+    m_endHeld = false;
     return InputFormat() != nullptr ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
@@ -262,6 +278,8 @@ HRESULT CKwAudioEncoderBase::EndOfStream()
         m_streamOpen = false;
         if (FAILED(hr))
             NotifyEvent(EC_ERRORABORT, hr, 0);
+    } else if (m_streamOpen) {
+        m_endHeld = true;   // the segment ended while the append switch was on
     }
     return CTransformFilter::EndOfStream();
 }

@@ -4,7 +4,8 @@
 // the output allocator. An encoder supplies the coding through the virtual hooks below.
 //
 // The encoded stream lives from the first run until an end of stream arrives while the
-// append switch is off; runs in between continue it (Stop and Run keep the state).
+// append switch is off (or the switch goes off after the run's end already passed); runs in
+// between continue it (Stop and Run keep the state).
 #pragma once
 
 #include <streams.h>
@@ -78,6 +79,7 @@ protected:
     kwaudio::TagList m_tags;
     std::atomic<bool> m_append{false};
     bool m_streamOpen = false;                 // under the receive lock
+    bool m_endHeld = false;                    // this run's end passed with the append switch on
     bool m_carry = false;                      // a partial sample frame is held in m_carryBytes
     BYTE m_carryBytes[64] = {};
     long m_carryLen = 0;

@@ -10,7 +10,8 @@
 //     --tag key=value                       (code page 1252)
 //     --type K                              connect the encoder's output with its K-th type
 //     --list                                print the encoder's output types and stream caps
-//     --stop-after-run                      writer: no Finalize (the release ends the file)
+//     --late-off                            the append switch goes off only after the last
+//                                           segment's completion (a fast graph's order)
 #include <streams.h>
 
 #include "KwAudioFilters.h"
@@ -164,7 +165,7 @@ int main(int argc, char** argv)
     std::string kind = argv[1];
     std::wstring output = Wide(argv[2]);
     int rate = 0, channels = 0, bitrate = 0, typeIndex = -1;
-    bool vbr = false, list = false, noFinalize = false;
+    bool vbr = false, list = false, lateOff = false;
     std::vector<std::pair<std::string, std::string>> tags;
     std::vector<std::wstring> inputs;
     for (int i = 3; i < argc; ++i) {
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
         else if (a == "--type" && i + 1 < argc) typeIndex = atoi(argv[++i]);
         else if (a == "--vbr") vbr = true;
         else if (a == "--list") list = true;
-        else if (a == "--stop-after-run") noFinalize = true;
+        else if (a == "--late-off") lateOff = true;
         else if (a == "--tag" && i + 1 < argc) {
             std::string t = argv[++i];
             size_t eq = t.find('=');
@@ -302,25 +303,49 @@ int main(int argc, char** argv)
                         return Fail("encoder-writer", hr);
                 }
             }
+            // Events of the run before (its completion among them) are not this run's.
+            {
+                long ev = 0;
+                LONG_PTR p1 = 0, p2 = 0;
+                while (events->GetEvent(&ev, &p1, &p2, 0) == S_OK) {
+                    events->FreeEventParams(ev, p1, p2);
+                }
+            }
             if (append.p && seg == 0)
                 append->SetAppend(TRUE);
             if (FAILED(hr = control->Run()))
                 return Fail("run", hr);
-            if (append.p && seg + 1 == inputs.size())
+            if (append.p && seg + 1 == inputs.size() && !lateOff)
                 append->SetAppend(FALSE);
+            // This run's completion, from the event queue: Wine's WaitForCompletion keeps the
+            // previous run's completion signalled after a stop and would return at once.
             long code = 0;
-            hr = events->WaitForCompletion(120000, &code);
+            DWORD start = GetTickCount();
+            for (;;) {
+                DWORD spent = GetTickCount() - start;
+                if (spent >= 120000) {
+                    hr = VFW_E_TIMEOUT;
+                    break;
+                }
+                LONG_PTR p1 = 0, p2 = 0;
+                hr = events->GetEvent(&code, &p1, &p2, long(120000 - spent));
+                if (FAILED(hr))
+                    break;
+                events->FreeEventParams(code, p1, p2);
+                if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT)
+                    break;
+            }
             if (hr != S_OK || code != EC_COMPLETE)
                 return Fail("complete", FAILED(hr) ? hr : E_FAIL);
+            if (append.p && seg + 1 == inputs.size() && lateOff)
+                append->SetAppend(FALSE);
             control->Stop();
             LONGLONG bytes = 0;
             iw->GetBytesWritten(&bytes);
             printf("segment%zu_bytes=%lld\n", seg, bytes);
         }
-        if (!noFinalize) {
-            hr = iw->Finalize();
-            printf("finalize=0x%08lx\n", (unsigned long)hr);
-        }
+        hr = iw->Finalize();
+        printf("finalize=0x%08lx\n", (unsigned long)hr);
         LONGLONG bytes = 0;
         iw->GetBytesWritten(&bytes);
         printf("bytes=%lld\n", bytes);
