@@ -5,6 +5,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -43,11 +44,16 @@ CKwOggVorbisEncoder::~CKwOggVorbisEncoder() { DropStream(); }
 
 int CKwOggVorbisEncoder::NearestBitrate(int rate, int channels, int bitrate)
 {
-    if (ManagedSetupWorks(rate, channels, bitrate))
+    // Vorbis codes nothing outside 8 kbit/s .. 1 Mbit/s; nearest to the request is nearest
+    // to the request clamped into that range.
+    const int target = std::clamp(bitrate, 8000, 1000000);
+    if (target == bitrate && ManagedSetupWorks(rate, channels, bitrate))
         return bitrate;
-    // Outward from the request in steps of 1 kbit/s; the lower one wins a tie.
+    if (target != bitrate && ManagedSetupWorks(rate, channels, target))
+        return target;
+    // Outward in steps of 1 kbit/s; the lower one wins a tie.
     for (int d = 1000; d <= 1000000; d += 1000) {
-        int lo = bitrate - d, hi = bitrate + d;
+        int lo = target - d, hi = target + d;
         if (lo >= 8000 && ManagedSetupWorks(rate, channels, lo))
             return lo;
         if (hi <= 1000000 && ManagedSetupWorks(rate, channels, hi))
