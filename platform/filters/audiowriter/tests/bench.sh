@@ -6,6 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../../../scripts/env.sh"
+export LC_NUMERIC=C LC_ALL=C
 secs=${1:-600}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kwaudio-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -335,6 +335,25 @@ def check_acm_and_wma():
     check(not os.path.exists(out), 'wma: no file written')
 
 
+# ---- registration of the Ogg module -------------------------------------------------------
+def check_regsvr():
+    wine = os.path.join(SRC, 'scripts', 'wine-run.sh')
+    ax = winpath(os.path.join(BIN, 'KwOggVorbisEncoder.ax'))
+    key = ('HKCR\\Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}'
+           '\\{D2855FA9-61A7-4DB0-B979-71F297C17A04}')
+    try:
+        reg = subprocess.run([wine, 'regsvr32', '/s', ax], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        q = subprocess.run([wine, 'reg', 'query', key, '/v', '0'], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=120)
+    finally:
+        unreg = subprocess.run([wine, 'regsvr32', '/u', '/s', ax], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=120)
+    check(reg.returncode == 0, 'regsvr32 registers the Ogg module')
+    check(b'0,4,,4F676753' in q.stdout, "regsvr32 writes the reader's check bytes for Ogg files")
+    q = subprocess.run([wine, 'reg', 'query', key], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    check(unreg.returncode == 0 and b'4F676753' not in q.stdout, 'regsvr32 /u removes them')
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -342,6 +361,7 @@ def main():
     check_ogg()
     check_mp3()
     check_acm_and_wma()
+    check_regsvr()
     print('%d failed' % len(FAILS))
     return 1 if FAILS else 0
 
