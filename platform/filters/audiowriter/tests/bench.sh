@@ -26,3 +26,7 @@ row "MP3 -b 192" "$(t lame --quiet -b 192 "$work/in.wav" "$work/c3.mp3")" \
     "$(t run_ours mp3 "$(win "$work/o3.mp3")" --rate 44100 --channels 2 --bitrate 192000 "$(win "$work/in.wav")")"
 row "MP3 VBR (-V 2)" "$(t lame --quiet -V 2 "$work/in.wav" "$work/c4.mp3")" \
     "$(t run_ours mp3 "$(win "$work/o4.mp3")" --rate 44100 --channels 2 --bitrate 192000 --vbr "$(win "$work/in.wav")")"
+# What the graph costs without coding (async reader + Wine's wave parser + writer): the part of
+# the times above that no encoder can win back.
+printf '%-22s          ours %7.2f s\n' "WAV copy (graph only)" \
+    "$(t run_ours wav "$(win "$work/o5.wav")" "$(win "$work/in.wav")")"
