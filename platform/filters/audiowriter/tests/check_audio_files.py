@@ -214,12 +214,25 @@ def check_ogg():
     check(m is not None and int(m.group(1)) == adjusted // 1000,
           'ogg: ogginfo shows the adjusted bitrate (%s)' % (m.group(1) if m else None))
 
-    six = os.path.join(WORK, 'six48.wav')
+    # 5.1 with a tone of its own per channel (wave order FL FR FC LFE BL BR): each comes back
+    # on its channel, so the encoder wrote them in Vorbis order.
+    freqs = [300, 500, 700, 100, 900, 1100]
+    six = os.path.join(WORK, 'six_tones.wav')
+    run(['sox', '-n', '-r', '48000', '-c', '6', '-b', '16', six, 'synth', '1']
+        + [x for f in freqs for x in ('sine', str(f))] + ['vol', '0.5'])
     out6 = os.path.join(WORK, 'six.ogg')
     r = tool('ogg', out6, [six], '--rate', '48000', '--channels', '6', '--bitrate', '256000')
     check(r.get('result') == 'ok', 'ogg 5.1: graph ran')
     probe = ffprobe_stream(out6)
     check(probe.get('channel_layout') == '5.1', 'ogg 5.1: ffprobe reads 5.1 (%s)' % probe.get('channel_layout'))
+    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', out6, '-f', 's16le', '-acodec', 'pcm_s16le', '-'],
+                         stdout=subprocess.PIPE, timeout=120).stdout
+    got = []
+    for c in range(6):
+        n = len(raw) // 12
+        ch = struct.pack('<%dh' % n, *struct.unpack('<%dh' % (n * 6), raw[:n * 12])[c::6])
+        got.append(round(tone_frequency(ch, 1, 48000)))
+    check(all(abs(g - f) <= 3 for g, f in zip(got, freqs)), 'ogg 5.1: each channel keeps its tone (%s)' % got)
 
 
 # ---- MP3 ---------------------------------------------------------------------------------
