@@ -61,8 +61,9 @@ inline constexpr IID IID_IKwAudioAppend =
 inline constexpr IID IID_IKwAudioFileClosed =
     {0x68ccf4c1, 0x5428, 0x46b7, {0xb8, 0x2f, 0x60, 0x05, 0x89, 0x8e, 0x40, 0x4b}};
 
-// The writer's own interface (the writer also answers IFileSinkFilter2, IKwAudioTags and
-// IKwAudioAppend; for OutputFormatWma it answers IKwAudioFormat, whose SetFormat fails).
+// The writer's own interface. The writer also answers IFileSinkFilter2, IKwAudioTags,
+// IKwAudioAppend and IKwAudioFormat; the latter is the format call of the Windows Media Audio
+// path, which always fails (no such encoder here), so such a job is skipped.
 struct IKwAudioWriter : public IUnknown {
     // One of the four output format ids; E_INVALIDARG for any other id, VFW_E_WRONG_STATE
     // while the input pin is connected. The default is OutputFormatWav.
