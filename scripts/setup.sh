@@ -74,6 +74,24 @@ build_autotools() {  # build_autotools <source package> <stamp> [configure args]
 mkdir -p "$SONVIX_DEPS"
 build_autotools libogg libogg
 build_autotools libvorbis libvorbis --with-ogg="$SONVIX_DEPS" --disable-docs --disable-examples --disable-oggtest
+# LAME: libmp3lame (static) and its BladeEnc-interface DLL "lame_enc.dll", which the MP3
+# encoder filter loads at run time. The DLL's sources include <Windef.h>/<Windows.h>: lower-
+# case shims on the include path stand in for those spellings. Its records are byte-packed
+# (as in the DLL's usual Windows build, where the header packs them with a pragma).
+if [ ! -f "$SONVIX_DEPS/.lame" ]; then
+  build_autotools lame libmp3lame --disable-frontend --disable-decoder --disable-gtktest
+  dir=$(fetch_src lame)
+  echo "setup: linking lame_enc.dll" >&2
+  shim=$SONVIX_DEPS/src/shim-lame; mkdir -p "$shim" "$SONVIX_DEPS/bin"
+  echo '#include <windows.h>' >"$shim/Windows.h"; echo '#include <windef.h>' >"$shim/Windef.h"
+  printf '%s\n' '#include <windows.h>' '#pragma pack(push, 1)' '#include "BladeMP3EncDLL.h"' '#pragma pack(pop)' \
+      '#include "BladeMP3EncDLL.c"' >"$shim/lame_enc_packed.c"
+  $CC -O2 -shared -o "$SONVIX_DEPS/bin/lame_enc.dll" "$shim/lame_enc_packed.c" "$dir/Dll/BladeMP3EncDLL.def" \
+      -I"$dir/Dll" -I"$shim" -I"$SONVIX_DEPS/include/lame" -L"$SONVIX_DEPS/lib" -lmp3lame -static-libgcc -static -s \
+      -Wno-attributes
+  cp "$dir/Dll/BladeMP3EncDLL.h" "$SONVIX_DEPS/include/lame/BladeMP3EncDLL.h"
+  touch "$SONVIX_DEPS/.lame"
+fi
 if [ ! -f "$SONVIX_DEPS/.libjpeg" ]; then
   dir=$(fetch_src libjpeg-turbo)
   echo "setup: cross-building libjpeg-turbo"
