@@ -81,7 +81,9 @@ fi
 # ---- liba52 and libmpeg2 (AC-3 and MPEG video decoder modules) ---------------------
 # Only the libraries are built: the packages' front-end programs and video output do not
 # build for Windows. mpeg2dec: the original tarball, checked against the SHA-256 that the
-# source index lists (the libraries need no Debian patch).
+# source index lists (the libraries need no Debian patch). Both configure scripts would
+# replace the inline keyword by an "always_inline" attribute, which turns the C runtime's
+# inline functions into duplicate definitions: the keyword is kept.
 fetch_orig() {  # fetch_orig <source package> <unpacked folder name> -> prints the folder
   local pkg=$1 name=$2 work=$SONVIX_DEPS/src
   mkdir -p "$work"
@@ -101,7 +103,8 @@ fetch_orig() {  # fetch_orig <source package> <unpacked folder name> -> prints t
 if [ ! -f "$SONVIX_DEPS/.liba52" ]; then
   dir=$(fetch_src a52dec)
   echo "setup: cross-building liba52"
-  (cd "$dir" && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static >/dev/null \
+  (cd "$dir" && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static \
+       ac_cv_c_inline=__inline__ >/dev/null \
      && make -s -C liba52 -j"$(nproc)" >/dev/null 2>&1 && make -s -C liba52 install >/dev/null \
      && make -s -C include install >/dev/null && make -s distclean >/dev/null 2>&1 || true)
   [ -f "$SONVIX_DEPS/lib/liba52.a" ] || { echo "setup: liba52 failed to build" >&2; exit 1; }
@@ -111,7 +114,7 @@ if [ ! -f "$SONVIX_DEPS/.libmpeg2" ]; then
   dir=$(fetch_orig mpeg2dec libmpeg2-0.5.1)
   echo "setup: cross-building libmpeg2"
   (cd "$dir" && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static \
-       --disable-sdl --without-x >/dev/null \
+       --disable-sdl --without-x ac_cv_c_inline=__inline__ >/dev/null \
      && make -s -C libmpeg2 -j"$(nproc)" >/dev/null 2>&1 && make -s -C libmpeg2 install >/dev/null \
      && make -s -C libmpeg2/convert -j"$(nproc)" >/dev/null 2>&1 && make -s -C libmpeg2/convert install >/dev/null \
      && make -s -C include install >/dev/null && make -s distclean >/dev/null 2>&1 || true)
