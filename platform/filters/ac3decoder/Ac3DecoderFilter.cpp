@@ -70,20 +70,53 @@ HRESULT CKwAc3Decoder::CheckInputType(const CMediaType* mt)
     return S_OK;
 }
 
-int CKwAc3Decoder::DefaultChannels()
+namespace {
+
+// The channel count that the DVD source's navigation data gives for the pin's stream
+// (its media type always says six); 0 when the pin is not one of the DVD source's.
+int DvdStreamChannels(IPin* pin)
 {
-    // The DVD source tells the stream's channel count through its pin; its media type
-    // always says six.
     int channels = 0;
-    if (m_pInput && m_pInput->IsConnected()) {
-        IDvdPlusPinInfo* info = NULL;
-        if (SUCCEEDED(m_pInput->GetConnected()->QueryInterface(IID_IDvdPlusPinInfo, reinterpret_cast<void**>(&info)))) {
+    IDvdPlusPinInfo* pinInfo = NULL;
+    if (FAILED(pin->QueryInterface(IID_IDvdPlusPinInfo, reinterpret_cast<void**>(&pinInfo))))
+        return 0;
+    DvdAudioStreamInfo mine = {};
+    mine.dwSize = sizeof(mine);
+    HRESULT hr = pinInfo->GetAudioInfo(&mine);
+    pinInfo->Release();
+    PIN_INFO pi = {};
+    if (FAILED(hr) || FAILED(pin->QueryPinInfo(&pi)) || !pi.pFilter)
+        return 0;
+    IDvdPlusInfo2* info = NULL;
+    IDvdPlusControls2* controls = NULL;
+    int title = 0, count = 0;
+    if (SUCCEEDED(pi.pFilter->QueryInterface(IID_IDvdPlusInfo2, reinterpret_cast<void**>(&info))) &&
+        SUCCEEDED(pi.pFilter->QueryInterface(IID_IDvdPlusControls2, reinterpret_cast<void**>(&controls))) &&
+        SUCCEEDED(controls->GetCurrentTitle(&title)) && SUCCEEDED(info->GetAudioStreamCount(title, &count))) {
+        for (int i = 0; i < count && i < 8; ++i) {
             DvdAudioStreamInfo a = {};
             a.dwSize = sizeof(a);
-            if (SUCCEEDED(info->GetAudioInfo(&a)))
+            if (SUCCEEDED(info->GetAudioStreamInfo(title, i, &a)) && a.dwStreamId == mine.dwStreamId) {
                 channels = int(a.dwChannels);
-            info->Release();
+                break;
+            }
         }
+    }
+    if (controls)
+        controls->Release();
+    if (info)
+        info->Release();
+    pi.pFilter->Release();
+    return channels;
+}
+
+}  // namespace
+
+int CKwAc3Decoder::DefaultChannels()
+{
+    int channels = 0;
+    if (m_pInput && m_pInput->IsConnected()) {
+        channels = DvdStreamChannels(m_pInput->GetConnected());
         if (channels < 1 || channels > 6) {
             const CMediaType& mt = m_pInput->CurrentMediaType();
             if (mt.pbFormat)

@@ -179,8 +179,17 @@ CUnknown* WINAPI CKwMpegVideoDecoder::CreateInstance(LPUNKNOWN pUnk, HRESULT* ph
     return p;
 }
 
+void* CKwMpegVideoDecoder::OpenDecoder()
+{
+    // The library's SSE2 inverse transform faults in 64-bit Windows code: it keeps to the
+    // MMX and MMX extension paths, which every 64-bit x86 processor has. (The library
+    // takes the first choice made in the process.)
+    mpeg2_accel(MPEG2_ACCEL_X86_MMX | MPEG2_ACCEL_X86_MMXEXT);
+    return mpeg2_init();
+}
+
 CKwMpegVideoDecoder::CKwMpegVideoDecoder(LPUNKNOWN pUnk)
-    : CTransformFilter(NAME("KW MPEG Video Decoder"), pUnk, CLSID_KwMpegVideoDecoder), m_dec(mpeg2_init()) {}
+    : CTransformFilter(NAME("KW MPEG Video Decoder"), pUnk, CLSID_KwMpegVideoDecoder), m_dec(OpenDecoder()) {}
 
 CKwMpegVideoDecoder::~CKwMpegVideoDecoder()
 {
@@ -418,6 +427,11 @@ HRESULT CKwMpegVideoDecoder::EndFlush()
 
 HRESULT CKwMpegVideoDecoder::EndOfStream()
 {
+    // A sequence end code makes the decoder give out the picture it still holds.
+    static const uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+    uint8_t end[4];
+    memcpy(end, kSequenceEnd, sizeof(end));
+    Decode(end, sizeof(end), false, 0);
     return CTransformFilter::EndOfStream();
 }
 
@@ -431,12 +445,17 @@ HRESULT CKwMpegVideoDecoder::Receive(IMediaSample* pIn)
     LONG len = pIn->GetActualDataLength();
     if (!src || len < 0)
         return E_UNEXPECTED;
-    mpeg2dec_t* dec = Dec(m_dec);
     if (pIn->IsDiscontinuity() == S_OK && !m_discontinuity)
         ResetDecoder();
     REFERENCE_TIME t0 = 0, t1 = 0;
     HRESULT hrTime = pIn->GetTime(&t0, &t1);
-    if (hrTime == S_OK || hrTime == VFW_S_NO_STOP_TIME)
+    return Decode(src, len, hrTime == S_OK || hrTime == VFW_S_NO_STOP_TIME, t0);
+}
+
+HRESULT CKwMpegVideoDecoder::Decode(uint8_t* src, LONG len, bool hasTime, REFERENCE_TIME t0)
+{
+    mpeg2dec_t* dec = Dec(m_dec);
+    if (hasTime)
         mpeg2_tag_picture(dec, uint32_t(uint64_t(t0)), uint32_t(uint64_t(t0) >> 32));
     mpeg2_buffer(dec, src, src + len);
     const mpeg2_info_t* info = mpeg2_info(dec);

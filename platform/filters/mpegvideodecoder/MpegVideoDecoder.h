@@ -63,7 +63,9 @@ public:
     HRESULT EndOfStream() override;
 
 private:
+    static void* OpenDecoder();
     void ResetDecoder();
+    HRESULT Decode(uint8_t* data, LONG cb, bool hasTime, REFERENCE_TIME t);
     HRESULT DeliverPicture(const void* fbuf, REFERENCE_TIME t);
     HRESULT OutputLayout(picture::Format* fmt, int* stride);
 
