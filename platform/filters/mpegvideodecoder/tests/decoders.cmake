@@ -8,3 +8,11 @@ add_dependencies(DvdDecodeCapture KWDvdPlusSource KwAc3Decoder KwMpegVideoDecode
 sv_add_script_test(kwdecoders_ffmpeg
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/compare_decoders.py ${CMAKE_BINARY_DIR}/kwdecoders_work
     TIMEOUT 600)
+
+# The modules as the media library calls them (fixtures of the DVD source's tests).
+sv_add_test(kwdecoders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/DecoderModuleTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../Subpicture.cpp LIBS DSLib TIMEOUT 120)
+target_include_directories(kwdecoders_tests PRIVATE ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusSource
+                           ${CMAKE_CURRENT_LIST_DIR}/..)
+add_dependencies(kwdecoders_tests KWDvdPlusSource KwAc3Decoder KwMpegVideoDecoder)
+set_tests_properties(kwdecoders_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)
