@@ -109,6 +109,89 @@ CMediaType PcmType(int channels, int rate)
     return mt;
 }
 
+// {B87BEB7B-8D29-423F-AE4D-6582C10175AC}
+const CLSID kClsidVmr7 = {0xb87beb7b, 0x8d29, 0x423f, {0xae, 0x4d, 0x65, 0x82, 0xc1, 0x01, 0x75, 0xac}};
+
+// The picture in the video mixing renderer's window: connects, plays to the end (the last
+// picture stays shown), then copies the window's client area from the screen.
+int ShowInVmr(DvdGraph& g, IPin* dout, const std::string& outPath)
+{
+    IBaseFilter* vmr = NULL;
+    HRESULT hr = CoCreateInstance(kClsidVmr7, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&vmr));
+    if (FAILED(hr) || FAILED(g.graph->AddFilter(vmr, L"VMR-7"))) {
+        printf("no VMR-7: 0x%08lx\n", (unsigned long)hr);
+        return 1;
+    }
+    IPin* vin = NULL;
+    DvdGraph::FindPin(vmr, PINDIR_INPUT, &vin);
+    hr = g.graph->ConnectDirect(dout, vin, NULL);
+    AM_MEDIA_TYPE mt = {};
+    dout->ConnectionMediaType(&mt);
+    printf("vmr connect 0x%08lx %s %s\n", (unsigned long)hr, IsEqualGUID(mt.subtype, MEDIASUBTYPE_YUY2) ? "YUY2" : "other",
+           IsEqualGUID(mt.formattype, FORMAT_VideoInfo2) ? "VIH2" : "VIH");
+    FreeMediaType(mt);
+    if (FAILED(hr))
+        return 1;
+    IVideoWindow* vw = NULL;
+    g.graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&vw));
+    vw->put_Left(0);
+    vw->put_Top(0);
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    g.control->Run();
+    DWORD t0 = GetTickCount();
+    while (GetTickCount() - t0 < 60000) {
+        long ev = 0;
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        if (g.events->GetEvent(&ev, &p1, &p2, 50) != S_OK)
+            continue;
+        g.events->FreeEventParams(ev, p1, p2);
+        if (ev == EC_COMPLETE || ev == EC_ERRORABORT || ev == EC_USERABORT) {
+            code = ev;
+            break;
+        }
+    }
+    Sleep(500);
+    HWND wnd = FindWindowA(NULL, "ActiveMovie Window");
+    RECT rc = {};
+    GetClientRect(wnd, &rc);
+    POINT org = {0, 0};
+    ClientToScreen(wnd, &org);
+    int w = rc.right, h = rc.bottom;
+    printf("window %dx%d at %ld,%ld\n", w, h, org.x, org.y);
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = NULL;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, org.x, org.y, SRCCOPY);
+    GdiFlush();
+    fwrite(bits, 1, size_t((w * 3 + 3) & ~3) * size_t(h), g_out);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+    g.control->Stop();
+    vw->put_Visible(OAFALSE);
+    vw->put_Owner(0);
+    vw->Release();
+    fclose(g_out);
+    fclose(g_times);
+    vin->Release();
+    g.graph->RemoveFilter(vmr);
+    vmr->Release();
+    printf("result code %ld\n", code);
+    return code == EC_COMPLETE ? 0 : 1;
+}
+
 #define CHECK(x)                                                                  \
     do {                                                                          \
         hr = (x);                                                                 \
@@ -127,7 +210,7 @@ int main(int argc, char** argv)
         return 2;
     }
     int title = 0;
-    bool audio = false, spu = false, unspu = false;
+    bool audio = false, spu = false, unspu = false, vmr = false;
     std::string type = "default";
     double seek = -1;
     for (int i = 3; i < argc; ++i) {
@@ -138,6 +221,7 @@ int main(int argc, char** argv)
         else if (!strcmp(argv[i], "spu")) spu = true;
         else if (!strcmp(argv[i], "unspu")) spu = unspu = true;
         else if (!strncmp(argv[i], "seek=", 5)) seek = atof(argv[i] + 5);
+        else if (!strcmp(argv[i], "vmr")) vmr = true;
     }
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
     HRESULT hr = S_OK;
@@ -234,6 +318,8 @@ int main(int argc, char** argv)
                 CHECK(g.graph->Disconnect(spuIn));
             }
         }
+        if (vmr)
+            return ShowInVmr(g, dout, outPath);
         IBaseFilter* grabber = NULL;
         IBaseFilter* nullr = NULL;
         CHECK(CoCreateInstance(kClsidSampleGrabber, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
