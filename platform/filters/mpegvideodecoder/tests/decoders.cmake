@@ -16,3 +16,10 @@ target_include_directories(kwdecoders_tests PRIVATE ${CMAKE_SOURCE_DIR}/DSFilter
                            ${CMAKE_CURRENT_LIST_DIR}/..)
 add_dependencies(kwdecoders_tests KWDvdPlusSource KwAc3Decoder KwMpegVideoDecoder)
 set_tests_properties(kwdecoders_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)
+
+# Benchmark program (run by tests/bench_decoders.sh, not a test).
+add_executable(DecoderBench ${CMAKE_CURRENT_LIST_DIR}/DecoderBench.cpp ${CMAKE_CURRENT_LIST_DIR}/../PictureConvert.cpp
+               ${CMAKE_SOURCE_DIR}/platform/filters/ac3decoder/Ac3Stream.cpp)
+target_include_directories(DecoderBench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/platform/filters/ac3decoder)
+target_compile_options(DecoderBench PRIVATE -O2)
+target_link_libraries(DecoderBench PRIVATE mpeg2 a52)
