@@ -1,5 +1,6 @@
 #include "Subpicture.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {

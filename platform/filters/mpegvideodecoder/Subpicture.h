@@ -3,6 +3,7 @@
 // Every read is bounded by the packet: a broken packet is dropped whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
