@@ -153,8 +153,16 @@ int ShowInVmr(DvdGraph& g, IPin* dout, const std::string& outPath)
             break;
         }
     }
-    Sleep(500);
+    // Above every other window on the display (tests may run side by side), then repainted.
     HWND wnd = FindWindowA(NULL, "ActiveMovie Window");
+    SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    RedrawWindow(wnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    for (DWORD t1 = GetTickCount(); GetTickCount() - t1 < 500;) {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(20);
+    }
     RECT rc = {};
     GetClientRect(wnd, &rc);
     POINT org = {0, 0};
