@@ -1,42 +1,12 @@
 #include "DSLibDecoderChoice.h"
 #include "DSLibTrace.h"
 
+#include <KwAc3Decoder.h>
 #include <TestRenderer.h>
 
 #include <cstdio>
 
 namespace {
-
-// Settings interface of the outside AC-3 decoder module; only the slots called here have
-// their arguments.
-// {E4539501-C609-46EA-AD2A-0E9700245683}
-const IID IID_IDSLibAc3DecoderSettings = {0xe4539501, 0xc609, 0x46ea, {0xad, 0x2a, 0x0e, 0x97, 0x00, 0x24, 0x56, 0x83}};
-struct IDSLibAc3DecoderSettings : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Slot3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot4() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot5() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot6() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot7() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot8() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot9() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot11() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot12() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot13() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetSpeakerConfig(LONG* value1, LONG* value2) = 0;        // 14
-    virtual HRESULT STDMETHODCALLTYPE SetOutputLevel(double level) = 0;                        // 15
-    virtual HRESULT STDMETHODCALLTYPE Slot16() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot17() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot18() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot19() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot20() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOption21(LONG value) = 0;                             // 21
-    virtual HRESULT STDMETHODCALLTYPE Slot22() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetOption23(LONG value) = 0;                             // 23
-    virtual HRESULT STDMETHODCALLTYPE Slot24() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetOutputState(LONG* value1, LONG* value2, LONG* value3) = 0; // 25
-    virtual HRESULT STDMETHODCALLTYPE SetOutputState(LONG value1, LONG value2) = 0;            // 26
-};
 
 // Settings interface of the MPEG-4 video decoder module: option number and its record.
 // {4C1C2E8A-7D0B-4F38-9E4A-2B6F8D0E5C31}

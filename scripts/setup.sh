@@ -106,4 +106,48 @@ if [ ! -f "$SONVIX_DEPS/.libjpeg" ]; then
   [ -f "$SONVIX_DEPS/lib/libjpeg.a" ] || { echo "setup: libjpeg-turbo failed to build" >&2; exit 1; }
   touch "$SONVIX_DEPS/.libjpeg"
 fi
+# ---- liba52 and libmpeg2 (AC-3 and MPEG video decoder modules) ---------------------
+# Only the libraries are built: the packages' front-end programs and video output do not
+# build for Windows. mpeg2dec: the original tarball, checked against the SHA-256 that the
+# source index lists (the libraries need no Debian patch). Both configure scripts would
+# replace the inline keyword by an "always_inline" attribute, which turns the C runtime's
+# inline functions into duplicate definitions: the keyword is kept.
+fetch_orig() {  # fetch_orig <source package> <unpacked folder name> -> prints the folder
+  local pkg=$1 name=$2 work=$SONVIX_DEPS/src
+  mkdir -p "$work"
+  if [ ! -d "$work/$name" ]; then
+    need_src
+    local ver orig sum
+    ver=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | head -n 1)
+    orig=${pkg}_${ver%-*}.orig.tar.gz
+    sum=$(apt-cache showsrc "$pkg" | awk -v f="$orig" '$3 == f && length($1) == 64 {print $1; exit}')
+    (cd "$work" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1 || true)
+    [ -n "$sum" ] && echo "$sum  $work/$orig" | sha256sum -c --quiet - >&2 \
+      || { echo "setup: $orig missing or its checksum differs" >&2; exit 1; }
+    tar -xzf "$work/$orig" -C "$work"
+  fi
+  echo "$work/$name"
+}
+if [ ! -f "$SONVIX_DEPS/.liba52" ]; then
+  dir=$(fetch_src a52dec)
+  echo "setup: cross-building liba52"
+  (cd "$dir" && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static \
+       ac_cv_c_inline=__inline__ >/dev/null \
+     && make -s -C liba52 -j"$(nproc)" >/dev/null 2>&1 && make -s -C liba52 install >/dev/null \
+     && make -s -C include install >/dev/null && make -s distclean >/dev/null 2>&1 || true)
+  [ -f "$SONVIX_DEPS/lib/liba52.a" ] || { echo "setup: liba52 failed to build" >&2; exit 1; }
+  touch "$SONVIX_DEPS/.liba52"
+fi
+if [ ! -f "$SONVIX_DEPS/.libmpeg2" ]; then
+  dir=$(fetch_orig mpeg2dec libmpeg2-0.5.1)
+  echo "setup: cross-building libmpeg2"
+  (cd "$dir" && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static \
+       --disable-sdl --without-x ac_cv_c_inline=__inline__ >/dev/null \
+     && make -s -C libmpeg2 -j"$(nproc)" >/dev/null 2>&1 && make -s -C libmpeg2 install >/dev/null \
+     && make -s -C libmpeg2/convert -j"$(nproc)" >/dev/null 2>&1 && make -s -C libmpeg2/convert install >/dev/null \
+     && make -s -C include install >/dev/null && make -s distclean >/dev/null 2>&1 || true)
+  [ -f "$SONVIX_DEPS/lib/libmpeg2.a" ] && [ -f "$SONVIX_DEPS/lib/libmpeg2convert.a" ] \
+    || { echo "setup: libmpeg2 failed to build" >&2; exit 1; }
+  touch "$SONVIX_DEPS/.libmpeg2"
+fi
 echo "setup: ready (dependencies in $SONVIX_DEPS)"

@@ -165,7 +165,7 @@ TEST_F(DSLibGraphTest, CreationFallbacksAndFailures)
     ASSERT_EQ(S_OK, manager.CreateFilter(CLSID_SampleGrabber, &filter));
     Release(filter);
     // Rows of outside modules that are not shipped fail cleanly.
-    EXPECT_TRUE(FAILED(manager.CreateFilter(CLSID_DSLibAc3Decoder, &filter)));
+    EXPECT_TRUE(FAILED(manager.CreateFilter(CLSID_DSLibMvrSource, &filter)));
     EXPECT_EQ(nullptr, filter);
     // A module without the COM entry points: refused, no fall-back.
     ASSERT_EQ(0, manager.AddEntry(kUnregistered, "version.dll", L"no exports"));
