@@ -308,7 +308,8 @@ STDMETHODIMP CCdAudioSource::ApplySelection()
         return VFW_E_WRONG_STATE;
     const bool changed = m_pending.start != m_active.start || m_pending.length != m_active.length;
     ApplyPending();
-    // A connected parser has read the old stream's header: it must read the new one.
+    // A connected parser has read the old stream's header: the graph connects the pin again so
+    // it reads the new one (a parser may make new output pins then, for its caller to connect).
     if (changed && m_pin.IsConnected())
         return CD_TRACEHR(ReconnectPin(&m_pin, nullptr));
     return S_OK;
