@@ -115,9 +115,10 @@ public:
         std::string binName, why;
         if (!cdda::CueImageName(text.data(), text.size(), &binName))
             return VFW_E_INVALID_FILE_FORMAT;
-        std::wstring binPath = folder;
-        for (char c : binName)
-            binPath += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        wchar_t wideName[256] = {};
+        if (MultiByteToWideChar(CP_ACP, 0, binName.c_str(), -1, wideName, 256) == 0)
+            return VFW_E_INVALID_FILE_FORMAT;
+        const std::wstring binPath = folder + wideName;
         CHandle bin(CreateFileW(binPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, NULL));
         if (bin.Get() == INVALID_HANDLE_VALUE)

@@ -92,6 +92,16 @@ TEST_F(VisualizationTest, AudioBitExactAndFramesFollowTheAudio)
     ASSERT_EQ(graph->AddFilter(audioSink.Get(), L"Audio capture"), S_OK);
     ASSERT_EQ(ConnectVisOutput(MEDIATYPE_Video, videoSink.Get()), S_OK);
     ASSERT_EQ(ConnectVisOutput(MEDIATYPE_Audio, audioSink.Get()), S_OK);
+    // Seeking on either output is the parser's, upstream.
+    for (const GUID* major : {&MEDIATYPE_Video, &MEDIATYPE_Audio}) {
+        Ptr<IPin> out;
+        ASSERT_EQ(FindOutputOfType(vis.Get(), *major, &out), S_OK);
+        Ptr<IMediaSeeking> seeking;
+        ASSERT_EQ(out.As(IID_IMediaSeeking, seeking), S_OK);
+        LONGLONG duration = 0;
+        ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(static_cast<double>(duration), disc->whole.size() / 176400.0 * 1e7, 1e7 / 75);
+    }
     ASSERT_EQ(RunToEnd(graph.Get(), 30000), S_OK) << "the graph did not complete";
 
     const Captured audio = Snapshot(audioCapture);
