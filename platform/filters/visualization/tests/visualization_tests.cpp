@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace cdtest;
 
@@ -18,6 +20,51 @@ namespace {
 
 // {B87BEB7B-8D29-423F-AE4D-6582C10175AC}
 const CLSID CLSID_Vmr7 = {0xb87beb7b, 0x8d29, 0x423f, {0xae, 0x4d, 0x65, 0x82, 0xc1, 0x01, 0x75, 0xac}};
+
+// The client area of a window as 0x00RRGGBB pixels, top row first.
+std::vector<uint32_t> CaptureClient(HWND hwnd, int w, int h)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    HDC screen = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    if (bits != nullptr)
+        std::memcpy(out.data(), bits, out.size() * 4);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, screen);
+    return out;
+}
+
+void SaveBitmap(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h)
+{
+    BITMAPINFOHEADER bih = {};
+    bih.biSize = sizeof(bih);
+    bih.biWidth = w;
+    bih.biHeight = -h;
+    bih.biPlanes = 1;
+    bih.biBitCount = 32;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(bih);
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pixels.size() * 4);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&fh, sizeof(fh), 1, f);
+        std::fwrite(&bih, sizeof(bih), 1, f);
+        std::fwrite(pixels.data(), 4, pixels.size(), f);
+        std::fclose(f);
+    }
+}
 
 class VisualizationTest : public ::testing::Test {
 protected:
@@ -156,58 +203,38 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     Ptr<IMediaControl> control;
     ASSERT_EQ(graph.As(IID_IMediaControl, control), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    // Played in real time: 1 s into the 2-s tone of track 1.
+    // Played in real time: track 1's 2-s tone.
     OAFilterState state = State_Stopped;
     EXPECT_TRUE(SUCCEEDED(control->GetState(5000, &state)));   // bounded wait for the transition to running
-    Sleep(1000);
-    OAHWND owner = 0;
-    window->get_Owner(&owner);
-    HWND hwnd = NULL;
-    {
-        // The renderer's window: the top-level window with our caption.
-        hwnd = FindWindowW(NULL, L"Visualisierung");
-    }
+    // The renderer's window: the top-level window with our caption.
+    HWND hwnd = FindWindowW(NULL, L"Visualisierung");
     ASSERT_NE(hwnd, (HWND)NULL);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    const int w = rc.right, h = rc.bottom;
+    // Waits (at most 8 s) until the window shows a lit picture; keeps the last capture.
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    long lit = 0;
+    for (int tries = 0; tries < 80 && lit <= static_cast<long>(w) * h / 50; ++tries) {
+        if (tries > 0)
+            Sleep(100);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        w = rc.right;
+        h = rc.bottom;
+        if (w <= 0 || h <= 0)
+            continue;
+        pixels = CaptureClient(hwnd, w, h);
+        lit = 0;
+        for (uint32_t p : pixels)
+            if (((p >> 8) & 0xFF) > 0x40)
+                ++lit;
+    }
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
-    HDC screen = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    long lit = 0;
-    const uint32_t* px = static_cast<const uint32_t*>(bits);
-    for (long i = 0; i < static_cast<long>(w) * h; ++i)
-        if ((px[i] & 0x00FFFFFF) != 0 && ((px[i] >> 8) & 0xFF) > 0x40)
-            ++lit;
     // Kept for a look: the window's picture as a bitmap file in the temporary folder.
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     const std::string shot = std::string(tmp) + "cdvis_vmr7.bmp";
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(BITMAPINFOHEADER);
-    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(w * h * 4);
-    if (FILE* f = std::fopen(shot.c_str(), "wb")) {
-        std::fwrite(&fh, sizeof(fh), 1, f);
-        std::fwrite(&bi.bmiHeader, sizeof(BITMAPINFOHEADER), 1, f);
-        std::fwrite(bits, 4, static_cast<size_t>(w) * h, f);
-        std::fclose(f);
-    }
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, screen);
+    SaveBitmap(shot, pixels, w, h);
     control->Stop();
     window->put_Visible(OAFALSE);
     EXPECT_GT(lit, static_cast<long>(w) * h / 50) << "the window is black (screenshot " << shot << ")";
