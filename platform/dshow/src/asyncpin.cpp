@@ -104,24 +104,31 @@ STDMETHODIMP CAsyncOutputPin::WaitForNext(DWORD dwTimeout, IMediaSample** ppSamp
     CheckPointer(pdwUser, E_POINTER);
     *ppSample = NULL;
     *pdwUser = 0;
-    if (WaitForSingleObject(m_hWork, dwTimeout) != WAIT_OBJECT_0)
-        return VFW_E_TIMEOUT;
+    const DWORD begin = GetTickCount();
     Pending next;
-    bool flushing;
-    {
+    bool flushing = false;
+    for (;;) {
+        DWORD wait = dwTimeout;
+        if (dwTimeout != INFINITE) {
+            const DWORD spent = GetTickCount() - begin;
+            wait = spent >= dwTimeout ? 0 : dwTimeout - spent;
+        }
+        if (WaitForSingleObject(m_hWork, wait) != WAIT_OBJECT_0)
+            return VFW_E_TIMEOUT;
         CAutoLock lock(&m_csQueue);
         flushing = m_bFlushing;
-        if (m_queue.empty()) {
-            if (!flushing)
+        if (!m_queue.empty()) {
+            next = m_queue.front();
+            m_queue.pop_front();
+            if (m_queue.empty() && !m_bFlushing)
                 ResetEvent(m_hWork);
-            // Flushing with nothing left: the caller's loop ends here. Otherwise another
-            // thread took the request first.
-            return flushing ? VFW_E_WRONG_STATE : VFW_E_TIMEOUT;
+            break;
         }
-        next = m_queue.front();
-        m_queue.pop_front();
-        if (m_queue.empty() && !m_bFlushing)
-            ResetEvent(m_hWork);
+        // Flushing with nothing left: the caller's loop ends here.
+        if (flushing)
+            return VFW_E_WRONG_STATE;
+        // Another thread took the request first: wait on for the rest of the time.
+        ResetEvent(m_hWork);
     }
     *ppSample = next.sample;   // the queue's reference goes to the caller
     *pdwUser = next.user;

@@ -367,3 +367,83 @@ TEST_F(CdSourceTest, BrokenStubsAndSheetsFailLoad)
 }
 
 } // namespace
+
+namespace {
+
+// The pull pin's queued reads, which Wine's parser does not use (it reads synchronously): served
+// in order with the bytes a synchronous read gives, handed back unread on a flush.
+TEST_F(CdSourceTest, QueuedReadsOfThePullPin)
+{
+    ASSERT_EQ(NewSource(source), S_OK);
+    Ptr<IFileSourceFilter> file;
+    Get(IID_IFileSourceFilter, file);
+    ASSERT_EQ(file->Load(Stub(2).c_str(), NULL), S_OK);
+    Ptr<IPin> pin;
+    ASSERT_EQ(FindPin(source.Get(), PINDIR_OUTPUT, 0, &pin), S_OK);
+    Ptr<IAsyncReader> reader;
+    ASSERT_EQ(pin.As(IID_IAsyncReader, reader), S_OK);
+    LONGLONG total = 0, available = 0;
+    ASSERT_EQ(reader->Length(&total, &available), S_OK);
+    EXPECT_EQ(total, static_cast<LONGLONG>(44 + disc->track[1].size()));
+    EXPECT_EQ(available, total);
+
+    ALLOCATOR_PROPERTIES props = {4, 10000, 1, 0};
+    Ptr<IMemAllocator> alloc;
+    ASSERT_EQ(reader->RequestAllocator(NULL, &props, &alloc), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    // Three reads: the header with the first samples, one across a sector border, the tail past the end.
+    const LONGLONG at[3] = {0, 2352 * 5 + 100, total - 500};
+    for (int i = 0; i < 3; ++i) {
+        IMediaSample* s = nullptr;
+        ASSERT_EQ(alloc->GetBuffer(&s, NULL, NULL, 0), S_OK);
+        REFERENCE_TIME a = at[i] * 10000000, b = (at[i] + 10000) * 10000000;
+        ASSERT_EQ(s->SetTime(&a, &b), S_OK);
+        ASSERT_EQ(reader->Request(s, static_cast<DWORD_PTR>(i)), S_OK);
+        s->Release();   // the queue holds it now
+    }
+    for (int i = 0; i < 3; ++i) {
+        IMediaSample* s = nullptr;
+        DWORD_PTR user = 99;
+        HRESULT hr = reader->WaitForNext(5000, &s, &user);   // bounded: a queued read is ready at once
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(user, static_cast<DWORD_PTR>(i));
+        const LONG want = static_cast<LONG>(i < 2 ? 10000 : 500);
+        EXPECT_EQ(hr, i < 2 ? S_OK : S_FALSE);
+        EXPECT_EQ(s->GetActualDataLength(), want);
+        std::vector<BYTE> sync(static_cast<size_t>(want));
+        EXPECT_EQ(reader->SyncRead(at[i], want, sync.data()), S_OK);
+        BYTE* p = nullptr;
+        s->GetPointer(&p);
+        EXPECT_EQ(std::memcmp(p, sync.data(), sync.size()), 0) << "read " << i;
+        if (i == 0)
+            EXPECT_EQ(std::memcmp(p, "RIFF", 4), 0);
+        if (i == 1)
+            EXPECT_EQ(std::memcmp(p, disc->track[1].data() + at[1] - 44, static_cast<size_t>(want)), 0);
+        s->Release();
+    }
+    IMediaSample* none = nullptr;
+    DWORD_PTR user = 0;
+    EXPECT_EQ(reader->WaitForNext(50, &none, &user), VFW_E_TIMEOUT);
+
+    // A flush hands queued samples back unread, then refuses new requests until it ends.
+    IMediaSample* s = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&s, NULL, NULL, 0), S_OK);
+    REFERENCE_TIME a = 0, b = 1000 * 10000000LL;
+    s->SetTime(&a, &b);
+    ASSERT_EQ(reader->Request(s, 7), S_OK);
+    ASSERT_EQ(reader->BeginFlush(), S_OK);
+    EXPECT_EQ(reader->Request(s, 8), VFW_E_WRONG_STATE);
+    s->Release();
+    IMediaSample* back = nullptr;
+    EXPECT_EQ(reader->WaitForNext(5000, &back, &user), VFW_E_WRONG_STATE);
+    EXPECT_EQ(user, 7u);
+    ASSERT_NE(back, nullptr);
+    back->Release();
+    EXPECT_EQ(reader->WaitForNext(5000, &back, &user), VFW_E_WRONG_STATE);
+    EXPECT_EQ(back, nullptr);
+    ASSERT_EQ(reader->EndFlush(), S_OK);
+    EXPECT_EQ(reader->WaitForNext(50, &back, &user), VFW_E_TIMEOUT);
+    EXPECT_EQ(alloc->Decommit(), S_OK);
+}
+
+} // namespace

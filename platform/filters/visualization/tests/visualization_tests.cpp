@@ -213,8 +213,9 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     long lit = 0;
-    for (int tries = 0; tries < 80 && lit <= static_cast<long>(w) * h / 50; ++tries) {
-        if (tries > 0)
+    const DWORD begin = GetTickCount();
+    for (bool first = true; lit <= static_cast<long>(w) * h / 50 && GetTickCount() - begin < 8000; first = false) {
+        if (!first)
             Sleep(100);
         RECT rc;
         GetClientRect(hwnd, &rc);
