@@ -467,6 +467,8 @@ CKwAvi2AudioStream::CKwAvi2AudioStream(const AM_MEDIA_TYPE* mt, int inputIndex, 
     }
     m_blockAlign = w->nBlockAlign;
     m_byteRate = w->nAvgBytesPerSec;
+    m_keepPartialTail = w->wFormatTag != WAVE_FORMAT_PCM && w->wFormatTag != WAVE_FORMAT_IEEE_FLOAT &&
+                        w->wFormatTag != WAVE_FORMAT_EXTENSIBLE;
     m_info.fccType = KwAvi::kFccauds;
     m_info.fccHandler = 0;
     m_info.dwScale = m_blockAlign;
@@ -567,21 +569,24 @@ IDataFrame* CKwAvi2AudioStream::GetFrame(LONGLONG)
     const DWORD avail = AvailableLocked();
     if (!m_handedOut && m_write > 0 && m_minBlock) {
         DWORD size = 0;
-        bool tail = false;
+        uint32_t frames = 1;
         if (avail >= m_minBlock) {
-            size = m_schedule.NextBlockSize();
-        } else if ((m_ended || !m_running) && avail >= m_blockAlign) {
-            // The tail: the remaining whole units as a last short block.
+            size = m_schedule.NextBlockSize(&frames);
+        } else if ((m_ended || !m_running) && avail > 0) {
+            // The tail: the remaining whole units as a last short block, for a compressed
+            // format also the bytes after the last whole unit (they are stream data).
             size = avail - avail % m_blockAlign;
-            tail = true;
+            if (m_keepPartialTail)
+                size = avail;
         }
         if (size) {
             m_blockStart = m_read;
             m_frame.m_data = m_buffer.get() + m_blockStart;
             m_frame.m_size = size;
-            m_frame.m_samples = tail ? size / m_blockAlign : m_samplesPerBlock;
-            m_frame.m_duration = m_duration;
+            m_frame.m_samples = std::max<DWORD>(1, size / m_blockAlign);
+            m_frame.m_duration = m_duration * LONGLONG(frames);
             m_frame.m_bytesPerSec = m_byteRate;
+            m_lastBlockFrames = LONG(frames);
             m_read += size;
             m_handedOut = true;
             result = &m_frame;
@@ -589,6 +594,14 @@ IDataFrame* CKwAvi2AudioStream::GetFrame(LONGLONG)
     }
     Unlock();
     return result;
+}
+
+LONG CKwAvi2AudioStream::GetLastBlockFrames()
+{
+    Lock();
+    LONG n = m_lastBlockFrames;
+    Unlock();
+    return n;
 }
 
 void CKwAvi2AudioStream::ReleaseFrame()
@@ -609,7 +622,7 @@ LONG CKwAvi2AudioStream::GetCount()
     if (m_minBlock && avail / m_minBlock >= 1) {
         n = LONG(avail / m_minBlock);
     } else if (m_ended || !m_running) {
-        n = avail >= m_blockAlign && avail > 0 ? 1 : -1;
+        n = avail > 0 && (avail >= m_blockAlign || m_keepPartialTail) ? 1 : -1;
     }
     Unlock();
     return n;

@@ -239,6 +239,9 @@ public:
     DWORD GetMinBlockSize() const { return m_minBlock; }
     DWORD GetByteRate() const { return m_byteRate; }
     DWORD GetBlockAlign() const { return m_blockAlign; }
+    // How many frame durations the block handed out last spans (a block of a large block
+    // alignment can span several).
+    LONG GetLastBlockFrames();
     LONGLONG GetTotalDuration();
 
 private:
@@ -257,6 +260,8 @@ private:
     LONGLONG m_duration = 400000;
     DWORD m_byteRate = 16000;
     DWORD m_blockAlign = 1;
+    bool m_keepPartialTail = false;
+    LONG m_lastBlockFrames = 1;
     LONGLONG m_totalDuration = 0;
     CAudioFrame m_frame;
 };

@@ -453,6 +453,10 @@ DWORD CKwAvi2WriterController::ThreadProc()
         return DWORD(TRACED(hr));
 
     std::vector<bool> finished(m_streams.size(), false);
+    // Passes for which an audio stream has nothing due: its last block spanned that many
+    // more frame durations (a block alignment larger than one frame's bytes). Skipped only
+    // while the video goes on, so the audio stays level with the video.
+    std::vector<LONG> notDue(m_streams.size(), 0);
     for (;;) {
         bool wrote = false;
         for (size_t i = 0; i < m_streams.size(); ++i) {
@@ -461,6 +465,11 @@ DWORD CKwAvi2WriterController::ThreadProc()
                 Sleep(5);
                 finished[i] = true;
                 continue;
+            }
+            if (notDue[i] > 0) {
+                --notDue[i];
+                if (!finished[0])
+                    continue;
             }
             for (;;) {
                 s->Lock();
@@ -472,6 +481,8 @@ DWORD CKwAvi2WriterController::ThreadProc()
                 }
                 if (n > 0) {
                     hr = WriteOne(s, int(i));
+                    if (SUCCEEDED(hr) && s->GetKind() == kAvi2Audio)
+                        notDue[i] = static_cast<CKwAvi2AudioStream*>(s)->GetLastBlockFrames() - 1;
                     s->Unlock();
                     if (FAILED(hr))
                         return DWORD(TRACED(hr));
@@ -502,7 +513,13 @@ DWORD CKwAvi2WriterController::OnThreadExit(DWORD result)
     for (CKwAvi2BaseStream* s : m_streams)
         if (s)
             s->ReleaseProducers();
-    if (m_filter)
-        m_filter->SignalEndOfStream();
+    // A thread that could not go on ends the run with an error: the file lacks data, so
+    // that is no completion.
+    if (m_filter) {
+        if (FAILED(HRESULT(result)))
+            m_filter->SignalError(HRESULT(result));
+        else
+            m_filter->SignalEndOfStream();
+    }
     return result;
 }

@@ -175,6 +175,11 @@ void CKwAviWriterMSFilter::SignalEndOfStream()
     }
 }
 
+void CKwAviWriterMSFilter::SignalError(HRESULT hr)
+{
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+}
+
 void CKwAviWriterMSFilter::PinEnded()
 {
     if (m_controller.ThreadStartedThisRun())

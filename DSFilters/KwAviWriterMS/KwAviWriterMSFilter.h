@@ -112,6 +112,8 @@ public:
     HRESULT RebuildStreams();
     // End of stream of the whole filter, sent through the first pin's renderer handling.
     void SignalEndOfStream();
+    // The writer thread could not go on: the graph gets EC_ERRORABORT with the cause.
+    void SignalError(HRESULT hr);
     // A pin has had end of stream: when no writer thread ran in this activation and every
     // connected pin has ended, the graph is told that rendering is complete.
     void PinEnded();

@@ -203,6 +203,63 @@ TEST(Avi2AudioStream, TheTailIsWrittenAsALastShortBlockOfWholeUnits)
     EXPECT_LT(sizes.back(), s->GetMinBlockSize());
 }
 
+// MP3 as files describe it: a block alignment of 1152 is more than the 640 bytes of one
+// 25 fps frame at 128 kbit/s. Every count the consumer sees yields a block of whole units
+// (never an empty one), the blocks span the frames their bytes last, and every byte comes
+// out, the bytes after the last whole unit of this compressed stream included.
+TEST(Avi2AudioStream, ABlockAlignmentLargerThanOneFrameGivesBlocksSpanningFrames)
+{
+    WAVEFORMATEX w{0x55, 2, 44100, 16000, 1152, 0, 0};
+    OwnedMediaType t = MakeAudioType(&w, sizeof w);
+    HRESULT hr = E_FAIL;
+    CKwAvi2AudioStream s(&t.mt, 1, -1, -1, &hr);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(1152u, s.GetBlockAlign());
+    ASSERT_EQ(S_OK, s.SetFrameDuration(D));
+    s.Start();
+    std::vector<BYTE> in(160417);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = BYTE(i * 13 + (i >> 9));
+    ASSERT_EQ(S_OK, s.PushData(in.data(), DWORD(in.size()), kAvi2KeyFrame, 0));
+    s.SetEnded(TRUE);
+    std::vector<BYTE> out;
+    std::vector<DWORD> sizes;
+    LONGLONG frames = 0, duration = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        s.Lock();
+        const LONG n = s.GetCount();
+        if (n > 0) {
+            IDataFrame* f = s.GetFrame(D);
+            if (!f) {
+                s.Unlock();
+                FAIL() << "a count of " << n << " but no block after " << sizes.size() << " blocks";
+            }
+            out.insert(out.end(), f->GetData(), f->GetData() + f->GetSize());
+            sizes.push_back(f->GetSize());
+            frames += s.GetLastBlockFrames();
+            duration += f->GetTime();
+            s.ReleaseFrame();
+        }
+        s.Unlock();
+        if (n < 0)
+            break;
+        ASSERT_NE(0, n) << "the ended stream still waits for data";
+    }
+    EXPECT_TRUE(out == in) << out.size() << " of " << in.size() << " bytes";
+    ASSERT_GE(sizes.size(), 2u);
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) {
+        ASSERT_NE(0u, sizes[i]) << "block " << i;
+        ASSERT_EQ(0u, sizes[i] % 1152) << "block " << i;
+    }
+    // The tail: less than a full block, the bytes after the last whole unit included.
+    EXPECT_LT(sizes.back(), s.GetMinBlockSize());
+    EXPECT_EQ(in.size() % 1152, sizes.back() % 1152);
+    // The blocks before the tail cover their bytes' playing time in frames: 640 bytes each.
+    const double full = double(in.size() - sizes.back());
+    EXPECT_NEAR(full / 640.0, double(frames - 1), 2.0);
+    EXPECT_EQ(frames * D, duration);
+}
+
 TEST(Avi2AudioStream, AWaitingProducerIsReleasedWhenTheConsumerGoes)
 {
     auto s = MakePcm();
@@ -291,24 +348,36 @@ TEST(Avi2Streams, MediaTypesAndFormatCopiesBoundedByTheRealBlock)
 
 TEST(Avi2AudioBlockSchedule, BlocksAreWholeUnitsAndKeepTheByteRate)
 {
+    // The last rows have a block alignment larger than one frame's bytes (MP3 as files carry
+    // it: 1152; 640 bytes per 25 fps frame at 128 kbit/s): blocks then span several frames.
     struct Case {
         uint32_t rate, align;
         int64_t duration;
-    } cases[] = {{176400, 4, 400000}, {192000, 4, 333666}, {16000, 1, 417083}, {48000 * 6, 6, 400000}, {8000, 1, 400000}, {11025 * 3, 3, 333667}};
+    } cases[] = {{176400, 4, 400000}, {192000, 4, 333666}, {16000, 1, 417083}, {48000 * 6, 6, 400000},
+                 {8000, 1, 400000}, {11025 * 3, 3, 333667}, {16000, 1152, 400000}, {4000, 1152, 333667},
+                 {24000, 1152, 400000}, {8000, 4096, 166833}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << "/" << c.align << "/" << c.duration);
         Avi2AudioBlockSchedule s;
         ASSERT_TRUE(s.Setup(c.duration, c.rate, c.align));
-        uint64_t total = 0;
+        uint64_t total = 0, spanned = 0;
         const int n = 2000;
         for (int i = 0; i < n; ++i) {
-            uint32_t b = s.NextBlockSize();
+            uint32_t frames = 0;
+            uint32_t b = s.NextBlockSize(&frames);
+            ASSERT_NE(0u, b) << "block " << i;
             EXPECT_EQ(0u, b % c.align);
             EXPECT_LE(b, s.MaxBlockSize());
+            ASSERT_GE(frames, 1u);
+            // A block spans no more frames than it takes for one unit to be due.
+            EXPECT_LE(double(frames - 1) * c.duration * 1e-7 * c.rate, double(c.align));
             total += b;
+            spanned += frames;
         }
-        const double ideal = double(n) * c.duration * 1e-7 * c.rate;
+        const double ideal = double(spanned) * c.duration * 1e-7 * c.rate;
         EXPECT_NEAR(ideal, double(total), 2.0 * c.align);
+        if (c.align < c.duration * 1e-7 * c.rate)
+            EXPECT_EQ(uint64_t(n), spanned);   // one block per frame
     }
     Avi2AudioBlockSchedule z;
     EXPECT_FALSE(z.Setup(400000, 0, 4));

@@ -1,6 +1,6 @@
 // Writes an AVI file through the writer filter in Wine's filter graph manager, for the file
 // checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
-//   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18]
+//   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18] [fileblockalign]
 //   KwAviWriterGraphTool synthetic <W>x<H>x<frames> <out.avi>   (made-up YUY2 video)
 // The source goes through Wine's file source and AVI splitter, or through the packet
 // source. Prints one line "result ..." with the writer's counters and the time taken.
@@ -30,7 +30,7 @@ static DWORD WaitMs()
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18]\n", argv[0]);
+        fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18] [fileblockalign]\n", argv[0]);
         return 2;
     }
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
@@ -43,10 +43,13 @@ int main(int argc, char** argv)
         if (SUCCEEDED(hr))
             hr = g.SetFileName(argv[3]);
         int connected = 0;
+        bool fileBlockAlign = false;
+        for (int i = 4; i < argc; ++i)
+            fileBlockAlign = fileBlockAlign || strcmp(argv[i], "fileblockalign") == 0;
         if (SUCCEEDED(hr))
             hr = strcmp(argv[1], "splitter") == 0    ? g.BuildSplitter(argv[2], &connected)
                  : strcmp(argv[1], "synthetic") == 0 ? g.BuildSynthetic(argv[2], &connected)
-                                                     : g.BuildPackets(argv[2], &connected);
+                                                     : g.BuildPackets(argv[2], &connected, NULL, fileBlockAlign);
         Ptr<IDSAviWriterEx> ex;
         if (SUCCEEDED(hr))
             hr = g.writer.As(IID_IDSAviWriterEx, ex);

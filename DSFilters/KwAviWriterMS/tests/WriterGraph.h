@@ -149,14 +149,16 @@ public:
         return ConnectOutputs(splitter.Get(), connected);
     }
     // The packet source on the file, connected like the splitter.
-    HRESULT BuildPackets(const std::string& path, int* connected, ISvPacketSource** ppControl = NULL)
+    HRESULT BuildPackets(const std::string& path, int* connected, ISvPacketSource** ppControl = NULL,
+                         bool fileBlockAlign = false)
     {
         Ptr<IBaseFilter> src;
         HRESULT hr = CreateFrom(PacketModule(), CLSID_SvPacketSource, IID_IBaseFilter, src.PPV());
         if (FAILED(hr))
             return hr;
         Ptr<ISvPacketSource> ctl;
-        if (FAILED(hr = src.As(IID_ISvPacketSource, ctl)) || FAILED(hr = ctl->SetFile(path.c_str())))
+        if (FAILED(hr = src.As(IID_ISvPacketSource, ctl)) || FAILED(hr = ctl->SetFileBlockAlign(fileBlockAlign)) ||
+            FAILED(hr = ctl->SetFile(path.c_str())))
             return hr;
         if (FAILED(hr = AddSource(src.Get(), L"Packets")))
             return hr;

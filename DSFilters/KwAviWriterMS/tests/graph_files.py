@@ -7,6 +7,7 @@ source, volumes that each start with a key frame and together hold the source's 
 and a file finalised at once by the writer's "stop writing" slot."""
 import glob
 import os
+import struct
 import subprocess
 import sys
 
@@ -39,17 +40,19 @@ def winpath(p):
     return 'Z:' + p.replace('/', '\\')
 
 
-def tool(mode, src, out, *opts):
+def tool(mode, src, out, *opts, event='1'):
     for f in glob.glob(out[:-4] + '*'):
-        os.remove(f)
+        if os.path.isfile(f):
+            os.remove(f)
     res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, mode, winpath(src), winpath(out)]
                          + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
     lines = [l for l in res.stdout.decode(errors='replace').splitlines() if l.startswith('result')]
     line = lines[-1] if lines else res.stdout.decode(errors='replace')[-400:]
     print('  tool:', line)
     vals = dict(kv.split('=', 1) for kv in line.split()[1:] if '=' in kv)
-    check(res.returncode == 0 and vals.get('event') == '1', '%s %s: the graph completed (EC_COMPLETE)'
-          % (mode, os.path.basename(out)))
+    if event == '1':
+        check(res.returncode == 0 and vals.get('event') == '1', '%s %s: the graph completed (EC_COMPLETE)'
+              % (mode, os.path.basename(out)))
     return vals
 
 
@@ -191,6 +194,33 @@ def volumes():
           'stop writing: the file is finalised at once (the copy taken before release is the final file)')
 
 
+def mp3_file_block_align():
+    """MP3 offered with the block alignment the file carries (1152, more than one frame's
+    640 bytes): every frame and every MP3 packet reaches the file."""
+    src, out = os.path.join(FX, 'mjpeg_mp3.avi'), os.path.join(WORK, 'mp3_align1152.avi')
+    tool('packets', src, out, 'fileblockalign')
+    name = 'MP3 with block alignment 1152'
+    strf = avi_chunks.Avi(out).strf
+    align = [struct.unpack_from('<H', f, 12)[0] for f in strf[1:2] if len(f) >= 14]
+    check(align == [1152], '%s: the audio format block keeps it (%s)' % (name, align))
+    check_general(out, name, 251)
+    check(packet_hashes(src) == packet_hashes(out), '%s: the video packets equal the source\'s' % name)
+    s, o = packet_hashes(src, 'a'), packet_hashes(out, 'a')
+    check(s == o, '%s: the MP3 packets equal the source\'s (%d of %d)' % (name, len(o), len(s)))
+    check(audio_bytes(src) == audio_bytes(out), '%s: the MP3 stream\'s bytes equal the source\'s' % name)
+
+
+def writer_failure_is_an_error():
+    """A writer thread that cannot go on (the next volume's name is taken by a folder) ends
+    the run with EC_ERRORABORT, not with a completion."""
+    src, out = os.path.join(FX, 'mpeg4_mp3.avi'), os.path.join(WORK, 'blocked.avi')
+    blocker = os.path.join(WORK, 'blocked_vol[0000].avi')
+    os.makedirs(blocker, exist_ok=True)
+    vals = tool('packets', src, out, 'volume=%d' % (2 * 1024 * 1024), event='3')
+    check(vals.get('event') == '3', 'writer failure: the graph reports EC_ERRORABORT (event=%s)' % vals.get('event'))
+    os.rmdir(blocker)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     run(['bash', os.path.join(HERE, 'make_fixtures.sh'), FX])
@@ -198,6 +228,8 @@ def main():
     packets('mjpeg_mp3')
     packets('mpeg4_mp3')
     volumes()
+    mp3_file_block_align()
+    writer_failure_is_an_error()
     if FAILS:
         print('%d check(s) failed' % len(FAILS))
         return 1

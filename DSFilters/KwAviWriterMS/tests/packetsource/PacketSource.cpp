@@ -140,7 +140,17 @@ public:
         return hr;
     }
 
+    STDMETHODIMP SetFileBlockAlign(BOOL keep) override
+    {
+        CAutoLock l(&m_lock);
+        if (!m_pins.empty())
+            return VFW_E_WRONG_STATE;
+        m_fileBlockAlign = keep != FALSE;
+        return S_OK;
+    }
+
     volatile bool m_holdAudio = false;
+    bool m_fileBlockAlign = false;
 
 private:
     AviStreamRef m_synthetic;
@@ -186,8 +196,8 @@ CPacketPin::CPacketPin(CPacketSource* filter, CCritSec* lock, HRESULT* phr, LPCW
         m_type.SetFormatType(&FORMAT_WaveFormatEx);
         std::vector<BYTE> fmt = stream->format;
         // An MP3 stream is offered as DirectShow sources offer it: a block alignment of 1
-        // (files carry the frame length there).
-        if (w->wFormatTag == WAVE_FORMAT_MPEGLAYER3)
+        // (files carry the frame length there), unless the file's value was asked for.
+        if (w->wFormatTag == WAVE_FORMAT_MPEGLAYER3 && !filter->m_fileBlockAlign)
             reinterpret_cast<WAVEFORMATEX*>(fmt.data())->nBlockAlign = 1;
         m_type.SetFormat(fmt.data(), ULONG(fmt.size()));
     }

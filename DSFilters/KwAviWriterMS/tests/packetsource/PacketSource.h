@@ -21,4 +21,7 @@ ISvPacketSource : public IUnknown {
     // Instead of a file: one video pin of uncompressed YUY2 frames at 25 per second, made
     // up here (each stamped with its number), for the benchmark.
     virtual HRESULT STDMETHODCALLTYPE SetSynthetic(LONG width, LONG height, LONG frames) = 0;
+    // TRUE (before SetFile): an MP3 pin offers the block alignment the file carries (the
+    // frame length, 1152) instead of 1.
+    virtual HRESULT STDMETHODCALLTYPE SetFileBlockAlign(BOOL keep) = 0;
 };
