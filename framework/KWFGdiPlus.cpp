@@ -1,5 +1,11 @@
-// GDI+ start-up for the whole process and GDI+ helpers shared by the skinned controls.
+// GDI+ start-up for the whole process, resource pictures, colour-key regions, greyed
+// copies and font conversion.
 #include "KWFGdiPlus.h"
+
+#include <afx.h>
+#include <afxgdi.h>
+
+#include <cstring>
 
 void InitGdiPlus::Startup()
 {
@@ -19,6 +25,124 @@ void InitGdiPlus::Shutdown()
 }
 
 InitGdiPlus g_InitGdiPlus;
+
+// ---- resource bitmaps ------------------------------------------------------------------
+
+namespace {
+
+// The image handle and the last status are the base class's; these headers keep them
+// private, so the bitmap reaches them through member pointers named in an explicit
+// instantiation (where the access rules do not apply).
+struct NativeImageTag {
+    using type = Gdiplus::GpImage* Gdiplus::Image::*;
+    friend type MemberOf(NativeImageTag);
+};
+struct LastStatusTag {
+    using type = Gdiplus::Status Gdiplus::Image::*;
+    friend type MemberOf(LastStatusTag);
+};
+template <class Tag, typename Tag::type M> struct Expose {
+    friend typename Tag::type MemberOf(Tag) { return M; }
+};
+template struct Expose<NativeImageTag, &Gdiplus::Image::nativeImage>;
+template struct Expose<LastStatusTag, &Gdiplus::Image::lastStatus>;
+
+Gdiplus::GpImage*& NativeImage(Gdiplus::Image* image)
+{
+    return image->*MemberOf(NativeImageTag{});
+}
+
+Gdiplus::Status& LastStatus(Gdiplus::Image* image)
+{
+    return image->*MemberOf(LastStatusTag{});
+}
+
+}  // namespace
+
+namespace Gdiplus {
+
+// An empty bitmap of the base class would be 0x0 with a status; start from a 1x1 image
+// and drop it, so the base never holds a native image it did not load.
+ResBitmap::ResBitmap(HMODULE module, UINT id, LPCSTR type) : Bitmap(1, 1, PixelFormat32bppARGB)
+{
+    ReplaceImage(nullptr, Ok);
+    if (module && id)
+        LoadFromResource(id, type, module);
+}
+
+ResBitmap::~ResBitmap()
+{
+    // The image reads from the stream: dispose it first, then release the stream.
+    ReplaceImage(nullptr, Ok);
+    if (m_stream)
+        m_stream->Release();
+}
+
+void ResBitmap::ReplaceImage(GpImage* image, Status status)
+{
+    GpImage*& native = NativeImage(this);
+    if (native)
+        DllExports::GdipDisposeImage(native);
+    native = image;
+    LastStatus(this) = status;
+}
+
+bool ResBitmap::LoadFromResource(UINT id, LPCSTR type, HMODULE module)
+{
+    if (!module)
+        module = AfxGetResourceHandle();
+    if (!module || !id)
+        return false;
+    if (IS_INTRESOURCE(type) && LOWORD(ULONG_PTR(type)) == LOWORD(ULONG_PTR(RT_BITMAP))) {
+        GpBitmap* bitmap = nullptr;
+        const Status status =
+            DllExports::GdipCreateBitmapFromResource(module, reinterpret_cast<const WCHAR*>(MAKEINTRESOURCEW(id)), &bitmap);
+        // A bitmap loaded before is disposed, never leaked.
+        ReplaceImage(status == Ok ? bitmap : nullptr, status);
+        return status == Ok;
+    }
+    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    const DWORD size = res ? SizeofResource(module, res) : 0;
+    HGLOBAL loaded = size ? LoadResource(module, res) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) {
+        LastStatus(this) = InvalidParameter;
+        return false;
+    }
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory) {
+        LastStatus(this) = OutOfMemory;
+        return false;
+    }
+    void* copy = GlobalLock(memory);
+    if (!copy) {
+        GlobalFree(memory);
+        LastStatus(this) = GenericError;
+        return false;
+    }
+    std::memcpy(copy, bytes, size);
+    GlobalUnlock(memory);
+    // The old image may still read from the old stream: dispose it before the stream goes.
+    ReplaceImage(nullptr, Ok);
+    if (m_stream) {
+        m_stream->Release();
+        m_stream = nullptr;
+    }
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &m_stream))) {
+        GlobalFree(memory);
+        m_stream = nullptr;
+        LastStatus(this) = GenericError;
+        return false;
+    }
+    GpBitmap* bitmap = nullptr;
+    const Status status = DllExports::GdipCreateBitmapFromStream(m_stream, &bitmap);
+    ReplaceImage(status == Ok ? bitmap : nullptr, status);
+    return status == Ok;
+}
+
+}  // namespace Gdiplus
+
+// ---- regions and greyed copies ---------------------------------------------------------
 
 Gdiplus::Status CreateRegionFromColor(Gdiplus::Region* region, Gdiplus::Bitmap* bitmap, Gdiplus::Color key,
                                       bool matchKey)
@@ -63,4 +187,82 @@ Gdiplus::Status CreateRegionFromColor(Gdiplus::Region* region, Gdiplus::Bitmap* 
     if (!anyRun)
         status = region->Union(whole);
     return status;
+}
+
+Gdiplus::Bitmap* CreateGrayedBitmap(Gdiplus::Bitmap* source, Gdiplus::Color keyLow, Gdiplus::Color keyHigh)
+{
+    if (!source)
+        return nullptr;
+    const INT width = INT(source->GetWidth()), height = INT(source->GetHeight());
+    auto* grey = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(grey);
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorKey(keyLow, keyHigh);
+    // Every output colour channel = 0.3 R + 0.59 G + 0.11 B; alpha unchanged.
+    Gdiplus::ColorMatrix luminance = {{{0.3f, 0.3f, 0.3f, 0, 0},
+                                       {0.59f, 0.59f, 0.59f, 0, 0},
+                                       {0.11f, 0.11f, 0.11f, 0, 0},
+                                       {0, 0, 0, 1, 0},
+                                       {0, 0, 0, 0, 1}}};
+    attributes.SetColorMatrix(&luminance);
+    g.DrawImage(source, Gdiplus::Rect(0, 0, width, height), 0, 0, width, height, Gdiplus::UnitPixel, &attributes);
+    return grey;
+}
+
+// ---- fonts -----------------------------------------------------------------------------
+
+namespace {
+
+Gdiplus::Font* FontFromLogFont(const LOGFONTA& lf)
+{
+    HDC screen = GetDC(nullptr);
+    auto* font = new Gdiplus::Font(screen, &lf);
+    ReleaseDC(nullptr, screen);
+    if (font->GetLastStatus() == Gdiplus::Ok)
+        return font;
+    delete font;
+    return nullptr;
+}
+
+}  // namespace
+
+Gdiplus::Font* CreateFontFromFamily(const Gdiplus::FontFamily* family, Gdiplus::REAL height)
+{
+    // Without Wine's fonts the generic families do not exist: no family, no font.
+    if (!family)
+        return nullptr;
+    const INT styles[] = {Gdiplus::FontStyleRegular, Gdiplus::FontStyleBold, Gdiplus::FontStyleItalic};
+    for (INT style : styles) {
+        if (!family->IsStyleAvailable(style))
+            continue;
+        auto* font = new Gdiplus::Font(family, height, style, Gdiplus::UnitPixel);
+        if (font->GetLastStatus() == Gdiplus::Ok)
+            return font;
+        delete font;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+Gdiplus::Font* CreateFontFromHFont(HFONT font)
+{
+    LOGFONTA lf{};
+    if (font && GetObjectA(font, sizeof lf, &lf) == sizeof lf) {
+        if (Gdiplus::Font* made = FontFromLogFont(lf))
+            return made;
+    }
+    HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    if (!stock)
+        stock = GetStockObject(SYSTEM_FONT);
+    if (!stock || GetObjectA(stock, sizeof lf, &lf) != sizeof lf)
+        return nullptr;
+    if (Gdiplus::Font* made = FontFromLogFont(lf))
+        return made;
+    return CreateFontFromFamily(Gdiplus::FontFamily::GenericSansSerif(),
+                                Gdiplus::REAL(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight));
+}
+
+Gdiplus::Font* CreateFontFromCFont(CFont* font)
+{
+    return CreateFontFromHFont(font ? static_cast<HFONT>(font->m_hObject) : nullptr);
 }

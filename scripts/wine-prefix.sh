@@ -14,3 +14,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || true
   wineserver -w
 fi
+# Wine's own fonts (fonts-wine) must lie in the prefix's Fonts folder: only from there do
+# GDI+'s generic sans-serif family and "MS Shell Dlg" resolve to Tahoma (this Wine build
+# does not copy them). Prefixes made before the package was installed get them now.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -f /usr/share/wine/fonts/tahoma.ttf ] && [ ! -f "$fonts/tahoma.ttf" ]; then
+  mkdir -p "$fonts"
+  cp -n /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$fonts/"
+fi

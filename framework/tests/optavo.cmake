@@ -1,6 +1,6 @@
 # Disc library wrapper: unit tests under Wine, an ISO writing tool (used by the image test
 # and the benchmark) and the image test with outside ISO tools.
-add_executable(OptavoIsoTool ${CMAKE_CURRENT_LIST_DIR}/optavo_isotool.cpp ${CMAKE_CURRENT_LIST_DIR}/optavo_strings.rc)
+add_executable(OptavoIsoTool ${CMAKE_CURRENT_LIST_DIR}/optavo_isotool.cpp)
 target_link_libraries(OptavoIsoTool PRIVATE KWF)
 add_dependencies(OptavoIsoTool Optavo)
 
@@ -8,7 +8,6 @@ sv_add_test(optavo_wrap_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/optavo_wrap_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/optavo_probe_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/optavo_tree_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/optavo_strings.rc
     LIBS KWF)
 add_dependencies(optavo_wrap_tests Optavo)
 

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Draws the program's pictures, cursors and icons into a folder.
+
+    make_pictures.py OUTDIR
+
+Everything is computed here (supersampled shapes, PNG through zlib, BMP, CUR/ICO with
+mask and hot spot), so every run writes the same bytes. A file is only rewritten when
+its bytes change. OUTDIR/pictures.txt lists each file with its width and height, for
+the checks that decode the files with an independent decoder.
+
+Colours are (r, g, b) or (r, g, b, a) with 0..255 channels. MAGENTA is the key colour
+that the skinned controls cut away or treat as transparent.
+"""
+import os
+import struct
+import sys
+import zlib
+
+MAGENTA = (255, 0, 255)
+SS = 4  # samples per pixel and axis
+
+
+# ---- file formats ------------------------------------------------------------------
+
+def png_bytes(width, height, pixels, alpha):
+    """pixels: rows of (r, g, b[, a]) tuples, top row first."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # filter: none
+        for p in row:
+            raw += bytes(p[:3])
+            if alpha:
+                raw.append(p[3] if len(p) > 3 else 255)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
+def dib_rows_24(width, pixels):
+    out = bytearray()
+    for row in reversed(pixels):  # bottom-up
+        line = bytearray()
+        for p in row:
+            line += bytes((p[2], p[1], p[0]))
+        line += b"\0" * ((4 - len(line) % 4) % 4)
+        out += line
+    return bytes(out)
+
+
+def bmp_bytes(width, height, pixels):
+    bits = dib_rows_24(width, pixels)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(bits), 2835, 2835, 0, 0)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(bits), 0, 0, 14 + len(info))
+    return head + info + bits
+
+
+def mono_rows(width, bits_rows):
+    """1-bit rows (lists of 0/1), bottom-up, each padded to 4 bytes."""
+    out = bytearray()
+    stride = ((width + 31) // 32) * 4
+    for row in reversed(bits_rows):
+        line = bytearray(stride)
+        for x, b in enumerate(row):
+            if b:
+                line[x // 8] |= 0x80 >> (x % 8)
+        out += line
+    return bytes(out)
+
+
+def cursor_bytes(width, height, xor_rows, and_rows, hotspot=None):
+    """A monochrome cursor (hotspot given) or icon: XOR bit 1 = white, AND bit 1 = transparent."""
+    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = info + palette + mono_rows(width, xor_rows) + mono_rows(width, and_rows)
+    kind = 2 if hotspot else 1
+    x, y = hotspot if hotspot else (1, 1)  # icons: planes 1, bit count 1
+    head = struct.pack("<HHH", 0, kind, 1)
+    entry = struct.pack("<BBBBHHII", width % 256, height % 256, 2, 0, x, y, len(image), 6 + 16)
+    return head + entry + image
+
+
+# ---- drawing -----------------------------------------------------------------------
+
+def rounded_rect(x0, y0, x1, y1, r):
+    """Inside test for a rounded rectangle [x0, x1) x [y0, y1) with corner radius r."""
+    def inside(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def render(width, height, shade, cut=None, key=MAGENTA):
+    """Supersamples shade(x, y) -> colour over each pixel. With cut(x, y) -> bool, a pixel
+    whose samples lie mostly outside the shape is the key colour exactly (hard edge)."""
+    rows = []
+    n = SS * SS
+    for py in range(height):
+        row = []
+        for px in range(width):
+            acc = [0, 0, 0]
+            inside = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    x = px + (sx + 0.5) / SS
+                    y = py + (sy + 0.5) / SS
+                    if cut and not cut(x, y):
+                        continue
+                    inside += 1
+                    c = shade(x, y)
+                    for i in range(3):
+                        acc[i] += c[i]
+            if cut and inside * 2 < n:
+                row.append(key)
+            else:
+                row.append(tuple(int(round(v / inside)) for v in acc))
+        rows.append(row)
+    return rows
+
+
+def hstack(*parts):
+    return [sum((p[y] for p in parts), []) for y in range(len(parts[0]))]
+
+
+# ---- the pictures ------------------------------------------------------------------
+
+def push_button_strip():
+    """Three 21x21 button faces (normal, hot, pressed), 7x7 nine-grid corners cut to magenta."""
+    faces = []
+    looks = [((252, 252, 252), (222, 222, 226), (112, 112, 118)),
+             ((240, 247, 253), (190, 218, 243), (60, 127, 177)),
+             ((196, 206, 216), (232, 238, 244), (44, 98, 140))]
+    for top, bottom, border in looks:
+        outer = rounded_rect(0, 0, 21, 21, 6)
+        inner = rounded_rect(1, 1, 20, 20, 5)
+
+        def shade(x, y, top=top, bottom=bottom, border=border, inner=inner):
+            return mix(top, bottom, y / 21.0) if inner(x, y) else border
+        faces.append(render(21, 21, shade, outer))
+    return hstack(*faces)
+
+
+def collapse_images():
+    """Four 16x16 images on magenta: collapse, collapse (hot), expand, expand (hot)."""
+    parts = []
+    for up in (True, False):
+        for hot in (False, True):
+            disc = rounded_rect(0.5, 0.5, 15.5, 15.5, 7.5)
+            ring = (70, 110, 170) if hot else (130, 140, 155)
+            fill = (230, 240, 252) if hot else (250, 250, 250)
+
+            def shade(x, y, up=up, ring=ring, fill=fill):
+                if (x - 8) ** 2 + (y - 8) ** 2 > 6.6 ** 2:
+                    return ring
+                # two chevrons, 3 px apart, pointing up (collapse) or down (expand)
+                for tip in (5.0, 8.0):
+                    yy = (y - tip) if up else (16 - y - tip)
+                    if abs(x - 8) <= 3.2 and abs(yy - abs(x - 8)) <= 0.9:
+                        return ring
+                return fill
+            parts.append(render(16, 16, shade, disc))
+    return hstack(*parts)
+
+
+def hand_cursor():
+    """A pointing hand, 32x32, black outline and white fill; hot spot at the finger tip."""
+    shapes = [rounded_rect(9.5, 1, 14.5, 18, 2.5),    # index finger
+              rounded_rect(14.5, 9, 18.5, 18, 2),     # middle finger
+              rounded_rect(18.5, 10, 22.5, 19, 2),    # ring finger
+              rounded_rect(22.5, 11, 26, 20, 1.75),   # little finger
+              rounded_rect(9.5, 15, 26, 28, 4),       # palm
+              rounded_rect(4, 14, 10.5, 22, 3)]       # thumb
+    w = h = 32
+
+    def inside(x, y):
+        return any(s(x, y) for s in shapes)
+    xor_rows, and_rows = [], []
+    for py in range(h):
+        xr, ar = [], []
+        for px in range(w):
+            c = (px + 0.5, py + 0.5)
+            if not inside(*c):
+                xr.append(0)
+                ar.append(1)   # transparent
+                continue
+            edge = any(not inside(c[0] + dx, c[1] + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            edge = edge or (px in (14, 18, 22) and 10 <= py <= 16)  # gaps between the fingers
+            xr.append(0 if edge else 1)  # outline black, inside white
+            ar.append(0)
+        xor_rows.append(xr)
+        and_rows.append(ar)
+    return cursor_bytes(w, h, xor_rows, and_rows, hotspot=(11, 1))
+
+
+def test_alpha():
+    """20x12 with colour ramps and an alpha ramp, for exact decode checks."""
+    return [[(x * 13 % 256, y * 21 % 256, (x * y * 7) % 256, (x * 12 + y * 3) % 256) for x in range(20)]
+            for y in range(12)]
+
+
+def test_key():
+    """8x8: magenta key pixels among known colours (grey copy and colour-key checks)."""
+    colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (200, 100, 50)]
+    return [[MAGENTA if (x + y) % 3 == 0 else colours[(x + 2 * y) % len(colours)] for x in range(8)]
+            for y in range(8)]
+
+
+def test_rgb():
+    """13x7 (odd width: padded rows) for the bitmap resource decode check."""
+    return [[((x * 19 + y * 5) % 256, (x * 3 + y * 40) % 256, (255 - x * 17) % 256) for x in range(13)]
+            for y in range(7)]
+
+
+def pictures():
+    """name -> (bytes, width, height)"""
+    out = {}
+    strip = push_button_strip()
+    out["kwf_pushbutton.png"] = (png_bytes(63, 21, strip, False), 63, 21)
+    out["kwf_collapse.bmp"] = (bmp_bytes(64, 16, collapse_images()), 64, 16)
+    out["kwf_hand.cur"] = (hand_cursor(), 32, 32)
+    out["test_alpha.png"] = (png_bytes(20, 12, test_alpha(), True), 20, 12)
+    out["test_key.png"] = (png_bytes(8, 8, test_key(), False), 8, 8)
+    out["test_rgb.bmp"] = (bmp_bytes(13, 7, test_rgb()), 13, 7)
+    return out
+
+
+def write_if_changed(path, data):
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_pictures.py OUTDIR")
+    outdir = sys.argv[1]
+    os.makedirs(outdir, exist_ok=True)
+    listing = []
+    for name, (data, w, h) in sorted(pictures().items()):
+        write_if_changed(os.path.join(outdir, name), data)
+        listing.append("%s %d %d\n" % (name, w, h))
+    write_if_changed(os.path.join(outdir, "pictures.txt"), "".join(listing).encode())
+
+
+if __name__ == "__main__":
+    main()

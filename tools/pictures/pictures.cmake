@@ -1,0 +1,11 @@
+# Pictures, cursors and icons of all programs: make_pictures.py draws them into the build
+# tree when CMake configures (the same bytes on every run; editing the script configures
+# again). Resource scripts name the files bare and find them through SV_PICTURE_DIR.
+find_program(SV_PYTHON3 python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(SV_PICTURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/make_pictures.py)
+set(SV_PICTURE_DIR ${CMAKE_BINARY_DIR}/pictures)
+execute_process(COMMAND ${SV_PYTHON3} ${SV_PICTURE_SCRIPT} ${SV_PICTURE_DIR} RESULT_VARIABLE _sv_pictures_rc)
+if(NOT _sv_pictures_rc EQUAL 0)
+  message(FATAL_ERROR "make_pictures.py failed (${_sv_pictures_rc})")
+endif()
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SV_PICTURE_SCRIPT})

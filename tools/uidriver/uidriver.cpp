@@ -1,0 +1,731 @@
+// UI test driver (see uidriver.h).
+#include "uidriver.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace uid {
+
+// ---- waiting ---------------------------------------------------------------------------
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    do {
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount() - start < ms);
+    Pump();
+}
+
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (cond())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return cond();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// ---- finding windows -------------------------------------------------------------------
+
+std::string WindowText(HWND wnd)
+{
+    char text[1024] = "";
+    GetWindowTextA(wnd, text, sizeof text);
+    return text;
+}
+
+std::string ClassName(HWND wnd)
+{
+    char name[256] = "";
+    GetClassNameA(wnd, name, sizeof name);
+    return name;
+}
+
+std::string StripMnemonic(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                out += '&', ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+namespace {
+
+bool Matches(HWND wnd, const Match& m)
+{
+    if (m.visibleOnly && !IsWindowVisible(wnd))
+        return false;
+    DWORD pid = 0;
+    const DWORD tid = GetWindowThreadProcessId(wnd, &pid);
+    if (m.threadId && tid != m.threadId)
+        return false;
+    if (!m.parent && m.ownProcessOnly && pid != GetCurrentProcessId())
+        return false;
+    if (!m.className.empty() && lstrcmpiA(ClassName(wnd).c_str(), m.className.c_str()) != 0)
+        return false;
+    if (m.id >= 0 && GetDlgCtrlID(wnd) != m.id)
+        return false;
+    if (!m.text.empty() && WindowText(wnd) != m.text)
+        return false;
+    return true;
+}
+
+struct Search {
+    const Match* match;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND wnd, LPARAM param)
+{
+    auto* s = reinterpret_cast<Search*>(param);
+    if (Matches(wnd, *s->match))
+        s->found.push_back(wnd);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> FindWindows(const Match& match)
+{
+    Search s{&match, {}};
+    if (match.parent)
+        EnumChildWindows(match.parent, Collect, LPARAM(&s));
+    else
+        EnumWindows(Collect, LPARAM(&s));
+    return s.found;
+}
+
+HWND FindWindowNow(const Match& match)
+{
+    auto all = FindWindows(match);
+    return all.empty() ? nullptr : all.front();
+}
+
+HWND WaitForWindow(const Match& match, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindWindowNow(match)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool Activate(HWND wnd, DWORD timeoutMs)
+{
+    HWND top = GetAncestor(wnd, GA_ROOT);
+    ShowWindow(top, SW_SHOW);
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(top);
+    return WaitUntil([&] { return GetForegroundWindow() == top; }, timeoutMs);
+}
+
+// ---- input -----------------------------------------------------------------------------
+
+namespace {
+
+bool Send(INPUT* inputs, UINT count)
+{
+    return SendInput(count, inputs, sizeof(INPUT)) == count;
+}
+
+// Absolute mouse coordinates run 0..65535 over the primary screen.
+LONG Normalise(LONG v, int extent)
+{
+    if (extent <= 1)
+        return 0;
+    return LONG((LONGLONG(v) * 65535 + (extent - 1) / 2) / (extent - 1));
+}
+
+DWORD DownFlag(Button b)
+{
+    return b == Button::Left ? MOUSEEVENTF_LEFTDOWN : b == Button::Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_MIDDLEDOWN;
+}
+
+DWORD UpFlag(Button b)
+{
+    return b == Button::Left ? MOUSEEVENTF_LEFTUP : b == Button::Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_MIDDLEUP;
+}
+
+bool MouseEvent(DWORD flags, DWORD data = 0)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    in.mi.mouseData = data;
+    const bool ok = Send(&in, 1);
+    PumpFor(15);
+    return ok;
+}
+
+}  // namespace
+
+bool MoveTo(POINT screen, int steps)
+{
+    POINT from{};
+    GetCursorPos(&from);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dx = Normalise(from.x + (screen.x - from.x) * i / steps, w);
+        in.mi.dy = Normalise(from.y + (screen.y - from.y) * i / steps, h);
+        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        if (!Send(&in, 1))
+            return false;
+        PumpFor(steps > 1 ? 10 : 15);
+    }
+    return WaitUntil(
+        [&] {
+            POINT now{};
+            GetCursorPos(&now);
+            return now.x == screen.x && now.y == screen.y;
+        },
+        1000);
+}
+
+bool MoveTo(HWND wnd, POINT client, int steps)
+{
+    POINT screen = client;
+    ClientToScreen(wnd, &screen);
+    return MoveTo(screen, steps);
+}
+
+bool ButtonDown(Button button) { return MouseEvent(DownFlag(button)); }
+bool ButtonUp(Button button) { return MouseEvent(UpFlag(button)); }
+
+bool Click(HWND wnd, POINT client, Button button)
+{
+    return MoveTo(wnd, client) && ButtonDown(button) && ButtonUp(button);
+}
+
+bool DoubleClick(HWND wnd, POINT client)
+{
+    return MoveTo(wnd, client) && ButtonDown() && ButtonUp() && ButtonDown() && ButtonUp();
+}
+
+bool Drag(HWND wnd, POINT from, POINT to, int steps, Button button)
+{
+    if (!MoveTo(wnd, from) || !ButtonDown(button))
+        return false;
+    const bool moved = MoveTo(wnd, to, steps);
+    return ButtonUp(button) && moved;
+}
+
+bool Wheel(int clicks)
+{
+    return MouseEvent(MOUSEEVENTF_WHEEL, DWORD(clicks * WHEEL_DELTA));
+}
+
+bool KeyDown(WORD vk)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    const bool ok = Send(&in, 1);
+    PumpFor(10);
+    return ok;
+}
+
+bool KeyUp(WORD vk)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    const bool ok = Send(&in, 1);
+    PumpFor(10);
+    return ok;
+}
+
+bool Key(WORD vk, std::initializer_list<WORD> modifiers)
+{
+    bool ok = true;
+    for (WORD m : modifiers)
+        ok = KeyDown(m) && ok;
+    ok = KeyDown(vk) && ok;
+    ok = KeyUp(vk) && ok;
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+        ok = KeyUp(*it) && ok;
+    return ok;
+}
+
+bool Type(const std::string& text)
+{
+    wchar_t wide[1024];
+    const int n = MultiByteToWideChar(1252, 0, text.data(), int(text.size()), wide, 1024);
+    for (int i = 0; i < n; ++i) {
+        INPUT in[2]{};
+        for (int k = 0; k < 2; ++k) {
+            in[k].type = INPUT_KEYBOARD;
+            in[k].ki.wScan = WORD(wide[i]);
+            in[k].ki.dwFlags = KEYEVENTF_UNICODE | (k ? KEYEVENTF_KEYUP : 0);
+        }
+        if (!Send(in, 2))
+            return false;
+        PumpFor(5);
+    }
+    return true;
+}
+
+// ---- pixels ----------------------------------------------------------------------------
+
+bool Near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+           std::abs(Blue(a) - Blue(b)) <= tolerance;
+}
+
+namespace {
+
+RECT Clip(const Image& img, const RECT* area)
+{
+    RECT r{0, 0, img.width, img.height};
+    if (area) {
+        r.left = std::max(r.left, area->left);
+        r.top = std::max(r.top, area->top);
+        r.right = std::min(r.right, area->right);
+        r.bottom = std::min(r.bottom, area->bottom);
+    }
+    return r;
+}
+
+}  // namespace
+
+int Image::Count(Rgb colour, int tolerance, const RECT* area) const
+{
+    const RECT r = Clip(*this, area);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += Near(At(x, y), colour, tolerance);
+    return n;
+}
+
+RECT Image::InkBounds(Rgb background, int tolerance, const RECT* area) const
+{
+    const RECT r = Clip(*this, area);
+    RECT ink{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (!Near(At(x, y), background, tolerance)) {
+                ink.left = std::min<LONG>(ink.left, x);
+                ink.top = std::min<LONG>(ink.top, y);
+                ink.right = std::max<LONG>(ink.right, x + 1);
+                ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+            }
+    if (ink.left == LONG_MAX)
+        return RECT{0, 0, 0, 0};
+    return ink;
+}
+
+Rgb Image::Dominant(const RECT* area) const
+{
+    const RECT r = Clip(*this, area);
+    std::map<Rgb, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            ++counts[At(x, y)];
+    Rgb best = 0;
+    int most = -1;
+    for (auto& [c, n] : counts)
+        if (n > most)
+            best = c, most = n;
+    return best;
+}
+
+namespace {
+
+void PutBE32(std::string& out, uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        out += char(v >> s & 255);
+}
+
+void Chunk(std::string& out, const char* kind, const std::string& data)
+{
+    PutBE32(out, uint32_t(data.size()));
+    std::string body = std::string(kind, 4) + data;
+    out += body;
+    PutBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+}  // namespace
+
+bool Image::SavePng(const std::string& path) const
+{
+    if (Empty())
+        return false;
+    std::string raw;
+    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = At(x, y);
+            raw += char(Red(c)), raw += char(Green(c)), raw += char(Blue(c));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  uLong(raw.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    std::string png("\x89PNG\r\n\x1a\n", 8), ihdr;
+    PutBE32(ihdr, uint32_t(width));
+    PutBE32(ihdr, uint32_t(height));
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", "");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(f, png.data(), DWORD(png.size()), &written, nullptr) && written == png.size();
+    CloseHandle(f);
+    return ok;
+}
+
+Image CaptureDC(HDC dc, const RECT& area)
+{
+    Image img;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0)
+        return img;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib)
+        return img;
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, dib);
+    const BOOL copied = BitBlt(mem, 0, 0, w, h, dc, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    if (copied) {
+        img.width = w;
+        img.height = h;
+        img.pixels.resize(size_t(w) * size_t(h));
+        const auto* src = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0; i < img.pixels.size(); ++i)
+            img.pixels[i] = src[i] & 0xFFFFFF;
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    return img;
+}
+
+Image CaptureWindow(HWND wnd, bool clientOnly)
+{
+    RECT r{};
+    if (clientOnly) {
+        GetClientRect(wnd, &r);
+        MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+        GetWindowRect(wnd, &r);
+    }
+    // Let the window finish painting before reading the screen.
+    UpdateWindow(wnd);
+    PumpFor(30);
+    HDC screen = GetDC(nullptr);
+    Image img = CaptureDC(screen, r);
+    ReleaseDC(nullptr, screen);
+    return img;
+}
+
+Image CaptureScreen()
+{
+    HDC screen = GetDC(nullptr);
+    Image img = CaptureDC(screen, RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    ReleaseDC(nullptr, screen);
+    return img;
+}
+
+std::string ArtifactPath(const std::string& name)
+{
+    char dir[MAX_PATH] = "";
+    std::string base;
+    if (GetEnvironmentVariableA("SV_BINARY_DIR", dir, sizeof dir) && dir[0]) {
+        base = dir;
+        if (base[0] == '/')  // a Unix path: Wine shows it on drive Z:
+            base = "Z:" + base;
+        std::replace(base.begin(), base.end(), '/', '\\');
+        base += "\\artifacts";
+    } else {
+        GetTempPathA(sizeof dir, dir);
+        base = std::string(dir) + "artifacts";
+    }
+    CreateDirectoryA(base.c_str(), nullptr);
+    return base + "\\" + name;
+}
+
+// ---- dialogs ---------------------------------------------------------------------------
+
+DialogEvent ReadDialog(HWND dlg)
+{
+    DialogEvent ev;
+    ev.wnd = dlg;
+    ev.caption = WindowText(dlg);
+    for (HWND child = GetWindow(dlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string cls = ClassName(child);
+        if (!IsWindowVisible(child))
+            continue;
+        if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+            const LONG style = LONG(GetWindowLongPtrA(child, GWL_STYLE)) & 0x0F;
+            if (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON)
+                ev.buttons.push_back(StripMnemonic(WindowText(child)));
+        } else if (lstrcmpiA(cls.c_str(), "Static") == 0) {
+            const std::string t = WindowText(child);
+            if (!t.empty())
+                ev.text += (ev.text.empty() ? "" : "\n") + t;
+        } else if (GetDlgCtrlID(child) == 0x47C /* name combo */ || GetDlgCtrlID(child) == 0x480 /* name edit */) {
+            ev.fileDialog = true;
+        }
+    }
+    return ev;
+}
+
+DialogAnswerer::DialogAnswerer(std::vector<Answer> script) : m_script(std::move(script))
+{
+    m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_thread = std::thread([this] { Run(); });
+}
+
+DialogAnswerer::~DialogAnswerer()
+{
+    SetEvent(m_stop);
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseHandle(m_stop);
+}
+
+std::vector<DialogEvent> DialogAnswerer::Events() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+}
+
+bool DialogAnswerer::WaitForEvents(size_t count, DWORD timeoutMs) const
+{
+    return WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_events.size() >= count;
+        },
+        timeoutMs);
+}
+
+void DialogAnswerer::Run()
+{
+    while (WaitForSingleObject(m_stop, 50) == WAIT_TIMEOUT) {
+        for (HWND dlg : FindWindows(Match{.className = "#32770"})) {
+            // Only dialogs that belong to no other dialog's child tree (file dialogs host
+            // an inner dialog of the same class).
+            if (GetWindowLongPtrA(dlg, GWL_STYLE) & WS_CHILD)
+                continue;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (std::find(m_seen.begin(), m_seen.end(), dlg) != m_seen.end())
+                    continue;
+            }
+            Handle(dlg);
+        }
+    }
+}
+
+bool DialogAnswerer::Handle(HWND dlg)
+{
+    // Give the dialog a moment to fill its controls.
+    Sleep(100);
+    DialogEvent ev = ReadDialog(dlg);
+    const Answer* answer = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back(dlg);
+        if (m_next < m_script.size() &&
+            (m_script[m_next].caption.empty() || ev.caption.find(m_script[m_next].caption) != std::string::npos))
+            answer = &m_script[m_next++];
+    }
+    if (answer) {
+        if (!answer->fileName.empty()) {
+            HWND name = GetDlgItem(dlg, 0x47C);
+            if (!name)
+                name = GetDlgItem(dlg, 0x480);
+            if (name) {
+                // The name combo box holds an edit control.
+                HWND edit = FindWindowExA(name, nullptr, "Edit", nullptr);
+                SendMessageTimeoutA(edit ? edit : name, WM_SETTEXT, 0, LPARAM(answer->fileName.c_str()),
+                                    SMTO_ABORTIFHUNG, 2000, nullptr);
+            }
+        }
+        for (HWND child = GetWindow(dlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (lstrcmpiA(ClassName(child).c_str(), "Button") == 0 &&
+                StripMnemonic(WindowText(child)) == answer->button) {
+                ev.pressed = answer->button;
+                // Posted, as a click would be: the dialog's thread may be busy.
+                PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED), LPARAM(child));
+                break;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back(ev);
+    return !ev.pressed.empty();
+}
+
+// ---- command-line stub -----------------------------------------------------------------
+
+namespace {
+
+std::string ModuleDir()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.rfind('\\') + 1);
+}
+
+bool SetValue(HKEY root, const std::string& key, const char* name, const std::string& value)
+{
+    HKEY h;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   DWORD(value.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+}
+
+}  // namespace
+
+UrlStub::UrlStub()
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    m_log = std::string(tmp) + "urlstub_" + std::to_string(GetCurrentProcessId()) + "_" +
+            std::to_string(GetTickCount()) + ".log";
+    DeleteFileA(m_log.c_str());
+    SetEnvironmentVariableA("SV_URLSTUB_LOG", m_log.c_str());
+}
+
+UrlStub::~UrlStub()
+{
+    for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it)
+        RegDeleteTreeA(it->first, ("Software\\Classes\\" + it->second).c_str());
+    SetEnvironmentVariableA("SV_URLSTUB_LOG", nullptr);
+    DeleteFileA(m_log.c_str());
+}
+
+std::string UrlStub::StubPath() const { return ModuleDir() + "urlstub.exe"; }
+
+namespace {
+
+// True when the merged classes root shows the value written below HKCU.
+bool SeenInClassesRoot(const std::string& sub, const std::string& expected)
+{
+    char value[1024] = "";
+    LONG size = sizeof value;
+    return RegQueryValueA(HKEY_CLASSES_ROOT, sub.c_str(), value, &size) == ERROR_SUCCESS && expected == value;
+}
+
+}  // namespace
+
+bool UrlStub::Register(const std::vector<std::pair<std::string, std::string>>& defaults, const std::string& probe)
+{
+    // Per user, as on Windows. Wine 8 does not merge HKCU\Software\Classes into the classes
+    // root, so there the keys also go below HKLM (of the test prefix).
+    bool ok = true;
+    for (auto& [sub, value] : defaults) {
+        m_keys.emplace_back(HKEY_CURRENT_USER, sub);
+        ok = SetValue(HKEY_CURRENT_USER, "Software\\Classes\\" + sub, nullptr, value) && ok;
+    }
+    if (ok && !SeenInClassesRoot(probe, defaults.back().second)) {
+        for (auto& [sub, value] : defaults) {
+            m_keys.emplace_back(HKEY_LOCAL_MACHINE, sub);
+            ok = SetValue(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + sub, nullptr, value) && ok;
+        }
+    }
+    return ok && SeenInClassesRoot(probe, defaults.back().second);
+}
+
+bool UrlStub::RegisterScheme(const std::string& scheme)
+{
+    const std::string command = scheme + "\\shell\\open\\command";
+    if (!Register({{scheme, "URL:" + scheme}, {command, "\"" + StubPath() + "\" \"%1\""}}, command))
+        return false;
+    // The marker value that makes the key a URL scheme.
+    bool ok = true;
+    for (auto& [root, sub] : m_keys)
+        if (sub == scheme)
+            ok = SetValue(root, "Software\\Classes\\" + sub, "URL Protocol", "") && ok;
+    return ok;
+}
+
+bool UrlStub::RegisterFileType(const std::string& extension)
+{
+    const std::string progId = "SvUrlStub" + extension;
+    const std::string command = progId + "\\shell\\open\\command";
+    return Register({{extension, progId}, {progId, "Prüfdatei"}, {command, "\"" + StubPath() + "\" \"%1\""}},
+                    command);
+}
+
+std::vector<UrlStub::Entry> UrlStub::Entries() const
+{
+    std::vector<Entry> entries;
+    HANDLE f = CreateFileA(m_log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return entries;
+    std::string data;
+    char buf[4096];
+    DWORD n;
+    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n && data.size() < (1u << 20))
+        data.append(buf, n);
+    CloseHandle(f);
+    size_t pos = 0;
+    for (size_t lf; (lf = data.find('\n', pos)) != std::string::npos; pos = lf + 1) {
+        const std::string line = data.substr(pos, lf - pos);
+        const size_t tab = line.rfind('\t');
+        entries.push_back(tab == std::string::npos ? Entry{line, ""} : Entry{line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return entries;
+}
+
+bool UrlStub::WaitForEntries(size_t count, DWORD timeoutMs) const
+{
+    return WaitUntil([&] { return Entries().size() >= count; }, timeoutMs);
+}
+
+}  // namespace uid
