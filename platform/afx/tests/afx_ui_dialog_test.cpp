@@ -22,6 +22,7 @@ struct Answer {
     std::string okText;      // text of the OK button when first seen
     std::string prompt;      // text of a question box, answered with Yes
     HWND dialog = nullptr;   // the dialog window seen
+    const char* shot = nullptr;  // screenshot name (SV_SCREENSHOT_DIR)
     DWORD started = 0;
 };
 Answer* g_answer = nullptr;
@@ -70,6 +71,8 @@ void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD)
         return;
     }
     if (a->okPressed == 0) {
+        if (a->shot)
+            afxui::Screenshot(dlg, a->shot);
         a->okText = afxui::WindowText(::GetDlgItem(dlg, IDOK));
         if (a->filterIndex > 0) {
             HWND combo = ::GetDlgItem(dlg, cmb1);
@@ -158,6 +161,7 @@ TEST(AfxFileDialog, ExplorerStyleReturnsTypedPathFilterAndDefaultExtension)
     a.name = std::string(dir) + "\\neu";
     a.filterIndex = 2;
     a.okWanted = 2;  // the first press is refused by OnFileNameOK
+    a.shot = "afx_file_dialog_explorer";
     ASSERT_EQ(runAnswered(dlg, a), IDOK) << "extended error " << CommDlgExtendedError();
     EXPECT_STREQ(dlg.GetPathName(), dir + "\\neu.wav");
     EXPECT_STREQ(dlg.GetFileName(), "neu.wav");
@@ -192,6 +196,7 @@ TEST(AfxFileDialog, OldStyleOpenCallsInitDialogAndOk)
     a.owner = host.m_hWnd;
     a.name = std::string(file);
     a.filterIndex = 3;
+    a.shot = "afx_file_dialog_old_style";
     ASSERT_EQ(runAnswered(dlg, a), IDOK) << "extended error " << CommDlgExtendedError();
     EXPECT_STREQ(dlg.GetPathName(), file);
     EXPECT_STREQ(dlg.GetFileName(), "vorhanden.txt");
