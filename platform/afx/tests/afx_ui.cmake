@@ -8,6 +8,8 @@ sv_add_test(afx_ui_tests
     TIMEOUT 180)
 target_include_directories(afx_ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
+# The tool-tip test moves the mouse cursor.
+set_tests_properties(afx_ui_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The same under real input from the UI test driver.
 sv_add_test(afx_ui_input_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/afx_ui_input_test.cpp

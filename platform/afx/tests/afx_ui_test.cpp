@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "afx_ui_helpers.h"
@@ -343,7 +344,9 @@ TEST(AfxSpinAndTime, SpinRangePositionAndDeltaNotification)
     dlg.m_spin.GetRange(lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 1000);
-    EXPECT_EQ(dlg.m_spin.GetBuddy()->GetSafeHwnd(), dlg.GetDlgItem(IDC_BUDDY)->GetSafeHwnd());
+    HWND buddy = dlg.GetDlgItem(IDC_BUDDY)->GetSafeHwnd();
+    EXPECT_EQ(dlg.m_spin.GetBuddy()->GetSafeHwnd(), buddy);
+
     CString text;
     dlg.GetDlgItemText(IDC_BUDDY, text);
     EXPECT_STREQ(text, "40");
@@ -377,5 +380,37 @@ TEST(AfxSpinAndTime, SpinRangePositionAndDeltaNotification)
     EXPECT_EQ(dlg.m_time.GetTime(&st), (DWORD)GDT_VALID);
     EXPECT_EQ(st.wHour, 2);
     afxui::Screenshot(dlg.m_hWnd, "afx_spin_time_dialog");
+    // SetBuddy hands back the previous buddy.
+    EXPECT_EQ(dlg.m_spin.SetBuddy(nullptr)->GetSafeHwnd(), buddy);
+    EXPECT_EQ(dlg.m_spin.GetBuddy()->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dlg.m_spin.SetBuddy(dlg.GetDlgItem(IDC_BUDDY))->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dlg.m_spin.GetBuddy()->GetSafeHwnd(), buddy);
     dlg.DestroyWindow();
+}
+
+TEST(AfxThreads, AWindowThreadEndsCleanly)
+{
+    // A second thread with windows, temporary wrappers and a tool tip ends; its state goes
+    // with it.
+    bool created = false;
+    std::thread worker([&] {
+        CHostWnd wnd;
+        created = wnd.CreateHost("Zweiter Faden", 200, 100) != FALSE;
+        if (!created)
+            return;
+        wnd.EnableToolTips(TRUE);
+        CWnd::FromHandle(::GetDesktopWindow());
+        wnd.GetSystemMenu(FALSE);
+        CClientDC dc(&wnd);
+        dc.SelectStockObject(DEFAULT_GUI_FONT);
+        MSG m{};
+        m.hwnd = wnd.m_hWnd;
+        m.message = WM_MOUSEMOVE;
+        ::GetCursorPos(&m.pt);
+        wnd.PreTranslateMessage(&m);
+        Pump();
+        wnd.DestroyWindow();
+    });
+    worker.join();
+    EXPECT_TRUE(created);
 }
