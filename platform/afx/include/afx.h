@@ -484,3 +484,8 @@ extern CDumpContext afxDump;
 BOOL AFXAPI AfxIsValidString(LPCSTR lpsz, int nLength = -1);
 BOOL AFXAPI AfxIsValidAddress(const void* lp, UINT_PTR nBytes, BOOL bReadWrite = TRUE);
 BOOL AFXAPI AfxFullPath(LPSTR lpszPathOut, LPCSTR lpszFileIn);
+
+// ---- archives, times, file search ----------------------------------------------------
+#include "afxarch.h"
+#include "afxtime.h"
+#include "afxfind.h"

@@ -241,11 +241,13 @@ public:
 class CDC : public CObject {
     DECLARE_DYNCREATE(CDC)
 public:
-    CDC() : m_hDC(nullptr), m_hAttribDC(nullptr) {}
+    CDC() : m_hDC(nullptr), m_hAttribDC(nullptr), m_bPrinting(FALSE) {}
     ~CDC() override;
 
     HDC m_hDC;
     HDC m_hAttribDC;
+    BOOL m_bPrinting;  // set for printer and print-preview contexts
+    BOOL IsPrinting() const { return m_bPrinting; }
     operator HDC() const { return m_hDC; }
     HDC GetSafeHdc() const;  // NULL for a null object
 
@@ -298,6 +300,22 @@ public:
     CPoint SetWindowOrg(int x, int y) { POINT p{}; ::SetWindowOrgEx(m_hDC, x, y, &p); return p; }
     CPoint SetWindowOrg(POINT pt) { return SetWindowOrg(pt.x, pt.y); }
     CPoint GetWindowOrg() const { POINT p{}; ::GetWindowOrgEx(m_hDC, &p); return p; }
+    CSize SetWindowExt(int cx, int cy) { SIZE s{}; ::SetWindowExtEx(m_hDC, cx, cy, &s); return s; }
+    CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
+    CSize GetWindowExt() const { SIZE s{}; ::GetWindowExtEx(m_hDC, &s); return s; }
+    CSize SetViewportExt(int cx, int cy) { SIZE s{}; ::SetViewportExtEx(m_hDC, cx, cy, &s); return s; }
+    CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
+    CSize GetViewportExt() const { SIZE s{}; ::GetViewportExtEx(m_hDC, &s); return s; }
+    CSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) {
+        SIZE s{}; ::ScaleWindowExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s); return s;
+    }
+    CSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) {
+        SIZE s{}; ::ScaleViewportExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s); return s;
+    }
+    CPoint OffsetWindowOrg(int dx, int dy) { POINT p{}; ::OffsetWindowOrgEx(m_hDC, dx, dy, &p); return p; }
+    BOOL ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* pRgnUpdate, LPRECT lpRectUpdate) {
+        return ::ScrollDC(m_hDC, dx, dy, lpRectScroll, lpRectClip, (HRGN)AfxSafeGdi(pRgnUpdate), lpRectUpdate);
+    }
     void DPtoLP(LPPOINT lpPoints, int nCount = 1) const { ::DPtoLP(m_hDC, lpPoints, nCount); }
     void DPtoLP(LPRECT lpRect) const { ::DPtoLP(m_hDC, (LPPOINT)lpRect, 2); }
     void LPtoDP(LPPOINT lpPoints, int nCount = 1) const { ::LPtoDP(m_hDC, lpPoints, nCount); }

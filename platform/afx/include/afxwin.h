@@ -7,3 +7,7 @@
 #include "afxwnd.h"
 #include "afxctrls.h"
 #include "afxwin_app.h"
+// Dates, spin and date-time controls, the file dialog.
+#include "afxdate.h"
+#include "afxspin.h"
+#include "afxdlgs.h"

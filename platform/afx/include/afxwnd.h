@@ -140,6 +140,7 @@ public:
 #define WF_CONTINUEMODAL 0x0001
 #define WF_MODALLOOP 0x0002
 #define WF_TEMPHIDE 0x0004
+#define WF_TOOLTIPS 0x0040  // EnableToolTips is on
 // RunModalLoop flags
 #define MLF_NOIDLEMSG 0x0001
 #define MLF_NOKICKIDLE 0x0002
@@ -293,6 +294,18 @@ public:
         return ::RedrawWindow(m_hWnd, lpRectUpdate, (HRGN)AfxSafeGdi(prgnUpdate), flags);
     }
     void SetRedraw(BOOL bRedraw = TRUE) { SendMessage(WM_SETREDRAW, bRedraw); }
+    BOOL LockWindowUpdate() { return ::LockWindowUpdate(m_hWnd); }
+    void UnlockWindowUpdate() { ::LockWindowUpdate(nullptr); }
+
+    // Tool tips: with EnableToolTips the window's mouse messages (seen in
+    // PreTranslateMessage) go through FilterToolTipMessage, which asks OnToolHitTest for
+    // the tool under the mouse (-1: none; the default finds the child window there). A
+    // text OnToolHitTest puts in the record must come from malloc (strdup): the layer
+    // frees it. LPSTR_TEXTCALLBACK asks the tool's window with TTN_NEEDTEXT.
+    BOOL EnableToolTips(BOOL bEnable = TRUE);
+    virtual INT_PTR OnToolHitTest(CPoint point, TTTOOLINFOA* pTI) const;
+    void FilterToolTipMessage(MSG* pMsg);
+    static void PASCAL CancelToolTips(BOOL bKeys = FALSE);
     BOOL GetUpdateRect(LPRECT lpRect, BOOL bErase = FALSE) { return ::GetUpdateRect(m_hWnd, lpRect, bErase); }
     CDC* GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
     CDC* GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }

@@ -15,20 +15,46 @@ IMPLEMENT_DYNCREATE(CMenu, CObject)
 const char afxWndClass[] = "AfxWnd";
 
 // ---- per-thread state -------------------------------------------------------------------
+// The state lives on the heap and goes with a fiber-local slot's callback when its thread
+// ends. (A thread_local object with a destructor is not safe here: the run-time may free
+// the thread's storage before that destructor runs.) The destructor touches only its own
+// members, never AfxWndState().
+namespace {
+void WINAPI FreeWndThreadState(void* p) { delete static_cast<AfxWndThreadState*>(p); }
+}  // namespace
+
 AfxWndThreadState& AfxWndState()
 {
-    static thread_local AfxWndThreadState state;
-    return state;
+    static thread_local AfxWndThreadState* t_state = nullptr;
+    if (!t_state) {
+        static const DWORD index = ::FlsAlloc(FreeWndThreadState);
+        t_state = new AfxWndThreadState;
+        if (index != FLS_OUT_OF_INDEXES)
+            ::FlsSetValue(index, t_state);
+    }
+    return *t_state;
 }
 
 AfxWndThreadState::~AfxWndThreadState()
 {
     if (hHookCbt)
         ::UnhookWindowsHookEx(hHookCbt);
-    CWnd::DeleteTempMap();
-    CMenu::DeleteTempMap();
-    CDC::DeleteTempMap();
-    CGdiObject::DeleteTempMap();
+    for (auto& kv : tempWnd) {
+        kv.second->m_hWnd = nullptr;
+        delete kv.second;
+    }
+    for (auto& kv : tempMenu) {
+        kv.second->m_hMenu = nullptr;
+        delete kv.second;
+    }
+    for (auto& kv : tempDC) {
+        kv.second->m_hDC = kv.second->m_hAttribDC = nullptr;
+        delete kv.second;
+    }
+    for (auto& kv : tempGdi) {
+        kv.second->m_hObject = nullptr;
+        delete kv.second;
+    }
 }
 
 HWND AFXAPI AfxGetLockoutNotifyWindow() { return AfxWndState().hWndLockout; }
@@ -645,7 +671,12 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
 // ---- pre-translation ----------------------------------------------------------------------
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_nFlags & WF_TOOLTIPS)
+        FilterToolTipMessage(pMsg);
+    return FALSE;
+}
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg)
 {
