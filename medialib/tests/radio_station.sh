@@ -42,16 +42,20 @@ while True:
 PY
 pids+=($!)
 
-start_icecast 2 || exit 1
-port=$icecast_port
-ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i sine.mp3 -c copy -content_type audio/mpeg -f mp3 \
-  "icecast://source:srcpw@127.0.0.1:$port/sine.mp3" > log/ffmpeg.out 2>&1 &
-pids+=($!)
-curl -s --max-time 10 -o /dev/null -u admin:adminpw \
-  "http://127.0.0.1:$port/admin/metadata?mount=/sine.mp3&mode=updinfo&song=Sine%20Artist%20-%20Sine%20Song" || true
-sleep 2   # let the mount fill its burst buffer
-
-export SV_RADIO_MP3="http://127.0.0.1:$port/sine.mp3"
+# The station: icecast2 with the MP3 mount fed by ffmpeg, and its title set.
+start_station() {
+  start_icecast 2 || return 1
+  port=$icecast_port
+  icecast_pid=${pids[${#pids[@]}-1]}
+  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i sine.mp3 -c copy -content_type audio/mpeg -f mp3 \
+    "icecast://source:srcpw@127.0.0.1:$port/sine.mp3" > log/ffmpeg.out 2>&1 &
+  pids+=($!)
+  curl -s --max-time 10 -o /dev/null -u admin:adminpw \
+    "http://127.0.0.1:$port/admin/metadata?mount=/sine.mp3&mode=updinfo&song=Sine%20Artist%20-%20Sine%20Song" || true
+  sleep 2   # let the mount fill its burst buffer
+  export SV_RADIO_MP3="http://127.0.0.1:$port/sine.mp3"
+}
+start_station || exit 1
 export SV_RADIO_SILENT="http://127.0.0.1:$silent_port/silent.mp3"
 export SV_RADIO_FREQ=$freq
 export SV_RADIO_OUT=$(winpath out)
@@ -60,4 +64,19 @@ if [ -f "$SV_SOURCE_DIR/DSFilters/KwHttpRadio/src/HttpFilesSaver.cpp" ]; then
   export SV_RADIO_SAVER=1
 fi
 export WINEDEBUG=-all
-"$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/dslib_radio_tests.exe" --gtest_brief=1 ${SV_RADIO_GTEST:-}
+run_tests() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/dslib_radio_tests.exe" --gtest_brief=1 ${SV_RADIO_GTEST:-}; }
+run_tests
+rc=$?
+# icecast2 itself has been seen to crash (a segmentation fault) now and then; every station
+# test then waits in vain. That is the server's fault, not the wrapper's: say so, start the
+# station again and run the tests once more.
+if [ $rc != 0 ] && ! kill -0 "$icecast_pid" 2>/dev/null; then
+  wait "$icecast_pid" 2>/dev/null
+  echo "radio_station: icecast2 ended during the run (exit status $?); starting the station again" \
+       "and running the tests once more"
+  kill "${pids[@]: -1}" 2>/dev/null   # its ffmpeg feed
+  start_station || exit 1
+  run_tests
+  rc=$?
+fi
+exit $rc
