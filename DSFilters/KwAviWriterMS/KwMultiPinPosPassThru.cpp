@@ -59,6 +59,76 @@ template <class I, class Fn> int CKwMultiPinPosPassThru::ForEachPin(REFIID iid, 
     return asked > 0 ? asked : 0;
 }
 
+// Asks every pin to take a setting: S_OK when one took it (or no pin was asked), else the
+// last refusal.
+template <class I, class Fn> HRESULT CKwMultiPinPosPassThru::SetOnAllPins(REFIID iid, Fn set)
+{
+    bool anyOk = false;
+    HRESULT last = S_OK;
+    const int asked = ForEachPin<I>(iid, [&](HRESULT hr, I* itf) {
+        if (itf)
+            hr = set(itf);
+        if (SUCCEEDED(hr))
+            anyOk = true;
+        else
+            last = hr;
+    });
+    return anyOk || asked == 0 ? S_OK : last;
+}
+
+// Reads one value from every pin and keeps the one `better(value, kept)` prefers: S_OK
+// with it when one pin answered, else 0 and the last failure.
+template <class I, class T, class Get, class Better>
+HRESULT CKwMultiPinPosPassThru::CombinePins(REFIID iid, T* out, Get get, Better better)
+{
+    bool any = false;
+    T kept = 0;
+    HRESULT last = S_OK;
+    ForEachPin<I>(iid, [&](HRESULT hr, I* itf) {
+        T v = 0;
+        if (itf)
+            hr = get(itf, &v);
+        if (FAILED(hr)) {
+            last = hr;
+        } else if (!any || better(v, kept)) {
+            kept = v;
+            any = true;
+        }
+    });
+    *out = any ? kept : 0;
+    return any ? S_OK : last;
+}
+
+// OATRUE when every pin says yes; the first failure ends the question.
+template <class Get> HRESULT CKwMultiPinPosPassThru::AllPinsAgree(LONG* out, Get get)
+{
+    HRESULT first = S_OK;
+    LONG all = OATRUE;
+    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
+        if (FAILED(first))
+            return;
+        LONG v = 0;
+        if (p)
+            hr = get(p, &v);
+        if (FAILED(hr))
+            first = hr;
+        else if (!v)
+            all = OAFALSE;
+    });
+    if (FAILED(first))
+        return first;
+    *out = all;
+    return S_OK;
+}
+
+namespace {
+
+template <class T> bool Larger(T v, T kept) { return v > kept; }
+template <class T> bool Smaller(T v, T kept) { return v < kept; }
+template <class T> bool Latest(T, T) { return true; }
+
+} // namespace
+
 // ---- IMediaSeeking ------------------------------------------------------------------------
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetCapabilities(DWORD* pCapabilities)
@@ -124,61 +194,24 @@ STDMETHODIMP CKwMultiPinPosPassThru::SetTimeFormat(const GUID* pFormat)
     if (*pFormat != TIME_FORMAT_MEDIA_TIME && *pFormat != TIME_FORMAT_FRAME)
         return E_INVALIDARG;
     m_timeFormat = *pFormat;
-    bool anyOk = false;
-    HRESULT last = S_OK;
-    const int asked = ForEachPin<IMediaSeeking>(IID_IMediaSeeking, [&](HRESULT hr, IMediaSeeking* s) {
-        if (s)
-            hr = s->SetTimeFormat(pFormat);
-        if (SUCCEEDED(hr))
-            anyOk = true;
-        else
-            last = hr;
-    });
-    return anyOk || asked == 0 ? S_OK : last;
+    return SetOnAllPins<IMediaSeeking>(IID_IMediaSeeking,
+                                       [&](IMediaSeeking* s) { return s->SetTimeFormat(pFormat); });
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetDuration(LONGLONG* pDuration)
 {
     CheckPointer(pDuration, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    LONGLONG best = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaSeeking>(IID_IMediaSeeking, [&](HRESULT hr, IMediaSeeking* s) {
-        LONGLONG v = 0;
-        if (s)
-            hr = s->GetDuration(&v);
-        if (FAILED(hr)) {
-            last = hr;
-        } else if (!any || v > best) {
-            best = v;
-            any = true;
-        }
-    });
-    *pDuration = any ? best : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaSeeking, LONGLONG>(
+        IID_IMediaSeeking, pDuration, [](IMediaSeeking* p, LONGLONG* v) { return p->GetDuration(v); }, Larger<LONGLONG>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetStopPosition(LONGLONG* pStop)
 {
     CheckPointer(pStop, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    LONGLONG best = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaSeeking>(IID_IMediaSeeking, [&](HRESULT hr, IMediaSeeking* s) {
-        LONGLONG v = 0;
-        if (s)
-            hr = s->GetStopPosition(&v);
-        if (FAILED(hr)) {
-            last = hr;
-        } else if (!any || v < best) {
-            best = v;
-            any = true;
-        }
-    });
-    *pStop = any ? best : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaSeeking, LONGLONG>(
+        IID_IMediaSeeking, pStop, [](IMediaSeeking* p, LONGLONG* v) { return p->GetStopPosition(v); }, Smaller<LONGLONG>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetCurrentPosition(LONGLONG* pCurrent)
@@ -196,25 +229,17 @@ STDMETHODIMP CKwMultiPinPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCu
     CheckPointer(m_filter, E_POINTER);
     const LONGLONG current = pCurrent ? *pCurrent : 0;
     const LONGLONG stop = pStop ? *pStop : 0;
-    bool anyOk = false;
-    HRESULT last = S_OK;
-    const int asked = ForEachPin<IMediaSeeking>(IID_IMediaSeeking, [&](HRESULT hr, IMediaSeeking* s) {
-        if (s) {
-            // Every pin gets the values as the caller passed them; the caller keeps what the
-            // last one wrote back.
-            LONGLONG c = current, e = stop;
-            hr = s->SetPositions(pCurrent ? &c : NULL, dwCurrentFlags, pStop ? &e : NULL, dwStopFlags);
-            if (pCurrent)
-                *pCurrent = c;
-            if (pStop)
-                *pStop = e;
-        }
-        if (SUCCEEDED(hr))
-            anyOk = true;
-        else
-            last = hr;
+    return SetOnAllPins<IMediaSeeking>(IID_IMediaSeeking, [&](IMediaSeeking* s) {
+        // Every pin gets the values as the caller passed them; the caller keeps what the
+        // last one wrote back.
+        LONGLONG c = current, e = stop;
+        const HRESULT hr = s->SetPositions(pCurrent ? &c : NULL, dwCurrentFlags, pStop ? &e : NULL, dwStopFlags);
+        if (pCurrent)
+            *pCurrent = c;
+        if (pStop)
+            *pStop = e;
+        return hr;
     });
-    return anyOk || asked == 0 ? S_OK : last;
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop)
@@ -246,22 +271,8 @@ STDMETHODIMP CKwMultiPinPosPassThru::GetRate(double* pdRate)
 {
     CheckPointer(pdRate, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    double rate = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaSeeking>(IID_IMediaSeeking, [&](HRESULT hr, IMediaSeeking* s) {
-        double r = 0;
-        if (s)
-            hr = s->GetRate(&r);
-        if (FAILED(hr)) {
-            last = hr;
-        } else {
-            rate = r;
-            any = true;
-        }
-    });
-    *pdRate = any ? rate : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaSeeking, double>(
+        IID_IMediaSeeking, pdRate, [](IMediaSeeking* p, double* v) { return p->GetRate(v); }, Latest<double>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::GetPreroll(LONGLONG* pllPreroll)
@@ -278,38 +289,15 @@ STDMETHODIMP CKwMultiPinPosPassThru::get_Duration(REFTIME* plength)
 {
     CheckPointer(plength, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    REFTIME best = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        REFTIME v = 0;
-        if (p)
-            hr = p->get_Duration(&v);
-        if (FAILED(hr)) {
-            last = hr;
-        } else if (!any || v > best) {
-            best = v;
-            any = true;
-        }
-    });
-    *plength = any ? best : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaPosition, REFTIME>(
+        IID_IMediaPosition, plength, [](IMediaPosition* p, REFTIME* v) { return p->get_Duration(v); }, Larger<REFTIME>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::put_CurrentPosition(REFTIME llTime)
 {
     CheckPointer(m_filter, E_POINTER);
-    bool anyOk = false;
-    HRESULT last = S_OK;
-    const int asked = ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        if (p)
-            hr = p->put_CurrentPosition(llTime);
-        if (SUCCEEDED(hr))
-            anyOk = true;
-        else
-            last = hr;
-    });
-    return anyOk || asked == 0 ? S_OK : last;
+    return SetOnAllPins<IMediaPosition>(IID_IMediaPosition,
+                                        [&](IMediaPosition* p) { return p->put_CurrentPosition(llTime); });
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::get_CurrentPosition(REFTIME* pllTime)
@@ -328,38 +316,15 @@ STDMETHODIMP CKwMultiPinPosPassThru::get_StopTime(REFTIME* pllTime)
 {
     CheckPointer(pllTime, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    REFTIME best = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        REFTIME v = 0;
-        if (p)
-            hr = p->get_StopTime(&v);
-        if (FAILED(hr)) {
-            last = hr;
-        } else if (!any || v < best) {
-            best = v;
-            any = true;
-        }
-    });
-    *pllTime = any ? best : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaPosition, REFTIME>(
+        IID_IMediaPosition, pllTime, [](IMediaPosition* p, REFTIME* v) { return p->get_StopTime(v); }, Smaller<REFTIME>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::put_StopTime(REFTIME llTime)
 {
     CheckPointer(m_filter, E_POINTER);
-    bool anyOk = false;
-    HRESULT last = S_OK;
-    const int asked = ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        if (p)
-            hr = p->put_StopTime(llTime);
-        if (SUCCEEDED(hr))
-            anyOk = true;
-        else
-            last = hr;
-    });
-    return anyOk || asked == 0 ? S_OK : last;
+    return SetOnAllPins<IMediaPosition>(IID_IMediaPosition,
+                                        [&](IMediaPosition* p) { return p->put_StopTime(llTime); });
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::get_PrerollTime(REFTIME* pllTime)
@@ -374,66 +339,20 @@ STDMETHODIMP CKwMultiPinPosPassThru::get_Rate(double* pdRate)
 {
     CheckPointer(pdRate, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    bool any = false;
-    double rate = 0;
-    HRESULT last = S_OK;
-    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        double r = 0;
-        if (p)
-            hr = p->get_Rate(&r);
-        if (FAILED(hr)) {
-            last = hr;
-        } else {
-            rate = r;
-            any = true;
-        }
-    });
-    *pdRate = any ? rate : 0;
-    return any ? S_OK : last;
+    return CombinePins<IMediaPosition, double>(
+        IID_IMediaPosition, pdRate, [](IMediaPosition* p, double* v) { return p->get_Rate(v); }, Latest<double>);
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::CanSeekForward(LONG* pCanSeekForward)
 {
     CheckPointer(pCanSeekForward, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    HRESULT first = S_OK;
-    LONG all = OATRUE;
-    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        if (FAILED(first))
-            return;
-        LONG v = 0;
-        if (p)
-            hr = p->CanSeekForward(&v);
-        if (FAILED(hr))
-            first = hr;
-        else if (!v)
-            all = OAFALSE;
-    });
-    if (FAILED(first))
-        return first;
-    *pCanSeekForward = all;
-    return S_OK;
+    return AllPinsAgree(pCanSeekForward, [](IMediaPosition* p, LONG* v) { return p->CanSeekForward(v); });
 }
 
 STDMETHODIMP CKwMultiPinPosPassThru::CanSeekBackward(LONG* pCanSeekBackward)
 {
     CheckPointer(pCanSeekBackward, E_POINTER);
     CheckPointer(m_filter, E_POINTER);
-    HRESULT first = S_OK;
-    LONG all = OATRUE;
-    ForEachPin<IMediaPosition>(IID_IMediaPosition, [&](HRESULT hr, IMediaPosition* p) {
-        if (FAILED(first))
-            return;
-        LONG v = 0;
-        if (p)
-            hr = p->CanSeekBackward(&v);
-        if (FAILED(hr))
-            first = hr;
-        else if (!v)
-            all = OAFALSE;
-    });
-    if (FAILED(first))
-        return first;
-    *pCanSeekBackward = all;
-    return S_OK;
+    return AllPinsAgree(pCanSeekBackward, [](IMediaPosition* p, LONG* v) { return p->CanSeekBackward(v); });
 }

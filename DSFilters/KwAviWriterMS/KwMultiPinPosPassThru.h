@@ -53,6 +53,9 @@ private:
     // Calls fn(hr, itf) for every pin asked, with the upstream pin's interface (or null and
     // the reason it could not be had). Returns how many pins were asked.
     template <class I, class Fn> int ForEachPin(REFIID iid, Fn fn);
+    template <class I, class Fn> HRESULT SetOnAllPins(REFIID iid, Fn set);
+    template <class I, class T, class Get, class Better> HRESULT CombinePins(REFIID iid, T* out, Get get, Better better);
+    template <class Get> HRESULT AllPinsAgree(LONG* out, Get get);
 
     CKwAviWriterMSFilter* m_filter;
     DWORD m_capabilities = kCapabilities;

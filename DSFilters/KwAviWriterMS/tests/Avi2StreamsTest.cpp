@@ -376,8 +376,9 @@ TEST(Avi2AudioBlockSchedule, BlocksAreWholeUnitsAndKeepTheByteRate)
         }
         const double ideal = double(spanned) * c.duration * 1e-7 * c.rate;
         EXPECT_NEAR(ideal, double(total), 2.0 * c.align);
-        if (c.align < c.duration * 1e-7 * c.rate)
+        if (c.align < c.duration * 1e-7 * c.rate) {
             EXPECT_EQ(uint64_t(n), spanned);   // one block per frame
+        }
     }
     Avi2AudioBlockSchedule z;
     EXPECT_FALSE(z.Setup(400000, 0, 4));
