@@ -4,6 +4,7 @@
 
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -149,25 +150,81 @@ void CHttpInetReader::StopThread()
 
 // ---- WinINet -------------------------------------------------------------------------
 
+CHttpInetReader::RequestSlot::RequestSlot(CHttpInetReader* owner) : reader(owner)
+{
+    InitializeCriticalSection(&lock);
+    ctx = {owner, 2, this};
+}
+
+CHttpInetReader::RequestSlot::~RequestSlot()
+{
+    DeleteCriticalSection(&lock);
+}
+
+void CHttpInetReader::SlotHandleOpen(RequestSlot* slot)
+{
+    EnterCriticalSection(&slot->lock);
+    slot->handleOpen = true;
+    LeaveCriticalSection(&slot->lock);
+}
+
+void CHttpInetReader::ReleaseSlot()
+{
+    RequestSlot* slot = m_slot;
+    m_slot = nullptr;
+    if (!slot)
+        return;
+    EnterCriticalSection(&slot->lock);
+    slot->reader = nullptr;
+    const bool last = !slot->handleOpen;
+    LeaveCriticalSection(&slot->lock);
+    if (last)
+        delete slot;
+}
+
 void CALLBACK CHttpInetReader::StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD)
 {
     const Context* ctx = reinterpret_cast<const Context*>(context);
-    if (!ctx || !ctx->reader)
+    if (!ctx)
         return;
-    CHttpInetReader* r = ctx->reader;
+    if (RequestSlot* slot = ctx->slot)
+    {
+        // The request's notifications: the reader hears of them only while it holds the slot.
+        EnterCriticalSection(&slot->lock);
+        if (status == INTERNET_STATUS_HANDLE_CREATED)
+            slot->handleOpen = true;
+        if (slot->reader)
+            Handle(slot->reader, 2, status, info);
+        bool last = false;
+        if (status == INTERNET_STATUS_HANDLE_CLOSING)
+        {
+            slot->handleOpen = false;
+            last = slot->reader == nullptr;
+        }
+        LeaveCriticalSection(&slot->lock);
+        if (last)
+            delete slot;
+        return;
+    }
+    if (ctx->reader)
+        Handle(ctx->reader, ctx->which, status, info);
+}
+
+void CHttpInetReader::Handle(CHttpInetReader* r, int which, DWORD status, LPVOID info)
+{
     const INTERNET_ASYNC_RESULT* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
     switch (status)
     {
     case INTERNET_STATUS_HANDLE_CREATED:
-        if (result && ctx->which >= 1)
+        if (result && which >= 1)
         {
             r->m_asyncResult = result->dwResult;
             r->m_asyncError = result->dwError;
-            SetEvent(r->m_evCreated[ctx->which - 1]);
+            SetEvent(r->m_evCreated[which - 1]);
         }
         break;
     case INTERNET_STATUS_HANDLE_CLOSING:
-        if (ctx->which == 2)
+        if (which == 2)
             SetEvent(r->m_evClosing);
         break;
     case INTERNET_STATUS_REQUEST_COMPLETE:
@@ -192,7 +249,14 @@ bool CHttpInetReader::WaitStep(HANDLE event)
 void CHttpInetReader::CloseHandles()
 {
     ResetEvent(m_evClosing);
-    for (HINTERNET* h : {&m_request, &m_connection, &m_session})
+    // The request keeps its notifications: a read still pending goes on writing into the
+    // slot, and the closing note that ends it frees the slot once the reader let go.
+    if (m_request)
+    {
+        InternetCloseHandle(m_request);
+        m_request = nullptr;
+    }
+    for (HINTERNET* h : {&m_connection, &m_session})
     {
         if (*h)
         {
@@ -201,6 +265,7 @@ void CHttpInetReader::CloseHandles()
             *h = nullptr;
         }
     }
+    ReleaseSlot();
 }
 
 void CHttpInetReader::SetRecordText(char* area, const std::string& text)
@@ -247,7 +312,6 @@ DWORD CHttpInetReader::ThreadProc()
     OpenNotifications();
     try
     {
-        m_read.assign(kReadSize, 0);
         m_detect.reserve(kDetectCapacity);
     }
     catch (const std::bad_alloc&)
@@ -329,8 +393,13 @@ int CHttpInetReader::Connect()
 
     // Redirects are the owner's business (1245), so WinINet must not follow them itself.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    m_slot = new (std::nothrow) RequestSlot(this);
+    if (!m_slot)
+        return WM_DSLIB_ERROR_OPEN_REQUEST;
     m_request = HttpOpenRequestA(m_connection, "GET", m_parts.path.c_str(), nullptr, nullptr, nullptr, flags,
-                                 reinterpret_cast<DWORD_PTR>(&m_ctx[2]));
+                                 reinterpret_cast<DWORD_PTR>(&m_slot->ctx));
+    if (m_request)
+        SlotHandleOpen(m_slot);
     if (!m_request)
     {
         if (GetLastError() != ERROR_IO_PENDING)
@@ -340,6 +409,7 @@ int CHttpInetReader::Connect()
         m_request = reinterpret_cast<HINTERNET>(m_asyncResult);
         if (m_asyncError || !m_request)
             return WM_DSLIB_ERROR_NO_HANDLE;
+        SlotHandleOpen(m_slot);
     }
     if (Stopping())
         return WM_DSLIB_ERROR_STOPPED;
@@ -418,13 +488,14 @@ int CHttpInetReader::ReadLoop()
         if (WaitForSingleObject(m_evQuit, 5) == WAIT_OBJECT_0)
             return m_gotData ? 0 : WM_DSLIB_ERROR_NO_DATA;
 
-        std::memset(&m_buffers, 0, sizeof(m_buffers));
-        m_buffers.dwStructSize = sizeof(m_buffers);
-        m_buffers.lpvBuffer = m_read.data();
-        m_buffers.dwBufferLength = kReadSize;
+        INTERNET_BUFFERSA& buffers = m_slot->buffers;
+        std::memset(&buffers, 0, sizeof(buffers));
+        buffers.dwStructSize = sizeof(buffers);
+        buffers.lpvBuffer = m_slot->data;
+        buffers.dwBufferLength = kReadSize;
         ResetEvent(m_evRequestComplete);
         m_asyncResult = 0;
-        if (!InternetReadFileExA(m_request, &m_buffers, 0, reinterpret_cast<DWORD_PTR>(&m_ctx[2])))
+        if (!InternetReadFileExA(m_request, &buffers, 0, reinterpret_cast<DWORD_PTR>(&m_slot->ctx)))
         {
             if (GetLastError() != ERROR_IO_PENDING)
                 return WM_DSLIB_ERROR_READ;
@@ -437,7 +508,7 @@ int CHttpInetReader::ReadLoop()
             if (!m_asyncResult)
                 return WM_DSLIB_ERROR_READ;
         }
-        const DWORD count = m_buffers.dwBufferLength;
+        const DWORD count = std::min<DWORD>(buffers.dwBufferLength, kReadSize);
         {
             Lock lock(RecordLock());
             Info().nBytesReceived += count;
@@ -465,7 +536,7 @@ int CHttpInetReader::ReadLoop()
         }
         m_gotData = true;
 
-        uint8_t* audio = m_read.data();
+        uint8_t* audio = m_slot->data;
         size_t audioCount = count;
         std::vector<uint8_t> body;
         if (!m_replyDone)

@@ -59,13 +59,40 @@ protected:
     DWORD ThreadProc() override;
 
 private:
+    struct RequestSlot;
     struct Context
     {
         CHttpInetReader* reader;
-        int which;   // 0 session, 1 connection, 2 request
+        int which;                     // 0 session, 1 connection, 2 request
+        RequestSlot* slot = nullptr;   // the request's: its notifications go through the slot
     };
+    // What WinINet may still use after the reader has let go of a request: a read that
+    // was pending when the run ended goes on in WinINet until data comes or the
+    // connection ends, and then writes into this buffer and its INTERNET_BUFFERS. The
+    // slot therefore lives until both the reader has let go of it and WinINet has
+    // reported the request handle closed (its last notification); whichever comes last
+    // frees it. Notifications after the reader let go reach nothing of the reader.
+    struct RequestSlot
+    {
+        explicit RequestSlot(CHttpInetReader* owner);
+        ~RequestSlot();
+        RequestSlot(const RequestSlot&) = delete;
+        RequestSlot& operator=(const RequestSlot&) = delete;
+
+        Context ctx;
+        CRITICAL_SECTION lock;
+        CHttpInetReader* reader;   // under the lock; null once the reader let go
+        bool handleOpen = false;   // under the lock; a request handle exists for this slot
+        INTERNET_BUFFERSA buffers{};
+        uint8_t data[kReadSize];
+    };
+    // Marks the slot's request handle as existing (WinINet will report its closing).
+    static void SlotHandleOpen(RequestSlot* slot);
+    // The reader lets go of its slot; freed here when WinINet is done with it too.
+    void ReleaseSlot();
 
     static void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);
+    static void Handle(CHttpInetReader* r, int which, DWORD status, LPVOID info);
     // Waits for a step's event or the stop request; true only for the step's event.
     bool WaitStep(HANDLE event);
     bool Stopping() const { return StateByte(HTTPRADIO_STATE_STOPPING) != 0; }
@@ -99,8 +126,7 @@ private:
     volatile LONG m_expectedKbps = 0;
 
     // Thread state of one run.
-    INTERNET_BUFFERSA m_buffers{};
-    std::vector<uint8_t> m_read;
+    RequestSlot* m_slot = nullptr;     // of the current request (reader thread)
     HttpIcy::HeaderCollector m_collector;
     std::string m_statusLine;          // status line that WinINet took from an ICY reply
     HttpIcy::MetadataStripper m_stripper;

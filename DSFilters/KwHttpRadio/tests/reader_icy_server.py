@@ -11,6 +11,8 @@ part of its request path:
   /split                the reply header in several TCP writes with pauses
   /metacut              small odd-sized writes, so metadata blocks straddle reads
   /close/<n>            ICY 200, then closes after n audio bytes
+  /pause/<n>/<ms>       ICY 200, n audio bytes at once, nothing for ms milliseconds,
+                        then the rest of the file
   /icy401 /icy400       ICY error replies
   /html                 an HTML page with HTTP/1.1 200
   /redirect             HTTP 302 to /ok/8192/2
@@ -96,6 +98,12 @@ def serve(conn):
             n = int(parts[1]) if len(parts) > 1 else 1000
             conn.sendall(icy_header(0))
             send_paced(conn, stream[:n])
+        elif kind == "pause":
+            n = int(parts[1]) if len(parts) > 1 else 32768
+            ms = int(parts[2]) if len(parts) > 2 else 1500
+            conn.sendall(icy_header(0) + stream[:n])
+            time.sleep(ms / 1000.0)
+            send_paced(conn, stream[n:])
         elif kind == "icy401":
             conn.sendall(b"ICY 401 Service Unavailable\r\n\r\n")
         elif kind == "icy400":

@@ -376,6 +376,54 @@ TEST_F(RadioTest, StopWithinASecond)
     }
 }
 
+// A run stopped while its read waits for data: WinINet finishes that read when the
+// station sends again, long after the filter went. It may write only into memory that
+// the reader left to it: blocks that take the freed memory keep their bytes, and every
+// heap of the process stays sound.
+TEST_F(RadioTest, ReadPendingAtStopWritesNothingOnceTheFilterWent)
+{
+    if (Env("SV_RADIO_FAULT").empty())
+        GTEST_SKIP() << "no scripted server";
+    const DWORD pauseMs = 1500;
+    {
+        Radio r;
+        ASSERT_TRUE(r.Ok());
+        ASSERT_EQ(r.Start(Fault(("/pause/32768/" + std::to_string(pauseMs)).c_str())), S_OK);
+        ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0) << "stream start";
+        Sleep(300);   // everything sent is read: the next read waits for the station
+        const DWORD t0 = GetTickCount();
+        ASSERT_EQ(r.radio->Stop(), S_OK);
+        EXPECT_LT(GetTickCount() - t0, 1000u);
+        ASSERT_TRUE(r.WaitEnded(0));
+    }   // the filter goes here
+    constexpr size_t kBlocks = 512, kSize = 4096;
+    std::vector<uint8_t*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i)
+    {
+        uint8_t* p = static_cast<uint8_t*>(std::malloc(kSize));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, kSize);
+        blocks.push_back(p);
+    }
+    Sleep(pauseMs + 1000);   // the station sends again; the pending read takes it
+    size_t changed = 0;
+    for (uint8_t* p : blocks)
+    {
+        for (size_t k = 0; k < kSize; ++k)
+            if (p[k] != 0x5A)
+            {
+                ++changed;
+                break;
+            }
+        std::free(p);
+    }
+    EXPECT_EQ(changed, 0u) << "blocks written by someone else";
+    HANDLE heaps[64];
+    const DWORD n = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i)
+        EXPECT_TRUE(HeapValidate(heaps[i], 0, nullptr)) << "heap " << i;
+}
+
 // ---- graph ---------------------------------------------------------------------------
 
 class Collector : public ISampleGrabberCB
