@@ -161,6 +161,19 @@ CHttpInetReader::RequestSlot::~RequestSlot()
     DeleteCriticalSection(&lock);
 }
 
+// A read pending when a run ends may still call the request's status callback after the
+// reader, its filter and every reference to this module have gone; the code it calls must
+// stay, so the module stays loaded once it has made a request.
+void CHttpInetReader::PinModule()
+{
+    static const bool pinned = [] {
+        HMODULE self = nullptr;
+        return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                  reinterpret_cast<LPCSTR>(&CHttpInetReader::StatusCallback), &self) != FALSE;
+    }();
+    (void)pinned;
+}
+
 void CHttpInetReader::SlotHandleOpen(RequestSlot* slot)
 {
     EnterCriticalSection(&slot->lock);
@@ -393,6 +406,7 @@ int CHttpInetReader::Connect()
 
     // Redirects are the owner's business (1245), so WinINet must not follow them itself.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    PinModule();
     m_slot = new (std::nothrow) RequestSlot(this);
     if (!m_slot)
         return WM_DSLIB_ERROR_OPEN_REQUEST;

@@ -86,6 +86,8 @@ private:
         INTERNET_BUFFERSA buffers{};
         uint8_t data[kReadSize];
     };
+    // Keeps this module loaded for the rest of the process (see the definition).
+    static void PinModule();
     // Marks the slot's request handle as existing (WinINet will report its closing).
     static void SlotHandleOpen(RequestSlot* slot);
     // The reader lets go of its slot; freed here when WinINet is done with it too.
