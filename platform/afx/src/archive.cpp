@@ -1,5 +1,6 @@
 // CArchive and CArchiveException.
 #include "afx.h"
+#include "readline.h"
 
 #include <algorithm>
 #include <climits>
@@ -342,19 +343,7 @@ void CArchive::WriteString(LPCSTR lpsz)
 
 LPSTR CArchive::ReadString(LPSTR lpsz, UINT nMax)
 {
-    if (!lpsz || nMax == 0)
-        return nullptr;
-    UINT n = 0;
-    char c;
-    bool any = false;
-    while (n + 1 < nMax && Read(&c, 1) == 1) {
-        any = true;
-        lpsz[n++] = c;
-        if (c == '\n')
-            break;
-    }
-    lpsz[n] = 0;
-    return any ? lpsz : nullptr;
+    return ReadLineInto(*this, lpsz, nMax);
 }
 
 BOOL CArchive::ReadString(CString& rString)

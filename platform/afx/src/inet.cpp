@@ -1,5 +1,6 @@
 // CInternetSession, CInternetFile, CHttpFile and CInternetException over WinINet.
 #include "afxinet.h"
+#include "readline.h"
 
 #include <algorithm>
 #include <string>
@@ -127,19 +128,7 @@ BOOL CInternetFile::ReadString(CString& rString)
 
 LPSTR CInternetFile::ReadString(LPSTR lpsz, UINT nMax)
 {
-    if (!lpsz || nMax == 0)
-        return nullptr;
-    UINT n = 0;
-    char c;
-    bool any = false;
-    while (n + 1 < nMax && Read(&c, 1) == 1) {
-        any = true;
-        lpsz[n++] = c;
-        if (c == '\n')
-            break;
-    }
-    lpsz[n] = 0;
-    return any ? lpsz : nullptr;
+    return ReadLineInto(*this, lpsz, nMax);
 }
 
 void CInternetFile::WriteString(LPCSTR lpsz)
