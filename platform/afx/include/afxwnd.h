@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include "afxmsg.h"
 #include "afxgdi.h"
+#include "afxintfmap.h"
 
 class CWnd;
 class CMenu;
@@ -17,6 +18,8 @@ class CDocument;
 class CCmdUI;
 class CWinThread;
 struct CCreateContext;
+class COleControlContainer;
+class COleControlSite;
 
 // ---- command targets -----------------------------------------------------------------
 class CCmdTarget : public CObject {
@@ -41,6 +44,55 @@ public:
 protected:
     static const AFX_MSGMAP* PASCAL GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
+
+    // ---- COM: interface maps, reference count, aggregation, automation (afxintfmap.h) ----
+public:
+    // The object starts with one reference (its creator's). InternalRelease to 0 calls
+    // OnFinalRelease, which deletes the object.
+    DWORD InternalQueryInterface(const void* iid, LPVOID* ppvObj);
+    DWORD InternalAddRef();
+    DWORD InternalRelease();
+    // The same through the outer object when aggregated.
+    DWORD ExternalQueryInterface(const void* iid, LPVOID* ppvObj);
+    DWORD ExternalAddRef();
+    DWORD ExternalRelease();
+    // The part for the interface id (no reference added), or nullptr. IID_IUnknown gives
+    // the first part of the most derived map that has one.
+    LPUNKNOWN GetInterface(const void* iid);
+    LPUNKNOWN GetControllingUnknown();
+    virtual void OnFinalRelease();
+    // Automation: an IDispatch part over the (empty) dispatch map.
+    void EnableAutomation();
+    LPDISPATCH GetIDispatch(BOOL bAddRef);
+    BOOL IsAutomationEnabled() const { return m_bAutomation; }
+    // An event of the control with the given id (see the event-sink map); TRUE when handled.
+    virtual BOOL OnEvent(UINT idCtrl, AFX_EVENT* pEvent, AFX_CMDHANDLERINFO* pHandlerInfo);
+
+    long m_dwRef = 1;
+    LPUNKNOWN m_pOuterUnknown = nullptr;
+    AFX_MODULE_STATE* m_pModuleState = nullptr;
+
+protected:
+    static const AFX_INTERFACEMAP* PASCAL GetThisInterfaceMap();
+    virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
+    static const AFX_DISPMAP* PASCAL GetThisDispatchMap();
+    virtual const AFX_DISPMAP* GetDispatchMap() const;
+    static const AFX_EVENTSINKMAP* PASCAL GetThisEventSinkMap();
+    virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
+
+private:
+    struct XAutoDispatch : public IDispatch {
+        explicit XAutoDispatch(CCmdTarget* p) : m_pOwner(p) {}
+        STDMETHOD(QueryInterface)(REFIID iid, LPVOID* ppvObj) override;
+        STDMETHOD_(ULONG, AddRef)() override;
+        STDMETHOD_(ULONG, Release)() override;
+        STDMETHOD(GetTypeInfoCount)(UINT* pctinfo) override;
+        STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** ppTInfo) override;
+        STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+        STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+        CCmdTarget* m_pOwner;
+    } m_xAutoDispatch{this};
+    BOOL m_bAutomation = FALSE;
 };
 
 // ---- command user-interface state ------------------------------------------------------
@@ -460,6 +512,23 @@ public:
     afx_msg void OnEndSession(BOOL) { Default(); }
     afx_msg void OnTimeChange() { Default(); }
     afx_msg LRESULT OnThemeChanged() { return Default(); }
+
+    // ---- OLE controls (afxocc.h) -------------------------------------------------------
+    // Creates a control (class id, or a ProgID / "{class id}" string) in place as a child
+    // of pParentWnd with the id and rectangle; this object then wraps the control's window.
+    // Needs AfxEnableControlContainer and OLE on the thread (AfxOleInit).
+    BOOL CreateControl(REFCLSID clsid, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       UINT nID, CFile* pPersist = nullptr, BOOL bStorage = FALSE, BSTR bstrLicKey = nullptr);
+    BOOL CreateControl(LPCSTR pszClass, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       UINT nID, CFile* pPersist = nullptr, BOOL bStorage = FALSE, BSTR bstrLicKey = nullptr);
+    // The hosted control (no reference added); nullptr for other windows.
+    IUnknown* GetControlUnknown();
+    // Called on the container window to make the site of a new control; an override may
+    // return its own COleControlSite subclass. FALSE: the default site.
+    virtual BOOL CreateControlSite(COleControlContainer* pContainer, COleControlSite** ppSite, UINT nID,
+                                   REFCLSID clsid);
+    COleControlSite* m_pCtrlSite = nullptr;       // set while this object wraps a hosted control
+    COleControlContainer* m_pCtrlCont = nullptr;  // set while this window hosts controls
 
     UINT m_nFlags;          // WF_... bits
     WNDPROC m_pfnSuper;     // the procedure this window was subclassed from (or nullptr)

@@ -1,6 +1,7 @@
 // CCmdTarget, CCmdUI, CWnd: handle map, creation hook, subclassing, message dispatch,
 // reflection of child notifications and command routing.
 #include "afxwin.h"
+#include "afxocc.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -166,6 +167,8 @@ CWnd::CWnd(HWND hWnd) : m_hWnd(hWnd), m_nFlags(0), m_pfnSuper(nullptr), m_hWndOw
 
 CWnd::~CWnd()
 {
+    if (m_pCtrlSite)  // a hosted control goes with its wrapper
+        m_pCtrlSite->DestroyControl();
     if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
         // Still alive: destroy it; the handlers of derived classes are gone by now.
         ::DestroyWindow(m_hWnd);
@@ -307,6 +310,8 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
 
 BOOL CWnd::DestroyWindow()
 {
+    if (m_pCtrlSite)  // a hosted control: deactivated, closed and released by its site
+        return m_pCtrlSite->DestroyControl();
     if (!m_hWnd)
         return FALSE;
     HWND hWnd = m_hWnd;
@@ -673,6 +678,8 @@ END_MESSAGE_MAP()
 // ---- pre-translation ----------------------------------------------------------------------
 BOOL CWnd::PreTranslateMessage(MSG* pMsg)
 {
+    if (m_pCtrlSite && m_pCtrlSite->PreTranslateMessage(pMsg))  // keys of a hosted control
+        return TRUE;
     if (m_nFlags & WF_TOOLTIPS)
         FilterToolTipMessage(pMsg);
     return FALSE;
