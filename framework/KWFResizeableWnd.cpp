@@ -1,5 +1,6 @@
 #include "KWFResizeableWnd.h"
 
+#include <afxocc.h>
 
 namespace KWFResizeableWnd {
 
@@ -203,7 +204,8 @@ void CResizeableWnd::MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& b,
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (::GetWindowLongPtr(hCtl, GWL_STYLE) & WS_VISIBLE)
         flags |= SWP_SHOWWINDOW;
-    if (hdwp)
+    // A hosted ActiveX control cannot be moved in a deferred batch: it moves at once.
+    if (hdwp && !AfxGetControlSite(hCtl))
         hdwp = ::DeferWindowPos(hdwp, hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
     else
         ::SetWindowPos(hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
