@@ -408,6 +408,26 @@ TEST(KwfDragSource, SetDataKeepsUnknownFormatsWithoutTakingTheCallersBlock)
     }
 }
 
+TEST(KwfDragSource, OnlyAListOfThisProgramStartsADrag)
+{
+    ASSERT_TRUE(AfxOleInit());
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), "Keine Liste", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    HWND foreign = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT, 0, 0, 50, 50, nullptr, nullptr,
+                                     nullptr, nullptr);  // a list view without a CListCtrl object
+    ASSERT_NE(nullptr, foreign);
+    DragSourceHelper helper;
+    for (HWND from : {plain.m_hWnd, foreign, (HWND) nullptr}) {
+        NMLISTVIEW nm{};
+        nm.hdr.hwndFrom = from;
+        nm.hdr.code = LVN_BEGINDRAG;
+        EXPECT_EQ(DROPEFFECT_NONE, BeginListCtrlDrag(&nm.hdr, helper, "C:\\", 0, DROPEFFECT_COPY));
+    }
+    EXPECT_EQ(DROPEFFECT_NONE, BeginListCtrlDrag(nullptr, helper, "C:\\", 0, DROPEFFECT_COPY));
+    ::DestroyWindow(foreign);
+    plain.DestroyWindow();
+}
+
 // ---- the drag image of a list's selection ---------------------------------------------------------------
 TEST(KwfListDragImage, UnitesTheVisibleSelectedRowsOnly)
 {

@@ -1,8 +1,9 @@
 # OLE part of the layer: interface maps, data transfer, and the control container with
-# the system's browser control hosted in a real dialog.
+# the system's browser control hosted in a real dialog; drags under the real mouse.
 sv_add_test(afx_ole_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/afx_ole_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/afx_ole_container_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/afx_ole_drag_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/afx_ole_test.rc
     LIBS afx uidriver
     TIMEOUT 180)
