@@ -14,6 +14,8 @@
 #include <string>
 
 #include "KWFResizeableDialog.h"
+#include <afxocc.h>
+#include <exdisp.h>
 #include "kwf_layout_gui_res.h"
 
 // Readable rectangles in failure messages.
@@ -208,6 +210,48 @@ TEST_F(LayoutDialog, MinimumTrackingSizeFollowsTheScreenResolution)
     dlg.GetWindowRect(&rcAfter);
     EXPECT_EQ(rcAfter.Width(), mmi.ptMinTrackSize.x);
     EXPECT_EQ(rcAfter.Height(), mmi.ptMinTrackSize.y);
+}
+
+// A hosted control (the system's browser control in place of the list) follows its rule;
+// it is moved at once, outside the deferred batch, and its own inner window follows.
+TEST_F(LayoutDialog, HostedControlFollowsItsRule)
+{
+    ASSERT_TRUE(AfxOleInit());
+    AfxEnableControlContainer();
+    const CLSID browser = {0x8856f961, 0x340a, 0x11d0, {0xa9, 0x6b, 0x00, 0xc0, 0x4f, 0xd7, 0x05, 0xa2}};
+    CRect rc = initial[IDC_LIST];
+    ::DestroyWindow(::GetDlgItem(dlg.m_hWnd, IDC_LIST));
+    CWnd control;
+    ASSERT_TRUE(control.CreateControl(browser, nullptr, WS_CHILD | WS_VISIBLE, rc, &dlg, IDC_LIST));
+    ASSERT_NE(AfxGetControlSite(::GetDlgItem(dlg.m_hWnd, IDC_LIST)), nullptr);
+    // A page gives the control its inner document window.
+    IWebBrowser2* pBrowser = nullptr;
+    ASSERT_EQ(control.GetControlUnknown()->QueryInterface(IID_IWebBrowser2, (void**)&pBrowser), S_OK);
+    BSTR url = ::SysAllocString(L"about:blank");
+    VARIANT none;
+    ::VariantInit(&none);
+    pBrowser->Navigate(url, &none, &none, &none, &none);
+    ::SysFreeString(url);
+    pBrowser->Release();
+    HWND inner = nullptr;
+    for (DWORD start = ::GetTickCount(); !inner && ::GetTickCount() - start < 5000; ::Sleep(20)) {
+        Pump();
+        inner = ::GetWindow(control.m_hWnd, GW_CHILD);
+    }
+    ASSERT_NE(inner, nullptr) << "waited for the control's document window";
+
+    const int dx = baseDx + 50, dy = baseDy + 30;
+    GrowClient(dx, dy);
+    CRect expected = rc;
+    expected.right += dx;
+    expected.bottom += dy;
+    EXPECT_EQ(ChildRect(dlg, IDC_LIST), expected);
+    CRect innerRc;
+    ::GetClientRect(inner, &innerRc);
+    CRect outerRc;
+    ::GetClientRect(control.m_hWnd, &outerRc);
+    EXPECT_EQ(innerRc.Size(), outerRc.Size());
+    control.DestroyWindow();
 }
 
 }  // namespace
