@@ -141,7 +141,6 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
     for (int row : {1, 2, 4})
         host.m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     CreateDragSourceHelper(host.m_helper);
-    host.m_folder = (dir + "\\").c_str();  // ends with a backslash already
     ASSERT_TRUE(uid::Activate(host.m_hWnd));
     Pump();
 
@@ -154,15 +153,17 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
     POINT to = peerRect.CenterPoint();
 
     struct Case {
+        std::string folder;
         bool control;
         std::string extra;
         DROPEFFECT expected;
     } const cases[] = {
-        {false, "", DROPEFFECT_MOVE},
-        {true, std::string("Zus\0tz\x01\xff", 8), DROPEFFECT_COPY},
+        {dir + "\\", false, "", DROPEFFECT_MOVE},  // the folder ends with a backslash already
+        {dir, true, std::string("Zus\0tz\x01\xff", 8), DROPEFFECT_COPY},
     };
     size_t dropNo = 0;
     for (const Case& c : cases) {
+        host.m_folder = c.folder.c_str();
         host.m_extra = c.extra;
         host.m_result = (DROPEFFECT)-1;
         int dragsBefore = host.m_drags;
