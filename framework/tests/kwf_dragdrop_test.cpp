@@ -141,6 +141,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
     for (int row : {1, 2, 4})
         host.m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     CreateDragSourceHelper(host.m_helper);
+    EXPECT_NE(nullptr, host.m_helper.pDragSourceHelper);  // the shell's helper exists here
     ASSERT_TRUE(uid::Activate(host.m_hWnd));
     Pump();
 
@@ -159,11 +160,15 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
         DROPEFFECT expected;
     } const cases[] = {
         {dir + "\\", false, "", DROPEFFECT_MOVE},  // the folder ends with a backslash already
-        {dir, true, std::string("Zus\0tz\x01\xff", 8), DROPEFFECT_COPY},
+        {dir, true, std::string("Zus\0tz\x01\xff", 8), DROPEFFECT_COPY},  // and without drag-image helper
     };
     size_t dropNo = 0;
     for (const Case& c : cases) {
         host.m_folder = c.folder.c_str();
+        if (c.control && host.m_helper.pDragSourceHelper) {  // a drag without the shell's helper works too
+            host.m_helper.pDragSourceHelper->Release();
+            host.m_helper.pDragSourceHelper = nullptr;
+        }
         host.m_extra = c.extra;
         host.m_result = (DROPEFFECT)-1;
         int dragsBefore = host.m_drags;
