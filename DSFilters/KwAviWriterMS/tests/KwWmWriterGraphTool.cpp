@@ -1,6 +1,7 @@
 // Writes a Windows Media file through the writer filter in Wine's filter graph manager, for
 // the file checks and the benchmark:
 //   KwWmWriterGraphTool <mode> splitter|packets <source.avi> <out> [volume=<bytes>] [video=<FOURCC>]
+//   KwWmWriterGraphTool <mode> synthetic <W>x<H>x<frames> <out> ...   (made-up YUY2 video)
 // Mode 4 describes the streams with codec records (Motion JPEG, PCM); modes 2 and 3 pass
 // the video through under the FOURCC given (default MP4S) and the audio under its own
 // format. Prints one line "result ..." with the writer's counters and the time taken.
@@ -8,6 +9,9 @@
 
 #include "WmfProfileGenerator.h"
 #include "WriterGraph.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +32,7 @@ static void CopyName(WCHAR* dst, const wchar_t* src) { wcsncpy(dst, src, 79); }
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        fprintf(stderr, "usage: %s <mode> splitter|packets <source.avi> <out> [volume=<bytes>] [video=<FOURCC>]\n", argv[0]);
+        fprintf(stderr, "usage: %s <mode> splitter|packets|synthetic <source> <out> [volume=<bytes>] [video=<FOURCC>]\n", argv[0]);
         return 2;
     }
     const int mode = atoi(argv[1]);
@@ -50,8 +54,9 @@ int main(int argc, char** argv)
             hr = g.SetFileName(argv[4]);
         int connected = 0;
         if (SUCCEEDED(hr))
-            hr = strcmp(argv[2], "splitter") == 0 ? g.BuildSplitter(argv[3], &connected)
-                                                  : g.BuildPackets(argv[3], &connected, NULL, false);
+            hr = strcmp(argv[2], "splitter") == 0    ? g.BuildSplitter(argv[3], &connected)
+                 : strcmp(argv[2], "synthetic") == 0 ? g.BuildSynthetic(argv[3], &connected)
+                                                     : g.BuildPackets(argv[3], &connected, NULL, false);
         DWORD videoFcc = MAKEFOURCC('M', 'P', '4', 'S');
         LONGLONG volume = 0;
         for (int i = 5; i < argc; ++i) {
@@ -128,14 +133,19 @@ int main(int argc, char** argv)
         pt2.Reset();
         cfg.Reset();
         asf.Reset();
-        g.Release();   // the writer closes the file
+        g.Release();   // the writer closes the file; then it is flushed to the disk, as dd does
+        int fd = _open(argv[4], _O_RDWR | _O_BINARY);
+        if (fd >= 0) {
+            _commit(fd);
+            _close(fd);
+        }
         LARGE_INTEGER t2;
         QueryPerformanceCounter(&t2);
         const double secs = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
         const double all = double(t2.QuadPart - t0.QuadPart) / double(f.QuadPart);
         printf("result run=0x%08lX event=%ld pins=%d frames=%lld bytes=%lld seconds=%.3f\n", hr, ev, connected, frames,
                bytes, secs);
-        printf("bench bytes=%lld seconds=%.3f rate=%.1f MB/s (run and close)\n", bytes, all, double(bytes) / all / 1e6);
+        printf("bench bytes=%lld seconds=%.3f rate=%.1f MB/s (run, close, flush)\n", bytes, all, double(bytes) / all / 1e6);
     }
     CoUninitialize();
     return rc;

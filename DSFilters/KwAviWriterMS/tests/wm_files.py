@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes Windows Media files through the writer filter in Wine's filter graph manager
-(output modes 3 and 4, the run time the resolver picks under Wine) and checks them with
+(output modes 2, 3 and 4, the run time the resolver picks under Wine) and checks them with
 ffprobe, ffmpeg and mediainfo: codecs, pictures (PSNR or framemd5) and audio bytes equal to
 the source's, the first video time, seeking through the index, volumes, and the system run
 time refused cleanly under Wine."""
@@ -99,6 +99,18 @@ def mode4_raw():
     check(ok, 'mode 4: a seek to 5 s lands on a key frame near 5 s through the index (%s)' % seek[:1])
 
 
+def mode2_raw():
+    """Mode 2: the video is encoded from the connection's type; PCM audio (no tag 0x45) goes
+    to the input as the profile defines it."""
+    src, out = os.path.join(FX, 'raw10.avi'), os.path.join(WORK, 'raw10_mode2.asf')
+    rc, vals = tool(2, 'splitter', src, out)
+    check(rc == 0 and vals.get('event') == '1', 'mode 2: the graph completed')
+    codecs = probe(out, 'v:0', 'stream=codec_name') + probe(out, 'a:0', 'stream=codec_name')
+    check(codecs == ['mjpeg', 'pcm_s16le'] and len(decoded_md5s(out)) == 250,
+          'mode 2: mjpeg (250 pictures) + pcm_s16le (%s)' % codecs)
+    check(audio_bytes(out) == audio_bytes(src), 'mode 2: the audio samples equal the source\'s')
+
+
 def mode3_mpeg4():
     src, out = os.path.join(FX, 'mpeg4_mp3.avi'), os.path.join(WORK, 'mpeg4.asf')
     rc, vals = tool(3, 'packets', src, out)
@@ -158,6 +170,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     run(['bash', os.path.join(HERE, 'make_fixtures.sh'), FX])
     mode4_raw()
+    mode2_raw()
     mode3_mpeg4()
     mode3_mjpeg()
     volumes()

@@ -16,7 +16,7 @@ namespace {
 // Buffered appends through one handle; overwrites go to the buffer or to the file.
 class FileOutput final : public kwasf::Output {
 public:
-    static constexpr size_t kBuffer = 1 << 20;
+    static constexpr size_t kBuffer = 4 << 20;
     ~FileOutput() override { Close(); }
     bool Create(const std::wstring& name)
     {

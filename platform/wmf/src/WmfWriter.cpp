@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace kwwmf {
@@ -34,22 +35,23 @@ public:
     STDMETHODIMP GetLength(DWORD* p) override { return p ? (*p = m_length, S_OK) : E_POINTER; }
     STDMETHODIMP SetLength(DWORD n) override
     {
-        if (n > m_data.size())
+        if (n > m_size)
             return E_INVALIDARG;
         m_length = n;
         return S_OK;
     }
-    STDMETHODIMP GetMaxLength(DWORD* p) override { return p ? (*p = DWORD(m_data.size()), S_OK) : E_POINTER; }
-    STDMETHODIMP GetBuffer(BYTE** p) override { return p ? (*p = m_data.data(), S_OK) : E_POINTER; }
+    STDMETHODIMP GetMaxLength(DWORD* p) override { return p ? (*p = m_size, S_OK) : E_POINTER; }
+    STDMETHODIMP GetBuffer(BYTE** p) override { return p ? (*p = m_data.get(), S_OK) : E_POINTER; }
     STDMETHODIMP GetBufferAndLength(BYTE** p, DWORD* n) override
     {
         if (!p || !n)
             return E_POINTER;
-        *p = m_data.data();
+        *p = m_data.get();
         *n = m_length;
         return S_OK;
     }
-    std::vector<BYTE> m_data;
+    std::unique_ptr<BYTE[]> m_data;   // not cleared: the caller fills it
+    DWORD m_size = 0;
     DWORD m_length = 0;
 
 private:
@@ -654,12 +656,12 @@ HRESULT CreateBuffer(DWORD size, INSSBuffer** pp)
     CBuffer* b = new (std::nothrow) CBuffer;
     if (!b)
         return E_OUTOFMEMORY;
-    try {
-        b->m_data.resize(size);
-    } catch (...) {
+    b->m_data.reset(new (std::nothrow) BYTE[size ? size : 1]);
+    if (!b->m_data) {
         b->Release();
         return E_OUTOFMEMORY;
     }
+    b->m_size = size;
     *pp = b;
     return S_OK;
 }
