@@ -240,6 +240,27 @@ const VIDEOINFOHEADER* Vih(const std::vector<BYTE>& b)
     return reinterpret_cast<const VIDEOINFOHEADER*>(reinterpret_cast<const WM_MEDIA_TYPE*>(b.data())->pbFormat);
 }
 
+// ---- resolver ----------------------------------------------------------------------------------
+
+TEST(WmfResolver, UnderWineTheStandInIsChosenAndInjectionReplacesIt)
+{
+    ASSERT_EQ(GetEnvironmentVariableA("SONVIX_WMF", nullptr, 0), 0u) << "the test runs without a choice";
+    const WmfFunctions* f = nullptr;
+    ASSERT_EQ(WmfGetFunctions(&f), S_OK);
+    EXPECT_EQ(WmfGetRuntimeKind(), kWmfRuntimeStandIn);
+    EXPECT_EQ(f->CreateWriter, StandIn().CreateWriter);   // the stand-in from this program's folder
+    EXPECT_EQ(f->CreateWriterFileSink, StandIn().CreateWriterFileSink);
+    {
+        Injected inj(FakeCodecs());
+        ASSERT_EQ(WmfGetFunctions(&f), S_OK);
+        EXPECT_EQ(f->CreateProfileManager, &FakeCreateManager);
+        EXPECT_EQ(WmfGetRuntimeKind(), kWmfRuntimeInjected);
+    }
+    ASSERT_EQ(WmfGetFunctions(&f), S_OK);
+    EXPECT_EQ(f->CreateProfileManager, StandIn().CreateProfileManager);
+    EXPECT_EQ(WmfGetFunctions(nullptr), E_POINTER);
+}
+
 // ---- profile generator ------------------------------------------------------------------------
 
 TEST(WmfProfileGenerator, AddingBeforeResetProfileIsTheWrongState)

@@ -175,7 +175,6 @@ bool Muxer::Begin(Output* out, const std::vector<StreamDesc>& streams, const std
     d.u64(0);               // packets, fixed up
     d.u16(0x0101);
     h.add(d);
-    m_packet.assign(m_packetSize, 0);
     return Put(h.b);
 }
 
@@ -183,7 +182,7 @@ bool Muxer::FlushPacket()
 {
     if (!m_packetOpen)
         return true;
-    uint8_t* p = m_packet.data();
+    uint8_t* p = m_packet;
     p[0] = 0x82;            // error correction data present, 2 bytes
     p[1] = 0;
     p[2] = 0;
@@ -194,7 +193,8 @@ bool Muxer::FlushPacket()
     Put16(p + 11, 0);
     p[13] = uint8_t(0x80 | m_payloads);   // payload lengths as WORD
     memset(p + m_used, 0, m_packetSize - m_used);
-    if (m_failed || !m_out->Append(p, m_packetSize))
+    m_packet = nullptr;
+    if (m_failed || !m_out->Commit(m_packetSize))
         return !(m_failed = true);
     m_bytes += m_packetSize;
     ++m_packets;
@@ -220,6 +220,8 @@ bool Muxer::AddSample(uint16_t stream, uint64_t time, bool key, const uint8_t* d
             if (!FlushPacket())
                 return false;
         if (!m_packetOpen) {
+            if (!(m_packet = m_out->Reserve(m_packetSize)))
+                return !(m_failed = true);
             m_packetOpen = true;
             m_used = kPacketHeader;
             m_payloads = 0;
@@ -231,7 +233,7 @@ bool Muxer::AddSample(uint16_t stream, uint64_t time, bool key, const uint8_t* d
         }
         const size_t room = m_packetSize - m_used - kPayloadHeader;
         const size_t n = std::min(room, size - offset);
-        uint8_t* p = m_packet.data() + m_used;
+        uint8_t* p = m_packet + m_used;
         p[0] = uint8_t(stream | (key ? 0x80 : 0));
         p[1] = number;
         Put32(p + 2, uint32_t(offset));

@@ -10,12 +10,23 @@
 
 namespace kwasf {
 
-// Where the bytes go: appends, and overwrites of bytes already written.
+// Where the bytes go: appends, and overwrites of bytes already written. Packets are built
+// in place: Reserve hands out room at the end, Commit appends what was written there (no
+// other append comes between the two).
 class Output {
 public:
     virtual bool Append(const void* data, size_t size) = 0;
     virtual bool WriteAt(uint64_t offset, const void* data, size_t size) = 0;
+    virtual uint8_t* Reserve(size_t size)
+    {
+        m_room.resize(size);
+        return m_room.data();
+    }
+    virtual bool Commit(size_t size) { return Append(m_room.data(), size); }
     virtual ~Output() = default;
+
+private:
+    std::vector<uint8_t> m_room;
 };
 
 struct StreamDesc {
@@ -71,7 +82,7 @@ private:
     uint64_t m_packets = 0;
     uint64_t m_end = 0;               // largest end time of a sample, 100-ns units
     uint32_t m_maxBitrate = 0;
-    std::vector<uint8_t> m_packet;
+    uint8_t* m_packet = nullptr;      // the open packet, in the output's room
     size_t m_used = 0;
     unsigned m_payloads = 0;
     uint32_t m_sendTime = 0;

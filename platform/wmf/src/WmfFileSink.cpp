@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace kwwmf {
@@ -20,26 +21,43 @@ public:
     ~FileOutput() override { Close(); }
     bool Create(const std::wstring& name)
     {
+        if (!m_buf)
+            m_buf.reset(new (std::nothrow) BYTE[kBuffer]);
+        if (!m_buf)
+            return SetLastError(ERROR_OUTOFMEMORY), false;
         m_h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         m_written = 0;
-        m_buf.clear();
-        m_buf.reserve(kBuffer);
+        m_fill = 0;
         return m_h != INVALID_HANDLE_VALUE;
     }
     bool Append(const void* data, size_t size) override
     {
         const BYTE* p = static_cast<const BYTE*>(data);
-        if (m_buf.size() + size > kBuffer && !Drain())
+        if (m_fill + size > kBuffer && !Drain())
             return false;
         if (size >= kBuffer)
             return Raw(p, size);
-        m_buf.insert(m_buf.end(), p, p + size);
+        memcpy(m_buf.get() + m_fill, p, size);
+        m_fill += size;
+        return true;
+    }
+    uint8_t* Reserve(size_t size) override
+    {
+        if (size > kBuffer || (m_fill + size > kBuffer && !Drain()))
+            return nullptr;
+        return m_buf.get() + m_fill;
+    }
+    bool Commit(size_t size) override
+    {
+        if (m_fill + size > kBuffer)
+            return false;
+        m_fill += size;
         return true;
     }
     bool WriteAt(uint64_t offset, const void* data, size_t size) override
     {
-        if (offset >= m_written && offset + size <= m_written + m_buf.size()) {
-            memcpy(m_buf.data() + (offset - m_written), data, size);
+        if (offset >= m_written && offset + size <= m_written + m_fill) {
+            memcpy(m_buf.get() + (offset - m_written), data, size);
             return true;
         }
         if (!Drain())
@@ -53,10 +71,10 @@ public:
     }
     bool Drain()
     {
-        if (m_buf.empty())
+        if (!m_fill)
             return true;
-        bool ok = Raw(m_buf.data(), m_buf.size());
-        m_buf.clear();
+        bool ok = Raw(m_buf.get(), m_fill);
+        m_fill = 0;
         return ok;
     }
     bool Close()
@@ -87,7 +105,8 @@ private:
     }
     HANDLE m_h = INVALID_HANDLE_VALUE;
     uint64_t m_written = 0;
-    std::vector<BYTE> m_buf;
+    std::unique_ptr<BYTE[]> m_buf;
+    size_t m_fill = 0;
 };
 
 HRESULT LastError()

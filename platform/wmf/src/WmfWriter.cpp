@@ -10,12 +10,45 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace kwwmf {
 namespace {
+
+// The block of the last sample buffer released, kept for the next one: large frames then
+// reuse warm memory instead of fresh pages each time.
+struct Block {
+    std::unique_ptr<BYTE[]> data;
+    DWORD size = 0;
+};
+std::atomic<Block*> g_spare{nullptr};
+
+Block* TakeBlock(DWORD size)
+{
+    Block* b = g_spare.exchange(nullptr);
+    if (b && b->size >= size)
+        return b;
+    delete b;
+    b = new (std::nothrow) Block;
+    if (b) {
+        b->data.reset(new (std::nothrow) BYTE[size ? size : 1]);
+        b->size = size;
+        if (!b->data) {
+            delete b;
+            b = nullptr;
+        }
+    }
+    return b;
+}
+
+void GiveBlock(Block* b)
+{
+    if (b)
+        delete g_spare.exchange(b);
+}
 
 class CBuffer final : public INSSBuffer {
 public:
@@ -41,21 +74,22 @@ public:
         return S_OK;
     }
     STDMETHODIMP GetMaxLength(DWORD* p) override { return p ? (*p = m_size, S_OK) : E_POINTER; }
-    STDMETHODIMP GetBuffer(BYTE** p) override { return p ? (*p = m_data.get(), S_OK) : E_POINTER; }
+    STDMETHODIMP GetBuffer(BYTE** p) override { return p ? (*p = m_data, S_OK) : E_POINTER; }
     STDMETHODIMP GetBufferAndLength(BYTE** p, DWORD* n) override
     {
         if (!p || !n)
             return E_POINTER;
-        *p = m_data.get();
+        *p = m_data;
         *n = m_length;
         return S_OK;
     }
-    std::unique_ptr<BYTE[]> m_data;   // not cleared: the caller fills it
+    Block* m_block = nullptr;   // not cleared: the caller fills it
+    BYTE* m_data = nullptr;
     DWORD m_size = 0;
     DWORD m_length = 0;
 
 private:
-    ~CBuffer() = default;
+    ~CBuffer() { GiveBlock(m_block); }
 };
 
 class CInputProps final : public IWMInputMediaProps {
@@ -656,11 +690,12 @@ HRESULT CreateBuffer(DWORD size, INSSBuffer** pp)
     CBuffer* b = new (std::nothrow) CBuffer;
     if (!b)
         return E_OUTOFMEMORY;
-    b->m_data.reset(new (std::nothrow) BYTE[size ? size : 1]);
-    if (!b->m_data) {
+    b->m_block = TakeBlock(size);
+    if (!b->m_block) {
         b->Release();
         return E_OUTOFMEMORY;
     }
+    b->m_data = b->m_block->data.get();
     b->m_size = size;
     *pp = b;
     return S_OK;
