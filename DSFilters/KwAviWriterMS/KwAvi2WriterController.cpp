@@ -373,6 +373,10 @@ HRESULT CKwAvi2WriterController::ProfileState()
     return WmGenerator() ? S_OK : E_POINTER;
 }
 
+static_assert(sizeof(WmfVideoStreamConfig) == kWmfVideoStreamConfigSize &&
+                  sizeof(WmfAudioStreamConfig) == kWmfAudioStreamConfigSize,
+              "the records the interface takes");
+
 CWmfProfileGenerator* CKwAvi2WriterController::WmGenerator()
 {
     if (!m_writer || m_outputMode < kAviWriterModeAsf || m_outputMode > kAviWriterModeWmv)

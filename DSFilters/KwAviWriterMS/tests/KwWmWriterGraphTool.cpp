@@ -7,7 +7,7 @@
 // format. Prints one line "result ..." with the writer's counters and the time taken.
 #include <initguid.h>
 
-#include "WmfProfileGenerator.h"
+#include "KwAviWriterMSAsfRecords.h"
 #include "WriterGraph.h"
 
 #include <fcntl.h>
