@@ -37,10 +37,12 @@ def winpath(p):
 def tool(mode, how, src, out, *opts, env=None):
     stem = os.path.splitext(out)[0]
     for f in glob.glob(glob.escape(stem) + '*'):
-        os.remove(f)
+        if os.path.splitext(f)[1] != '.avi':
+            os.remove(f)
     e = dict(os.environ)
     e.update(env or {})
-    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, str(mode), how, winpath(src),
+    source = src if how == 'synthetic' else winpath(src)
+    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, str(mode), how, source,
                           winpath(out)] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          timeout=240, env=e)
     text = res.stdout.decode(errors='replace')
@@ -83,12 +85,8 @@ def mode4_raw():
     codecs = probe(out, 'v:0', 'stream=codec_name') + probe(out, 'a:0', 'stream=codec_name')
     check(codecs == ['mjpeg', 'pcm_s16le'], 'mode 4: ffprobe shows mjpeg + pcm_s16le (%s)' % codecs)
     check(clean(out), 'mode 4: ffprobe reads every packet without an error')
-    res = subprocess.run(['ffmpeg', '-i', out, '-i', src, '-lavfi',
-                          '[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr', '-f', 'null', '-'],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    m = re.findall(r'PSNR .*average:([0-9.inf]+)', res.stdout.decode(errors='replace'))
-    psnr = float(m[-1]) if m else 0.0
-    check(psnr >= 35.0, 'mode 4: the pictures have a PSNR of at least 35 dB against the source (%.1f)' % psnr)
+    p = psnr(out, src)
+    check(p >= 35.0, 'mode 4: the pictures have a PSNR of at least 35 dB against the source (%.1f)' % p)
     check(len(decoded_md5s(out)) == 250, 'mode 4: ffmpeg decodes 250 pictures')
     check(audio_bytes(out) == audio_bytes(src), 'mode 4: the audio samples equal the source\'s')
     info = run(['mediainfo', '--Inform=General;%Format%|%VideoCount%|%AudioCount%', out]).decode().strip()
@@ -97,6 +95,31 @@ def mode4_raw():
                 'packet=pts_time,flags', '-of', 'compact=p=0:nk=1', out]).decode().split()
     ok = bool(seek) and seek[0].split('|')[1].startswith('K') and 4.0 <= float(seek[0].split('|')[0]) <= 5.05
     check(ok, 'mode 4: a seek to 5 s lands on a key frame near 5 s through the index (%s)' % seek[:1])
+
+
+def psnr(a, b):
+    res = subprocess.run(['ffmpeg', '-i', a, '-i', b, '-lavfi',
+                          '[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr', '-f', 'null', '-'],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    m = re.findall(r'PSNR .*average:([0-9.inf]+)', res.stdout.decode(errors='replace'))
+    return float(m[-1]) if m else 0.0
+
+
+def mode4_yuy2():
+    """YUY2 input (the packet source's made-up video): the Motion JPEG pictures match the
+    same video written uncompressed by the AVI mode."""
+    ref, out = os.path.join(WORK, 'syn.avi'), os.path.join(WORK, 'syn.wmv')
+    for f in (ref, out):
+        if os.path.exists(f):
+            os.remove(f)
+    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), os.path.join(BIN, 'KwAviWriterGraphTool.exe'),
+                          'synthetic', '320x240x50', winpath(ref)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         timeout=240)
+    rc, vals = tool(4, 'synthetic', '320x240x50', out)
+    check(res.returncode == 0 and rc == 0 and vals.get('frames') == '50', 'mode 4 YUY2: both graphs completed')
+    p = psnr(out, ref)
+    check(probe(out, 'v:0', 'stream=codec_name') == ['mjpeg'] and len(decoded_md5s(out)) == 50 and p >= 35.0,
+          'mode 4 YUY2: 50 Motion JPEG pictures with a PSNR of at least 35 dB against the uncompressed ones (%.1f)' % p)
 
 
 def mode2_raw():
@@ -170,6 +193,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     run(['bash', os.path.join(HERE, 'make_fixtures.sh'), FX])
     mode4_raw()
+    mode4_yuy2()
     mode2_raw()
     mode3_mpeg4()
     mode3_mjpeg()
