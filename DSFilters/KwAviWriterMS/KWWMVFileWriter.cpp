@@ -283,7 +283,8 @@ HRESULT CKWWMVFileWriter::Close(BOOL)
         reg->Release();
     }
     ReleaseObjects();
-    return S_OK;
+    // A file that could not be completed is no success.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 // ---- writing ----------------------------------------------------------------------------------

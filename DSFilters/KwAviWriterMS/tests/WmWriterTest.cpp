@@ -595,6 +595,21 @@ TEST(KWWMVFileWriter, CloseWaitsForTheClosedStatusWithABound)
     EXPECT_LT(spent, 2000u);
 }
 
+TEST(KWWMVFileWriter, CloseReportsAFileThatCouldNotBeCompleted)
+{
+    const std::string name = TestDir() + "taken.asf";
+    WmRig r(3, MAKEFOURCC('M', 'J', 'P', 'G'), "taken.asf");
+    ASSERT_EQ(r.writer->Open(FALSE), S_OK);
+    ASSERT_EQ(r.writer->Reset(), S_OK);
+    EXPECT_EQ(r.Frame(std::vector<uint8_t>(1000, 7), true), S_OK);
+    // The name is taken by a folder before the file can be put in place.
+    DeleteFileA(name.c_str());
+    ASSERT_TRUE(CreateDirectoryA(name.c_str(), nullptr));
+    EXPECT_TRUE(FAILED(r.writer->Close(FALSE)));
+    EXPECT_FALSE(FileExistsA(name + ".~wm")) << "no temporary is left";
+    RemoveDirectoryA(name.c_str());
+}
+
 TEST(KWWMVFileWriter, VolumeNamesAreBounded)
 {
     // A base name whose volume name would pass the path limit: the split fails, it is not cut short.
