@@ -1,5 +1,6 @@
 #include "KwAvi2WriterController.h"
 #include "Avi2Trace.h"
+#include "KWWMVFileWriter.h"
 #include "KwAviWriterMSFilter.h"
 #include "KwAviWriterMSInterfaces.h"
 
@@ -89,8 +90,9 @@ HRESULT CKwAvi2WriterController::SetOutputMode(int mode)
         if (!m_writer)
             return TRACED(E_OUTOFMEMORY);
     } else if (mode >= kAviWriterModeAsf && mode <= kAviWriterModeWmv) {
-        // The Windows Media file writer is not part of this module yet.
-        return TRACED(E_NOTIMPL);
+        m_writer = new (std::nothrow) CKWWMVFileWriter(this, mode);
+        if (!m_writer)
+            return TRACED(E_OUTOFMEMORY);
     } else {
         return TRACED(E_INVALIDARG);
     }
@@ -368,13 +370,25 @@ HRESULT CKwAvi2WriterController::ProfileState()
     if (!m_writer && m_outputMode <= kAviWriterModeAvi)
         return VFW_E_WRONG_STATE;
     // Only the Windows Media writer keeps a profile.
-    return E_POINTER;
+    return WmGenerator() ? S_OK : E_POINTER;
+}
+
+static_assert(sizeof(WmfVideoStreamConfig) == kWmfVideoStreamConfigSize &&
+                  sizeof(WmfAudioStreamConfig) == kWmfAudioStreamConfigSize,
+              "the records the interface takes");
+
+CWmfProfileGenerator* CKwAvi2WriterController::WmGenerator()
+{
+    if (!m_writer || m_outputMode < kAviWriterModeAsf || m_outputMode > kAviWriterModeWmv)
+        return nullptr;
+    return &static_cast<CKWWMVFileWriter*>(m_writer)->Generator();
 }
 
 HRESULT CKwAvi2WriterController::ResetProfile()
 {
     AutoLock l(m_settingsLock);
-    return ProfileState();
+    HRESULT hr = ProfileState();
+    return FAILED(hr) ? hr : TRACED(WmGenerator()->ResetProfile(CWmfProfileGenerator::kDefaultVersion));
 }
 
 HRESULT CKwAvi2WriterController::GetStreamConfigCount(int* count)
@@ -382,7 +396,10 @@ HRESULT CKwAvi2WriterController::GetStreamConfigCount(int* count)
     AutoLock l(m_settingsLock);
     if (!count)
         return E_POINTER;
-    return ProfileState();
+    HRESULT hr = ProfileState();
+    if (SUCCEEDED(hr))
+        *count = WmGenerator()->GetStreamCount();
+    return hr;
 }
 
 HRESULT CKwAvi2WriterController::SetVideoStreamConfig(const void* config)
@@ -392,7 +409,8 @@ HRESULT CKwAvi2WriterController::SetVideoStreamConfig(const void* config)
         return E_POINTER;
     if (*static_cast<const DWORD*>(config) != kWmfVideoStreamConfigSize)
         return E_INVALIDARG;
-    return ProfileState();
+    HRESULT hr = ProfileState();
+    return FAILED(hr) ? hr : WmGenerator()->AddVideoStream(static_cast<const WmfVideoStreamConfig*>(config));
 }
 
 HRESULT CKwAvi2WriterController::SetAudioStreamConfig(const void* config)
@@ -402,14 +420,15 @@ HRESULT CKwAvi2WriterController::SetAudioStreamConfig(const void* config)
         return E_POINTER;
     if (*static_cast<const DWORD*>(config) != kWmfAudioStreamConfigSize)
         return E_INVALIDARG;
-    return ProfileState();
+    HRESULT hr = ProfileState();
+    return FAILED(hr) ? hr : WmGenerator()->AddAudioStream(static_cast<const WmfAudioStreamConfig*>(config));
 }
 
 HRESULT CKwAvi2WriterController::ProfileReserved1()
 {
     AutoLock l(m_settingsLock);
     HRESULT hr = ProfileState();
-    return hr == E_POINTER ? E_NOTIMPL : hr;
+    return FAILED(hr) ? hr : E_NOTIMPL;
 }
 
 HRESULT CKwAvi2WriterController::ProfileReserved2(void* arg)
@@ -418,7 +437,7 @@ HRESULT CKwAvi2WriterController::ProfileReserved2(void* arg)
     if (!arg)
         return E_POINTER;
     HRESULT hr = ProfileState();
-    return hr == E_POINTER ? E_NOTIMPL : hr;
+    return FAILED(hr) ? hr : E_NOTIMPL;
 }
 
 // ---- the writer thread --------------------------------------------------------------------

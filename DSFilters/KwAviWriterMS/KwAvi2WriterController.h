@@ -20,6 +20,7 @@
 #include <vector>
 
 class CKwAviWriterMSFilter;
+class CWmfProfileGenerator;
 
 class CKwAvi2WriterController : public CDSFThread, public IKwAvi2WriterHost {
 public:
@@ -83,6 +84,7 @@ private:
     HRESULT WriteOne(CKwAvi2BaseStream* stream, int index);
     void DeleteWriter();
     HRESULT ProfileState();
+    CWmfProfileGenerator* WmGenerator();   // the Windows Media writer's, or null
 
     volatile bool m_stop = false;
     CRITICAL_SECTION m_settingsLock;

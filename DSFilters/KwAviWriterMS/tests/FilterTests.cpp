@@ -197,7 +197,20 @@ TEST_F(WriterTest, InterfacesAndTheirAnswersBeforeAnyConnection)
     int mode = 0;
     EXPECT_EQ(cfg->GetOutputMode(&mode), S_OK);
     EXPECT_EQ(mode, 1);
-    EXPECT_EQ(cfg->SetOutputMode(2), E_NOTIMPL);   // the Windows Media writer is not in this module yet
+    // The Windows Media modes: a profile is needed before any stream record.
+    for (int wm = 2; wm <= 4; ++wm) {
+        ASSERT_EQ(cfg->SetOutputMode(wm), S_OK) << wm;
+        EXPECT_EQ(cfg->GetOutputMode(&mode), S_OK);
+        EXPECT_EQ(mode, wm);
+        count = -1;
+        EXPECT_EQ(asf->GetStreamConfigCount(&count), S_OK);
+        EXPECT_EQ(count, 0);
+        reinterpret_cast<DWORD*>(video)[0] = 408;
+        EXPECT_EQ(asf->SetVideoStreamConfig(video), VFW_E_WRONG_STATE);
+        reinterpret_cast<DWORD*>(video)[0] = 0;
+        EXPECT_EQ(asf->SetVideoStreamConfig(video), E_INVALIDARG);
+        EXPECT_EQ(asf->Reserved1(), E_NOTIMPL);
+    }
     EXPECT_EQ(cfg->SetOutputMode(5), E_INVALIDARG);
     EXPECT_EQ(cfg->GetOutputMode(&mode), S_OK);
     EXPECT_EQ(mode, 0);
