@@ -296,6 +296,14 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         // The shell sends the command by DDE next: wait hidden, show when it comes.
         m_nCmdShowDDE = m_nCmdShow;
         m_nCmdShow = SW_HIDE;
+        // A program whose documents make the main window (single document) needs one to
+        // answer the conversation: a new document, hidden.
+        if (!m_pMainWnd) {
+            if (!OnCmdMsg(ID_FILE_NEW, 0, nullptr, nullptr))
+                OnFileNew();
+            if (!m_pMainWnd)
+                bResult = FALSE;
+        }
         break;
     case CCommandLineInfo::AppRegister:
         RegisterShellFileTypes(TRUE);

@@ -503,12 +503,14 @@ void CSplitterWnd::OnMouseMove(UINT, CPoint pt)
         horz = vert = true;
     }
     if (horz && !r1.IsRectEmpty()) {
-        int x = std::max(int(m_rectLimit.left), std::min(int(pt.x), int(m_rectLimit.right) - r1.Width()));
+        // The bar keeps the place where it was grabbed under the mouse.
+        int x = std::max(int(m_rectLimit.left), std::min(int(pt.x - m_ptTrackOffset.x), int(m_rectLimit.right) - r1.Width()));
         r1.OffsetRect(x - r1.left, 0);
     }
     CRect& rowTracker = m_htTrack >= splitterIntersection1 ? r2 : r1;
     if (vert && !rowTracker.IsRectEmpty()) {
-        int y = std::max(int(m_rectLimit.top), std::min(int(pt.y), int(m_rectLimit.bottom) - rowTracker.Height()));
+        int y = std::max(int(m_rectLimit.top),
+                         std::min(int(pt.y - m_ptTrackOffset.y), int(m_rectLimit.bottom) - rowTracker.Height()));
         rowTracker.OffsetRect(0, y - rowTracker.top);
     }
     if (r1 != m_rectTracker || r2 != m_rectTracker2) {
