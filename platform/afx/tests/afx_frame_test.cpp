@@ -242,6 +242,44 @@ TEST_F(SplitFixture, PopupMenuDisablesCommandsWithoutHandler)
     EXPECT_FALSE(stateApp & MF_GRAYED);
 }
 
+TEST(AfxFrameHelpers, PromptContextWhileBoxIsUpAndSafeOwner)
+{
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Hilfe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(50, 50, 450, 350)));
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), frame, 1));
+    HWND hTop = (HWND)1;
+    EXPECT_EQ(CWnd::GetSafeOwner_(child.m_hWnd, &hTop), frame->m_hWnd) << "a child owns nothing: its frame does";
+    EXPECT_EQ(hTop, nullptr) << "the owner itself is disabled by the modal loop, not here";
+    EXPECT_EQ(child.GetParentFrame(), frame);
+    EXPECT_EQ(child.GetTopLevelFrame(), frame);
+    EXPECT_EQ(frame->GetParentFrame(), nullptr);
+
+    theApp.m_pMainWnd = frame;
+    DWORD seen = 0;
+    std::thread reader([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 200 && !box; ++i) {
+            box = uid::FindWindowNow({.className = "#32770"});
+            if (!box)
+                Sleep(25);
+        }
+        if (!box)
+            return;
+        // The frame tells where the help context of the box is kept.
+        auto* p = reinterpret_cast<DWORD*>(SendMessageA(frame->m_hWnd, WM_HELPPROMPTADDR, 0, 0));
+        seen = p ? *p : 0;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK);
+    reader.join();
+    EXPECT_EQ(seen, 0x30000u + AFX_IDP_FAILED_TO_OPEN_DOC);
+    EXPECT_EQ(theApp.m_dwPromptContext, 0u) << "restored after the box";
+    theApp.m_pMainWnd = nullptr;
+    child.DestroyWindow();
+    frame->DestroyWindow();
+}
+
 // ---- threads, palette, wait cursor ------------------------------------------------------------------
 HANDLE g_uiReady = nullptr;
 CWinThread* g_seenThread = nullptr;
