@@ -247,4 +247,20 @@ TEST_F(PrintFixture, PreviewShowsPagesAndCloses)
     EXPECT_EQ(g_hooks.back(), "end");
 }
 
+TEST_F(PrintFixture, PrintSetupKeepsTheChosenPrinter)
+{
+    {
+        uid::DialogAnswerer answerer({uid::Answer{"", "OK"}});
+        theApp.OnFilePrintSetup();
+        ASSERT_TRUE(answerer.WaitForEvents(1, 1000)) << "no print setup dialog came";
+        EXPECT_EQ(answerer.Events()[0].pressed, "OK");
+    }
+    PRINTDLGA pd{};
+    ASSERT_TRUE(theApp.GetPrinterDeviceDefaults(&pd));
+    CPrintDialog names(TRUE);
+    names.m_pd.hDevNames = pd.hDevNames;
+    EXPECT_EQ(names.GetDeviceName(), CString(kPrinter));
+    names.m_pd.hDevNames = nullptr;  // the application's
+}
+
 }  // namespace
