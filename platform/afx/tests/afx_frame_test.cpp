@@ -329,9 +329,7 @@ TEST(AfxThread, UiThreadRunsItsLoopUntilItsWindowGoes)
     GetExitCodeThread(p->m_hThread, &code);
     EXPECT_EQ(code, 33u);
     EXPECT_EQ(static_cast<CUiThread*>(p)->m_nExitCalls, 1) << "the object outlives its thread";
-    CloseHandle(p->m_hThread);
-    p->m_hThread = nullptr;
-    delete p;
+    delete p;  // closes the thread's handle
     CloseHandle(g_uiReady);
 }
 
