@@ -27,6 +27,7 @@ class CCmdTarget;
 #define WM_DISABLEMODAL 0x036C
 #define WM_FLOATSTATUS 0x036D
 #define WM_ACTIVATETOPLEVEL 0x036E
+#define WM_HELPPROMPTADDR 0x0376
 // Messages a parent reflects to the child that sent them: WM_REFLECT_BASE + message.
 #define WM_REFLECT_BASE 0xBC00
 // WM_CTLCOLOR stands for the seven WM_CTLCOLOR... messages in a message map.
@@ -129,6 +130,8 @@ protected:                                                                      
 // BOOL memberFxn(UINT nID): FALSE lets the command route on
 #define ON_COMMAND_EX(id, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, id, return p->memberFxn(d.nID))
 // void memberFxn(UINT nID)
+// BOOL memberFxn(UINT nID): FALSE lets the command route on
+#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, return p->memberFxn(d.nID))
 #define ON_COMMAND_RANGE(id, idLast, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, p->memberFxn(d.nID); return TRUE)
 // void memberFxn(CCmdUI*)
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                           \
@@ -290,3 +293,7 @@ protected:                                                                      
 #define ON_WM_ENDSESSION() AFX_MSG_ENTRY(WM_ENDSESSION, p->OnEndSession((BOOL)d.wParam))
 #define ON_WM_TIMECHANGE() AFX_MSG_ENTRY(WM_TIMECHANGE, p->OnTimeChange())
 #define ON_WM_THEMECHANGED() AFX_MSG_ENTRY(WM_THEMECHANGED, d.lResult = p->OnThemeChanged())
+
+// ---- frame and application messages -------------------------------------------------------
+#define ON_WM_NCRBUTTONDOWN() AFX_MSG_ENTRY(WM_NCRBUTTONDOWN, p->OnNcRButtonDown((UINT)d.wParam, CPoint(d.lParam)))
+#define ON_WM_NCRBUTTONUP() AFX_MSG_ENTRY(WM_NCRBUTTONUP, p->OnNcRButtonUp((UINT)d.wParam, CPoint(d.lParam)))

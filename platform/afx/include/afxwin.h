@@ -11,3 +11,6 @@
 #include "afxdate.h"
 #include "afxspin.h"
 #include "afxdlgs.h"
+// Documents, frames, splitter, printing, threads and the program entry.
+#include "afxdoc.h"
+#include "afxframe.h"

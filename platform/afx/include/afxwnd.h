@@ -20,6 +20,8 @@ class CWinThread;
 struct CCreateContext;
 class COleControlContainer;
 class COleControlSite;
+class CFrameWnd;
+struct CPrintInfo;
 
 // ---- command targets -----------------------------------------------------------------
 class CCmdTarget : public CObject {
@@ -529,6 +531,22 @@ public:
                                    REFCLSID clsid);
     COleControlSite* m_pCtrlSite = nullptr;       // set while this object wraps a hosted control
     COleControlContainer* m_pCtrlCont = nullptr;  // set while this window hosts controls
+    // ---- frames and owners ----
+    // The nearest ancestor frame (null when none); GetTopLevelFrame: the outermost.
+    CFrameWnd* GetParentFrame() const;
+    CFrameWnd* GetTopLevelFrame() const;
+    // The owner for a modal window: pParent's top-level window, else the thread's main
+    // window's; the window disabled by a modal loop. GetSafeOwner_ also answers the
+    // window that becomes the owner (through pWndTop) and works on handles.
+    static CWnd* PASCAL GetSafeOwner(CWnd* pParent = nullptr, HWND* pWndTop = nullptr);
+    static HWND PASCAL GetSafeOwner_(HWND hWnd, HWND* pWndTop);
+    // Control bars (children answering WM_SIZEPARENT with ids in nIDFirst..nIDLast) take
+    // their room from the client area; the child nIDLeftOver gets the rest.
+    enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2, reposNoPosLeftOver = 0x8000 };
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag = reposDefault,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
+    afx_msg void OnNcRButtonDown(UINT, CPoint) { Default(); }
+    afx_msg void OnNcRButtonUp(UINT, CPoint) { Default(); }
 
     UINT m_nFlags;          // WF_... bits
     WNDPROC m_pfnSuper;     // the procedure this window was subclassed from (or nullptr)
@@ -722,8 +740,26 @@ public:
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
     virtual void OnDraw(CDC* pDC) = 0;
-    virtual void OnPrepareDC(CDC* pDC, void* pInfo = nullptr);
+    // pInfo is set while printing or previewing.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    virtual void OnActivateFrame(UINT, CFrameWnd*) {}
+    CFrameWnd* GetParentFrame() const { return CWnd::GetParentFrame(); }
+
+    // ---- printing ----
+    // Default: DoPreparePrinting. Set the page range here.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    // The print dialog (or, for preview and direct printing, the default printer): the
+    // printer DC in pInfo->m_pPD; FALSE when cancelled or no printer.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);  // default: OnDraw
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, class CPreviewView* pView);
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
+    afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+    afx_msg void OnDestroy();
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID, CCreateContext* pContext = nullptr) override;
@@ -755,7 +791,7 @@ public:
     void GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const;
     virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);
     virtual BOOL OnScrollBy(CSize sizeScroll, BOOL bDoScroll = TRUE);
-    void OnPrepareDC(CDC* pDC, void* pInfo = nullptr) override;
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
 
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -822,6 +858,22 @@ public:
     virtual BOOL IsIdleMessage(MSG* pMsg);
     virtual int ExitInstance();
     virtual void ProcessWndProcException(CException* e, const MSG* pMsg);
+
+    // ---- starting threads ----
+    // A worker thread object: runs pfnThreadProc(pParam) in place of the message loop.
+    CWinThread(UINT(AFX_CDECL* pfnThreadProc)(LPVOID), LPVOID pParam);
+    // Starts the thread of this object (m_hThread, m_nThreadID); FALSE when it cannot.
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+    DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
+    DWORD SuspendThread() { return ::SuspendThread(m_hThread); }
+    BOOL SetThreadPriority(int nPriority) { return ::SetThreadPriority(m_hThread, nPriority); }
+    int GetThreadPriority() { return ::GetThreadPriority(m_hThread); }
+    operator HANDLE() const { return m_hThread; }
+    // Frees the object when m_bAutoDelete is set (called when the thread ends).
+    virtual void Delete();
+
+    LPVOID m_pThreadParams = nullptr;
+    UINT(AFX_CDECL* m_pfnThreadProc)(LPVOID) = nullptr;
 
 protected:
     MSG m_msgLastMouseMove{};

@@ -39,7 +39,16 @@ static int AfxDefaultMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp)
 
 int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 {
-    return AfxDefaultMessageBox(lpszPrompt, nType, nIDPrompt);
+    // While the box is up, the help context is the prompt's (the frame answers
+    // WM_HELPPROMPTADDR with the address of m_dwPromptContext) and modeless windows rest.
+    DWORD dwOldContext = m_dwPromptContext;
+    if (nIDPrompt != 0 && nIDPrompt != (UINT)-1)
+        m_dwPromptContext = 0x30000 + nIDPrompt;  // HID_BASE_PROMPT
+    EnableModeless(FALSE);
+    int nResult = AfxDefaultMessageBox(lpszPrompt, nType, nIDPrompt);
+    EnableModeless(TRUE);
+    m_dwPromptContext = dwOldContext;
+    return nResult;
 }
 
 int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp)

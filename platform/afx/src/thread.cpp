@@ -58,6 +58,9 @@ CWinThread::~CWinThread()
 {
     if (AfxWndState().pThread == this)
         AfxWndState().pThread = nullptr;
+    // The thread's handle goes with its object.
+    if (m_hThread)
+        ::CloseHandle(m_hThread);
 }
 
 int CWinThread::Run()

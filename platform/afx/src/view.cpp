@@ -11,13 +11,22 @@ IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 
 // ---- CView ---------------------------------------------------------------------------------
 CView::CView() : m_pDocument(nullptr) {}
-CView::~CView() = default;
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
 
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
 {
     if (!cs.lpszClass)
         cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), (HBRUSH)(COLOR_WINDOW + 1));
     cs.style |= WS_CLIPSIBLINGS;
+    // A view's border is the sunken client edge.
+    if (cs.style & WS_BORDER) {
+        cs.dwExStyle |= WS_EX_CLIENTEDGE;
+        cs.style &= ~WS_BORDER;
+    }
     return TRUE;
 }
 
@@ -26,7 +35,11 @@ BOOL CView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, c
 {
     if (pContext && pContext->m_pCurrentDoc)
         m_pDocument = pContext->m_pCurrentDoc;
-    return CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext);
+    if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
+        return FALSE;
+    if (pContext && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(this);
+    return TRUE;
 }
 
 int CView::OnCreate(LPCREATESTRUCT lpcs) { return CWnd::OnCreate(lpcs); }
@@ -35,9 +48,45 @@ void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 
 void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
 
-void CView::OnPrepareDC(CDC*, void*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo* pInfo)
+{
+    // Without a known last page only page 1 prints.
+    if (pInfo)
+        pInfo->m_bContinuePrinting = pInfo->GetMaxPage() != 0xFFFF || pInfo->m_nCurPage == 1;
+}
 
-void CView::OnActivateView(BOOL, CView*, CView*) {}
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*)
+{
+    // The activated view takes the focus when its frame is the active window.
+    if (bActivate && pActivateView == this && m_hWnd) {
+        HWND hTop = ::GetAncestor(m_hWnd, GA_ROOT);
+        if (hTop && ::GetActiveWindow() == hTop && ::GetFocus() != m_hWnd && !::IsChild(m_hWnd, ::GetFocus()))
+            ::SetFocus(m_hWnd);
+    }
+}
+
+int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
+{
+    int nResult = (int)Default();
+    if (nResult == MA_NOACTIVATE || nResult == MA_NOACTIVATEANDEAT)
+        return nResult;
+    (void)pDesktopWnd;
+    (void)nHitTest;
+    (void)message;
+    // A click makes this the frame's active view.
+    if (CFrameWnd* pFrame = GetParentFrame())
+        if (pFrame->GetActiveView() != this)
+            pFrame->SetActiveView(this);
+    return nResult;
+}
+
+void CView::OnDestroy()
+{
+    if (CFrameWnd* pFrame = GetParentFrame())
+        if (pFrame->GetActiveView() == this)
+            pFrame->SetActiveView(nullptr, FALSE);
+    Default();
+}
 
 void CView::OnPaint()
 {
@@ -54,13 +103,18 @@ LRESULT CView::OnInitialUpdateMsg(WPARAM, LPARAM)
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    // The view first, then its document.
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CView::PostNcDestroy() { delete this; }
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
     ON_WM_PAINT()
+    ON_WM_MOUSEACTIVATE()
+    ON_WM_DESTROY()
     ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMsg)
 END_MESSAGE_MAP()
 
@@ -244,9 +298,11 @@ BOOL CScrollView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll)
     return TRUE;
 }
 
-void CScrollView::OnPrepareDC(CDC* pDC, void* pInfo)
+void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     CView::OnPrepareDC(pDC, pInfo);
+    if (pInfo)
+        return;  // a printed page is not scrolled
     CPoint pt = GetDeviceScrollPosition();
     pDC->SetViewportOrg(-pt.x, -pt.y);
 }
@@ -344,6 +400,8 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwStyle, const RECT& rect, CWnd* pP
                  SWP_NOZORDER | SWP_NOACTIVATE);
     if (dwStyle & WS_VISIBLE)
         ShowWindow(SW_SHOWNORMAL);
+    if (pContext && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(this);
     return TRUE;
 }
 

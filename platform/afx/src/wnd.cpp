@@ -653,6 +653,15 @@ void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 void CWnd::OnNcDestroy()
 {
     HWND hWnd = m_hWnd;
+    // The thread's main window gone: its message loop ends.
+    if (CWinThread* pThread = AfxGetThread()) {
+        if (pThread->m_pMainWnd == this) {
+            ::PostQuitMessage(0);
+            pThread->m_pMainWnd = nullptr;
+        }
+        if (pThread->m_pActiveWnd == this)
+            pThread->m_pActiveWnd = nullptr;
+    }
     LONG_PTR pfnWndProc = ::GetWindowLongPtr(hWnd, GWLP_WNDPROC);
     Default();
     if (::GetWindowLongPtr(hWnd, GWLP_WNDPROC) == pfnWndProc) {
@@ -753,14 +762,23 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return e->pfn(this, d);
 }
 
+// The application keeps the count (and the cursor to come back to) when there is one.
 void CCmdTarget::BeginWaitCursor()
 {
+    if (CWinApp* pApp = AfxGetApp()) {
+        pApp->DoWaitCursor(1);
+        return;
+    }
     AfxWndState().nWaitCursor++;
     RestoreWaitCursor();
 }
 
 void CCmdTarget::EndWaitCursor()
 {
+    if (CWinApp* pApp = AfxGetApp()) {
+        pApp->DoWaitCursor(-1);
+        return;
+    }
     AfxWndThreadState& st = AfxWndState();
     if (st.nWaitCursor > 0 && --st.nWaitCursor == 0)
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
@@ -768,6 +786,10 @@ void CCmdTarget::EndWaitCursor()
 
 void CCmdTarget::RestoreWaitCursor()
 {
+    if (CWinApp* pApp = AfxGetApp()) {
+        pApp->DoWaitCursor(0);
+        return;
+    }
     if (AfxWndState().nWaitCursor > 0)
         ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
 }
