@@ -185,8 +185,9 @@ void CKwfDlgBackgroundMgr::LoadPictures()
             delete p;
         list.clear();
         for (const DialogBackgroundImage& img : set.m_images) {
-            auto* bmp = new Gdiplus::ResBitmap(nullptr, (UINT)img.nResId, img.pszType);
-            if (bmp->GetWidth() == 0 || bmp->GetHeight() == 0) {
+            auto* bmp = new Gdiplus::ResBitmap;
+            if (!bmp->LoadFromResource((UINT)img.nResId, img.pszType) || bmp->GetWidth() == 0 ||
+                bmp->GetHeight() == 0) {
                 // A missing picture is left out; the rest of the background is still drawn.
                 TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__,
                              HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND));
@@ -249,11 +250,17 @@ void CKwfDlgBackgroundMgr::DrawImage(Gdiplus::Graphics* g, Gdiplus::Bitmap* bmp,
     x += img.nOffsetX;
     y += img.nOffsetY;
     Gdiplus::ImageAttributes attr;
-    if (img.clrKey != KWF_NO_COLOR_KEY)
+    Gdiplus::InterpolationMode oldMode = g->GetInterpolationMode();
+    if (img.clrKey != KWF_NO_COLOR_KEY) {
         attr.SetColorKey(Gdiplus::Color(img.clrKey), Gdiplus::Color(img.clrKey));
+        // A scaled picture keeps its key pixels exact: no blend of key and picture colours.
+        if (w != iw || h != ih)
+            g->SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    }
     if (img.nMode >= 9)
         attr.SetWrapMode(Gdiplus::WrapModeTile);
     g->DrawImage(bmp, Gdiplus::Rect(x, y, w, h), 0, 0, iw, ih, Gdiplus::UnitPixel, &attr);
+    g->SetInterpolationMode(oldMode);
 }
 
 void CKwfDlgBackgroundMgr::DrawGrip(Gdiplus::Graphics* g, const RECT& rc)
@@ -335,14 +342,14 @@ void CKwfDlgBackgroundMgr::Paint(CDC* pDC)
     if (::IsRectEmpty(&client))
         return;
     DialogBackgroundSet& global = GlobalSet();
-    if (m_pCached && (m_nCachedGlobalGen != global.GetGeneration() || m_nCachedOwnGen != m_ownSet.GetGeneration()))
+    // A size change drops the cache (WM_SIZE); a paint that comes before the window has
+    // seen the message must not draw the old size either.
+    if (m_pCached && (m_nCachedGlobalGen != global.GetGeneration() || m_nCachedOwnGen != m_ownSet.GetGeneration() ||
+                      !m_pComposed || (int)m_pComposed->GetWidth() != client.right ||
+                      (int)m_pComposed->GetHeight() != client.bottom))
         FreeCache();
-    // The cached picture is drawn in the context's logical units: a child painting its
-    // parent's background shifts the window origin.
-    POINT org{};
-    ::GetWindowOrgEx(pDC->m_hDC, &org);
-    POINT vorg{};
-    ::GetViewportOrgEx(pDC->m_hDC, &vorg);
+    // Drawn at the logical origin: a child painting its parent's background shifts the
+    // context's window origin, which GDI+ honours.
     for (int attempt = 0; attempt < 2; attempt++) {
         Gdiplus::Graphics screen(pDC->m_hDC);
         if (!m_pCached) {
@@ -355,7 +362,7 @@ void CKwfDlgBackgroundMgr::Paint(CDC* pDC)
             m_nCachedOwnGen = m_ownSet.GetGeneration();
         }
         if (m_pCached->GetLastStatus() == Gdiplus::Ok &&
-            screen.DrawCachedBitmap(m_pCached, vorg.x - org.x, vorg.y - org.y) == Gdiplus::Ok)
+            screen.DrawCachedBitmap(m_pCached, 0, 0) == Gdiplus::Ok)
             return;
         FreeCache();
     }

@@ -271,7 +271,7 @@ bool MapFrameControlToTheme(UINT nType, UINT nState, LPCSTR* ppszClass, int* pPa
     LPCSTR cls = nullptr;
     int part = 0, state = 0;
     if (nType == DFC_SCROLL) {
-        if (nState & (DFCS_SCROLLDOWN | DFCS_SCROLLRIGHT)) {  // bits 1 and 4: down, right, combo box
+        if (nState & (1 | 4)) {  // down, right and combo box arrows
             cls = "COMBOBOX";
             part = 1;
             state = PushState(nState);
