@@ -42,9 +42,13 @@ void CKWFSliderCtrl::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
     } else if (cd->dwItemSpec == TBCD_THUMB) {
         CRect rc;
         GetThumbRect(&rc);
-        COLORREF c = (cd->uItemState & CDIS_SELECTED) ? m_clrThumbPressed : m_clrThumb;
+        // Pressed: the item state says selected; some track bars report a drag as hot only,
+        // so a thumb held by the mouse counts as pressed too.
+        bool pressed = (cd->uItemState & CDIS_SELECTED) ||
+                       (::GetCapture() == m_hWnd && ::GetKeyState(VK_LBUTTON) < 0);
+        COLORREF c = pressed ? m_clrThumbPressed : m_clrThumb;
         if (c == 0)
-            c = ::GetSysColor((cd->uItemState & CDIS_SELECTED) ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE);
+            c = ::GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE);
         CBrush brush(c);
         CBrush* pOld = pDC->SelectObject(&brush);
         pDC->Ellipse(&rc);

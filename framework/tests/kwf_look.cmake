@@ -11,3 +11,10 @@ set_tests_properties(kwf_look_tests PROPERTIES RESOURCE_LOCK desktop_input)
 add_executable(kwf_look_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_look_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_look.rc)
 target_include_directories(kwf_look_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kwf_look_bench PRIVATE KWF)
+
+# Label, slider and window utilities on a real dialog: pixels, real mouse, shell links.
+sv_add_test(kwf_controls_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_controls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_look.rc
+    LIBS KWF uidriver TIMEOUT 180)
+target_include_directories(kwf_controls_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(kwf_controls_tests PROPERTIES RESOURCE_LOCK desktop_input)

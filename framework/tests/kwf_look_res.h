@@ -15,4 +15,5 @@
 #define IDC_SLIDER_V 1218
 #define IDP_MARK 1250  // 12x8 red, magenta window at (4,3) 4x2
 #define IDP_BAND 1251  // 30x40 blue, magenta column x = 0
+#define IDP_ICON16 1252  // 16x16 green square
 #define IDS_LOOK_TIP 1260

@@ -229,6 +229,11 @@ def test_band():
     return [[MAGENTA if x == 0 else (0, 0, 200) for x in range(30)] for y in range(40)]
 
 
+def test_icon16():
+    """16x16 green square with a dark frame: a label icon."""
+    return [[(0, 90, 0) if x in (0, 15) or y in (0, 15) else (0, 200, 0) for x in range(16)] for y in range(16)]
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -241,6 +246,7 @@ def pictures():
     out["test_rgb.bmp"] = (bmp_bytes(13, 7, test_rgb()), 13, 7)
     out["test_mark.png"] = (png_bytes(12, 8, test_mark(), False), 12, 8)
     out["test_band.png"] = (png_bytes(30, 40, test_band(), False), 30, 40)
+    out["test_icon16.png"] = (png_bytes(16, 16, test_icon16(), False), 16, 16)
     return out
 
 
