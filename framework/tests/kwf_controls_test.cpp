@@ -319,3 +319,41 @@ TEST_F(Controls, ToolTipRelayAndChangedOnlyText)
     EXPECT_FALSE(SetDlgItemTextIfChanged(&dlg, 4711, "x"));
     counter.HookWindow(nullptr);
 }
+
+TEST_F(Controls, AmpersandsShowUnlessMnemonicPrefixAndTextSetOnlyWhenChanged)
+{
+    auto inkWidth = [&](bool prefix) {
+        dlg.label1.SetBkColor(RGB(255, 255, 255), 0, false, false);
+        dlg.label1.SetMnemonicPrefix(prefix);
+        dlg.label1.SetText("&&&&");
+        dlg.label1.Repaint();
+        uid::Image shot = Shot(prefix ? "controls_amp_prefix.png" : "controls_amp.png");
+        CRect rc = ChildRect(IDC_LABEL1);
+        RECT ink = shot.InkBounds(uid::MakeRgb(255, 255, 255), 60, &rc);
+        return ink.right - ink.left;
+    };
+    int shown = inkWidth(false), prefixed = inkWidth(true);
+    EXPECT_GT(shown, 0);
+    EXPECT_NEAR(prefixed * 2, shown, 4) << "four ampersands shown, two with the prefix flag";
+
+    class PaintCounter : public CKWFSubclassWnd {
+    public:
+        int paints = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_PAINT)
+                paints++;
+            return CKWFSubclassWnd::WindowProc(message, wParam, lParam);
+        }
+    } counter;
+    counter.HookWindow(dlg.label1.m_hWnd);
+    dlg.label1.SetText("&&&&", true);
+    uid::PumpFor(50);
+    EXPECT_EQ(counter.paints, 0);
+    dlg.label1.SetText("neu", true);
+    uid::PumpFor(50);
+    EXPECT_GE(counter.paints, 1);
+    CString now;
+    dlg.label1.GetWindowText(now);
+    EXPECT_STREQ(now, "neu");
+    counter.HookWindow(nullptr);
+}

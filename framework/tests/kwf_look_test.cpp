@@ -375,3 +375,37 @@ TEST(VisualManager, GroupBorderWithTwoLinesIsTwoNestedRectangles)
     EXPECT_EQ(kit.At(10, 30), Rgb(globalData.clrBarShadow));
     EXPECT_EQ(kit.At(11, 30), w);
 }
+
+TEST(VisualManager, OwnGroupCaptionRoundsTheCornerAndUsesTheSetColours)
+{
+    CKWFVisualManager* vm = FreshManager();
+    const COLORREF A = RGB(0, 200, 0), D = RGB(200, 0, 0), text = RGB(0, 0, 255);
+    vm->SetTasksGroupBorderColors(A, RGB(0, 0, 0), (COLORREF)-1, D);
+    vm->m_clrGroupCaptionText = text;
+    ASSERT_TRUE(vm->LoadTasksGroupImages(28008, RGB(255, 0, 255)));
+    const COLORREF kitPair[2] = {vm->m_clrTaskGroupCaption1, vm->m_clrTaskGroupCaption2};
+    const COLORREF kitText = vm->m_clrText;
+    CBCGTasksGroup group("Aufgaben");
+    group.m_rect = CRect(0, 0, 120, 24);
+    MemDC mem(120, 24, RGB(255, 255, 255));
+    vm->OnDrawTasksGroupCaption(&mem.dc, &group, FALSE, FALSE, TRUE);
+    mem.Image().SavePng(uid::ArtifactPath("look_group_caption.png"));
+    const uid::Rgb white = uid::MakeRgb(255, 255, 255);
+    EXPECT_EQ(mem.At(0, 0), white);  // the rounded corner is clipped away
+    EXPECT_EQ(mem.At(1, 1), white);
+    EXPECT_TRUE(uid::Near(mem.At(0, 20), Rgb(D), 4)) << std::hex << mem.At(0, 20);
+    EXPECT_TRUE(uid::Near(mem.At(119, 0), Rgb(A), 4)) << std::hex << mem.At(119, 0);
+    // Text in the set colour, left of the collapse image's square.
+    RECT textArea = {13, 0, 120 - 24, 24};
+    EXPECT_GT(mem.Image().Count(Rgb(text), 60, &textArea), 10);
+    // The collapse image at (right - (h + 1) / 2 - 8, bottom - (h + 1) / 2 - 8).
+    RECT img = {120 - 12 - 8, 24 - 12 - 8, 120 - 12 + 8, 24 - 12 + 8};
+    uid::Image shot = mem.Image();
+    int differing = 0;
+    for (int y = img.top; y < img.bottom; y++)
+        differing += !uid::Near(shot.At(img.left - 1, y), shot.At(img.left + 8, y), 20);
+    EXPECT_GT(differing, 3);
+    EXPECT_EQ(vm->m_clrTaskGroupCaption1, kitPair[0]);
+    EXPECT_EQ(vm->m_clrTaskGroupCaption2, kitPair[1]);
+    EXPECT_EQ(vm->m_clrText, kitText);
+}
