@@ -106,6 +106,7 @@ CKwfDlgBackgroundMgr::~CKwfDlgBackgroundMgr()
 {
     HookWindow(nullptr);
     FreeCache();
+    ReleasePixels();
     FreePictures(m_globalPictures);
     FreePictures(m_ownPictures);
     DialogBackgroundSet& global = GlobalSet();
@@ -154,6 +155,15 @@ void CKwfDlgBackgroundMgr::FreeCache()
     m_pComposedGraphics = nullptr;
     delete m_pComposed;
     m_pComposed = nullptr;
+    m_bOpaque = FALSE;
+}
+
+void CKwfDlgBackgroundMgr::ReleasePixels()
+{
+    if (m_pBits)
+        ::VirtualFree(m_pBits, 0, MEM_RELEASE);
+    m_pBits = nullptr;
+    m_nBitsWidth = m_nBitsHeight = 0;
 }
 
 void CKwfDlgBackgroundMgr::Invalidate()
@@ -302,10 +312,14 @@ void CKwfDlgBackgroundMgr::Compose(Gdiplus::Graphics* g, const RECT& rc)
     Gdiplus::Rect r(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     if (!m_pfnFill || m_pfnFill(m_pCallbackUser, g, rc)) {
         if (fill.m_nFillMode == DialogBackgroundSet::FILL_GRADIENT) {
+            if (g == m_pComposedGraphics && FillGradientFast(rc, fill.m_clr1, fill.m_clr2, fill.m_nGradientMode)) {
+                // written straight into the pixels
+            } else {
             Gdiplus::LinearGradientBrush brush(r, Gdiplus::Color(fill.m_clr1), Gdiplus::Color(fill.m_clr2),
                                                (Gdiplus::LinearGradientMode)fill.m_nGradientMode);
             brush.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
             g->FillRectangle(&brush, r);
+            }
         } else if (fill.m_nFillMode == DialogBackgroundSet::FILL_SOLID) {
             Gdiplus::SolidBrush brush{Gdiplus::Color(fill.m_clr1)};
             g->FillRectangle(&brush, r);
@@ -333,6 +347,45 @@ void CKwfDlgBackgroundMgr::Compose(Gdiplus::Graphics* g, const RECT& rc)
         DrawGrip(g, rc);
 }
 
+// Horizontal and vertical gradients written straight into the composed pixels: the colour
+// of each column or row at its pixel centre, as the GDI+ brush computes it.
+bool CKwfDlgBackgroundMgr::FillGradientFast(const RECT& rc, DWORD clr1, DWORD clr2, int nMode)
+{
+    if (!m_pBits || !m_pComposed || (nMode != 0 && nMode != 1))
+        return false;
+    const int BW = (int)m_pComposed->GetWidth(), BH = (int)m_pComposed->GetHeight();
+    RECT r;
+    RECT bounds = {0, 0, BW, BH};
+    if (!::IntersectRect(&r, &rc, &bounds) || !::EqualRect(&r, &rc))
+        return false;
+    m_pComposedGraphics->Flush(Gdiplus::FlushIntentionSync);
+    const int W = r.right - r.left, H = r.bottom - r.top, n = nMode == 0 ? W : H;
+    auto at = [&](int i) {
+        DWORD out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            double a = (clr1 >> shift) & 255, b = (clr2 >> shift) & 255;
+            double v = a + (b - a) * (i + 0.5) / n;
+            out |= (DWORD)(int)(v + 0.5) << shift;
+        }
+        return out;
+    };
+    DWORD* first = m_pBits + (size_t)r.top * BW + r.left;
+    for (int y = 0; y < H; y++) {
+        DWORD* row = first + (size_t)y * BW;
+        if (nMode == 1) {
+            DWORD c = at(y);
+            for (int x = 0; x < W; x++)
+                row[x] = c;
+        } else if (y == 0) {
+            for (int x = 0; x < W; x++)
+                row[x] = at(x);
+        } else {
+            memcpy(row, first, (size_t)W * 4);
+        }
+    }
+    return true;
+}
+
 void CKwfDlgBackgroundMgr::Paint(CDC* pDC)
 {
     if (!pDC || !m_pOwner || !m_pOwner->m_hWnd)
@@ -344,7 +397,7 @@ void CKwfDlgBackgroundMgr::Paint(CDC* pDC)
     DialogBackgroundSet& global = GlobalSet();
     // A size change drops the cache (WM_SIZE); a paint that comes before the window has
     // seen the message must not draw the old size either.
-    if (m_pCached && (m_nCachedGlobalGen != global.GetGeneration() || m_nCachedOwnGen != m_ownSet.GetGeneration() ||
+    if (m_pComposed && (m_nCachedGlobalGen != global.GetGeneration() || m_nCachedOwnGen != m_ownSet.GetGeneration() ||
                       !m_pComposed || (int)m_pComposed->GetWidth() != client.right ||
                       (int)m_pComposed->GetHeight() != client.bottom))
         FreeCache();
@@ -352,18 +405,49 @@ void CKwfDlgBackgroundMgr::Paint(CDC* pDC)
     // context's window origin, which GDI+ honours.
     for (int attempt = 0; attempt < 2; attempt++) {
         Gdiplus::Graphics screen(pDC->m_hDC);
-        if (!m_pCached) {
-            m_pComposed = new Gdiplus::Bitmap(client.right, client.bottom, PixelFormat32bppARGB);
+        if (!m_pComposed) {
+            const int W = client.right, H = client.bottom;
+            if (!m_pBits || m_nBitsWidth != W || m_nBitsHeight != H) {
+                ReleasePixels();
+                m_pBits = (DWORD*)::VirtualAlloc(nullptr, (size_t)W * H * 4, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+                if (!m_pBits)
+                    return;
+                m_nBitsWidth = W;
+                m_nBitsHeight = H;
+            } else {
+                memset(m_pBits, 0, (size_t)W * H * 4);  // transparent, as a fresh bitmap
+            }
+            m_pComposed = new Gdiplus::Bitmap(W, H, W * 4, PixelFormat32bppARGB, (BYTE*)m_pBits);
             m_pComposedGraphics = new Gdiplus::Graphics(m_pComposed);
             RECT paint = client;
             Compose(m_pComposedGraphics, paint);
-            m_pCached = new Gdiplus::CachedBitmap(m_pComposed, &screen);
+            m_pComposedGraphics->Flush(Gdiplus::FlushIntentionSync);
             m_nCachedGlobalGen = global.GetGeneration();
             m_nCachedOwnGen = m_ownSet.GetGeneration();
+            m_bOpaque = TRUE;
+            for (size_t i = 0, n = (size_t)W * H; i < n; i++)
+                if ((m_pBits[i] >> 24) != 255) {
+                    m_bOpaque = FALSE;
+                    break;
+                }
+            if (!m_bOpaque)
+                m_pCached = new Gdiplus::CachedBitmap(m_pComposed, &screen);
         }
-        if (m_pCached->GetLastStatus() == Gdiplus::Ok &&
-            screen.DrawCachedBitmap(m_pCached, 0, 0) == Gdiplus::Ok)
+        if (m_bOpaque) {
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+            bi.bmiHeader.biWidth = client.right;
+            bi.bmiHeader.biHeight = -client.bottom;  // top row first, as GDI+ lays out its pixels
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            bi.bmiHeader.biCompression = BI_RGB;
+            if (::SetDIBitsToDevice(pDC->m_hDC, 0, 0, client.right, client.bottom, 0, 0, 0, client.bottom, m_pBits,
+                                    &bi, DIB_RGB_COLORS) > 0)
+                return;
+        } else if (m_pCached && m_pCached->GetLastStatus() == Gdiplus::Ok &&
+                   screen.DrawCachedBitmap(m_pCached, 0, 0) == Gdiplus::Ok) {
             return;
+        }
         FreeCache();
     }
 }

@@ -134,6 +134,14 @@ protected:
     Gdiplus::Bitmap* m_pComposed = nullptr;
     Gdiplus::Graphics* m_pComposedGraphics = nullptr;
     Gdiplus::CachedBitmap* m_pCached = nullptr;
+    // The composed bitmap's pixels live in a buffer of ours: an opaque background is
+    // repainted straight from it; one with transparent parts goes through the cached bitmap.
+    // Kept across recomposes of the same size (fresh memory costs a page fault per page).
+    DWORD* m_pBits = nullptr;
+    int m_nBitsWidth = 0, m_nBitsHeight = 0;
+    BYTE m_bOpaque = FALSE;
+    void ReleasePixels();
+    bool FillGradientFast(const RECT& rc, DWORD clr1, DWORD clr2, int nMode);
     unsigned m_nCachedGlobalGen = 0, m_nCachedOwnGen = 0;
     int m_nComposed = 0;
 };

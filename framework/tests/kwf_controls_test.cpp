@@ -136,11 +136,11 @@ TEST_F(Controls, BlinkPhaseHidesTheText)
     CRect rc = ChildRect(IDC_LABEL1);
     const uid::Rgb black = uid::MakeRgb(0, 0, 0);
     EXPECT_GT(Shot("controls_blink_on.png").Count(black, 60, &rc), 20);
-    dlg.label1.SendMessage(WM_TIMER, 1);
-    EXPECT_EQ(dlg.label1.GetBlinkPhase(), 1);
+    // The label's own 500 ms timer flips the phase.
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.label1.GetBlinkPhase() == 1; }, 3000)) << "no blink";
     EXPECT_EQ(Shot("controls_blink_off.png").Count(black, 60, &rc), 0);
-    dlg.label1.SendMessage(WM_TIMER, 1);
-    EXPECT_GT(Shot("controls_blink_back.png").Count(black, 60, &rc), 20);
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.label1.GetBlinkPhase() == 0; }, 3000)) << "no blink back";
+    EXPECT_GT(uid::CaptureWindow(dlg.m_hWnd).Count(black, 60, &rc), 20);
     dlg.label1.FlashText(false);
 }
 
