@@ -43,7 +43,8 @@ inline bool Show(CLookDlg& dlg, UINT id, int cx = 0, int cy = 0)
 {
     if (!dlg.Create(id))
         return false;
-    dlg.SetWindowPos(&CWnd::wndTop, 40, 40, cx, cy, (cx ? 0 : SWP_NOSIZE));
+    // Topmost: windows of tests that do not take the screen lock cannot cover it.
+    dlg.SetWindowPos(&CWnd::wndTopMost, 40, 40, cx, cy, (cx ? 0 : SWP_NOSIZE));
     dlg.ShowWindow(SW_SHOWNORMAL);
     dlg.UpdateWindow();
     uid::PumpFor(150);
