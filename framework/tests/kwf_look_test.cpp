@@ -409,3 +409,42 @@ TEST(VisualManager, OwnGroupCaptionRoundsTheCornerAndUsesTheSetColours)
     EXPECT_EQ(vm->m_clrTaskGroupCaption2, kitPair[1]);
     EXPECT_EQ(vm->m_clrText, kitText);
 }
+
+TEST(VisualManager, TasksPaneInteriorAndTaskColoursAreSubstitutedAndPutBack)
+{
+    CKWFVisualManager* vm = FreshManager();
+    const COLORREF kitPane[2] = {vm->m_clrTasksPaneGradient1, vm->m_clrTasksPaneGradient2};
+    const COLORREF kitInterior1 = vm->m_clrTasksGroupInterior1, kitInterior4 = vm->m_clrTasksGroupInterior4;
+    const COLORREF kitText = vm->m_clrText;
+    vm->SetTasksPaneBackgroundColors(RGB(10, 20, 30), RGB(200, 210, 220));
+    vm->SetTasksGroupInteriorColors(RGB(250, 240, 230), (COLORREF)-1);
+    vm->m_clrTaskText = RGB(0, 0, 200);
+    MemDC mem(80, 120, RGB(0, 0, 0));
+    vm->OnFillTasksPaneBackground(&mem.dc, CRect(0, 0, 80, 60));
+    EXPECT_EQ(mem.At(40, 0), uid::MakeRgb(10, 20, 30));
+    EXPECT_EQ(mem.At(40, 59), Rgb(RGB(200, 210, 220)));
+    vm->OnFillTasksGroupInterior(&mem.dc, CRect(0, 60, 80, 90), TRUE);  // special: colours 3 and 4
+    EXPECT_EQ(mem.At(40, 60), Rgb(RGB(250, 240, 230)));
+    EXPECT_EQ(mem.At(40, 89), Rgb(kitInterior4));  // an unset second colour leaves the kit's
+    CBCGTasksGroup group("Gruppe");
+    CBCGTask task(&group, "Brennen");
+    task.m_rect = CRect(0, 92, 80, 118);
+    mem.dc.FillSolidRect(0, 92, 80, 26, RGB(255, 255, 255));
+    vm->OnDrawTask(&mem.dc, &task, nullptr);
+    RECT area = {0, 92, 80, 118};
+    EXPECT_GT(mem.Image().Count(Rgb(RGB(0, 0, 200)), 60, &area), 10);
+    EXPECT_EQ(vm->m_clrTasksPaneGradient1, kitPane[0]);
+    EXPECT_EQ(vm->m_clrTasksPaneGradient2, kitPane[1]);
+    EXPECT_EQ(vm->m_clrTasksGroupInterior1, kitInterior1);
+    EXPECT_EQ(vm->m_clrText, kitText);
+}
+
+TEST(Layout, BitmapCaptionIsNotAvailableYet)
+{
+    FreshManager();
+    CLookDlg dlg(IDD_LOOK, FALSE);
+    ASSERT_TRUE(Show(dlg, IDD_LOOK));
+    EXPECT_EQ(dlg.SetCaptionText("Titel"), E_FAIL);
+    EXPECT_EQ(dlg.EnableBmpCaption(TRUE, TRUE, FALSE, TRUE, 1, nullptr, nullptr, &dlg, TRUE), E_NOTIMPL);
+    dlg.DestroyWindow();
+}
