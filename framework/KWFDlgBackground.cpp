@@ -109,9 +109,8 @@ CKwfDlgBackgroundMgr::~CKwfDlgBackgroundMgr()
     ReleasePixels();
     FreePictures(m_globalPictures);
     FreePictures(m_ownPictures);
-    DialogBackgroundSet& global = GlobalSet();
-    if (global.m_pCacheOwner == this)
-        global.m_pCacheOwner = nullptr;
+    // The global set (shared by every window) never points at one manager: managers follow
+    // its generation instead, so nothing outlives this one pointing at it.
     m_ownSet.m_pCacheOwner = nullptr;
 }
 
