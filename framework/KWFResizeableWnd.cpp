@@ -1,10 +1,13 @@
 #include "KWFResizeableWnd.h"
 
 #include <afxocc.h>
+#include "KWFTrace.h"
+#include "KWFUxTheme.h"
+#include "KWFVisualManager.h"
+#include "KWFWindowUtil.h"
+
 
 namespace KWFResizeableWnd {
-
-CResizeableWnd::EditColorProvider CResizeableWnd::s_pfnEditColors = nullptr;
 
 // ---- binding list ------------------------------------------------------------------------
 CResizeCtlList::~CResizeCtlList() { RemoveAll(); }
@@ -68,23 +71,14 @@ bool IsWindowInsideWindow(HWND hWndInner, HWND hWndOuter)
     return ::EqualRect(&both, &inner) != 0;
 }
 
-static bool IsThemeActiveNow()
-{
-    HMODULE hTheme = ::GetModuleHandleA("uxtheme.dll");
-    if (!hTheme)
-        hTheme = ::LoadLibraryA("uxtheme.dll");
-    if (!hTheme)
-        return false;
-    typedef BOOL(WINAPI * PFN)();
-    PFN pfn = reinterpret_cast<PFN>(::GetProcAddress(hTheme, "IsThemeActive"));
-    return pfn && pfn();
-}
-
 // ---- the mix-in ------------------------------------------------------------------------------
 CResizeableWnd::CResizeableWnd(CWnd* pOwner, UINT nTemplateId, BYTE bBackgroundOption)
-    : m_pOwner(pOwner), m_bBackgroundOption(bBackgroundOption), m_nTemplateId(nTemplateId)
+    : m_pOwner(pOwner),
+      m_bBackgroundOption(bBackgroundOption),
+      m_backgroundMgr(pOwner, bBackgroundOption),
+      m_nTemplateId(nTemplateId)
 {
-    m_bThemed = IsThemeActiveNow() ? TRUE : FALSE;
+    m_bThemed = IsThemed() ? TRUE : FALSE;
 }
 
 CResizeableWnd::~CResizeableWnd()
@@ -93,9 +87,55 @@ CResizeableWnd::~CResizeableWnd()
     m_pCapturedBrush = nullptr;
 }
 
-bool CResizeableWnd::OnFillBackground(Gdiplus::Graphics*, const RECT&) { return true; }
-bool CResizeableWnd::OnDrawBackgroundImages(Gdiplus::Graphics*, const RECT&) { return true; }
-bool CResizeableWnd::OnBackgroundDrawn(Gdiplus::Graphics*, const RECT&) { return true; }
+bool CResizeableWnd::OnFillBackground(Gdiplus::Graphics* g, const RECT& rc)
+{
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    return !vm || vm->CallFillCallback(g, rc);
+}
+
+bool CResizeableWnd::OnDrawBackgroundImages(Gdiplus::Graphics* g, const RECT& rc)
+{
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    return !vm || vm->CallImagesCallback(g, rc);
+}
+
+bool CResizeableWnd::OnBackgroundDrawn(Gdiplus::Graphics* g, const RECT& rc)
+{
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    if (!vm)
+        return true;
+    RECT client = rc;
+    if (m_pOwner && m_pOwner->m_hWnd)
+        ::GetClientRect(m_pOwner->m_hWnd, &client);
+    return vm->CallDrawnCallback(g, client, m_bCaptionFrame != 0);
+}
+
+bool CResizeableWnd::FillThunk(void* user, Gdiplus::Graphics* g, const RECT& rc)
+{
+    return static_cast<CResizeableWnd*>(user)->OnFillBackground(g, rc);
+}
+
+bool CResizeableWnd::ImagesThunk(void* user, Gdiplus::Graphics* g, const RECT& rc)
+{
+    return static_cast<CResizeableWnd*>(user)->OnDrawBackgroundImages(g, rc);
+}
+
+bool CResizeableWnd::DrawnThunk(void* user, Gdiplus::Graphics* g, const RECT& rc)
+{
+    return static_cast<CResizeableWnd*>(user)->OnBackgroundDrawn(g, rc);
+}
+
+HRESULT CResizeableWnd::EnableBmpCaption(BOOL, BOOL, BOOL, BOOL, int, void*, CWnd*, CWnd*, BOOL)
+{
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_NOTIMPL);
+}
+
+HRESULT CResizeableWnd::SetCaptionText(LPCSTR)
+{
+    if (!m_pCaptionMgr)
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_FAIL);
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_NOTIMPL);
+}
 
 bool CResizeableWnd::BindControl(CWnd* pOwner, int nCtlId, CResizeCtlList& list, const CResizeConstraint& constraint)
 {
@@ -188,10 +228,33 @@ void CResizeableWnd::InitLayout()
 {
     if (!m_pOwner || !m_pOwner->m_hWnd)
         return;
+    m_backgroundMgr.m_pfnFill = &FillThunk;
+    m_backgroundMgr.m_pfnImages = &ImagesThunk;
+    m_backgroundMgr.m_pfnDrawn = &DrawnThunk;
+    m_backgroundMgr.m_pCallbackUser = this;
+    m_backgroundMgr.Attach();
     CaptureInitialLayout();
     CaptureBackground();
-    // The header band of a skin (background manager) would shift the children down here;
-    // without a band there is nothing to shift.
+    if (m_bBandShift) {
+        int offset = 0;
+        int height = m_backgroundMgr.GetBandHeight(&offset);
+        if (height > 0) {
+            HWND hOwner = m_pOwner->m_hWnd;
+            m_nPendingHeightGrowth = height;
+            RECT rcWnd;
+            ::GetWindowRect(hOwner, &rcWnd);
+            ::MapWindowPoints(nullptr, hOwner, (LPPOINT)&rcWnd, 2);
+            int y = offset + rcWnd.top;
+            // The controls move below the band; their recorded places move with them, so
+            // the next layout pass keeps them there.
+            for (int i = 0; i < m_bindings.GetCount(); i++) {
+                CBindCtlToConstraint* p = m_bindings.GetAt(i);
+                if (p->m_rcInitial.top > y)
+                    p->m_rcInitial.OffsetRect(0, height);
+            }
+            ShiftChildWindows(hOwner, height, y, true, false);
+        }
+    }
 }
 
 void CResizeableWnd::MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& b, int W, int H, int W0, int H0)
@@ -247,6 +310,11 @@ void CResizeableWnd::CaptureBackground()
     HWND hSource = m_pOwner->m_hWnd;
     CRect rc;
     ::GetClientRect(hSource, &rc);
+    if (m_backgroundMgr.m_ownSet.m_nFillMode == DialogBackgroundSet::FILL_PARENT) {
+        hSource = ::GetParent(hSource);
+        if (!hSource)
+            return;
+    }
     if (rc.IsRectEmpty())
         return;
     HDC hScreen = ::GetDC(hSource);
@@ -262,10 +330,24 @@ void CResizeableWnd::CaptureBackground()
     ::DeleteDC(hMem);
 }
 
-BOOL CResizeableWnd::EraseBackground(CDC*)
+BOOL CResizeableWnd::EraseBackground(CDC* pDC)
 {
-    // Painted by the background manager where one is attached; none is here.
-    return FALSE;
+    if (!pDC || !m_pOwner || !m_pOwner->m_hWnd)
+        return FALSE;
+    m_backgroundMgr.Paint(pDC);
+    return TRUE;
+}
+
+// The visual manager's colours for an edit control; none without the framework's manager.
+static HBRUSH EditColors(HWND hEdit, CDC* pDC)
+{
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    if (!vm)
+        return nullptr;
+    pDC->SetBkColor(vm->GetEditBkColor(hEdit));
+    pDC->SetTextColor(vm->GetEditTextColor(hEdit));
+    CBrush* br = vm->GetEditBrush(hEdit);
+    return br ? (HBRUSH)br->m_hObject : nullptr;
 }
 
 HBRUSH CResizeableWnd::OnCtlColor(CWnd* pWnd, CDC* pDC, UINT nCtlColor)
@@ -290,15 +372,12 @@ HBRUSH CResizeableWnd::OnCtlColor(CWnd* pWnd, CDC* pDC, UINT nCtlColor)
             }
             return (HBRUSH)::GetStockObject(NULL_BRUSH);
         }
-        // A read-only edit asks as a static.
-        if (s_pfnEditColors) {
-            pDC->SetBkMode(OPAQUE);
-            return s_pfnEditColors(pWnd->m_hWnd, pDC);
-        }
-        return nullptr;
+        // A read-only (or disabled) edit asks as a static.
+        pDC->SetBkMode(OPAQUE);
+        return EditColors(pWnd->m_hWnd, pDC);
     }
-    if (nCtlColor == CTLCOLOR_EDIT && isEdit && s_pfnEditColors)
-        return s_pfnEditColors(pWnd->m_hWnd, pDC);
+    if (nCtlColor == CTLCOLOR_EDIT && isEdit)
+        return EditColors(pWnd->m_hWnd, pDC);
     return nullptr;
 }
 

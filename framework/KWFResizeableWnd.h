@@ -6,11 +6,9 @@
 
 #include <vector>
 
+#include "KWFDlgBackground.h"
 #include "KWFResizeConstraint.h"
 
-namespace Gdiplus {
-class Graphics;
-}
 
 namespace KWFResizeableWnd {
 
@@ -87,10 +85,10 @@ public:
     void OnNotify(NMHDR* pNMHDR);
     bool FilterMessage(UINT message, WPARAM wParam);
 
-    // Colours of edit controls (visual manager); without a provider edits keep the
-    // owner's answer.
-    typedef HBRUSH (*EditColorProvider)(HWND hWndEdit, CDC* pDC);
-    static void SetEditColorProvider(EditColorProvider pfn) { s_pfnEditColors = pfn; }
+    // Bitmap caption of the window; not available yet (E_NOTIMPL, traced).
+    HRESULT EnableBmpCaption(BOOL bMinimize, BOOL bMaximize, BOOL bHelp, BOOL bClose, int nIconMode,
+                             void* pTrayData, CWnd* pCaptionWnd, CWnd* pDialog, BOOL bShiftChildren);
+    HRESULT SetCaptionText(LPCSTR pszText);
 
     const CResizeCtlList& GetBindings() const { return m_bindings; }
     const CRect& GetInitialClientRect() const { return m_rcInitial; }
@@ -106,12 +104,16 @@ public:
     BYTE m_bThemed = FALSE;
     CBrush* m_pCapturedBrush = nullptr;
     BYTE m_bBackgroundOption;
+    CKwfDlgBackgroundMgr m_backgroundMgr;
+    CKwfBmpCaptionMgr* m_pCaptionMgr = nullptr;
     BYTE m_bBandShift = TRUE;
     UINT m_nTemplateId;
 
 private:
     void MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& binding, int W, int H, int W0, int H0);
-    static EditColorProvider s_pfnEditColors;
+    static bool FillThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);
+    static bool ImagesThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);
+    static bool DrawnThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);
 };
 
 }  // namespace KWFResizeableWnd

@@ -2,6 +2,10 @@
 #include "KWFWindowUtil.h"
 
 #include <afxctrls.h>
+#include <windowsx.h>
+
+#include "KWFUxTheme.h"
+#include "KWFVisualManager.h"
 
 #include <vector>
 
@@ -181,4 +185,48 @@ bool IsWindowClass(HWND wnd, LPCSTR className)
     if (!wnd || !className || !::GetClassNameA(wnd, name, sizeof name))
         return false;
     return lstrcmpiA(name, className) == 0;
+}
+
+void RelayToolTipMessage(const MSG* msg, CWnd* wnd, CToolTipCtrl* tooltip)
+{
+    if (!msg || !wnd || !wnd->m_hWnd || !tooltip || !tooltip->m_hWnd)
+        return;
+    if (msg->message < WM_MOUSEFIRST || msg->message > 0x20A)
+        return;
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    if (vm && !vm->m_bToolTips)
+        return;
+    HWND child = msg->hwnd;
+    while (child && ::GetParent(child) != wnd->m_hWnd)
+        child = ::GetParent(child);
+    if (!child)
+        return;
+    MSG relayed = *msg;
+    relayed.hwnd = child;
+    if (msg->hwnd != child && msg->message != WM_MOUSEWHEEL && msg->message != 0x20A) {
+        POINT pt = {GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+        ::MapWindowPoints(msg->hwnd, child, &pt, 1);
+        relayed.lParam = MAKELPARAM(pt.x, pt.y);
+    }
+    tooltip->RelayEvent(&relayed);
+}
+
+bool SetDlgItemTextIfChanged(CWnd* dialog, int id, LPCSTR text)
+{
+    if (!dialog || !dialog->m_hWnd)
+        return false;
+    HWND ctl = ::GetDlgItem(dialog->m_hWnd, id);
+    if (!ctl)
+        return false;
+    char now[1024] = "";
+    ::GetWindowTextA(ctl, now, sizeof now);
+    if (strcmp(now, text ? text : "") == 0)
+        return false;
+    HDC hdc = ::GetDC(ctl);
+    if (hdc) {
+        DrawParentBackground(ctl, hdc);
+        ::ReleaseDC(ctl, hdc);
+    }
+    ::SetWindowTextA(ctl, text ? text : "");
+    return true;
 }

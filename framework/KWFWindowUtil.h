@@ -43,3 +43,12 @@ void DrawGradientRect(const RECT& rect, CDC* dc, COLORREF from, COLORREF to, int
 
 // Case-insensitive test of the window's class name.
 bool IsWindowClass(HWND wnd, LPCSTR className);
+
+// Relays a mouse message (0x200..0x20A) to the tooltip control as if it were addressed to
+// the direct child of `wnd` that contains its target window (the point converted into that
+// child's client coordinates); only while the visual manager's tooltip switch is on.
+void RelayToolTipMessage(const MSG* msg, CWnd* wnd, CToolTipCtrl* tooltip);
+
+// Sets the control's text only when it differs (up to 1023 characters compared), painting
+// the parent's background behind the control first. True when the text was set.
+bool SetDlgItemTextIfChanged(CWnd* dialog, int id, LPCSTR text);

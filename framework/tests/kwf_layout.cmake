@@ -17,3 +17,6 @@ target_include_directories(kwf_stacked_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 sv_add_script_test(kwf_layout_gui_192dpi
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/kwf_layout_dpi.sh $<TARGET_FILE:kwf_layout_gui_tests> 192
     TIMEOUT 180)
+# Their dialogs are on the display while tests that read screen pixels run: take the lock
+# those tests hold so no window covers theirs.
+set_tests_properties(kwf_layout_gui_tests kwf_stacked_tests kwf_layout_gui_192dpi PROPERTIES RESOURCE_LOCK desktop_input)

@@ -219,6 +219,21 @@ def test_rgb():
             for y in range(7)]
 
 
+def test_mark():
+    """12x8 red mark with a 4x2 magenta window at (4, 3): placement and colour-key checks."""
+    return [[MAGENTA if 4 <= x < 8 and 3 <= y < 5 else (255, 0, 0) for x in range(12)] for y in range(8)]
+
+
+def test_band():
+    """30x40 blue header band picture with a magenta column at x = 0."""
+    return [[MAGENTA if x == 0 else (0, 0, 200) for x in range(30)] for y in range(40)]
+
+
+def test_icon16():
+    """16x16 green square with a dark frame: a label icon."""
+    return [[(0, 90, 0) if x in (0, 15) or y in (0, 15) else (0, 200, 0) for x in range(16)] for y in range(16)]
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -229,6 +244,9 @@ def pictures():
     out["test_alpha.png"] = (png_bytes(20, 12, test_alpha(), True), 20, 12)
     out["test_key.png"] = (png_bytes(8, 8, test_key(), False), 8, 8)
     out["test_rgb.bmp"] = (bmp_bytes(13, 7, test_rgb()), 13, 7)
+    out["test_mark.png"] = (png_bytes(12, 8, test_mark(), False), 12, 8)
+    out["test_band.png"] = (png_bytes(30, 40, test_band(), False), 30, 40)
+    out["test_icon16.png"] = (png_bytes(16, 16, test_icon16(), False), 16, 16)
     return out
 
 

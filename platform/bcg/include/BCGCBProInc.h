@@ -2,3 +2,8 @@
 #pragma once
 
 #include "BCGPDialog.h"
+#include "BCGPGlobals.h"
+#include "BCGPHeaderCtrl.h"
+#include "BCGPTasksPane.h"
+#include "BCGPToolBar.h"
+#include "BCGPVisualManager.h"

@@ -1,0 +1,19 @@
+#include "BCGPHeaderCtrl.h"
+#include "BCGPTasksPane.h"
+#include "BCGPToolBar.h"
+
+IMPLEMENT_DYNAMIC(CBCGControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CBCGToolBar, CBCGControlBar)
+IMPLEMENT_DYNAMIC(CBCGMenuBar, CBCGToolBar)
+IMPLEMENT_DYNAMIC(CBCGPopupMenuBar, CBCGToolBar)
+IMPLEMENT_DYNAMIC(CBCGHeaderCtrl, CHeaderCtrl)
+IMPLEMENT_DYNAMIC(CBCGTasksPane, CWnd)
+
+BOOL CBCGControlBar::IsVertical() const
+{
+    if (!m_hWnd)
+        return FALSE;
+    CRect rc;
+    GetClientRect(&rc);
+    return rc.Height() > rc.Width();
+}
