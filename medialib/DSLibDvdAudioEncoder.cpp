@@ -1,0 +1,526 @@
+// DVD audio encoder: the caller's interface, the worker and its reports.
+#include "DSLibDvdAudioEncoder.h"
+
+#include "DSLibGraph.h"
+#include "DSLibTrace.h"
+
+#include <KwAudioFilters.h>
+
+#include <cstring>
+
+namespace {
+
+class Lock {
+    CRITICAL_SECTION* m_cs;
+
+public:
+    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(cs); }
+    ~Lock() { LeaveCriticalSection(m_cs); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+// Copies text cut to `size` bytes (at most size - 1 characters and a zero).
+void CopyCut(char* dest, size_t size, LPCSTR text)
+{
+    size_t n = text ? strlen(text) : 0;
+    if (n > size - 1)
+        n = size - 1;
+    if (n)
+        memcpy(dest, text, n);
+    dest[n] = '\0';
+}
+
+const char kMsgOpen[] = "Can't open segments source part segment...";
+const char kMsgConnect[] = "Can't connect segment...";
+const char kMsgStart[] = "Can't start convertion...";
+const char kMsgStop[] = "Can't stop convertion...";
+
+} // namespace
+
+CDSLibDvdAudioEncoder::CDSLibDvdAudioEncoder(HRESULT* phr)
+{
+    InitializeCriticalSection(&m_callbackLock);
+    InitializeCriticalSection(&m_jobLock);
+    ZeroMemory(&m_progress, sizeof(m_progress));
+    ZeroMemory(&m_connectType, sizeof(m_connectType));
+    ZeroMemory(&m_pcmFormat, sizeof(m_pcmFormat));
+    m_transformerClsid = CLSID_ACMWrapper;
+    SetName("DvdAudioEncoder");
+    HRESULT hr = S_OK;
+    try {
+        m_graph.reset(new CDSLibGraph());
+    } catch (bad_hresult* e) {
+        hr = e->hr;
+        delete e;
+    } catch (...) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr))
+        DSLIB_TRACEHR(hr);
+    if (phr)
+        *phr = hr;
+}
+
+CDSLibDvdAudioEncoder::~CDSLibDvdAudioEncoder()
+{
+    // The worker uses this object's members: it ends before any of them goes.
+    m_abort = true;
+    Join();
+    ReleaseChain();
+    if (m_graph)
+        m_graph->RemoveAllFilters();
+    m_graph.reset();
+    DeleteCriticalSection(&m_jobLock);
+    DeleteCriticalSection(&m_callbackLock);
+}
+
+// ---- job list and control --------------------------------------------------------------------
+
+HRESULT CDSLibDvdAudioEncoder::AddJob(DvdAudioJob job)
+{
+    Lock lock(&m_jobLock);
+    if (m_state == StateRunning)
+        return E_ACCESSDENIED;
+    m_jobs.push_back(std::move(job));
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::ClearJobs()
+{
+    Lock lock(&m_jobLock);
+    if (m_state == StateRunning)
+        return E_ACCESSDENIED;
+    m_jobs.clear();
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::GetJobCount(int* count)
+{
+    if (!count)
+        return E_POINTER;
+    Lock lock(&m_jobLock);
+    *count = static_cast<int>(m_jobs.size());
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::GetJob(unsigned index, DvdAudioJob* job)
+{
+    if (!job)
+        return E_POINTER;
+    Lock lock(&m_jobLock);
+    if (index >= m_jobs.size())
+        return E_INVALIDARG;
+    *job = m_jobs[index];
+    return S_OK;
+}
+
+void CDSLibDvdAudioEncoder::ResetProgress()
+{
+    // A job without segments (total -1) makes the total unknown: overall progress stays 0.
+    m_totalDuration = 0;
+    bool known = true;
+    for (const DvdAudioJob& job : m_jobs) {
+        if (job.m_totalDuration < 0)
+            known = false;
+        else
+            m_totalDuration += job.m_totalDuration;
+    }
+    if (!known)
+        m_totalDuration = 0;
+    // Always a clean record: no count or path of the last run may show.
+    ZeroMemory(&m_progress, sizeof(m_progress));
+    m_progress.nJobCount = static_cast<LONG>(m_jobs.size());
+}
+
+HRESULT CDSLibDvdAudioEncoder::Start()
+{
+    Lock lock(&m_jobLock);
+    if (m_state == StateRunning || IsRunning())
+        return E_ACCESSDENIED;
+    if (m_jobs.empty())
+        return E_INVALIDARG;
+    if (!m_graph)
+        return E_FAIL;
+    ResetProgress();
+    m_abort = false;
+    // Running from here on, so that a second Start or a job change is refused at once.
+    const int previous = m_state;
+    m_state = StateRunning;
+    if (!CDSLibBaseThread::Start()) {
+        m_state = previous;
+        return DSLIB_TRACEHR(E_FAIL);
+    }
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::Stop()
+{
+    HANDLE thread = nullptr;
+    {
+        Lock lock(&m_jobLock);
+        if (m_state == StateIdle || m_state == StateDone || !IsRunning())
+            return S_FALSE;
+        m_abort = true;
+        HANDLE h = m_hThread.load();
+        if (h)
+            DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0);
+    }
+    // The lock is free while the worker ends: a callback may need it, or may wait for this
+    // thread to serve a sent message (a message box owned by one of its windows).
+    if (thread) {
+        for (;;) {
+            DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+            if (r != WAIT_OBJECT_0 + 1)
+                break;
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);   // serves sent messages
+        }
+        CloseHandle(thread);
+    }
+    Join();
+    Lock lock(&m_jobLock);
+    m_state = StateDone;
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::Reserved1()
+{
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::GetState(int* state)
+{
+    if (state) {
+        Lock lock(&m_jobLock);
+        *state = m_state;
+    }
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::SetStartedCallback(DvdAudioStartedCallback callback, DWORD_PTR user)
+{
+    Lock lock(&m_callbackLock);
+    m_started = callback;
+    m_startedUser = callback ? user : 0;
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::SetFinishedCallback(DvdAudioFinishedCallback callback, DWORD_PTR user)
+{
+    Lock lock(&m_callbackLock);
+    m_finished = callback;
+    m_finishedUser = callback ? user : 0;
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::SetProgressCallback(DvdAudioProgressCallback callback, DWORD_PTR user)
+{
+    Lock lock(&m_callbackLock);
+    m_progressCb = callback;
+    m_progressUser = callback ? user : 0;
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::SetErrorCallback(DvdAudioErrorCallback callback, DWORD_PTR user)
+{
+    Lock lock(&m_callbackLock);
+    m_error = callback;
+    m_errorUser = callback ? user : 0;
+    return S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::SetProgressInterval(int tenths)
+{
+    m_intervalMs = tenths * 100;
+    return S_OK;
+}
+
+// ---- worker ----------------------------------------------------------------------------------
+
+HRESULT CDSLibDvdAudioEncoder::OnThreadStart()
+{
+    {
+        Lock lock(&m_jobLock);
+        m_state = StateRunning;
+    }
+    DvdAudioStartedCallback callback;
+    DWORD_PTR user;
+    {
+        Lock lock(&m_callbackLock);
+        callback = m_started;
+        user = m_startedUser;
+    }
+    HRESULT hr = callback ? static_cast<HRESULT>(callback(0, user)) : S_FALSE;
+    if (FAILED(hr)) {
+        // A refused run leaves an encoder that can start again; no finished callback comes.
+        Lock lock(&m_jobLock);
+        m_state = StateIdle;
+    }
+    return hr;
+}
+
+HRESULT CDSLibDvdAudioEncoder::OnThreadExit(HRESULT hrRun)
+{
+    {
+        Lock lock(&m_jobLock);
+        m_state = StateDone;
+    }
+    HRESULT hrTear = TearDownGraph();
+    DvdAudioFinishedCallback callback;
+    DWORD_PTR user;
+    {
+        Lock lock(&m_callbackLock);
+        callback = m_finished;
+        user = m_finishedUser;
+    }
+    return callback ? static_cast<HRESULT>(callback(hrRun, user)) : hrTear;
+}
+
+// Events still queued from the last run: its completion is not this run's.
+void CDSLibDvdAudioEncoder::DrainEvents()
+{
+    IMediaEventEx* events = m_graph->GetEventEx();
+    if (!events)
+        return;
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK)
+        events->FreeEventParams(code, p1, p2);
+}
+
+// One wait for the run's end, bounded by the progress interval: S_OK with the run's end,
+// E_ABORT when the time ran out. The events are read from the queue, since the graph's own
+// completion wait can still be signalled by the last run.
+HRESULT CDSLibDvdAudioEncoder::WaitRound(DWORD timeoutMs)
+{
+    IMediaEventEx* events = m_graph->GetEventEx();
+    if (!events)
+        return E_POINTER;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs)
+            return E_ABORT;
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        HRESULT hr = events->GetEvent(&code, &p1, &p2, static_cast<long>(timeoutMs - spent));
+        if (hr == E_ABORT)
+            return E_ABORT;
+        if (FAILED(hr))
+            return hr;
+        events->FreeEventParams(code, p1, p2);
+        if (code == EC_COMPLETE || code == EC_USERABORT)
+            return S_OK;
+        if (code == EC_ERRORABORT)
+            return FAILED(static_cast<HRESULT>(p1)) ? static_cast<HRESULT>(p1) : E_FAIL;
+    }
+}
+
+HRESULT CDSLibDvdAudioEncoder::BuildSourceChain(const DvdAudioSegment* segment, bool* endRun)
+{
+    *endRun = false;
+    if (segment->m_excluded)
+        return E_FAIL;
+    if (IsEqualGUID(segment->m_sourceKind, DSLIB_SOURCEKIND_DVD))
+        return BuildDvdSourceChain(segment);
+    if (!segment->m_enabled)
+        return E_FAIL;
+    if (IsEqualGUID(segment->m_sourceKind, DSLIB_SOURCEKIND_AUDIOCD))
+        return BuildCdSourceChain(segment);
+    *endRun = true;
+    return E_INVALIDARG;
+}
+
+HRESULT CDSLibDvdAudioEncoder::ThreadProc()
+{
+    IMediaControl* control = m_graph->GetControl();
+    HRESULT hr = control->Stop();
+    if (FAILED(hr))
+        return DSLIB_TRACEHR(hr);
+    IMediaFilter* filter = nullptr;
+    if (SUCCEEDED(m_graph->GetGraph()->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&filter)))) {
+        filter->SetSyncSource(nullptr);
+        filter->Release();
+    }
+    hr = control->Stop();
+    if (FAILED(hr))
+        return DSLIB_TRACEHR(hr);
+    if (m_jobs.empty())
+        return E_FAIL;
+
+    for (size_t j = 0; j < m_jobs.size(); ++j) {
+        if (m_abort)
+            return S_FALSE;
+        const int jobIndex = static_cast<int>(j);
+        DvdAudioJob* job = &m_jobs[j];
+        hr = TearDownGraph();
+        if (FAILED(hr))
+            return hr;
+        if (FAILED(BuildOutputChain(job)))
+            continue;   // the job is skipped without a report
+        m_progress.nBitrate = job->m_bitrate;
+        m_progress.nChannels = job->m_channels;
+        m_progress.nSampleRate = job->m_sampleRate;
+
+        for (int s = 0; s < job->GetSegmentCount() && !m_abort; ++s) {
+            const DvdAudioSegment* segment = job->GetSegment(s);
+            bool endRun = false;
+            LPCSTR message = kMsgOpen;
+            hr = BuildSourceChain(segment, &endRun);
+            if (endRun)
+                return DSLIB_TRACEHR(hr);
+            if (SUCCEEDED(hr)) {
+                message = kMsgConnect;
+                hr = ConnectSegment(segment);
+            }
+            if (SUCCEEDED(hr)) {
+                message = kMsgStart;
+                DrainEvents();
+                SegmentBoundary(job, s, true);
+                hr = control->Run();
+                if (SUCCEEDED(hr))
+                    SegmentBoundary(job, s, false);
+            }
+            if (FAILED(hr)) {
+                if (ReportError(hr, message, jobIndex, s) < 0)
+                    m_abort = true;
+                control->Stop();
+                break;   // the job's remaining segments are skipped
+            }
+
+            HRESULT hrWait = E_ABORT;
+            while (hrWait == E_ABORT && !m_abort) {
+                hrWait = WaitRound(static_cast<DWORD>(m_intervalMs > 0 ? m_intervalMs : 1));
+                ReportProgress(jobIndex, s);
+                Sleep(0);
+            }
+            if (m_abort && hrWait == E_ABORT)
+                SegmentBoundary(job, job->GetSegmentCount() - 1, false);
+            hr = control->Stop();
+            if (FAILED(hr)) {
+                if (ReportError(hr, kMsgStop, jobIndex, s) >= 0)
+                    return hr;
+                m_abort = true;
+            }
+            // A run the graph ended with an error is no finished segment: said, not hidden.
+            if (FAILED(hrWait) && hrWait != E_ABORT) {
+                if (ReportError(hrWait, kMsgStart, jobIndex, s) < 0)
+                    m_abort = true;
+                break;
+            }
+        }
+        if (m_pWriter) {
+            IKwAudioWriter* writer = nullptr;
+            if (SUCCEEDED(m_pWriter->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&writer)))) {
+                writer->Finalize();
+                LONGLONG bytes = 0;
+                if (SUCCEEDED(writer->GetBytesWritten(&bytes)))
+                    job->m_bytesWritten = bytes;
+                writer->Release();
+            }
+        }
+    }
+    return m_abort ? S_FALSE : S_OK;
+}
+
+// ---- reports ---------------------------------------------------------------------------------
+
+void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex)
+{
+    IMediaSeeking* seeking = m_graph->GetSeeking();
+    LONGLONG current = 0, stop = 0, duration = 0;
+    if (seeking) {
+        if (FAILED(seeking->GetPositions(&current, &stop)))
+            current = 0;
+        if (FAILED(seeking->GetDuration(&duration)))
+            duration = 0;
+    }
+    const DvdAudioJob& job = m_jobs[static_cast<size_t>(jobIndex)];
+    const DvdAudioSegment* segment = job.GetSegment(segmentIndex);
+    m_progress.nJob = jobIndex;
+    m_progress.nSegment = segmentIndex;
+
+    IKwAudioWriter* writer = nullptr;
+    if (m_pWriter)
+        m_pWriter->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&writer));
+    auto readBytes = [&]() {
+        LONGLONG bytes = 0;
+        if (!writer || FAILED(writer->GetBytesWritten(&bytes)))
+            return;
+        m_jobs[static_cast<size_t>(jobIndex)].m_bytesWritten = bytes;
+        m_progress.llJobBytes = bytes;
+        LONGLONG all = 0;
+        for (int i = 0; i <= jobIndex; ++i)
+            all += m_jobs[static_cast<size_t>(i)].m_bytesWritten;
+        m_progress.llTotalBytes = all;
+    };
+    readBytes();
+    CopyCut(m_progress.szSourcePath, sizeof(m_progress.szSourcePath), segment ? segment->GetSourcePath() : "");
+    CopyCut(m_progress.szOutputPath, sizeof(m_progress.szOutputPath), job.GetOutputPath());
+
+    LONGLONG done = 0;
+    for (int i = 0; i < jobIndex; ++i)
+        if (m_jobs[static_cast<size_t>(i)].m_totalDuration > 0)
+            done += m_jobs[static_cast<size_t>(i)].m_totalDuration;
+    for (int s = 0; s < segmentIndex; ++s) {
+        const DvdAudioSegment* earlier = job.GetSegment(s);
+        if (earlier && earlier->m_stop - earlier->m_start > 0)
+            done += earlier->m_stop - earlier->m_start;
+    }
+    done += current;
+    m_progress.nProgress = 0;
+    m_progress.nReserved1 = 0;
+    m_progress.nSegmentProgress = 0;
+    if (duration > 0)
+        m_progress.nSegmentProgress = static_cast<LONG>(current * 1000 / duration);
+    if (m_totalDuration != 0)
+        m_progress.nProgress = static_cast<LONG>(done * 1000 / m_totalDuration);
+    readBytes();
+    if (writer)
+        writer->Release();
+
+    DvdAudioProgressCallback callback;
+    DWORD_PTR user;
+    {
+        Lock lock(&m_callbackLock);
+        callback = m_progressCb;
+        user = m_progressUser;
+    }
+    if (callback) {
+        DvdAudioProgress copy = m_progress;
+        callback(copy, user);
+    }
+}
+
+LONG CDSLibDvdAudioEncoder::ReportError(HRESULT hr, LPCSTR message, int jobIndex, int segmentIndex)
+{
+    if (SUCCEEDED(hr))
+        return 0;
+    DvdAudioError error;
+    ZeroMemory(&error, sizeof(error));
+    error.hr = hr;
+    AMGetErrorTextA(hr, error.szErrorText, sizeof(error.szErrorText));
+    error.szErrorText[sizeof(error.szErrorText) - 1] = '\0';
+    CopyCut(error.szMessage, sizeof(error.szMessage), message);
+    const DvdAudioJob& job = m_jobs[static_cast<size_t>(jobIndex)];
+    const DvdAudioSegment* segment = job.GetSegment(segmentIndex);
+    CopyCut(error.szOutputPath, sizeof(error.szOutputPath), job.GetOutputPath());
+    error.nJob = jobIndex;
+    error.nSegment = segmentIndex;
+    if (segment) {
+        CopyCut(error.szSourcePath, sizeof(error.szSourcePath), segment->GetSourcePath());
+        error.bExcluded = segment->m_excluded ? 1 : 0;
+        error.bDvd = IsEqualGUID(segment->m_sourceKind, DSLIB_SOURCEKIND_DVD) ? 1 : 0;
+        error.nTitle = segment->m_title;
+        error.nReserved = segment->m_reserved;
+    }
+    DvdAudioErrorCallback callback;
+    DWORD_PTR user;
+    {
+        Lock lock(&m_callbackLock);
+        callback = m_error;
+        user = m_errorUser;
+    }
+    return callback ? callback(error, user) : 0;
+}
