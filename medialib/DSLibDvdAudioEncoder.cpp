@@ -4,6 +4,7 @@
 #include "DSLibGraph.h"
 #include "DSLibTrace.h"
 
+#include <DvdPlusInterfaces.h>
 #include <KwAudioFilters.h>
 
 #include <cstring>
@@ -377,6 +378,7 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
             if (SUCCEEDED(hr)) {
                 message = kMsgStart;
                 DrainEvents();
+                SegmentStarts();
                 SegmentBoundary(job, s, true);
                 hr = control->Run();
                 if (SUCCEEDED(hr))
@@ -392,7 +394,7 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
             HRESULT hrWait = E_ABORT;
             while (hrWait == E_ABORT && !m_abort) {
                 hrWait = WaitRound(static_cast<DWORD>(m_intervalMs > 0 ? m_intervalMs : 1));
-                ReportProgress(jobIndex, s);
+                ReportProgress(jobIndex, s, hrWait == S_OK);
                 Sleep(0);
             }
             if (m_abort && hrWait == E_ABORT)
@@ -424,18 +426,49 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
     return m_abort ? S_FALSE : S_OK;
 }
 
+// Remembers where the segment begins: the writer's bytes and the source's selection length.
+void CDSLibDvdAudioEncoder::SegmentStarts()
+{
+    m_segmentStartBytes = 0;
+    m_segmentDuration = 0;
+    IKwAudioWriter* writer = nullptr;
+    if (m_pWriter && SUCCEEDED(m_pWriter->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&writer)))) {
+        LONGLONG bytes = 0;
+        if (SUCCEEDED(writer->GetBytesWritten(&bytes)))
+            m_segmentStartBytes = bytes;
+        writer->Release();
+    }
+    IDvdPlusControls2* controls = nullptr;
+    if (m_pSource && SUCCEEDED(m_pSource->QueryInterface(IID_IDvdPlusControls2, reinterpret_cast<void**>(&controls)))) {
+        REFERENCE_TIME length = 0;
+        if (SUCCEEDED(controls->GetSelectionDuration(&length)) && length > 0)
+            m_segmentDuration = length;
+        controls->Release();
+    }
+}
+
 // ---- reports ---------------------------------------------------------------------------------
 
-void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex)
+// The segment's position when the graph cannot tell it: its length from the source's
+// selection, the position from the bytes written since the segment began (PCM at its byte
+// rate, encoded output at the accepted bitrate), never past the length.
+void CDSLibDvdAudioEncoder::SegmentPosition(LONGLONG bytes, LONGLONG* current, LONGLONG* duration)
+{
+    *duration = m_segmentDuration;
+    LONGLONG rate = m_pEncoder ? static_cast<LONGLONG>(m_progress.nBitrate) * 1000 / 8
+                               : static_cast<LONGLONG>(m_pcmFormat.nAvgBytesPerSec);
+    LONGLONG grown = bytes - m_segmentStartBytes;
+    *current = rate > 0 && grown > 0 ? grown * 10000000 / rate : 0;
+    if (*duration > 0 && *current > *duration)
+        *current = *duration;
+}
+
+void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex, bool segmentEnded)
 {
     IMediaSeeking* seeking = m_graph->GetSeeking();
     LONGLONG current = 0, stop = 0, duration = 0;
-    if (seeking) {
-        if (FAILED(seeking->GetPositions(&current, &stop)))
-            current = 0;
-        if (FAILED(seeking->GetDuration(&duration)))
-            duration = 0;
-    }
+    bool known = seeking && SUCCEEDED(seeking->GetPositions(&current, &stop)) &&
+                 SUCCEEDED(seeking->GetDuration(&duration)) && duration > 0;
     const DvdAudioJob& job = m_jobs[static_cast<size_t>(jobIndex)];
     const DvdAudioSegment* segment = job.GetSegment(segmentIndex);
     m_progress.nJob = jobIndex;
@@ -456,6 +489,11 @@ void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex)
         m_progress.llTotalBytes = all;
     };
     readBytes();
+    if (!known) {
+        SegmentPosition(m_progress.llJobBytes, &current, &duration);
+        if (segmentEnded)
+            current = duration;
+    }
     CopyCut(m_progress.szSourcePath, sizeof(m_progress.szSourcePath), segment ? segment->GetSourcePath() : "");
     CopyCut(m_progress.szOutputPath, sizeof(m_progress.szOutputPath), job.GetOutputPath());
 

@@ -86,7 +86,9 @@ private:
     HRESULT BuildSourceChain(const DvdAudioSegment* segment, bool* endRun);
     HRESULT WaitRound(DWORD timeoutMs);
     void DrainEvents();
-    void ReportProgress(int jobIndex, int segmentIndex);
+    void SegmentStarts();
+    void ReportProgress(int jobIndex, int segmentIndex, bool segmentEnded);
+    void SegmentPosition(LONGLONG bytes, LONGLONG* current, LONGLONG* duration);
     LONG ReportError(HRESULT hr, LPCSTR message, int jobIndex, int segmentIndex);
     void ResetProgress();
 
@@ -119,4 +121,9 @@ private:
     WAVEFORMATEX m_pcmFormat;
     IBaseFilter* m_pSource = nullptr;
     IBaseFilter* m_pDecoder = nullptr;
+
+    // Where the graph tells no position (no clock, a writer without seeking): the segment's
+    // length from its source and the writer's bytes when the segment began.
+    LONGLONG m_segmentDuration = 0;
+    LONGLONG m_segmentStartBytes = 0;
 };
