@@ -6,7 +6,7 @@ target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusS
 set(DSLIB_DVDAUDIO_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvdaudio)
 # Command-line driver of the encoder for the file checks.
 add_executable(DvdAudioEncodeTool ${DSLIB_DVDAUDIO_TESTS}/DvdAudioEncodeTool.cpp)
-target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib)
+target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib psapi)
 add_dependencies(DvdAudioEncodeTool KWDvdPlusSource KVR9LPCMDecoder KwAc3Decoder KwAudioWriter
                  KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource)
 add_custom_target(dslib_dvdaudio_modules)
@@ -28,3 +28,7 @@ set_tests_properties(dslib_dvdaudio_tests PROPERTIES FIXTURES_REQUIRED "dvdsourc
 
 # The tag set built natively under the sanitizers.
 sv_add_script_test(dslib_mediacomment_native COMMAND bash ${DSLIB_DVDAUDIO_TESTS}/mediacomment_native.sh TIMEOUT 200)
+
+# The written files checked by outside tools (ffmpeg, ogginfo, vorbiscomment, mpg123, id3v2).
+sv_add_script_test(dslib_dvdaudio_files COMMAND python3 ${DSLIB_DVDAUDIO_TESTS}/check_dvd_audio.py TIMEOUT 600)
+set_tests_properties(dslib_dvdaudio_files PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

@@ -3,11 +3,15 @@
 //   DvdAudioEncodeTool.exe [--interval tenths] --job FORMAT OUT RATE CHANNELS KBITS [--quality]
 //       [--seg dvd|cd PATH TITLE STREAMID CHAPTER START STOP]... [--tag KEY VALUE]... [--job ...]
 //   FORMAT: wav, ogg, mp3, wma or bad; CHAPTER -1 for none; START/STOP in 100-ns units.
+//   --copies N after a job's segments and tags makes it N jobs.
+//   --repeat N runs the same jobs N times with one encoder and prints the working set after each.
 //   DvdAudioEncodeTool.exe --pins PATH TITLE   lists the audio pins' stream ids of a DVD title
 #include <DSLibDvdAudioEncoder.h>
 #include <DSLibGraph.h>
 #include <DvdPlusInterfaces.h>
 #include <KwAudioFilters.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,9 +124,12 @@ int main(int argc, char** argv)
 
     std::vector<DvdAudioJob> jobs;
     int interval = 5;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--interval" && i + 1 < argc) {
+        if (a == "--repeat" && i + 1 < argc) {
+            repeat = atoi(argv[++i]);
+        } else if (a == "--interval" && i + 1 < argc) {
             interval = atoi(argv[++i]);
         } else if (a == "--job" && i + 5 < argc) {
             DvdAudioJob job;
@@ -131,6 +138,9 @@ int main(int argc, char** argv)
             job.SetAudioFormat(atoi(argv[i + 5]), atoi(argv[i + 4]), atoi(argv[i + 3]));
             jobs.push_back(job);
             i += 5;
+        } else if (a == "--copies" && i + 1 < argc && !jobs.empty()) {
+            for (int n = atoi(argv[++i]); n > 1; --n)
+                jobs.push_back(jobs.back());
         } else if (a == "--quality" && !jobs.empty()) {
             jobs.back().m_qualityFlag = 1;
         } else if (a == "--seg" && i + 7 < argc && !jobs.empty()) {
@@ -170,19 +180,29 @@ int main(int argc, char** argv)
         encoder.SetProgressInterval(interval);
         for (const DvdAudioJob& job : jobs)
             encoder.AddJob(job);
-        const DWORD t0 = GetTickCount();
-        hr = encoder.Start();
-        printf("start=0x%08lx\n", static_cast<unsigned long>(hr));
-        fflush(stdout);
-        if (FAILED(hr))
-            return 1;
-        if (WaitForSingleObject(seen.done, 120000) != WAIT_OBJECT_0) {
-            printf("timeout: no finished callback within 120 s\n");
+        for (int run = 0; run < repeat; ++run) {
+            ResetEvent(seen.done);
+            const DWORD t0 = GetTickCount();
+            hr = encoder.Start();
+            printf("start=0x%08lx\n", static_cast<unsigned long>(hr));
+            fflush(stdout);
+            if (FAILED(hr))
+                return 1;
+            if (WaitForSingleObject(seen.done, 300000) != WAIT_OBJECT_0) {
+                printf("timeout: no finished callback within 300 s\n");
+                encoder.Stop();
+                return 1;
+            }
             encoder.Stop();
-            return 1;
+            PROCESS_MEMORY_COUNTERS mem = {};
+            mem.cb = sizeof(mem);
+            GetProcessMemoryInfo(GetCurrentProcess(), &mem, sizeof(mem));
+            printf("elapsed_ms=%lu ws_kb=%llu\n", GetTickCount() - t0,
+                   static_cast<unsigned long long>(mem.WorkingSetSize / 1024));
         }
-        encoder.Stop();
-        printf("elapsed_ms=%lu\n", GetTickCount() - t0);
+        // The modules the encoder's graph loaded (its filters manager keeps them loaded).
+        printf("lame_module=%d acm_module=%d\n", GetModuleHandleA("KwMp3Encoder.ax") != nullptr,
+               GetModuleHandleA("KwMp3AcmEncoder.ax") != nullptr);
         int count = 0;
         encoder.GetJobCount(&count);
         for (int j = 0; j < count; ++j) {
