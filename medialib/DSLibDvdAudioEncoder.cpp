@@ -67,7 +67,7 @@ CDSLibDvdAudioEncoder::~CDSLibDvdAudioEncoder()
 {
     // The worker uses this object's members: it ends before any of them goes.
     m_abort = true;
-    Join();
+    WaitForWorker(WorkerHandle());
     ReleaseChain();
     if (m_graph)
         m_graph->RemoveAllFilters();
@@ -163,12 +163,29 @@ HRESULT CDSLibDvdAudioEncoder::Stop()
         if (m_state == StateIdle || m_state == StateDone || !IsRunning())
             return S_FALSE;
         m_abort = true;
-        HANDLE h = m_hThread.load();
-        if (h)
-            DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0);
+        thread = WorkerHandle();
     }
     // The lock is free while the worker ends: a callback may need it, or may wait for this
     // thread to serve a sent message (a message box owned by one of its windows).
+    WaitForWorker(thread);
+    Lock lock(&m_jobLock);
+    m_state = StateDone;
+    return S_OK;
+}
+
+// A handle of our own on the worker (null without one), so that waiting needs no lock.
+HANDLE CDSLibDvdAudioEncoder::WorkerHandle()
+{
+    HANDLE own = nullptr;
+    HANDLE h = m_hThread.load();
+    if (h && !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &own, SYNCHRONIZE, FALSE, 0))
+        own = nullptr;
+    return own;
+}
+
+// Waits for the worker's end while serving messages sent to this thread, then joins it.
+void CDSLibDvdAudioEncoder::WaitForWorker(HANDLE thread)
+{
     if (thread) {
         for (;;) {
             DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
@@ -180,9 +197,6 @@ HRESULT CDSLibDvdAudioEncoder::Stop()
         CloseHandle(thread);
     }
     Join();
-    Lock lock(&m_jobLock);
-    m_state = StateDone;
-    return S_OK;
 }
 
 HRESULT CDSLibDvdAudioEncoder::Reserved1()

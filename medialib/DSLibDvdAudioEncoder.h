@@ -91,6 +91,8 @@ private:
     void SegmentPosition(LONGLONG bytes, LONGLONG* current, LONGLONG* duration);
     LONG ReportError(HRESULT hr, LPCSTR message, int jobIndex, int segmentIndex);
     void ResetProgress();
+    HANDLE WorkerHandle();
+    void WaitForWorker(HANDLE thread);
 
     std::unique_ptr<CDSLibGraph> m_graph;
     int m_state = StateIdle;

@@ -188,6 +188,19 @@ def main():
                      ('COMM', 'Ein Kommentar')):
         check(any(l.startswith(frame) and l.rstrip().endswith(v) for l in o.splitlines()), 'id3v2: %s %s' % (frame, v))
 
+    # ---- three segments (titles of 3, 5 and 2 s) into one Ogg stream
+    three = os.path.join(WORK, 'three.ogg')
+    args = job('ogg', three, 48000, 2, 128, 'pal', 0, '0xC0', 3.0)
+    for title, secs in ((1, 5.0), (2, 2.0)):
+        args += ['--seg', 'dvd', ifo('pal'), str(title), '0xC0', '-1', '0', str(int(secs * 10000000))]
+    lines, _ = tool(args)
+    rc, o, e = run(['ogginfo', three])
+    check(rc == 0 and o.count('New logical stream') == 1 and 'WARNING' not in o + e, 'three segments: one clean '
+          'logical stream')
+    rc, o, _ = run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'default=nw=1:nk=1', three])
+    d = float(o.strip() or 0)
+    check(9.6 <= d <= 10.0, 'three segments: %.3f s (10 s less what the source keeps back)' % d)
+
     # ---- without the LAME library: a private copy of the program folder
     priv = os.path.join(WORK, 'nolame')
     os.makedirs(priv)

@@ -254,6 +254,22 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     EXPECT_EQ(count, 1);
 }
 
+// Deleting a running encoder ends its worker first (it uses the encoder's members).
+TEST_F(DvdAudioEncoderTest, DeletingARunningEncoderEndsItsWorker)
+{
+    const std::string dir = OutDir("delete");
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "d.ogg", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
+    rec.Reset();
+    ASSERT_EQ(encoder->Start(), S_OK);
+    Sleep(300);
+    const DWORD t0 = GetTickCount();
+    delete encoder;
+    encoder = nullptr;
+    EXPECT_LT(GetTickCount() - t0, 1000u);
+    ASSERT_TRUE(rec.WaitFinished(0)) << "the finished callback came before the delete returned";
+    EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
+}
+
 TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
 {
     const std::string dir = OutDir("failures");
