@@ -47,6 +47,7 @@ CDSLibDvdAudioEncoder::CDSLibDvdAudioEncoder(HRESULT* phr)
     ZeroMemory(&m_connectType, sizeof(m_connectType));
     ZeroMemory(&m_pcmFormat, sizeof(m_pcmFormat));
     m_transformerClsid = CLSID_ACMWrapper;
+    m_hAbort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetName("DvdAudioEncoder");
     HRESULT hr = S_OK;
     try {
@@ -67,11 +68,15 @@ CDSLibDvdAudioEncoder::~CDSLibDvdAudioEncoder()
 {
     // The worker uses this object's members: it ends before any of them goes.
     m_abort = true;
+    if (m_hAbort)
+        SetEvent(m_hAbort);
     WaitForWorker(WorkerHandle());
     ReleaseChain();
     if (m_graph)
         m_graph->RemoveAllFilters();
     m_graph.reset();
+    if (m_hAbort)
+        CloseHandle(m_hAbort);
     DeleteCriticalSection(&m_jobLock);
     DeleteCriticalSection(&m_callbackLock);
 }
@@ -136,23 +141,38 @@ void CDSLibDvdAudioEncoder::ResetProgress()
 
 HRESULT CDSLibDvdAudioEncoder::Start()
 {
-    Lock lock(&m_jobLock);
-    if (m_state == StateRunning || IsRunning())
-        return E_ACCESSDENIED;
-    if (m_jobs.empty())
-        return E_INVALIDARG;
-    if (!m_graph)
-        return E_FAIL;
-    ResetProgress();
-    m_abort = false;
-    // Running from here on, so that a second Start or a job change is refused at once.
-    const int previous = m_state;
-    m_state = StateRunning;
-    if (!CDSLibBaseThread::Start()) {
-        m_state = previous;
-        return DSLIB_TRACEHR(E_FAIL);
+    for (int attempt = 0;; ++attempt) {
+        HANDLE finishing = nullptr;
+        {
+            Lock lock(&m_jobLock);
+            if (m_state == StateRunning)
+                return E_ACCESSDENIED;
+            if (IsRunning()) {
+                // The worker is past its work (its finished callback may still be under way):
+                // it ends by itself. Waited for once, without the lock; never by the worker.
+                if (attempt > 0 || GetCurrentThreadId() == m_dwThreadId)
+                    return E_ACCESSDENIED;
+                finishing = WorkerHandle();
+            } else {
+                if (m_jobs.empty())
+                    return E_INVALIDARG;
+                if (!m_graph || !m_hAbort)
+                    return E_FAIL;
+                ResetProgress();
+                m_abort = false;
+                ResetEvent(m_hAbort);
+                // Running from here on, so that a second Start or a job change is refused at once.
+                const int previous = m_state;
+                m_state = StateRunning;
+                if (!CDSLibBaseThread::Start()) {
+                    m_state = previous;
+                    return DSLIB_TRACEHR(E_FAIL);
+                }
+                return S_OK;
+            }
+        }
+        WaitForWorker(finishing);
     }
-    return S_OK;
 }
 
 HRESULT CDSLibDvdAudioEncoder::Stop()
@@ -163,6 +183,7 @@ HRESULT CDSLibDvdAudioEncoder::Stop()
         if (m_state == StateIdle || m_state == StateDone || !IsRunning())
             return S_FALSE;
         m_abort = true;
+        SetEvent(m_hAbort);
         thread = WorkerHandle();
     }
     // The lock is free while the worker ends: a callback may need it, or may wait for this
@@ -305,30 +326,34 @@ void CDSLibDvdAudioEncoder::DrainEvents()
 }
 
 // One wait for the run's end, bounded by the progress interval: S_OK with the run's end,
-// E_ABORT when the time ran out. The events are read from the queue, since the graph's own
-// completion wait can still be signalled by the last run.
+// E_ABORT when the time ran out or a stop was asked for. The events are read from the queue,
+// since the graph's own completion wait can still be signalled by the last run.
 HRESULT CDSLibDvdAudioEncoder::WaitRound(DWORD timeoutMs)
 {
     IMediaEventEx* events = m_graph->GetEventEx();
     if (!events)
         return E_POINTER;
+    OAEVENT queued = 0;
+    if (FAILED(events->GetEventHandle(&queued)) || !queued)
+        return E_POINTER;
+    HANDLE handles[2] = {reinterpret_cast<HANDLE>(queued), m_hAbort};
     const DWORD start = GetTickCount();
     for (;;) {
         DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs)
+        if (spent >= timeoutMs || m_abort)
             return E_ABORT;
+        DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeoutMs - spent);
+        if (r != WAIT_OBJECT_0)
+            return E_ABORT;   // time-out, or a stop was asked for
         long code = 0;
         LONG_PTR p1 = 0, p2 = 0;
-        HRESULT hr = events->GetEvent(&code, &p1, &p2, static_cast<long>(timeoutMs - spent));
-        if (hr == E_ABORT)
-            return E_ABORT;
-        if (FAILED(hr))
-            return hr;
-        events->FreeEventParams(code, p1, p2);
-        if (code == EC_COMPLETE || code == EC_USERABORT)
-            return S_OK;
-        if (code == EC_ERRORABORT)
-            return FAILED(static_cast<HRESULT>(p1)) ? static_cast<HRESULT>(p1) : E_FAIL;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            if (code == EC_COMPLETE || code == EC_USERABORT)
+                return S_OK;
+            if (code == EC_ERRORABORT)
+                return FAILED(static_cast<HRESULT>(p1)) ? static_cast<HRESULT>(p1) : E_FAIL;
+        }
     }
 }
 

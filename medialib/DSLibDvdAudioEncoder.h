@@ -97,6 +97,7 @@ private:
     std::unique_ptr<CDSLibGraph> m_graph;
     int m_state = StateIdle;
     std::atomic<bool> m_abort{false};
+    HANDLE m_hAbort = nullptr;   // set with the abort flag, so a wait round ends at once
     CRITICAL_SECTION m_callbackLock;
     int m_intervalMs = 500;
     LONGLONG m_totalDuration = 0;

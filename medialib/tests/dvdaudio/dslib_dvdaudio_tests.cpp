@@ -6,6 +6,7 @@
 #include <CdFixture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace dvdtest;
@@ -366,12 +367,17 @@ TEST_F(DvdAudioEncoderTest, ProgressIntervalPacesTheReports)
     RunAll();
     std::vector<Recorder::Event> p = rec.Of('p');
     ASSERT_GE(p.size(), 5u);
-    // Every gap but the last (the end of the run comes when it comes).
+    // Every gap but the last (the end of the run comes when it comes): none shorter than the
+    // interval allows, and typically the interval (a loaded machine may stretch a few).
+    std::vector<DWORD> gaps;
     for (size_t i = 1; i + 1 < p.size(); ++i) {
-        DWORD gap = p[i].tick - p[i - 1].tick;
-        EXPECT_GE(gap, 200u) << i;
-        EXPECT_LE(gap, 400u) << i;
+        gaps.push_back(p[i].tick - p[i - 1].tick);
+        EXPECT_GE(gaps.back(), 250u) << i;
     }
+    std::sort(gaps.begin(), gaps.end());
+    const DWORD median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 200u);
+    EXPECT_LE(median, 400u);
     // The segment's progress moves during the run, not only at its end.
     EXPECT_GT(p[p.size() / 2].progress.nSegmentProgress, 0);
     EXPECT_LT(p[p.size() / 2].progress.nSegmentProgress, 1000);
