@@ -191,13 +191,18 @@ HRESULT CDSLibDvdAudioEncoder::NegotiateFormat(DvdAudioJob* job, IKwAudioFormat*
     const int mode = 3;
     const bool quality = job->m_qualityFlag == 1 || job->m_qualityFlag == 3;
     HRESULT hr = format->SetFormat(&rate, &channels, &bits, &bps, quality ? &mode : nullptr);
+    // The job's values change under the job lock: GetJob may copy the job meanwhile.
     if (hr == S_FALSE) {
+        EnterCriticalSection(&m_jobLock);
         job->SetAudioFormat(bps / 1000, channels, rate);
+        LeaveCriticalSection(&m_jobLock);
         return S_OK;
     }
     if (SUCCEEDED(hr))
         return S_OK;
+    EnterCriticalSection(&m_jobLock);
     job->SetAudioFormat(128, 2, 48000);
+    LeaveCriticalSection(&m_jobLock);
     rate = 48000, channels = 2, bits = 16, bps = 128000;
     hr = format->SetFormat(&rate, &channels, &bits, &bps, nullptr);
     return FAILED(hr) ? E_FAIL : S_OK;

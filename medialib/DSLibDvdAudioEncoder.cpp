@@ -456,8 +456,10 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
             if (SUCCEEDED(m_pWriter->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&writer)))) {
                 writer->Finalize();
                 LONGLONG bytes = 0;
-                if (SUCCEEDED(writer->GetBytesWritten(&bytes)))
+                if (SUCCEEDED(writer->GetBytesWritten(&bytes))) {
+                    Lock lock(&m_jobLock);   // GetJob may copy the job meanwhile
                     job->m_bytesWritten = bytes;
+                }
                 writer->Release();
             }
         }
@@ -520,7 +522,10 @@ void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex, bool 
         LONGLONG bytes = 0;
         if (!writer || FAILED(writer->GetBytesWritten(&bytes)))
             return;
-        m_jobs[static_cast<size_t>(jobIndex)].m_bytesWritten = bytes;
+        {
+            Lock lock(&m_jobLock);   // GetJob may copy the job meanwhile
+            m_jobs[static_cast<size_t>(jobIndex)].m_bytesWritten = bytes;
+        }
         m_progress.llJobBytes = bytes;
         LONGLONG all = 0;
         for (int i = 0; i <= jobIndex; ++i)
