@@ -165,6 +165,18 @@ def main():
     f = frequency(data)
     check(fmt == (1, 2, 48000, 16) and abs(f - 660) <= 2, 'AC-3 WAV: %.2f Hz (660 +- 2), header %s' % (f, fmt))
 
+    # 5.1 AC-3 into stereo and mono: the channel change is the AC-3 decoder's downmix.
+    st, mo = os.path.join(WORK, 'ac3st.wav'), os.path.join(WORK, 'ac3mono.wav')
+    lines, _ = tool(job('wav', st, 48000, 2, 128, 'ntsc', 1, '0x80', 2.0) +
+                    job('wav', mo, 48000, 1, 128, 'ntsc', 1, '0x80', 2.0))
+    for path, ch in ((st, 2), (mo, 1)):
+        fmt, data = wav(path)
+        n = len(data) // (2 * ch)
+        mono = data if ch == 2 else b''.join(data[i:i + 2] * 2 for i in range(0, len(data), 2))
+        f = frequency(mono)
+        check(fmt == (1, ch, 48000, 16) and n > 48000 * 1.8 and abs(f - 550) <= 2,
+              '5.1 AC-3 to %d channel(s): %s, %d samples, %.2f Hz (550)' % (ch, fmt, n, f))
+
     # ---- 2. encoded outputs with the five tags
     ogg, mp3 = os.path.join(WORK, 'tags.ogg'), os.path.join(WORK, 'tags.mp3')
     lines, _ = tool(job('ogg', ogg, 48000, 2, 128, 'pal', 0, '0xC0', 3.0) + tag_args() +
