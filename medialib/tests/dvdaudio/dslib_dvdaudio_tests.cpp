@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace dvdtest;
@@ -244,7 +245,10 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     Sleep(300);
     const DWORD t0 = GetTickCount();
     EXPECT_EQ(encoder->Stop(), S_OK);
-    EXPECT_LT(GetTickCount() - t0, 1000u);
+    const DWORD stopMs = GetTickCount() - t0;
+    EXPECT_LT(stopMs, 1000u);
+    RecordProperty("stop_ms", static_cast<int>(stopMs));
+    printf("Stop during a run: %lu ms\n", stopMs);
     ASSERT_TRUE(rec.WaitFinished(0));
     EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
     encoder->GetState(&state);
@@ -266,7 +270,9 @@ TEST_F(DvdAudioEncoderTest, DeletingARunningEncoderEndsItsWorker)
     const DWORD t0 = GetTickCount();
     delete encoder;
     encoder = nullptr;
-    EXPECT_LT(GetTickCount() - t0, 1000u);
+    const DWORD deleteMs = GetTickCount() - t0;
+    EXPECT_LT(deleteMs, 1000u);
+    printf("Delete during a run: %lu ms\n", deleteMs);
     ASSERT_TRUE(rec.WaitFinished(0)) << "the finished callback came before the delete returned";
     EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
 }
