@@ -4,14 +4,13 @@ target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusS
 
 # ---- tests -----------------------------------------------------------------------------
 set(DSLIB_DVDAUDIO_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvdaudio)
-# Command-line driver of the encoder for the file checks.
-add_executable(DvdAudioEncodeTool ${DSLIB_DVDAUDIO_TESTS}/DvdAudioEncodeTool.cpp)
-target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib psapi)
-add_dependencies(DvdAudioEncodeTool KWDvdPlusSource KVR9LPCMDecoder KwAc3Decoder KwAudioWriter
-                 KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource)
+# The filter modules the encoder's graphs load from the program folder.
 add_custom_target(dslib_dvdaudio_modules)
 add_dependencies(dslib_dvdaudio_modules KWDvdPlusSource KVR9LPCMDecoder KwAc3Decoder KwAudioWriter
                  KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource)
+# Command-line driver of the encoder for the file checks and the benchmark.
+add_executable(DvdAudioEncodeTool ${DSLIB_DVDAUDIO_TESTS}/DvdAudioEncodeTool.cpp)
+target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib psapi)
 add_dependencies(DvdAudioEncodeTool dslib_dvdaudio_modules)
 
 # The long title (60 s) the run-time tests and the benchmark use; the other DVD folders are
