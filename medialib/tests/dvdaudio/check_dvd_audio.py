@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""The DVD audio encoder's files checked by outside tools: WAV from the LPCM, MP2 and AC-3
+titles of the DVD source's fixtures against ffmpeg's decoding; Ogg and MP3 with tags through
+ogginfo, vorbiscomment, mpg123, ffprobe and id3v2; MP3 jobs without the LAME library (a
+private copy of the program folder); 200 jobs through Wine's MPEG audio decoder under Wine's
+heap checks. The encoder runs in DvdAudioEncodeTool under Wine."""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.environ.get('SV_SOURCE_DIR', os.path.abspath(os.path.join(HERE, '../../..')))
+BUILD = os.environ.get('SV_BINARY_DIR', os.path.join(SRC, 'build'))
+BIN = os.environ.get('SV_BIN_DIR') or os.path.join(BUILD, 'bin')
+WORK = os.path.join(BUILD, 'dslib_dvdaudio_files')
+FX = os.path.join(BUILD, 'dvdsource_fx')
+sys.path.insert(0, os.path.join(SRC, 'DSFilters', 'KWDvdPlusSource', 'tests'))
+from dvdsource_common import extract  # noqa: E402
+
+FAILS = []
+
+
+def check(cond, what):
+    print(('ok   ' if cond else 'FAIL ') + what, flush=True)
+    if not cond:
+        FAILS.append(what)
+
+
+def winpath(p):
+    return 'Z:' + os.path.abspath(p).replace('/', '\\')
+
+
+def run(cmd):
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    return p.returncode, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace')
+
+
+def tool(args, exe=None, env=None):
+    """Runs the encoder's driver; returns (lines, all output)."""
+    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), exe or os.path.join(BIN, 'DvdAudioEncodeTool.exe')] + args
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900,
+                       env=dict(os.environ, **(env or {})))
+    out = p.stdout.decode('cp1252', 'replace')
+    return [l for l in out.splitlines() if 'fixme:' not in l], out
+
+
+def value(lines, key):
+    for l in lines:
+        for part in l.split():
+            if part.startswith(key + '='):
+                return part.split('=', 1)[1]
+    return None
+
+
+def ifo(folder):
+    return winpath(os.path.join(FX, folder, 'VIDEO_TS', 'VIDEO_TS.IFO'))
+
+
+def job(fmt, out, rate, ch, kbits, folder, title, stream, seconds, *extra):
+    return ['--job', fmt, winpath(out), str(rate), str(ch), str(kbits)] + list(extra) + \
+           ['--seg', 'dvd', ifo(folder), str(title), stream, '-1', '0', str(int(seconds * 10000000))]
+
+
+def wav(path):
+    data = open(path, 'rb').read()
+    chunks, pos = {}, 12
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        chunks[cid] = data[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+    tag, ch, rate, _, _, bits = struct.unpack('<HHIIHH', chunks[b'fmt '][:16])
+    return (tag, ch, rate, bits), chunks.get(b'data', b'')
+
+
+def ff_title_pcm(folder, vts, vob_id, sid, name):
+    """ffmpeg's decoding of one title's audio stream, 16-bit stereo little-endian."""
+    vob = os.path.join(WORK, name + '.vob')
+    extract(os.path.join(FX, folder, 'VIDEO_TS', 'VTS_%02d_1.VOB' % vts), vob_id, vob)
+    out = os.path.join(WORK, name + '.ref')
+    rc, _, err = run(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', vob, '-map', '0:i:%s' % sid,
+                      '-f', 's16le', '-ac', '2', '-c:a', 'pcm_s16le', out])
+    assert rc == 0, err
+    return open(out, 'rb').read()
+
+
+def samples(pcm, channel=0):
+    n = len(pcm) // 4
+    return struct.unpack('<%dh' % (2 * n), pcm[:4 * n])[channel::2]
+
+
+def snr_aligned(ours, ref, max_lag=1152):
+    """Best SNR (dB) of ours against ref over lags of up to max_lag samples."""
+    a, b = samples(ours), samples(ref)
+    best = -1e9
+    for lag in range(-max_lag, max_lag + 1, 1):
+        lo = max(0, -lag)
+        hi = min(len(a), len(b) - lag)
+        if hi - lo < 48000:
+            continue
+        # a coarse pass on every 16th sample first keeps this quick
+        sig = sum(b[i + lag] ** 2 for i in range(lo, hi, 16))
+        err = sum((a[i] - b[i + lag]) ** 2 for i in range(lo, hi, 16))
+        v = 10 * math.log10(sig / err) if err else 200.0
+        if v > best:
+            best, best_lag = v, lag
+    return best, best_lag
+
+
+def frequency(pcm, rate=48000):
+    s = samples(pcm)
+    s = s[rate // 10:len(s) - rate // 10]
+    crossings = [i for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
+    if len(crossings) < 2:
+        return 0.0
+    return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
+
+
+TAGS = [('title', 'Titel eins'), ('artist', 'Künstler'), ('album', 'Das Album'), ('year', '2024'),
+        ('comment', 'Ein Kommentar')]
+
+
+def tag_args():
+    out = []
+    for k, v in TAGS:
+        out += ['--tag', k, v]
+    return out
+
+
+def main():
+    if os.path.isdir(WORK):
+        shutil.rmtree(WORK)
+    os.makedirs(WORK)
+
+    # ---- 1. decoding roads into WAV
+    lpcm, mp2, ac3 = (os.path.join(WORK, n + '.wav') for n in ('lpcm', 'mp2', 'ac3'))
+    lines, out = tool(job('wav', lpcm, 48000, 2, 192, 'ntsc', 0, '0xA0', 2.0) +
+                      job('wav', mp2, 48000, 2, 192, 'pal', 0, '0xC0', 3.0) +
+                      job('wav', ac3, 48000, 2, 192, 'pal', 0, '0x80', 3.0))
+    check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0', 'three WAV jobs run: ' +
+          ' '.join(l for l in lines if l.startswith(('finished', 'error'))))
+
+    fmt, data = wav(lpcm)
+    check(fmt == (1, 2, 48000, 16), 'LPCM WAV header: PCM, 2 channels, 48 kHz, 16 bits (%s)' % (fmt,))
+    ref = ff_title_pcm('ntsc', 1, 1, '0xa0', 'lpcm')
+    check(len(data) > 0 and ref.startswith(data), 'LPCM WAV data equals the title\'s PCM bit for bit (%d of %d bytes)'
+          % (len(data), len(ref)))
+    check(len(data) >= len(ref) - 48000 * 4 // 10, 'LPCM WAV lacks at most the final 100 ms (the DVD source keeps '
+          'back the last 80 ms)')
+
+    fmt, data = wav(mp2)
+    check(fmt == (1, 2, 48000, 16), 'MP2 WAV header (%s)' % (fmt,))
+    ref = ff_title_pcm('pal', 1, 1, '0x1c0', 'mp2')
+    ours_n, ref_n = len(data) // 4, len(ref) // 4
+    # The DVD source keeps back the last 80 ms (3840 samples) of a title; beyond that the
+    # length is within one MPEG audio frame of ffmpeg's.
+    check(abs(ours_n + 3840 - ref_n) <= 1152 or abs(ours_n - ref_n) <= 1152,
+          'MP2 WAV length %d samples, ffmpeg %d (80 ms kept back by the source, then within 1152)' % (ours_n, ref_n))
+    snr, lag = snr_aligned(data, ref)
+    check(snr >= 40, 'MP2 WAV against ffmpeg: SNR %.1f dB at a lag of %d samples (>= 40)' % (snr, lag))
+
+    fmt, data = wav(ac3)
+    f = frequency(data)
+    check(fmt == (1, 2, 48000, 16) and abs(f - 660) <= 2, 'AC-3 WAV: %.2f Hz (660 +- 2), header %s' % (f, fmt))
+
+    # 5.1 AC-3 into stereo and mono: the channel change is the AC-3 decoder's downmix.
+    st, mo = os.path.join(WORK, 'ac3st.wav'), os.path.join(WORK, 'ac3mono.wav')
+    lines, _ = tool(job('wav', st, 48000, 2, 128, 'ntsc', 1, '0x80', 2.0) +
+                    job('wav', mo, 48000, 1, 128, 'ntsc', 1, '0x80', 2.0))
+    for path, ch in ((st, 2), (mo, 1)):
+        fmt, data = wav(path)
+        n = len(data) // (2 * ch)
+        mono = data if ch == 2 else b''.join(data[i:i + 2] * 2 for i in range(0, len(data), 2))
+        f = frequency(mono)
+        check(fmt == (1, ch, 48000, 16) and n > 48000 * 1.8 and abs(f - 550) <= 2,
+              '5.1 AC-3 to %d channel(s): %s, %d samples, %.2f Hz (550)' % (ch, fmt, n, f))
+
+    # ---- 2. encoded outputs with the five tags
+    ogg, mp3 = os.path.join(WORK, 'tags.ogg'), os.path.join(WORK, 'tags.mp3')
+    lines, _ = tool(job('ogg', ogg, 48000, 2, 128, 'pal', 0, '0xC0', 3.0) + tag_args() +
+                    job('mp3', mp3, 48000, 2, 160, 'pal', 0, '0xC0', 3.0) + tag_args())
+    check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0', 'Ogg and MP3 jobs run')
+    rc, o, e = run(['ogginfo', ogg])
+    check(rc == 0 and 'WARNING' not in o + e and 'ERROR' not in o + e, 'ogginfo is clean')
+    check(o.count('New logical stream') == 1, 'one logical stream')
+    rc, o, _ = run(['vorbiscomment', '-l', ogg])
+    want = {('DATE' if k == 'year' else k.upper()) + '=' + v for k, v in TAGS}
+    check(rc == 0 and want <= set(o.splitlines()), 'vorbiscomment shows the tags: %s' % o.splitlines())
+    rc, o, e = run(['mpg123', '-t', mp3])
+    check(rc == 0 and 'error' not in (o + e).lower() and 'warning' not in (o + e).lower(), 'mpg123 -t is clean')
+    rc, o, _ = run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
+                    'stream=sample_rate,channels,bit_rate', '-of', 'default=nw=1', mp3])
+    accepted = [l for l in lines if l.startswith('job1 ')]
+    check(accepted == ['job1 bitrate=160 channels=2 rate=48000'], 'the MP3 job accepted 160 kbit/s, 2, 48000')
+    check(set(o.split()) == {'sample_rate=48000', 'channels=2', 'bit_rate=160000'}, 'ffprobe: %s' % o.split())
+    rc, o, _ = run(['id3v2', '-l', mp3])
+    for frame, v in (('TIT2', 'Titel eins'), ('TPE1', 'Künstler'), ('TALB', 'Das Album'), ('TYER', '2024'),
+                     ('COMM', 'Ein Kommentar')):
+        check(any(l.startswith(frame) and l.rstrip().endswith(v) for l in o.splitlines()), 'id3v2: %s %s' % (frame, v))
+
+    # ---- three segments (titles of 3, 5 and 2 s) into one Ogg stream
+    three = os.path.join(WORK, 'three.ogg')
+    args = job('ogg', three, 48000, 2, 128, 'pal', 0, '0xC0', 3.0)
+    for title, secs in ((1, 5.0), (2, 2.0)):
+        args += ['--seg', 'dvd', ifo('pal'), str(title), '0xC0', '-1', '0', str(int(secs * 10000000))]
+    lines, _ = tool(args)
+    rc, o, e = run(['ogginfo', three])
+    check(rc == 0 and o.count('New logical stream') == 1 and 'WARNING' not in o + e, 'three segments: one clean '
+          'logical stream')
+    rc, o, _ = run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'default=nw=1:nk=1', three])
+    d = float(o.strip() or 0)
+    check(9.6 <= d <= 10.0, 'three segments: %.3f s (10 s less what the source keeps back)' % d)
+
+    # ---- without the LAME library: a private copy of the program folder
+    priv = os.path.join(WORK, 'nolame')
+    os.makedirs(priv)
+    for name in os.listdir(BIN):
+        if name.endswith('.ax') or name == 'DvdAudioEncodeTool.exe':
+            shutil.copy(os.path.join(BIN, name), priv)
+    nmp3, nwav = os.path.join(WORK, 'nolame.mp3'), os.path.join(WORK, 'nolame.wav')
+    lines, _ = tool(job('mp3', nmp3, 48000, 2, 160, 'pal', 0, '0xC0', 3.0) +
+                    job('wav', nwav, 48000, 2, 160, 'pal', 2, '0xC0', 2.0),
+                    exe=os.path.join(priv, 'DvdAudioEncodeTool.exe'))
+    check(value(lines, 'acm_module') == '1' and value(lines, 'lame_module') == '0',
+          'without lame_enc.dll the ACM MP3 encoder is taken')
+    check(value(lines, 'errors') == '0' and not os.path.exists(nmp3) and os.path.getsize(nwav) > 100000,
+          'the MP3 job is skipped without a report, the next job is written')
+
+    # ---- 200 jobs through Wine's MPEG audio decoder (18-byte format blocks), heap checked
+    many = job('wav', os.path.join(WORK, 'many.wav'), 48000, 2, 128, 'pal', 2, '0xC0', 2.0) + ['--copies', '200']
+    lines, out = tool(['--interval', '1'] + many, env={'WINEDEBUG': 'warn+heap'})
+    check(len([l for l in lines if l.startswith('job')]) == 200, '200 jobs given')
+    heap = [l for l in out.splitlines() if ':heap:' in l]
+    check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0', '200 jobs run')
+    check(not heap, 'no heap complaints under warn+heap: %s' % heap[:3])
+
+    print('\n%d failure(s)' % len(FAILS))
+    return 1 if FAILS else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

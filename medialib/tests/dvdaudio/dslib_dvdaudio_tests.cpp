@@ -1,0 +1,546 @@
+// DVD audio encoder in real graphs under Wine: the DVD source on authored DVD-Video folders,
+// the LPCM, MPEG audio and AC-3 decoders, the audio writer and encoders; the CD audio source
+// on a burned virtual disc. Outside tools check the encoded files in check_dvd_audio.py.
+#include "DvdAudioTestSupport.h"
+
+#include <CdFixture.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace dvdtest;
+
+namespace {
+
+const DWORD kRunMs = 60000;   // bound of any one encoder run in these tests
+
+class DvdAudioEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        HRESULT hr = E_FAIL;
+        encoder = new CDSLibDvdAudioEncoder(&hr);
+        ASSERT_EQ(hr, S_OK);
+        rec.Attach(*encoder);
+    }
+    void TearDown() override
+    {
+        delete encoder;
+        CoUninitialize();
+    }
+    // Starts and waits for the finished callback.
+    void RunAll()
+    {
+        rec.Reset();
+        ASSERT_EQ(encoder->Start(), S_OK);
+        ASSERT_TRUE(rec.WaitFinished(kRunMs)) << "finished callback within " << kRunMs << " ms";
+        ASSERT_EQ(encoder->Stop(), S_FALSE) << "a finished run needs no stop";
+    }
+    static std::vector<unsigned char> Pcm(const std::string& wav, WAVEFORMATEX* fmt = nullptr)
+    {
+        WAVEFORMATEX f = {};
+        std::vector<unsigned char> data;
+        EXPECT_TRUE(WavData(ReadAll(wav), &f, &data)) << wav;
+        if (fmt)
+            *fmt = f;
+        return data;
+    }
+
+    CDSLibDvdAudioEncoder* encoder = nullptr;
+    Recorder rec;
+};
+
+TEST(DvdAudioRecords, ResetCopyAndTotals)
+{
+    DvdAudioSegment s;
+    EXPECT_TRUE(s.m_enabled);
+    EXPECT_FALSE(s.m_excluded);
+    EXPECT_EQ(s.m_title, -1);
+    EXPECT_EQ(s.m_streamIndex, -1);
+    EXPECT_EQ(s.m_streamId, 0);
+    EXPECT_EQ(s.m_start, -1);
+    EXPECT_EQ(s.m_codec.nKind, -1);
+    s.AddChapter(4);
+    s.AddChapter(7);
+    EXPECT_EQ(s.GetChapter(1), 7);
+    EXPECT_EQ(s.GetChapter(2), -1);
+    EXPECT_EQ(s.GetChapter(-1), -1);
+    s.SetSourcePath(nullptr);
+    EXPECT_STREQ(s.GetSourcePath(), "");
+
+    DvdAudioJob j;
+    EXPECT_EQ(j.m_totalDuration, -1);
+    EXPECT_EQ(j.m_quality, 1000);
+    EXPECT_EQ(j.SetOutputPath(nullptr), E_POINTER);
+    struct {
+        int in, want;
+    } clamp[] = {{50, 100}, {100, 100}, {500, 500}, {1000, 1000}, {5000, 1000}};
+    for (auto c : clamp) {
+        j.SetQuality(c.in);
+        EXPECT_EQ(j.m_quality, c.want) << c.in;
+    }
+    DvdAudioSegment a = DvdSegment("x", 0, 0xC0, 2.0), b = DvdSegment("y", 1, 0xC0, 3.0);
+    b.m_start = 10000000;
+    b.m_stop = 40000000;
+    j.AddSegment(a);
+    EXPECT_EQ(j.m_totalDuration, 20000000);
+    j.AddSegment(b);
+    EXPECT_EQ(j.m_totalDuration, 50000000);
+    j.m_tags.SetTag("title", "T");
+    int br = 0, ch = 0, rate = 0;
+    j.SetAudioFormat(192, 2, 48000);
+    j.GetAudioFormat(&br, nullptr, &rate);
+    EXPECT_EQ(br, 192);
+    EXPECT_EQ(rate, 48000);
+
+    // A copy owns its segments and tags.
+    DvdAudioJob copy(j);
+    j.GetSegment(0)->m_title = 9;
+    j.m_tags.SetTag("title", "changed");
+    EXPECT_EQ(copy.GetSegment(0)->m_title, 0);
+    char k[20], v[20];
+    ASSERT_EQ(copy.m_tags.GetTag(k, 0, 20, v, 20), S_OK);
+    EXPECT_STREQ(v, "T");
+    EXPECT_EQ(copy.GetSegment(2), nullptr);
+
+    j.Reset();
+    unsigned n = 1;
+    j.m_tags.GetCount(&n);
+    EXPECT_EQ(n, 0u);
+    j.GetAudioFormat(&br, &ch, &rate);
+    EXPECT_EQ(br, -1);
+    EXPECT_EQ(j.GetSegmentCount(), 2) << "Reset keeps the segments";
+    j.ClearSegments();
+    EXPECT_EQ(j.m_totalDuration, -1);
+}
+
+// The three decoding roads into WAV (the script compares the samples with ffmpeg's).
+TEST_F(DvdAudioEncoderTest, DecodingRoadsWriteWavOfTheSourceFormat)
+{
+    const std::string dir = OutDir("roads");
+    struct Case {
+        const char* name;
+        std::string ifo;
+        int stream;
+        double seconds;
+    } cases[] = {{"lpcm", NtscIfo(), kLpcmStream, 2.0}, {"mp2", PalIfo(), kMp2Stream, 3.0},
+                 {"ac3", PalIfo(), kAc3Stream, 3.0}};
+    for (const Case& c : cases)
+        ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + c.name + ".wav", DvdSegment(c.ifo, 0, c.stream, c.seconds))),
+                  S_OK);
+    RunAll();
+    EXPECT_EQ(rec.Of('e').size(), 0u);
+    ASSERT_EQ(rec.Of('f').size(), 1u);
+    EXPECT_EQ(rec.Of('f')[0].hr, S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WAVEFORMATEX f = {};
+        std::vector<unsigned char> pcm = Pcm(dir + c.name + ".wav", &f);
+        EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(f.nSamplesPerSec, 48000u);
+        EXPECT_EQ(f.nChannels, 2);
+        EXPECT_EQ(f.wBitsPerSample, 16);
+        // All but the final 80 ms of the title (which the DVD source does not deliver).
+        EXPECT_GE(pcm.size(), static_cast<size_t>((c.seconds - 0.2) * 48000 * 4));
+        EXPECT_LE(pcm.size(), static_cast<size_t>(c.seconds * 48000 * 4));
+    }
+}
+
+TEST_F(DvdAudioEncoderTest, CallbacksComeInOrderOnTheWorkerAndRunsRepeat)
+{
+    const std::string dir = OutDir("order");
+    encoder->SetProgressInterval(1);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "a.ogg", DvdSegment(PalIfo(), 1, kMp2Stream, 5.0))), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "b.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    RunAll();
+    EXPECT_EQ(rec.Kinds(), "spf");
+    std::vector<Recorder::Event> p = rec.Of('p');
+    ASSERT_GE(p.size(), 3u);
+    const DWORD worker = rec.Of('s')[0].thread;
+    EXPECT_NE(worker, GetCurrentThreadId());
+    for (const auto& e : rec.events)
+        EXPECT_EQ(e.thread, worker) << e.kind;
+    EXPECT_EQ(rec.Of('f')[0].hr, S_OK);
+    // Progress grows; the last report of each job is its whole; total bytes add up.
+    LONG last = -1;
+    for (const auto& e : p) {
+        EXPECT_GE(e.progress.nProgress, last);
+        last = e.progress.nProgress;
+        EXPECT_EQ(e.progress.nJobCount, 2);
+    }
+    EXPECT_EQ(p.back().progress.nProgress, 1000);
+    EXPECT_EQ(p.back().progress.nJob, 1);
+    EXPECT_EQ(p.back().progress.nSegmentProgress, 1000);
+    EXPECT_STREQ(p.back().progress.szOutputPath, (dir + "b.wav").c_str());
+    EXPECT_STREQ(p.back().progress.szSourcePath, PalIfo().c_str());
+    LONGLONG firstJobBytes = 0;
+    for (const auto& e : p)
+        if (e.progress.nJob == 0)
+            firstJobBytes = e.progress.llJobBytes;
+    EXPECT_GT(firstJobBytes, 0);
+    EXPECT_EQ(p.back().progress.llTotalBytes, firstJobBytes + p.back().progress.llJobBytes);
+    int state = 0;
+    encoder->GetState(&state);
+    EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateDone);
+
+    // A done encoder takes new jobs and runs again; a job without segments (total unknown)
+    // leaves no field of the last run in the record.
+    ASSERT_EQ(encoder->ClearJobs(), S_OK);
+    DvdAudioJob empty;
+    empty.m_outputFormat = OutputFormatWav;
+    empty.SetOutputPath((dir + "empty.wav").c_str());
+    empty.SetAudioFormat(128, 2, 48000);
+    ASSERT_EQ(encoder->AddJob(empty), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "c.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    RunAll();
+    EXPECT_EQ(rec.Kinds(), "spf");
+    p = rec.Of('p');
+    ASSERT_FALSE(p.empty());
+    for (const auto& e : p) {
+        EXPECT_EQ(e.progress.nJobCount, 2);
+        EXPECT_EQ(e.progress.nJob, 1);
+        EXPECT_EQ(e.progress.nProgress, 0) << "total unknown";
+        EXPECT_EQ(e.progress.llTotalBytes, e.progress.llJobBytes) << "the empty job wrote nothing";
+    }
+}
+
+TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
+{
+    EXPECT_EQ(encoder->Start(), E_INVALIDARG);
+    int state = 0;
+    encoder->GetState(&state);
+    EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateIdle);
+    EXPECT_EQ(encoder->Stop(), S_FALSE);
+    EXPECT_EQ(encoder->GetJobCount(nullptr), E_POINTER);
+    EXPECT_EQ(encoder->GetJob(0, nullptr), E_POINTER);
+    DvdAudioJob got;
+    EXPECT_EQ(encoder->GetJob(0, &got), E_INVALIDARG);
+
+    // A refused start: no job runs, no finished callback, and the encoder can start again.
+    const std::string dir = OutDir("guards");
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "r.wav", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
+    rec.startedResult = -1;
+    rec.Reset();
+    ASSERT_EQ(encoder->Start(), S_OK);
+    for (int i = 0; i < 200 && encoder->IsRunning(); ++i)
+        Sleep(10);
+    EXPECT_FALSE(encoder->IsRunning()) << "the refused worker ends within 2 s";
+    EXPECT_EQ(rec.Kinds(), "s");
+    encoder->GetState(&state);
+    EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateIdle);
+    EXPECT_EQ(GetFileAttributesA((dir + "r.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    rec.startedResult = 0;
+    rec.Reset();
+    ASSERT_EQ(encoder->Start(), S_OK);
+    EXPECT_EQ(encoder->Start(), E_ACCESSDENIED);
+    EXPECT_EQ(encoder->AddJob(DvdAudioJob()), E_ACCESSDENIED);
+    EXPECT_EQ(encoder->ClearJobs(), E_ACCESSDENIED);
+    encoder->GetState(&state);
+    EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateRunning);
+    // Stop answers within a second during a run; the finished callback says the run was cut.
+    Sleep(300);
+    const DWORD t0 = GetTickCount();
+    EXPECT_EQ(encoder->Stop(), S_OK);
+    const DWORD stopMs = GetTickCount() - t0;
+    EXPECT_LT(stopMs, 1000u);
+    RecordProperty("stop_ms", static_cast<int>(stopMs));
+    printf("Stop during a run: %lu ms\n", stopMs);
+    ASSERT_TRUE(rec.WaitFinished(0));
+    EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
+    encoder->GetState(&state);
+    EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateDone);
+    EXPECT_EQ(encoder->GetJobCount(nullptr), E_POINTER);
+    int count = 0;
+    EXPECT_EQ(encoder->GetJobCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+}
+
+// Deleting a running encoder ends its worker first (it uses the encoder's members).
+TEST_F(DvdAudioEncoderTest, DeletingARunningEncoderEndsItsWorker)
+{
+    const std::string dir = OutDir("delete");
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "d.ogg", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
+    rec.Reset();
+    ASSERT_EQ(encoder->Start(), S_OK);
+    Sleep(300);
+    const DWORD t0 = GetTickCount();
+    delete encoder;
+    encoder = nullptr;
+    const DWORD deleteMs = GetTickCount() - t0;
+    EXPECT_LT(deleteMs, 1000u);
+    printf("Delete during a run: %lu ms\n", deleteMs);
+    ASSERT_TRUE(rec.WaitFinished(0)) << "the finished callback came before the delete returned";
+    EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
+}
+
+TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
+{
+    const std::string dir = OutDir("failures");
+    // Job 0: WMA (no encoder here), job 1: an unknown format: both skipped without a report.
+    // Job 2: a title outside the disc, then a good segment: one report, both skipped.
+    // Job 3: written.
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWma, dir + "0.wma", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(CLSID_NULL, dir + "1.xyz", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    DvdAudioJob bad = Job(OutputFormatWav, dir + "2.wav", DvdSegment(PalIfo(), 7, kMp2Stream, 2.0));
+    bad.GetSegment(0)->m_reserved = 42;
+    bad.AddSegment(DvdSegment(PalIfo(), 2, kMp2Stream, 2.0));
+    ASSERT_EQ(encoder->AddJob(bad), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "3.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    RunAll();
+    std::vector<Recorder::Event> errors = rec.Of('e');
+    ASSERT_EQ(errors.size(), 1u);
+    const DvdAudioError& e = errors[0].error;
+    EXPECT_TRUE(FAILED(e.hr));
+    EXPECT_STREQ(e.szMessage, "Can't open segments source part segment...");
+    EXPECT_STRNE(e.szErrorText, "");
+    EXPECT_STREQ(e.szOutputPath, (dir + "2.wav").c_str());
+    EXPECT_STREQ(e.szSourcePath, PalIfo().c_str());
+    EXPECT_EQ(e.nJob, 2);
+    EXPECT_EQ(e.nSegment, 0);
+    EXPECT_EQ(e.bDvd, 1);
+    EXPECT_EQ(e.nTitle, 7);
+    EXPECT_EQ(e.nReserved, 42);
+    EXPECT_EQ(rec.Of('f')[0].hr, S_OK);
+    for (const char* name : {"0.wma", "1.xyz"})
+        EXPECT_EQ(GetFileAttributesA((dir + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    EXPECT_GT(Pcm(dir + "3.wav").size(), 48000u * 4);
+
+    // An error callback answering -1 ends the run after the failing segment.
+    ASSERT_EQ(encoder->ClearJobs(), S_OK);
+    ASSERT_EQ(encoder->AddJob(bad), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "4.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
+    rec.errorResult = -1;
+    RunAll();
+    EXPECT_EQ(rec.Kinds(), "sef");
+    EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
+    EXPECT_EQ(GetFileAttributesA((dir + "4.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // An enabled segment of an unknown kind ends the whole run.
+    ASSERT_EQ(encoder->ClearJobs(), S_OK);
+    DvdAudioJob odd = Job(OutputFormatWav, dir + "5.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0));
+    odd.GetSegment(0)->m_sourceKind = DSLIB_SOURCEKIND_MP4;
+    ASSERT_EQ(encoder->AddJob(odd), S_OK);
+    rec.errorResult = 0;
+    RunAll();
+    EXPECT_EQ(rec.Kinds(), "sf");
+    EXPECT_EQ(rec.Of('f')[0].hr, E_INVALIDARG);
+}
+
+TEST_F(DvdAudioEncoderTest, RefusedFormatFallsBackTo128kStereo48k)
+{
+    const std::string dir = OutDir("refused");
+    // A job whose format was never set: the encoders refuse it.
+    for (const GUID& format : {OutputFormatOgg, OutputFormatMp3})
+        ASSERT_EQ(encoder->AddJob(Job(format, dir + (format == OutputFormatOgg ? "x.ogg" : "x.mp3"),
+                                      DvdSegment(PalIfo(), 2, kMp2Stream, 2.0), -1, -1, -1)),
+                  S_OK);
+    RunAll();
+    EXPECT_EQ(rec.Of('e').size(), 0u);
+    std::vector<Recorder::Event> p = rec.Of('p');
+    for (unsigned j = 0; j < 2; ++j) {
+        SCOPED_TRACE(j);
+        DvdAudioJob job;
+        ASSERT_EQ(encoder->GetJob(j, &job), S_OK);
+        int br = 0, ch = 0, rate = 0;
+        job.GetAudioFormat(&br, &ch, &rate);
+        EXPECT_EQ(br, 128);
+        EXPECT_EQ(ch, 2);
+        EXPECT_EQ(rate, 48000);
+        int reports = 0;
+        for (const auto& e : p) {
+            if (e.progress.nJob != static_cast<LONG>(j))
+                continue;
+            ++reports;
+            EXPECT_EQ(e.progress.nBitrate, 128);
+            EXPECT_EQ(e.progress.nChannels, 2);
+            EXPECT_EQ(e.progress.nSampleRate, 48000);
+        }
+        EXPECT_GT(reports, 0);
+    }
+    EXPECT_GT(ReadAll(dir + "x.ogg").size(), 4000u);
+    EXPECT_GT(ReadAll(dir + "x.mp3").size(), 4000u);
+}
+
+TEST_F(DvdAudioEncoderTest, ProgressIntervalPacesTheReports)
+{
+    const std::string dir = OutDir("interval");
+    encoder->SetProgressInterval(3);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "l.ogg", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
+    RunAll();
+    std::vector<Recorder::Event> p = rec.Of('p');
+    ASSERT_GE(p.size(), 5u);
+    // Every gap but the last (the end of the run comes when it comes): none shorter than the
+    // interval allows, and typically the interval (a loaded machine may stretch a few).
+    std::vector<DWORD> gaps;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        gaps.push_back(p[i].tick - p[i - 1].tick);
+        EXPECT_GE(gaps.back(), 250u) << i;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const DWORD median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 200u);
+    EXPECT_LE(median, 400u);
+    // The segment's progress moves during the run, not only at its end.
+    EXPECT_GT(p[p.size() / 2].progress.nSegmentProgress, 0);
+    EXPECT_LT(p[p.size() / 2].progress.nSegmentProgress, 1000);
+}
+
+// The error callback shows a box owned by a window of this thread while this thread stops
+// the encoder: the box comes up, is answered, and Stop returns.
+TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
+{
+    HWND owner = CreateWindowA("STATIC", "DvdAudioOwner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    rec.errorBoxOwner = owner;
+    const std::string dir = OutDir("box");
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "a.wav", DvdSegment(PalIfo(), 9, kMp2Stream, 2.0))), S_OK);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "b.wav", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
+    rec.Reset();
+    ASSERT_EQ(encoder->Start(), S_OK);
+    // Serve this thread's messages until the box is up (the worker needs them to show it).
+    HWND box = nullptr;
+    for (DWORD t0 = GetTickCount(); !box && GetTickCount() - t0 < 10000;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        box = FindWindowA("#32770", "DvdAudioTestError");
+        if (!box)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    ASSERT_NE(box, nullptr) << "error box within 10 s";
+    // Answered "No" 300 ms after Stop began.
+    HANDLE answer = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            Sleep(300);
+            PostMessageA(static_cast<HWND>(p), WM_COMMAND, IDNO, 0);
+            return 0;
+        },
+        box, 0, nullptr);
+    // A stop that deadlocks fails the program at once instead of hanging it.
+    HANDLE watchdog = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            Sleep(15000);
+            fprintf(stderr, "Stop did not return within 15 s while the error box was up\n");
+            fflush(stderr);
+            ExitProcess(3);
+        },
+        nullptr, 0, nullptr);
+    const DWORD t0 = GetTickCount();
+    EXPECT_EQ(encoder->Stop(), S_OK);
+    const DWORD spent = GetTickCount() - t0;
+    TerminateThread(watchdog, 0);
+    CloseHandle(watchdog);
+    WaitForSingleObject(answer, 5000);
+    CloseHandle(answer);
+    EXPECT_GE(spent, 250u) << "Stop waited for the answer";
+    EXPECT_LT(spent, 5000u);
+    EXPECT_FALSE(IsWindow(box));
+    ASSERT_TRUE(rec.WaitFinished(0));
+    EXPECT_EQ(rec.Of('f')[0].hr, S_FALSE);
+    EXPECT_EQ(GetFileAttributesA((dir + "b.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    DestroyWindow(owner);
+}
+
+// The calls of the DVD conversion form, in its order: stop, clear, one job per output file
+// (reset, tags, format, quality, kind, path, one segment), count, start; callbacks once.
+TEST_F(DvdAudioEncoderTest, ConversionFormSequence)
+{
+    const std::string dir = OutDir("form");
+    rec.Reset();
+    EXPECT_EQ(encoder->Stop(), S_FALSE);
+    EXPECT_EQ(encoder->ClearJobs(), S_OK);
+    DvdAudioJob job;
+    DvdAudioSegment seg;
+    const char* tags[][2] = {{"title", "Titel 1"}, {"artist", "K\xfcnstler"}, {"album", "Album"}, {"year", "2024"},
+                             {"comment", "Kommentar"}};
+    for (int chapter = 0; chapter < 2; ++chapter) {
+        job.Reset();
+        job.ClearSegments();
+        job.m_tags.Clear();
+        for (auto& t : tags)
+            job.m_tags.SetTag(t[0], t[1]);
+        job.SetAudioFormat(128, 2, 48000);
+        job.m_qualityFlag = 1;
+        job.SetQuality(700);
+        job.m_outputFormat = OutputFormatOgg;
+        job.SetOutputPath((dir + "0" + std::to_string(chapter + 1) + "-Titel.ogg").c_str());
+        seg.Reset();
+        seg.SetSourcePath(PalIfo().c_str());
+        seg.m_sourceKind = DSLIB_SOURCEKIND_DVD;
+        seg.m_title = 0;
+        seg.m_streamId = kMp2Stream;
+        seg.m_start = chapter * 10000000LL;
+        seg.m_stop = seg.m_start + 10000000LL;
+        seg.AddChapter(chapter);
+        job.AddSegment(seg);
+        DvdAudioJob copy;
+        copy.Copy(job);
+        EXPECT_EQ(encoder->AddJob(copy), S_OK);
+    }
+    int count = 0;
+    ASSERT_EQ(encoder->GetJobCount(&count), S_OK);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(encoder->Start(), S_OK);
+    ASSERT_TRUE(rec.WaitFinished(kRunMs));
+    EXPECT_EQ(rec.Kinds(), "spf");
+    EXPECT_EQ(rec.Of('f')[0].hr, S_OK);
+    for (int chapter = 0; chapter < 2; ++chapter) {
+        std::vector<unsigned char> file = ReadAll(dir + "0" + std::to_string(chapter + 1) + "-Titel.ogg");
+        ASSERT_GT(file.size(), 4000u);
+        EXPECT_EQ(memcmp(file.data(), "OggS", 4), 0);
+    }
+}
+
+// Two CD tracks into one WAV: exactly both tracks' PCM, joined. A chapter list longer than
+// the disc's track count is reported.
+TEST_F(DvdAudioEncoderTest, CdSegmentsJoinBitExact)
+{
+    std::string error;
+    const cdtest::Disc& disc = cdtest::TheDisc(&error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::string folder;
+    for (wchar_t c : disc.folder)
+        folder += static_cast<char>(c);
+    auto cd = [&](int track) {
+        DvdAudioSegment s;
+        char name[16];
+        sprintf(name, "Track%02d.cda", track + 1);
+        s.SetSourcePath((folder + name).c_str());
+        s.m_sourceKind = DSLIB_SOURCEKIND_AUDIOCD;
+        s.AddChapter(track);
+        s.m_start = 0;
+        s.m_stop = static_cast<LONGLONG>(disc.track[track].size()) * 10000000 / (44100 * 4);
+        return s;
+    };
+    const std::string dir = OutDir("cd");
+    DvdAudioJob job = Job(OutputFormatWav, dir + "cd.wav", cd(0), 44100, 2);
+    job.AddSegment(cd(2));
+    ASSERT_EQ(encoder->AddJob(job), S_OK);
+    DvdAudioSegment tooMany = cd(1);
+    for (int i = 0; i < 3; ++i)
+        tooMany.AddChapter(i);
+    ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "bad.wav", tooMany, 44100, 2)), S_OK);
+    RunAll();
+    WAVEFORMATEX f = {};
+    std::vector<unsigned char> pcm = Pcm(dir + "cd.wav", &f);
+    EXPECT_EQ(f.nSamplesPerSec, 44100u);
+    EXPECT_EQ(f.nChannels, 2);
+    std::vector<unsigned char> want = disc.track[0];
+    want.insert(want.end(), disc.track[2].begin(), disc.track[2].end());
+    EXPECT_EQ(pcm.size(), want.size());
+    EXPECT_TRUE(pcm == want) << "bytes equal both tracks joined";
+    std::vector<Recorder::Event> errors = rec.Of('e');
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error.hr, E_INVALIDARG);
+    EXPECT_EQ(errors[0].error.bDvd, 0);
+    EXPECT_STREQ(errors[0].error.szMessage, "Can't open segments source part segment...");
+}
+
+} // namespace
