@@ -3,12 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "KWFTrace.h"
-#include "OptavoChunkWriter.h"
 
 namespace Optavo {
 
@@ -795,33 +793,8 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
     text.Format(fmt, file.GetString());
     ReportMessage(text, 1);
   }
-  std::unique_ptr<ChunkWriter> writer;
-  try {
-    writer = std::make_unique<ChunkWriter>(out);
-  } catch (...) {
-    discard();
-    ReportMessageId(30061, 1);
-    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_OUTOFMEMORY);
-  }
 
-  // A failed write: the system's text for the error, reported, and the file removed.
-  auto writeFailed = [&](DWORD err) {
-    if (err == ERROR_SUCCESS) err = ERROR_HANDLE_DISK_FULL;  // short write
-    char* sys = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&sys), 0, nullptr);
-    CString prefix, text;
-    prefix.LoadString(30062);
-    text.Format("%s %s", prefix.GetString(), sys ? sys : "");
-    ReportMessage(text, 2);
-    if (sys) LocalFree(sys);
-    return HRESULT_FROM_WIN32(err);
-  };
-
-  // Chunks alternate between the two halves of the buffer; the writer thread writes one
-  // while the next is read.
   double last = 0.0;
-  int half = 0;
   for (;;) {
     if (total != 0) {
       const double percent = static_cast<double>(total - remaining) * 100.0 / static_cast<double>(total);
@@ -831,45 +804,41 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
       }
     }
     if (remaining == 0) {
-      DWORD err = 0;
-      if (!writer->Drain(&err)) {
-        const HRESULT hr = writeFailed(err);
-        writer.reset();
-        discard();
-        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
-      }
-      writer.reset();
       ReportProgress(100.0, 0);
       if (!CloseHandle(out)) {
-        err = GetLastError();
+        const DWORD err = GetLastError();
         DeleteFileA(file);
         return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err ? err : ERROR_WRITE_FAULT));
       }
       return S_OK;
     }
     if (m_pActiveOp && m_pActiveOp->IsCancelled()) {
-      writer.reset();
       discard();
       return kCancelled;
     }
     const DWORD chunk = static_cast<DWORD>(remaining < 0x10000 ? remaining : 0x10000);
-    BYTE* area = buffer.data() + half * 0x10000;
-    if (!ReadImageBlocks(chunk, area)) {
-      writer.reset();
+    if (!ReadImageBlocks(chunk, buffer.data())) {
       discard();
       // An abort through the task ends the read with an error: that is a cancel.
       if (m_pActiveOp && m_pActiveOp->IsCancelled()) return kCancelled;
       ReportMessageId(30061, 1);
       return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
     }
-    DWORD err = 0;
-    if (!writer->Submit(area, chunk, &err)) {
-      const HRESULT hr = writeFailed(err);
-      writer.reset();
+    DWORD written = 0;
+    if (!WriteFile(out, buffer.data(), chunk, &written, nullptr) || written != chunk) {
+      DWORD err = GetLastError();
+      if (err == ERROR_SUCCESS) err = ERROR_HANDLE_DISK_FULL;  // short write
+      char* sys = nullptr;
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&sys), 0, nullptr);
+      CString prefix, text;
+      prefix.LoadString(30062);
+      text.Format("%s %s", prefix.GetString(), sys ? sys : "");
+      ReportMessage(text, 2);
+      if (sys) LocalFree(sys);
       discard();
-      return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
+      return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err));
     }
-    half ^= 1;
     remaining -= chunk;
   }
 }

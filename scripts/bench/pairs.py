@@ -39,7 +39,7 @@ def wineserver_pids():
             continue
         try:
             with open("/proc/%s/comm" % pid) as f:
-                if f.read().strip() != "wineserver":
+                if not f.read().strip().startswith("wineserver"):
                     continue
             if os.readlink("/proc/%s/cwd" % pid).endswith(tag):
                 pids.append(int(pid))
