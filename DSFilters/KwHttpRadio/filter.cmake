@@ -9,7 +9,7 @@ dshow_filter_module(KwHttpRadio SOURCES src/KwHttpRadioFilter.cpp LIBS KwHttpRad
 sv_add_test(KwHttpRadio_reader_protocol_tests SOURCES tests/reader_protocol_test.cpp LIBS KwHttpRadioReader)
 
 # Run by reader_station.sh, which starts the stations first.
-add_executable(KwHttpRadio_station_tests tests/reader_station_test.cpp)
+add_executable(KwHttpRadio_station_tests tests/reader_station_test.cpp tests/reader_rates_test.cpp)
 target_link_libraries(KwHttpRadio_station_tests PRIVATE dshowbase strmiids psapi GTest::gtest_main)
 target_include_directories(KwHttpRadio_station_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 add_dependencies(KwHttpRadio_station_tests KwHttpRadio)

@@ -630,6 +630,46 @@ TEST(DvdVobAccess, TruncatedMiddleFileFailsCleanly) {
     EXPECT_EQ(v.DenseTotal(), 0);
 }
 
+#if defined(_WIN32)
+// Under Wine a file cannot be cut short while the reader holds it open (the share mode
+// forbids writers), so the short read comes from a file that promises more than it gives:
+// a kernel attribute file reports a size of a page and reads a few bytes. A read across its
+// end must fail instead of taking the next file's bytes too early.
+TEST(DvdVobAccess, ShortReadOfAMiddleFileFailsUnderWine) {
+    const char* attr = "Z:\\sys\\devices\\system\\cpu\\online";
+    CDPFileIO32 probe;
+    if (FAILED(probe.Open(attr, GENERIC_READ)) || probe.Size64() != 4096)
+        GTEST_SKIP() << "no kernel attribute file of one page at " << attr;
+    char small[64];
+    int32_t have = 0;
+    ASSERT_TRUE(SUCCEEDED(probe.ReadAt(0, 64, small, &have)));
+    ASSERT_LT(have, 64) << "the attribute file reads short";
+    probe.Close();
+
+    std::string dir = Folder("shortread");
+    ASSERT_TRUE(WriteVob(dir + VtsName(1, 1), 0, 10, {}));
+    ASSERT_TRUE(WriteVob(dir + VtsName(1, 3), 20, 10, {}));
+    CDPMultiFileReader files;
+    ASSERT_EQ(files.AddFile((dir + VtsName(1, 1)).c_str()), S_OK);
+    ASSERT_EQ(files.AddFile(attr), S_OK);
+    ASSERT_EQ(files.AddFile((dir + VtsName(1, 3)).c_str()), S_OK);
+    ASSERT_EQ(files.Open(), S_OK);
+    ASSERT_EQ(files.TotalSize(), 22 * 2048);
+    std::vector<uint8_t> buf(4 * 2048);
+    int32_t got = -1;
+    // From the first file into the short one, and from the short one into the third.
+    EXPECT_EQ(files.Read(9 * 2048, buf.data(), int32_t(buf.size()), &got), E_FAIL);
+    EXPECT_EQ(got, 0);
+    got = -1;
+    EXPECT_EQ(files.Read(11 * 2048, buf.data(), int32_t(buf.size()), &got), E_FAIL);
+    EXPECT_EQ(got, 0);
+    // Reads that end in a whole file still work: the third file's first sector.
+    ASSERT_EQ(files.Read(12 * 2048, buf.data(), 2048, &got), S_OK);
+    EXPECT_EQ(got, 2048);
+    EXPECT_EQ(buf[2], 20);
+}
+#endif
+
 TEST(DvdVobAccess, FileLayer) {
     std::string dir = Folder("fileio");
     CDPFileIO32 f;

@@ -385,6 +385,88 @@ TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
     g.control->Stop();
 }
 
+// The last packet of a title may end exactly where the title ends (no padding after it): the
+// demultiplexer's last window is final then and the packet is delivered whole. The fixture is
+// the PAL folder whose last pack (the end of its third title) is made an AC-3 packet without a
+// time stamp that fills the pack; its payload is a pattern the AC-3 pin must end with.
+TEST_F(DvdSource, LastPacketEndingAtTheTitlesEndIsDelivered)
+{
+    const std::wstring srcW = Fixture("pal/VIDEO_TS");
+    const std::wstring dstW = Fixture("palfinal/VIDEO_TS");
+    const std::string src(srcW.begin(), srcW.end()), dst(dstW.begin(), dstW.end());
+    const std::string top = dst.substr(0, dst.rfind('\\'));
+    CreateDirectoryA(top.c_str(), NULL);
+    CreateDirectoryA(dst.c_str(), NULL);
+    CreateDirectoryA((top + "\\out").c_str(), NULL);
+    for (const char* f : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
+        ASSERT_TRUE(CopyFileA((src + "\\" + f).c_str(), (dst + "\\" + f).c_str(), FALSE)) << f;
+    const std::string vob = dst + "\\VTS_01_1.VOB";
+    FILE* fv = fopen(vob.c_str(), "r+b");
+    ASSERT_TRUE(fv != NULL);
+    ASSERT_EQ(0, _fseeki64(fv, -2048, SEEK_END));
+    BYTE pack[2048];
+    ASSERT_EQ(1u, fread(pack, sizeof pack, 1, fv));
+    // Keep the pack header; one AC-3 packet (stream 0x80) without a time stamp up to the
+    // pack's end.
+    ASSERT_EQ(0xBA, pack[3]);
+    const int first = 14 + (pack[13] & 7);
+    const int payload = first + 13;
+    const int len = 2048 - first - 6;
+    const BYTE head[13] = {0, 0, 1, 0xBD, BYTE(len >> 8), BYTE(len), 0x81, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00};
+    memcpy(pack + first, head, sizeof head);
+    const int count = 2048 - payload;
+    for (int i = 0; i < count; ++i)
+        pack[payload + i] = BYTE(0xC3 ^ (i * 7));
+    ASSERT_EQ(0, _fseeki64(fv, -2048, SEEK_END));
+    ASSERT_EQ(1u, fwrite(pack, sizeof pack, 1, fv));
+    fclose(fv);
+
+    // The streams of a title end at its playing time (less 80 ms); the title is made 5 s long
+    // in its cell and chain, so that no stream has ended when the last pack comes.
+    const std::string ifo = dst + "\\VTS_01_0.IFO";
+    FILE* fi = fopen(ifo.c_str(), "r+b");
+    ASSERT_TRUE(fi != NULL);
+    std::vector<BYTE> nav(12288);
+    nav.resize(fread(nav.data(), 1, nav.size(), fi));
+    auto be16 = [&](size_t at) { return at + 2 <= nav.size() ? size_t(nav[at] << 8 | nav[at + 1]) : 0; };
+    auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+    const size_t chains = be32(0xCC) * 2048;
+    ASSERT_GE(be16(chains), 3u);
+    const size_t chain = chains + be32(chains + 8 + 2 * 8 + 4);
+    const size_t cells = chain + be16(chain + 0xE8);
+    ASSERT_EQ(1, nav[chain + 3]) << "one cell in the third title";
+    ASSERT_LT(cells + 24, nav.size());
+    for (size_t time : {chain + 4, cells + 4}) {
+        ASSERT_EQ(0x02, nav[time + 2]) << "a title of 2 s";
+        nav[time + 2] = 0x05;
+    }
+    ASSERT_EQ(0, fseek(fi, 0, SEEK_SET));
+    ASSERT_EQ(nav.size(), fwrite(nav.data(), 1, nav.size(), fi));
+    fclose(fi);
+
+    ASSERT_EQ(S_OK, g.Load(Fixture("palfinal/VIDEO_TS/VIDEO_TS.IFO")));
+    IDvdPlusControls2* c = Controls();
+    ASSERT_EQ(S_OK, c->SelectTitle(2));
+    ASSERT_EQ(S_OK, c->ApplySelection());
+    c->Release();
+    ASSERT_EQ(S_OK, g.ConnectAll(top + "\\out", false, "a"));
+    long code = 0;
+    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    EXPECT_EQ(EC_COMPLETE, code);
+    FILE* fo = fopen((top + "\\out\\80.bin").c_str(), "rb");
+    ASSERT_TRUE(fo != NULL);
+    std::vector<BYTE> data;
+    BYTE buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, fo)) > 0;)
+        data.insert(data.end(), buf, buf + n);
+    fclose(fo);
+    ASSERT_GE(data.size(), size_t(count));
+    int same = 0;
+    for (int i = 0; i < count; ++i)
+        same += data[data.size() - count + i] == BYTE(0xC3 ^ (i * 7));
+    EXPECT_EQ(count, same) << "the title's last packet (ending at the title's end) was not delivered whole";
+}
+
 TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
 {
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));

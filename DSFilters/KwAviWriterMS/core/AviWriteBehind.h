@@ -1,7 +1,8 @@
 // The write-behind buffer of the AVI writer's file layers, shared by the platform
-// implementations: writes gather in a 1 MiB buffer; a write that does not fit flushes it
-// first, and a write as large as the buffer goes to the file directly. The platform part
-// supplies the raw write at the file's position.
+// implementations: small writes (chunk headers, index entries, sound) gather in a 1 MiB
+// buffer; a write that does not fit flushes it first. A large write (a video frame) is not
+// copied: what the buffer holds goes out first, then the write goes to the file straight
+// from the caller's memory. The platform part supplies the raw write at the file's position.
 #pragma once
 #include "AviFileIo.h"
 
@@ -11,13 +12,16 @@
 class AviWriteBehindIo : public AviFileIo {
 public:
     static constexpr size_t kBufferSize = 1 << 20;
+    // From this size on a write goes to the file directly (copying it would cost more than
+    // the extra system call).
+    static constexpr size_t kDirectSize = 64 << 10;
 
     bool write(const void* data, size_t size) override
     {
         if (!isOpen())
             return failNotOpen();
         const char* p = static_cast<const char*>(data);
-        if (m_used + size <= m_buf.size()) {
+        if (size < kDirectSize && m_used + size <= m_buf.size()) {
             memcpy(m_buf.data() + m_used, p, size);
             m_used += size;
             m_pos += size;
@@ -25,7 +29,7 @@ public:
         }
         if (!flush())
             return false;
-        if (size < m_buf.size()) {
+        if (size < kDirectSize) {
             memcpy(m_buf.data(), p, size);
             m_used = size;
             m_pos += size;

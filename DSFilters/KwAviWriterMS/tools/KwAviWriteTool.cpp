@@ -238,10 +238,11 @@ int CmdSynth(const char* out, int width, int height, long long frames, const Opt
     const DWORD frameBytes = DWORD(width * height * 2);
     producers.emplace_back([=] {
         // A pool of samples, as an allocator would hand them out: one is reused once the
-        // writer has released it.
+        // writer has released it. 16 frames, the order of an upstream allocator's count (a
+        // larger pool only measures this tool's own memory).
         std::vector<FakeMediaSample*> pool;
         std::vector<BYTE> init(frameBytes);
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 16; ++i)
             pool.push_back(new FakeMediaSample(init.data(), long(frameBytes), true, 0, true, 0, true));
         size_t next = 0;
         for (long long i = 0; i < frames; ++i) {

@@ -529,14 +529,18 @@ void CHttpOggVorbisDecoder::SynthesizePacket(ogg_packet& packet)
     while ((samples = vorbis_synthesis_pcmout(&m_dsp, &pcm)) > 0)
     {
         const int n = std::min(samples, m_samplesPerConversion);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                conversion[i * channels + c] = ToPcm16(pcm[c][i]);
+        // While the output is active the samples are interleaved straight into the PCM
+        // block; otherwise into the conversion area, and only the link's count goes on.
+        int16_t* to = conversion;
         if (m_outputActive)
         {
-            const uint8_t* from = reinterpret_cast<const uint8_t*>(conversion);
-            m_pcm.insert(m_pcm.end(), from, from + size_t(n) * channels * 2);
+            const size_t at = m_pcm.size();
+            m_pcm.resize(at + size_t(n) * channels * 2);
+            to = reinterpret_cast<int16_t*>(m_pcm.data() + at);
         }
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                to[i * channels + c] = ToPcm16(pcm[c][i]);
         m_linkSamples += n;
         vorbis_synthesis_read(&m_dsp, n);
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A small scripted ICY station on 127.0.0.1 for the faults a real server never makes.
 
-    reader_icy_server.py <port-file> <stream.mp3>
+    reader_icy_server.py <port-file> <stream.mp3> [<name>=<file> ...]
 
 Binds a free port, writes it to <port-file>, and serves each connection by the first
 part of its request path:
@@ -13,6 +13,8 @@ part of its request path:
   /close/<n>            ICY 200, then closes after n audio bytes
   /pause/<n>/<ms>       ICY 200, n audio bytes at once, nothing for ms milliseconds,
                         then the rest of the file
+  /steps/<name>/<ms>    ICY 200 alone, then the named file in pieces of 4096 bytes, a
+                        pause of ms milliseconds before each piece (one piece per read)
   /icy401 /icy400       ICY error replies
   /html                 an HTML page with HTTP/1.1 200
   /redirect             HTTP 302 to /ok/8192/2
@@ -26,6 +28,7 @@ import threading
 import time
 
 stream = b""
+files = {}
 TITLES = ["Artist One - Song A", "Artist Two - Song B", "Artist Three - Song C"]
 
 
@@ -104,6 +107,13 @@ def serve(conn):
             conn.sendall(icy_header(0) + stream[:n])
             time.sleep(ms / 1000.0)
             send_paced(conn, stream[n:])
+        elif kind == "steps":
+            data = files[parts[1]]
+            ms = int(parts[2]) if len(parts) > 2 else 250
+            conn.sendall(icy_header(0))
+            for at in range(0, len(data), 4096):
+                time.sleep(ms / 1000.0)
+                conn.sendall(data[at:at + 4096])
         elif kind == "icy401":
             conn.sendall(b"ICY 401 Service Unavailable\r\n\r\n")
         elif kind == "icy400":
@@ -138,6 +148,10 @@ def main():
     port_file, source = sys.argv[1], sys.argv[2]
     with open(source, "rb") as f:
         stream = f.read()
+    for arg in sys.argv[3:]:
+        name, path = arg.split("=", 1)
+        with open(path, "rb") as f:
+            files[name] = f.read()
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     srv.bind(("127.0.0.1", 0))

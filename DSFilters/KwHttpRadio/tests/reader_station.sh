@@ -54,16 +54,28 @@ for i in 1 2; do
 done
 cat mono1.ogg mono2.ogg > mono.ogg
 oggdec -Q -R -o source_ogg.raw chain.ogg
+# Other bitrates for the acceptance and buffer tests: 256 and 320 kbit/s (48 kHz), and
+# 32 kbit/s noise, whose every 4 KiB read decodes to more than half a second of sound.
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=500:duration=6,volume=0.4" -ar 44100 -ac 2 \
+  -b:a 256k -write_xing 0 -id3v2_version 0 s256.mp3 || fail "source 256k"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=700:duration=6,volume=0.4" -ar 48000 -ac 2 \
+  -b:a 320k -write_xing 0 -id3v2_version 0 s320.mp3 || fail "source 320k"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "anoisesrc=d=20:a=0.4:seed=5:color=pink" -ar 44100 -ac 2 \
+  -b:a 32k -write_xing 0 -id3v2_version 0 n32.mp3 || fail "source 32k"
+ffmpeg -nostdin -loglevel error -y -i n32.mp3 -f s16le -ac 2 -ar 44100 n32.raw
 
 # ---- scripted ICY server ------------------------------------------------------------
-python3 "$here/reader_icy_server.py" "$work/fault.port" source.mp3 &
+python3 "$here/reader_icy_server.py" "$work/fault.port" source.mp3 s256=s256.mp3 s320=s320.mp3 n32=n32.mp3 &
 pids+=($!)
 
 # ---- icecast2 -----------------------------------------------------------------------
-start_icecast 4 || fail "icecast2 did not start"
+start_icecast 5 || fail "icecast2 did not start"
 port=$icecast_port
 ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i source.mp3 -c copy -content_type audio/mpeg -f mp3 \
   "icecast://source:srcpw@127.0.0.1:$port/radio.mp3" > log/ffmpeg.out 2>&1 &
+pids+=($!)
+ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i s320.mp3 -c copy -content_type audio/mpeg -f mp3 \
+  "icecast://source:srcpw@127.0.0.1:$port/radio320.mp3" > log/ffmpeg320.out 2>&1 &
 pids+=($!)
 # Ogg files sent at their own pace with the source protocol (HTTP PUT): the chain, and
 # the mono title.
@@ -104,6 +116,8 @@ export SV_RADIO_FAULT="http://127.0.0.1:$(cat "$work/fault.port")"
 export SV_RADIO_MP3="http://127.0.0.1:$port/radio.mp3"
 export SV_RADIO_OGG="http://127.0.0.1:$port/radio.ogg"
 export SV_RADIO_OGG_MONO="http://127.0.0.1:$port/mono.ogg"
+export SV_RADIO_MP3_48K="http://127.0.0.1:$port/radio320.mp3"
+export SV_RADIO_N32_REF=$(winpath n32.raw)
 export SV_RADIO_MP3_REF=$(winpath source_mp3.raw)
 export SV_RADIO_OGG_REF=$(winpath source_ogg.raw)
 export SV_RADIO_OUT=$(winpath out)

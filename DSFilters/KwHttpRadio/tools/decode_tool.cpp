@@ -30,6 +30,20 @@ bool ReadFile(const char* path, std::vector<uint8_t>& data)
 
 constexpr size_t kChunk = 4096;
 
+// Where the decoded sound goes: written block by block (a whole-process timing then sees
+// the decoder's copies, not a growing buffer's), or only counted.
+struct Output
+{
+    FILE* file = nullptr;
+    size_t bytes = 0;
+    void Put(const std::vector<uint8_t>& block)
+    {
+        if (file && !block.empty())
+            std::fwrite(block.data(), 1, block.size(), file);
+        bytes += block.size();
+    }
+};
+
 // Time spent decoding chunks (set-up and probing excluded), for the benchmark.
 double g_decodeSeconds = 0;
 
@@ -44,7 +58,7 @@ double Now()
 }
 
 // Decodes the whole file; returns the PCM and the output format.
-bool DecodeMp3(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+bool DecodeMp3(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 {
     StubInfo info;
     Mp3FrameInfo frame;
@@ -68,7 +82,7 @@ bool DecodeMp3(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVE
     for (size_t off = 0; off < data.size(); off += kChunk)
     {
         dec.Convert(data.data() + off, std::min(kChunk, data.size() - off), block);
-        pcm.insert(pcm.end(), block.begin(), block.end());
+        pcm.Put(block);
     }
     g_decodeSeconds += Now() - t0;
     return true;
@@ -84,7 +98,7 @@ void PrintComments(StubInfo& info)
 
 // Probes the chunks as format detection collects them, then decodes the stream from its
 // start in chunks.
-bool DecodeOgg(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+bool DecodeOgg(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 {
     StubInfo info;
     CHttpOggVorbisDecoder dec(&info);
@@ -122,12 +136,12 @@ bool DecodeOgg(const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVE
         if (dec.TakeNewComments())
             PrintComments(info);
         dec.ReleasePages();   // the reader hands the cut pages to the saver after each chunk
-        pcm.insert(pcm.end(), block.begin(), block.end());
+        pcm.Put(block);
     }
     return true;
 }
 
-bool Decode(const std::string& kind, const std::vector<uint8_t>& data, std::vector<uint8_t>& pcm, WAVEFORMATEX& fmt)
+bool Decode(const std::string& kind, const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 {
     if (kind == "mp3")
         return DecodeMp3(data, pcm, fmt);
@@ -147,7 +161,6 @@ int main(int argc, char** argv)
         if (!ReadFile(argv[3], data))
             return 2;
         const double minSeconds = argc > 4 ? std::atof(argv[4]) : 3.0;
-        SetThreadAffinityMask(GetCurrentThread(), 1);
         LARGE_INTEGER freq, t0, t1;
         QueryPerformanceFrequency(&freq);
         QueryPerformanceCounter(&t0);
@@ -155,11 +168,11 @@ int main(int argc, char** argv)
         int runs = 0;
         do
         {
-            std::vector<uint8_t> pcm;
+            Output pcm;
             WAVEFORMATEX fmt{};
             if (!Decode(argv[2], data, pcm, fmt))
                 return 1;
-            audio += double(pcm.size()) / fmt.nAvgBytesPerSec;
+            audio += double(pcm.bytes) / fmt.nAvgBytesPerSec;
             ++runs;
             QueryPerformanceCounter(&t1);
             elapsed = double(t1.QuadPart - t0.QuadPart) / freq.QuadPart;
@@ -178,23 +191,24 @@ int main(int argc, char** argv)
     int result = 0;
     for (int i = 1; i + 2 < argc; i += 3)
     {
-        std::vector<uint8_t> data, pcm;
+        std::vector<uint8_t> data;
         std::printf("%s:\n", argv[i + 1]);
         WAVEFORMATEX fmt{};
-        if (!ReadFile(argv[i + 1], data) || !Decode(argv[i], data, pcm, fmt))
-        {
-            result = 1;
-            continue;
-        }
-        FILE* f = std::fopen(argv[i + 2], "wb");
-        if (!f)
+        Output pcm;
+        pcm.file = std::fopen(argv[i + 2], "wb");
+        if (!pcm.file)
         {
             result = 2;
             continue;
         }
-        std::fwrite(pcm.data(), 1, pcm.size(), f);
-        std::fclose(f);
-        std::printf("%lu Hz %u ch %zu bytes\n", fmt.nSamplesPerSec, fmt.nChannels, pcm.size());
+        const bool ok = ReadFile(argv[i + 1], data) && Decode(argv[i], data, pcm, fmt);
+        std::fclose(pcm.file);
+        if (!ok)
+        {
+            result = 1;
+            continue;
+        }
+        std::printf("%lu Hz %u ch %zu bytes\n", fmt.nSamplesPerSec, fmt.nChannels, pcm.bytes);
     }
     return result;
 }

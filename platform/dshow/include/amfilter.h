@@ -372,7 +372,6 @@ protected:
     BOOL m_bCommitted;
     BOOL m_bDecommitInProgress;
 
-    static const int kSpinCount = 64;   // yields in GetBuffer before a kernel wait
 
     void PushFree(CMediaSample* p) { p->m_pNext = m_pFree; m_pFree = p; ++m_lFree; }
     CMediaSample* PopFree();

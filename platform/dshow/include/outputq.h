@@ -34,7 +34,6 @@ protected:
     void NotifyThread();
     HRESULT DeliverBatch();                    // direct mode: hands m_ppSamples to the pin
 
-    static const int kSpinCount = 64;   // yields of the thread before a kernel wait
 
     struct CSegment {
         REFERENCE_TIME tStart, tStop;

@@ -404,9 +404,7 @@ STDMETHODIMP CBaseAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
     CheckPointer(ppBuffer, E_POINTER);
     *ppBuffer = NULL;
     CMediaSample* pSample = NULL;
-    int spins = 0;
     for (;;) {
-        bool bWait = false;
         {
             CAutoLock cObjectLock(&m_cs);
             if (!m_bCommitted)
@@ -415,22 +413,14 @@ STDMETHODIMP CBaseAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
             if (pSample == NULL) {
                 if (dwFlags & AM_GBF_NOWAIT)
                     return VFW_E_TIMEOUT;
-                // A buffer usually comes back within microseconds: yield a few times
-                // before the (much dearer) kernel wait.
-                if (spins < kSpinCount) {
-                    spins++;
-                } else {
-                    ++m_lWaiting;
-                    bWait = true;
-                }
+                ++m_lWaiting;
             }
         }
         if (pSample != NULL)
             break;
-        if (bWait)
-            WaitForSingleObject(m_hSem, INFINITE);
-        else
-            SwitchToThread();
+        // Block until a buffer comes back (or the allocator is decommitted): no yielding
+        // in between, which only burns the processor another thread needs.
+        WaitForSingleObject(m_hSem, INFINITE);
     }
     // An outstanding sample keeps its allocator.
     AddRef();

@@ -130,7 +130,6 @@ DWORD COutputQueue::ThreadProc()
         IMediaSample* pSpecial = NULL;
         CSegment seg = {0, 0, 1.0};
         BOOL bDeliver = FALSE;
-        int spins = 0;
 
         Lock();
         for (;;) {
@@ -170,16 +169,6 @@ DWORD COutputQueue::ThreadProc()
                 break;
             if (m_nBatched > 0 && (!m_bBatchExact || m_bSendAnyway))
                 break;
-            // The producer is usually a few microseconds away: yield a few times before
-            // the (much dearer) kernel wait.
-            if (spins < kSpinCount) {
-                spins++;
-                Unlock();
-                SwitchToThread();
-                Lock();
-                continue;
-            }
-            spins = 0;
             ++m_lWaiting;
             Unlock();
             WaitForSingleObject(m_hSem, INFINITE);
