@@ -1,0 +1,260 @@
+#include "PlsFormat.h"
+
+#include <climits>
+#include <cstring>
+#include <map>
+
+namespace pls {
+
+const char kDefaultTitleFormat[] = "%1 - %2";
+
+namespace {
+
+const char* const kKeys[FIELD_COUNT] = {"File",    "Title",   "Type",    "Genre",     "TitleFormat",
+                                        "SplitSize", "SplitMode", "Bitrate", "Offset",  "Overlap",
+                                        "Rating",  "Favorites", "BlackList"};
+// Order of the keys in a written row.
+const Field kWriteOrder[FIELD_COUNT] = {FIELD_FILE,      FIELD_TITLE,     FIELD_TYPE,    FIELD_GENRE,
+                                        FIELD_TITLEFORMAT, FIELD_SPLITSIZE, FIELD_SPLITMODE, FIELD_BITRATE,
+                                        FIELD_OFFSET,    FIELD_OVERLAP,   FIELD_FAVORITES, FIELD_RATING,
+                                        FIELD_BLACKLIST};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Trim(const char* begin, const char* end)
+{
+    while (begin < end && IsSpace(*begin))
+        ++begin;
+    while (end > begin && IsSpace(end[-1]))
+        --end;
+    return std::string(begin, end);
+}
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    size_t n = strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Walks the text line by line (a line ends at LF; a CR before it is part of the line).
+template <class F>
+void ForEachLine(const char* text, size_t size, F f)
+{
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = lf ? lf : end;
+        f(p, lineEnd);
+        p = lf ? lf + 1 : end;
+    }
+}
+
+// "numberofentries" of the two sections as the private-profile reader gives it: section
+// and key without regard to case, blanks around them ignored, the first value found;
+// missing, negative or non-numeric values read as 0.
+void ReadCounts(const char* text, size_t size, long long& playlist, long long& favorites)
+{
+    enum { NONE, PLAYLIST, FAVORITES } section = NONE;
+    bool havePlaylist = false, haveFavorites = false;
+    playlist = favorites = 0;
+    ForEachLine(text, size, [&](const char* b, const char* e) {
+        std::string line = Trim(b, e);
+        if (line.empty())
+            return;
+        if (line[0] == '[') {
+            size_t close = line.find(']');
+            std::string name = Trim(line.data() + 1, line.data() + (close == std::string::npos ? line.size() : close));
+            section = EqualNoCase(name, "playlist") ? PLAYLIST : EqualNoCase(name, "favorites") ? FAVORITES : NONE;
+            return;
+        }
+        if (section == NONE)
+            return;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || !EqualNoCase(Trim(line.data(), line.data() + eq), "numberofentries"))
+            return;
+        bool& have = section == PLAYLIST ? havePlaylist : haveFavorites;
+        if (have)
+            return;
+        have = true;
+        int v = ToInt(line.substr(eq + 1));
+        (section == PLAYLIST ? playlist : favorites) = v > 0 ? v : 0;
+    });
+}
+
+}  // namespace
+
+Row EmptyRow()
+{
+    Row row;
+    row[FIELD_OVERLAP] = "10";
+    return row;
+}
+
+int ToInt(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long v = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > 1LL + INT_MAX)
+            v = 1LL + INT_MAX;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    return int(v);
+}
+
+void Parse(const char* text, size_t size, Data& out)
+{
+    out.rows.clear();
+    out.favorites.clear();
+    out.declaredRows = out.declaredFavorites = 0;
+    if (text == nullptr || size == 0)
+        return;
+    long long rowCount = 0, favCount = 0;
+    ReadCounts(text, size, rowCount, favCount);
+    // A count can not exceed the lines that could fill it.
+    long long lines = 1;
+    for (const char* p = text; (p = static_cast<const char*>(memchr(p, '\n', size_t(text + size - p)))) != nullptr; ++p)
+        ++lines;
+    if (rowCount > lines)
+        rowCount = lines;
+    if (favCount > lines)
+        favCount = lines;
+    out.declaredRows = rowCount;
+    out.declaredFavorites = favCount;
+    if (rowCount < 1 && favCount < 1)
+        return;
+
+    // Only rows and names that a line touches are kept; the untouched ones would be
+    // dropped at the end anyway.
+    std::map<long long, Row> rows;
+    std::map<long long, std::string> names;
+    enum { NONE, PLAYLIST, FAVORITES } section = NONE;
+    ForEachLine(text, size, [&](const char* b, const char* e) {
+        // The reader takes at most kMaxLine characters of a line (a CR LF counts as the
+        // line end); the rest of a longer line is skipped, never read as a line of its own.
+        if (e > b && e[-1] == '\r')
+            --e;
+        if (size_t(e - b) > kMaxLine)
+            e = b + kMaxLine;
+        if (b == e)
+            return;
+        if (*b == '[') {
+            section = (e - b > 1 && b[1] == 'f') ? FAVORITES : PLAYLIST;
+            return;
+        }
+        if (*b == 'n')
+            return;
+        const char* eq = static_cast<const char*>(memchr(b, '=', size_t(e - b)));
+        if (eq == nullptr)
+            return;
+        const char* valueEnd = eq + 1;
+        while (valueEnd < e && *valueEnd != '\r' && *valueEnd != '\n' && *valueEnd != '\t' && *valueEnd != '\v' &&
+               *valueEnd != '\f')
+            ++valueEnd;
+        std::string value(eq + 1, valueEnd);
+        const char* digit = b;
+        while (digit < eq && !IsDigit(*digit))
+            ++digit;
+        if (digit == eq)
+            return;
+        std::string key(b, digit);
+        long long number = 0;
+        for (const char* d = digit; d < e && IsDigit(*d) && number <= INT_MAX; ++d)
+            number = number * 10 + (*d - '0');
+
+        if (section == FAVORITES) {
+            if (number >= 1 && number <= favCount && key == "Favorite")
+                names[number] = value;
+            return;
+        }
+        if (section != PLAYLIST || number < 1 || number > rowCount)
+            return;
+        int field = -1;
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            if (key == kKeys[i])
+                field = i;
+        if (field < 0)
+            return;
+        auto it = rows.find(number);
+        if (it == rows.end())
+            it = rows.emplace(number, EmptyRow()).first;
+        Row& row = it->second;
+        switch (field) {
+        case FIELD_FILE:
+            row[FIELD_FILE] = value;
+            row[FIELD_TITLEFORMAT] = kDefaultTitleFormat;
+            row[FIELD_SPLITMODE] = "3";
+            break;
+        case FIELD_TITLEFORMAT:
+            row[field] = (!value.empty() && value.find('%') != std::string::npos) ? value : kDefaultTitleFormat;
+            break;
+        case FIELD_SPLITMODE:
+            row[field] = value.empty() ? "3" : value;
+            break;
+        case FIELD_OFFSET:
+        case FIELD_FAVORITES:
+        case FIELD_RATING:
+            row[field] = value.empty() ? "0" : value;
+            break;
+        case FIELD_OVERLAP:
+            row[field] = value.empty() ? "10" : value;
+            break;
+        default:
+            row[field] = value;
+            break;
+        }
+    });
+    for (auto& [number, row] : rows)
+        if (!row[FIELD_FILE].empty())
+            out.rows.push_back(std::move(row));
+    for (auto& [number, name] : names)
+        if (!name.empty())
+            out.favorites.push_back(std::move(name));
+}
+
+std::string Serialize(const Data& data)
+{
+    auto line = [](std::string& s, const char* key, size_t n, const std::string& value) {
+        s += key;
+        s += std::to_string(n);
+        s += '=';
+        s.append(value, 0, value.find_first_of("\r\n"));
+        s += "\r\n";
+    };
+    std::string s;
+    s.reserve(64 + data.favorites.size() * 32 + data.rows.size() * 256);
+    s += "[favorites]\r\nnumberofentries=" + std::to_string(data.favorites.size()) + "\r\n\r\n";
+    for (size_t k = 0; k < data.favorites.size(); ++k)
+        line(s, "Favorite", k + 1, data.favorites[k]);
+    s += "\r\n[playlist]\r\nnumberofentries=" + std::to_string(data.rows.size()) + "\r\n\r\n";
+    for (size_t n = 0; n < data.rows.size(); ++n) {
+        for (Field f : kWriteOrder)
+            line(s, kKeys[f], n + 1, data.rows[n][f]);
+        s += "\r\n";
+    }
+    return s;
+}
+
+}  // namespace pls
