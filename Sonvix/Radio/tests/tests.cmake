@@ -2,3 +2,8 @@
 set(RADIO_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 sv_add_test(radio_list_tests SOURCES ${RADIO_TESTS}/radio_list_test.cpp LIBS SonvixRadio psapi TIMEOUT 120)
+
+# Imports from loopback servers and the written file read by configparser (radio_files.sh).
+add_executable(radio_import_tests ${RADIO_TESTS}/radio_import_test.cpp)
+target_link_libraries(radio_import_tests PRIVATE SonvixRadio GTest::gtest_main)
+sv_add_script_test(radio_files COMMAND bash ${RADIO_TESTS}/radio_files.sh TIMEOUT 240)
