@@ -7,3 +7,9 @@ sv_add_test(radio_list_tests SOURCES ${RADIO_TESTS}/radio_list_test.cpp LIBS Son
 add_executable(radio_import_tests ${RADIO_TESTS}/radio_import_test.cpp)
 target_link_libraries(radio_import_tests PRIVATE SonvixRadio GTest::gtest_main)
 sv_add_script_test(radio_files COMMAND bash ${RADIO_TESTS}/radio_files.sh TIMEOUT 240)
+
+# Stations against icecast2 (radio_stations.sh checks the recordings afterwards).
+add_executable(radio_station_tests ${RADIO_TESTS}/radio_station_test.cpp)
+target_link_libraries(radio_station_tests PRIVATE SonvixRadio GTest::gtest_main)
+add_dependencies(radio_station_tests KwHttpRadio)
+sv_add_script_test(radio_stations COMMAND bash ${RADIO_TESTS}/radio_stations.sh TIMEOUT 300)
