@@ -6,6 +6,8 @@
 #include "ScheduleData.h"
 #include "StationList.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 // The application's icon (the main frame's resource id).
@@ -17,14 +19,25 @@ BEGIN_MESSAGE_MAP(CScheduleDlg, CKWFResizeableDialog)
     ON_BN_CLICKED(IDC_SCHED_PLANNER, OnModeClicked)
 END_MESSAGE_MAP()
 
+namespace {
+// The template holds date and time pickers: their window class must exist first.
+void RegisterPickerClass()
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_DATE_CLASSES};
+    ::InitCommonControlsEx(&icc);
+}
+}  // namespace
+
 CScheduleDlg::CScheduleDlg(CWnd* parent, CScheduleData* schedule, CStationList* stations)
     : CKWFResizeableDialog(IDD_SCHEDULE, parent), m_pSchedule(schedule), m_pStations(stations)
 {
+    RegisterPickerClass();
 }
 
 CScheduleDlg::CScheduleDlg(CWnd* parent, CScheduleData* schedule, CComboBox* sources)
     : CKWFResizeableDialog(IDD_SCHEDULE, parent), m_pSchedule(schedule), m_pSources(sources)
 {
+    RegisterPickerClass();
 }
 
 BOOL CScheduleDlg::OnInitDialog()
