@@ -7,9 +7,8 @@
 #include "ScheduleDlg.h"
 #include "StationList.h"
 #include "radio_test_util.h"
+#include "radio_msgbox.h"
 #include "uidriver.h"
-
-#include <thread>
 
 using namespace radiotest;
 
@@ -139,42 +138,6 @@ void Click(HWND dlg, int id)
     uid::Pump();
 }
 
-// Answers the next message box of this process (any dialog but `except`) with its first
-// button, within 10 s; what it showed is kept.
-class MessageBoxWatcher {
-public:
-    explicit MessageBoxWatcher(HWND except)
-        : m_thread([this, except] {
-              for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50)) {
-                  for (HWND w : uid::FindWindows({.className = "#32770"})) {
-                      if (w == except)
-                          continue;
-                      Sleep(100);
-                      m_event = uid::ReadDialog(w);
-                      PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                      return;
-                  }
-              }
-          })
-    {
-    }
-    ~MessageBoxWatcher()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    uid::DialogEvent Result()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_event;
-    }
-
-private:
-    uid::DialogEvent m_event;
-    std::thread m_thread;
-};
-
 void Shot(HWND dlg, const char* name)
 {
     uid::PumpFor(300);
@@ -237,7 +200,7 @@ TEST_F(Schedule, RadioDialogByMessages)
     {
         MessageBoxWatcher box(h);
         Click(h, IDOK);
-        uid::DialogEvent ev = box.Result();
+        uid::DialogEvent ev = box.Result().at(0);
         EXPECT_EQ(ev.text, "Endedatum liegt vor dem Startdatum.\nBitte die Einstellungen überprüfen.");
         EXPECT_EQ(ev.buttons, std::vector<std::string>{"OK"});
     }

@@ -17,3 +17,13 @@ sv_add_script_test(radio_stations COMMAND bash ${RADIO_TESTS}/radio_stations.sh 
 # The schedule record and its dialog (a real dialog under Xvfb, screenshots in artifacts/).
 sv_add_test(radio_schedule_tests SOURCES ${RADIO_TESTS}/radio_schedule_test.cpp LIBS SonvixRadio uidriver TIMEOUT 120)
 set_tests_properties(radio_schedule_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# A radio module of another make beside the program (a private folder of its own).
+set(RADIO_FAKE_DIR ${CMAKE_BINARY_DIR}/radio_fakemodule)
+dshow_filter_module(radio_fakeradio SOURCES ${RADIO_TESTS}/fakeradio/radio_fakeradio.cpp OUTPUT_NAME KwHttpRadio)
+target_include_directories(radio_fakeradio PRIVATE ${CMAKE_SOURCE_DIR}/DSFilters/KwHttpRadio/include)
+set_target_properties(radio_fakeradio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RADIO_FAKE_DIR})
+sv_add_test(radio_fakemodule_tests SOURCES ${RADIO_TESTS}/radio_fakemodule_test.cpp LIBS SonvixRadio uidriver TIMEOUT 120)
+set_target_properties(radio_fakemodule_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RADIO_FAKE_DIR})
+add_dependencies(radio_fakemodule_tests radio_fakeradio)
+set_tests_properties(radio_fakemodule_tests PROPERTIES RESOURCE_LOCK desktop_input)
