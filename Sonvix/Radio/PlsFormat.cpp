@@ -22,33 +22,8 @@ const Field kWriteOrder[FIELD_COUNT] = {FIELD_FILE,      FIELD_TITLE,     FIELD_
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Trim(const char* begin, const char* end)
-{
-    while (begin < end && IsSpace(*begin))
-        ++begin;
-    while (end > begin && IsSpace(end[-1]))
-        --end;
-    return std::string(begin, end);
-}
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t n = strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// Walks the text line by line (a line ends at LF; a CR before it is part of the line).
+// Walks the text line by line (a line ends at LF; a CR before it is part of the line)
+// while f returns true.
 template <class F>
 void ForEachLine(const char* text, size_t size, F f)
 {
@@ -57,9 +32,33 @@ void ForEachLine(const char* text, size_t size, F f)
     while (p < end) {
         const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
         const char* lineEnd = lf ? lf : end;
-        f(p, lineEnd);
+        if (!f(p, lineEnd))
+            return;
         p = lf ? lf + 1 : end;
     }
+}
+
+void TrimRange(const char*& b, const char*& e)
+{
+    while (b < e && IsSpace(*b))
+        ++b;
+    while (e > b && IsSpace(e[-1]))
+        --e;
+}
+
+bool RangeEqualNoCase(const char* b, const char* e, const char* word)
+{
+    size_t n = strlen(word);
+    if (size_t(e - b) != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = b[i], y = word[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 // "numberofentries" of the two sections as the private-profile reader gives it: section
@@ -71,26 +70,37 @@ void ReadCounts(const char* text, size_t size, long long& playlist, long long& f
     bool havePlaylist = false, haveFavorites = false;
     playlist = favorites = 0;
     ForEachLine(text, size, [&](const char* b, const char* e) {
-        std::string line = Trim(b, e);
-        if (line.empty())
-            return;
-        if (line[0] == '[') {
-            size_t close = line.find(']');
-            std::string name = Trim(line.data() + 1, line.data() + (close == std::string::npos ? line.size() : close));
-            section = EqualNoCase(name, "playlist") ? PLAYLIST : EqualNoCase(name, "favorites") ? FAVORITES : NONE;
-            return;
+        TrimRange(b, e);
+        if (b == e)
+            return true;
+        if (*b == '[') {
+            const char* close = static_cast<const char*>(memchr(b, ']', size_t(e - b)));
+            const char* nb = b + 1;
+            const char* ne = close ? close : e;
+            TrimRange(nb, ne);
+            section = RangeEqualNoCase(nb, ne, "playlist")    ? PLAYLIST
+                      : RangeEqualNoCase(nb, ne, "favorites") ? FAVORITES
+                                                              : NONE;
+            return true;
         }
         if (section == NONE)
-            return;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || !EqualNoCase(Trim(line.data(), line.data() + eq), "numberofentries"))
-            return;
+            return true;
+        const char* eq = static_cast<const char*>(memchr(b, '=', size_t(e - b)));
+        if (eq == nullptr)
+            return true;
+        const char* kb = b;
+        const char* ke = eq;
+        TrimRange(kb, ke);
+        if (!RangeEqualNoCase(kb, ke, "numberofentries"))
+            return true;
         bool& have = section == PLAYLIST ? havePlaylist : haveFavorites;
-        if (have)
-            return;
-        have = true;
-        int v = ToInt(line.substr(eq + 1));
-        (section == PLAYLIST ? playlist : favorites) = v > 0 ? v : 0;
+        if (!have) {
+            have = true;
+            int v = ToInt(std::string(eq + 1, e));
+            (section == PLAYLIST ? playlist : favorites) = v > 0 ? v : 0;
+        }
+        // Only the first value of each counts: the rest of the text is not needed.
+        return !(havePlaylist && haveFavorites);
     });
 }
 
@@ -159,16 +169,16 @@ void Parse(const char* text, size_t size, Data& out)
         if (size_t(e - b) > kMaxLine)
             e = b + kMaxLine;
         if (b == e)
-            return;
+            return true;
         if (*b == '[') {
             section = (e - b > 1 && b[1] == 'f') ? FAVORITES : PLAYLIST;
-            return;
+            return true;
         }
         if (*b == 'n')
-            return;
+            return true;
         const char* eq = static_cast<const char*>(memchr(b, '=', size_t(e - b)));
         if (eq == nullptr)
-            return;
+            return true;
         const char* valueEnd = eq + 1;
         while (valueEnd < e && *valueEnd != '\r' && *valueEnd != '\n' && *valueEnd != '\t' && *valueEnd != '\v' &&
                *valueEnd != '\f')
@@ -178,7 +188,7 @@ void Parse(const char* text, size_t size, Data& out)
         while (digit < eq && !IsDigit(*digit))
             ++digit;
         if (digit == eq)
-            return;
+            return true;
         std::string key(b, digit);
         long long number = 0;
         for (const char* d = digit; d < e && IsDigit(*d) && number <= INT_MAX; ++d)
@@ -187,16 +197,16 @@ void Parse(const char* text, size_t size, Data& out)
         if (section == FAVORITES) {
             if (number >= 1 && number <= favCount && key == "Favorite")
                 names[number] = value;
-            return;
+            return true;
         }
         if (section != PLAYLIST || number < 1 || number > rowCount)
-            return;
+            return true;
         int field = -1;
         for (int i = 0; i < FIELD_COUNT; ++i)
             if (key == kKeys[i])
                 field = i;
         if (field < 0)
-            return;
+            return true;
         auto it = rows.find(number);
         if (it == rows.end())
             it = rows.emplace(number, EmptyRow()).first;
@@ -225,7 +235,9 @@ void Parse(const char* text, size_t size, Data& out)
             row[field] = value;
             break;
         }
+        return true;
     });
+    out.rows.reserve(rows.size());
     for (auto& [number, row] : rows)
         if (!row[FIELD_FILE].empty())
             out.rows.push_back(std::move(row));

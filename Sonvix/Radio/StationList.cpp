@@ -11,10 +11,22 @@
 
 namespace {
 
-int FieldInt(const CPlsFile& file, int row, int field)
-{
-    return pls::ToInt(std::string((LPCSTR)file.GetField(row, field)));
-}
+// Keeps the window responsive during long loops: dispatches the waiting messages, at most
+// every 20 ms (each look at the queue costs a trip to the window server).
+class CRowPump {
+public:
+    void Pump()
+    {
+        DWORD now = ::GetTickCount();
+        if (now - m_last >= 20) {
+            PumpWaitingMessages(nullptr, DWORD(-1));
+            m_last = now;
+        }
+    }
+
+private:
+    DWORD m_last = ::GetTickCount();
+};
 
 bool StartsWithNoCase(LPCSTR text, LPCSTR prefix)
 {
@@ -84,18 +96,19 @@ CStationList::~CStationList()
 // imported rows go through the duplicate check and take the given favourites.
 void CStationList::AddRows(const CPlsFile& file, DWORD favorites, bool imported, bool updateExisting, int* added)
 {
-    for (int row = 0; row < file.GetRowCount(); ++row) {
-        DWORD rowFavorites = imported ? favorites : DWORD(FieldInt(file, row, pls::FIELD_FAVORITES));
+    CRowPump pump;
+    for (const pls::Row& row : file.GetData().rows) {
+        auto num = [&row](int field) { return pls::ToInt(row[size_t(field)]); };
+        auto text = [&row](int field) { return row[size_t(field)].c_str(); };
+        DWORD rowFavorites = imported ? favorites : DWORD(num(pls::FIELD_FAVORITES));
         StationEntry* entry = AddStation(
-            file.GetField(row, pls::FIELD_FILE), file.GetField(row, pls::FIELD_TYPE),
-            file.GetField(row, pls::FIELD_TITLE), FieldInt(file, row, pls::FIELD_SPLITSIZE),
-            FieldInt(file, row, pls::FIELD_SPLITMODE), file.GetField(row, pls::FIELD_BITRATE),
-            file.GetField(row, pls::FIELD_GENRE), rowFavorites, FieldInt(file, row, pls::FIELD_RATING),
-            file.GetField(row, pls::FIELD_TITLEFORMAT), file.GetField(row, pls::FIELD_BLACKLIST),
-            FieldInt(file, row, pls::FIELD_OFFSET), FieldInt(file, row, pls::FIELD_OVERLAP), imported, updateExisting);
+            text(pls::FIELD_FILE), text(pls::FIELD_TYPE), text(pls::FIELD_TITLE), num(pls::FIELD_SPLITSIZE),
+            num(pls::FIELD_SPLITMODE), text(pls::FIELD_BITRATE), text(pls::FIELD_GENRE), rowFavorites,
+            num(pls::FIELD_RATING), text(pls::FIELD_TITLEFORMAT), text(pls::FIELD_BLACKLIST), num(pls::FIELD_OFFSET),
+            num(pls::FIELD_OVERLAP), imported, updateExisting);
         if (entry != nullptr && added != nullptr)
             ++*added;
-        PumpWaitingMessages(nullptr, DWORD(-1));
+        pump.Pump();
     }
     if (!imported)
         m_bModified = false;
@@ -104,6 +117,7 @@ void CStationList::AddRows(const CPlsFile& file, DWORD favorites, bool imported,
 HRESULT CStationList::Save()
 {
     CRadioWaitCursor wait;
+    CRowPump pump;
     m_file.ResizeRows(GetCount());
     for (int i = 0; i < GetCount(); ++i) {
         const StationEntry& e = *m_entries[size_t(i)];
@@ -133,7 +147,7 @@ HRESULT CStationList::Save()
             for (int f = 0; f < pls::FIELD_COUNT; ++f)
                 m_file.SetField(i, f, "");
         }
-        PumpWaitingMessages(nullptr, DWORD(-1));
+        pump.Pump();
     }
     m_file.SetPath(m_strPath);
     HRESULT hr = m_file.Write();

@@ -27,3 +27,7 @@ sv_add_test(radio_fakemodule_tests SOURCES ${RADIO_TESTS}/radio_fakemodule_test.
 set_target_properties(radio_fakemodule_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RADIO_FAKE_DIR})
 add_dependencies(radio_fakemodule_tests radio_fakeradio)
 set_tests_properties(radio_fakemodule_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark, run on demand: wine radio_list_bench.exe [stations] [runs].
+add_executable(radio_list_bench ${RADIO_TESTS}/radio_list_bench.cpp)
+target_link_libraries(radio_list_bench PRIVATE SonvixRadio)
