@@ -30,6 +30,9 @@ public:
     // Unregisters the callback, stops and deletes the radio object; empties the status.
     void ReleaseRadio();
 
+    // The form that receives the events (also remembered by Play, Record and StartPlaying).
+    void SetForm(IRadioStationOwner* form) { RememberForm(form); }
+
     void SetStatusText(LPCSTR text);
     CString GetStatusText() const;
 

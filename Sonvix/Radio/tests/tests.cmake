@@ -1,7 +1,8 @@
 # Tests of the station list, stations and schedules.
 set(RADIO_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
-sv_add_test(radio_list_tests SOURCES ${RADIO_TESTS}/radio_list_test.cpp LIBS SonvixRadio psapi TIMEOUT 120)
+sv_add_test(radio_list_tests SOURCES ${RADIO_TESTS}/radio_list_test.cpp ${RADIO_TESTS}/radio_callback_test.cpp
+    LIBS SonvixRadio psapi TIMEOUT 120)
 
 # Imports from loopback servers and the written file read by configparser (radio_files.sh).
 add_executable(radio_import_tests ${RADIO_TESTS}/radio_import_test.cpp)
