@@ -122,6 +122,32 @@ TEST_F(Stations, SplitModesAndNamingRecordTheExpectedFiles)
     list.SetModified(false);
 }
 
+// Titles of 12 s (SV_RADIO_LONG): consecutive title files share the overlap; the script
+// measures it in the decoded audio.
+TEST_F(Stations, OverlapOfConsecutiveTitleFiles)
+{
+    CStationList list((out + "\\overlap.pls").c_str());
+    std::vector<std::unique_ptr<TestOwner>> owners;
+    std::vector<RadioStation*> stations;
+    for (int overlap : {10, 4}) {
+        std::string folder = out + "\\overlap" + std::to_string(overlap);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        owners.push_back(std::make_unique<TestOwner>(folder, 0));
+        auto* s = new RadioStation(Entry(list, Env("SV_RADIO_LONG"), "Lang", SPLIT_TITLE, 0, 0, overlap));
+        stations.push_back(s);
+        ASSERT_EQ(s->Record(owners.back().get(), folder.c_str(), "", 0), S_OK);
+    }
+    for (size_t i = 0; i < stations.size(); ++i)
+        ASSERT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, 15000));
+    PumpFor(38000);
+    for (size_t i = 0; i < stations.size(); ++i) {
+        stations[i]->StopRecording();
+        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, 10000));
+        delete stations[i];
+    }
+    list.SetModified(false);
+}
+
 TEST_F(Stations, BandwidthRefusesAStationOverTheLimitAndTakesItsBitrateBack)
 {
     RadioStation::SetBandwidthLimit(300);

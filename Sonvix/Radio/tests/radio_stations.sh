@@ -35,11 +35,16 @@ for i in 1 2 3; do
   oggenc -Q -b 128 -a "Ogg Artist $i" -t "Ogg Song $i" -o "t$i.ogg" "t$i.wav"
 done
 cat t1.ogg t2.ogg t3.ogg > chain.ogg
+# A minute without repetition for the overlap measurement.
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=500:duration=60,volume=0.3" \
+  -f lavfi -i "anoisesrc=d=60:a=0.2:seed=7" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
+  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 long.mp3 || fail "source long"
 start_icecast 6 || exit 1
 port=$icecast_port
-for kbps in 128 64 32; do
-  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i "s$kbps.mp3" -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:srcpw@127.0.0.1:$port/s$kbps.mp3" > "log/ffmpeg$kbps.out" 2>&1 &
+for kbps in 128 64 32 long; do
+  [ $kbps = long ] && src=long.mp3 || src=s$kbps.mp3
+  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i "$src" -c copy -content_type audio/mpeg -f mp3 \
+    "icecast://source:srcpw@127.0.0.1:$port/${src}" > "log/ffmpeg$kbps.out" 2>&1 &
   pids+=($!)
 done
 python3 - "$port" chain.ogg radio.ogg 128 > log/oggsource.out 2>&1 <<'PY' &
@@ -69,12 +74,22 @@ pids+=($!)
   done
 ) &
 pids+=($!)
+(
+  n=1
+  while true; do
+    curl -s -o /dev/null -u admin:adminpw \
+      "http://127.0.0.1:$port/admin/metadata?mount=/long.mp3&mode=updinfo&song=Long%20Artist%20$n%20-%20Long%20Song%20$n"
+    n=$((n + 1)); sleep 12
+  done
+) &
+pids+=($!)
 sleep 2   # let the mounts fill their burst buffers
 
 export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"
 export SV_RADIO_MP3_64="http://127.0.0.1:$port/s64.mp3"
 export SV_RADIO_MP3_32="http://127.0.0.1:$port/s32.mp3"
 export SV_RADIO_OGG="http://127.0.0.1:$port/radio.ogg"
+export SV_RADIO_LONG="http://127.0.0.1:$port/long.mp3"
 export SV_RADIO_OUT=$(winpath out)
 export WINEDEBUG=-all
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/radio_station_tests.exe" --gtest_brief=1 ${SV_RADIO_GTEST:-} ||
@@ -139,6 +154,39 @@ mapfile -t files < <(by_time out/ogg '*.ogg')
 for f in "${files[@]}"; do
   ogginfo "$f" > log/ogginfo.out 2>&1 || fail "ogginfo $f: $(grep -i -m3 'warn\|error' log/ogginfo.out)"
   vorbiscomment -l "$f" | grep -qi '^title=Ogg Song' || fail "ogg: $f without the title comment"
+done
+# Overlap: the end of each title file and the start of the next hold the same audio for
+# `overlap` seconds (decoded). The filter's cut lands up to 0.3 s early (measured: 9.74 s
+# for 10, 3.74 s for 4); more than that, or any later, fails.
+for overlap in 10 4; do
+  mapfile -t files < <(by_time out/overlap$overlap '*.mp3')
+  [ ${#files[@]} -ge 3 ] || { fail "overlap$overlap: ${#files[@]} files"; continue; }
+  for ((i = 0; i + 1 < ${#files[@]}; i++)); do
+    ffmpeg -nostdin -loglevel error -y -i "${files[$i]}" -f s16le -ac 1 -ar 44100 log/a.raw
+    ffmpeg -nostdin -loglevel error -y -i "${files[$((i + 1))]}" -f s16le -ac 1 -ar 44100 log/b.raw
+    shared=$(/usr/bin/python3 - log/a.raw log/b.raw <<'PY'
+import sys, numpy as np
+a = np.fromfile(sys.argv[1], dtype=np.int16).astype(np.int32)
+b = np.fromfile(sys.argv[2], dtype=np.int16).astype(np.int32)
+rate = 44100
+probe = b[rate // 2: rate // 2 + rate // 4]          # 0.25 s from 0.5 s into the next file
+start = max(0, len(a) - 20 * rate)
+tail = a[start:].astype(np.float64)
+p = probe.astype(np.float64)
+# Cross-correlation through the FFT; the best place is then checked sample by sample.
+n = 1 << int(np.ceil(np.log2(len(tail) + len(p))))
+corr = np.fft.irfft(np.fft.rfft(tail, n) * np.conj(np.fft.rfft(p, n)), n)[:len(tail) - len(p)]
+at = start + int(np.argmax(corr))
+best = int(np.abs(a[at:at + len(probe)] - probe).max())
+# The next file starts (at - rate/2) samples into the end part of this one.
+print("%.3f %d" % ((len(a) - (at - rate // 2)) / rate, best))
+PY
+)
+    secs=${shared% *}; diff=${shared#* }
+    echo "overlap$overlap: ${files[$i]} -> ${files[$((i + 1))]}: shared $secs s (max difference $diff)"
+    awk -v s="$secs" -v o="$overlap" -v d="$diff" 'BEGIN { exit !(s >= o - 0.3 && s <= o + 0.05 && d <= 64) }' ||
+      fail "overlap$overlap: ${files[$i]} and the next share $secs s (difference $diff)"
+  done
 done
 # The planner's recording: one file, closed and tagged.
 mapfile -t files < <(by_time out/planner '*.mp3')
