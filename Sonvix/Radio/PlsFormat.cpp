@@ -246,6 +246,33 @@ void Parse(const char* text, size_t size, Data& out)
             out.favorites.push_back(std::move(name));
 }
 
+std::vector<std::string> ExtractM3uUrls(const char* text, size_t size)
+{
+    std::vector<std::string> urls;
+    if (text == nullptr)
+        return urls;
+    ForEachLine(text, size, [&](const char* b, const char* e) {
+        if (size_t(e - b) > kMaxLine)
+            e = b + kMaxLine;
+        static const char kPrefix[] = "http://";
+        const size_t n = sizeof kPrefix - 1;
+        for (const char* p = b; size_t(e - p) >= n; ++p) {
+            size_t i = 0;
+            while (i < n && (p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] - 'A' + 'a') : p[i]) == kPrefix[i])
+                ++i;
+            if (i < n)
+                continue;
+            const char* stop = p;
+            while (stop < e && *stop != ';' && *stop != ' ' && *stop != ',' && *stop != '\r' && *stop != '\n')
+                ++stop;
+            urls.emplace_back(p, stop);
+            break;
+        }
+        return true;
+    });
+    return urls;
+}
+
 std::string Serialize(const Data& data)
 {
     auto line = [](std::string& s, const char* key, size_t n, const std::string& value) {

@@ -56,6 +56,11 @@ void Parse(const char* text, size_t size, Data& out);
 // written up to its first line break.
 std::string Serialize(const Data& data);
 
+// The stream addresses of an ".m3u" list, in order: on each line (at most kMaxLine
+// characters of it) the text from the first "http://" (any case) up to the first ";",
+// blank, "," or line end.
+std::vector<std::string> ExtractM3uUrls(const char* text, size_t size);
+
 // Decimal text as the C library's atoi reads it, held within the 32-bit range.
 int ToInt(const std::string& text);
 

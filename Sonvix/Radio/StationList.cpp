@@ -311,23 +311,9 @@ int CStationList::ImportM3u(LPCSTR localPath)
     if (!ok)
         return 0;
     int added = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t lf = text.find('\n', pos);
-        size_t end = lf == std::string::npos ? text.size() : lf;
-        // Lines are read up to their first kMaxLine characters, as in a list file.
-        std::string line = text.substr(pos, std::min(end - pos, pls::kMaxLine));
-        pos = lf == std::string::npos ? text.size() : lf + 1;
-        std::string lower = line;
-        for (char& c : lower)
-            c = char(tolower((unsigned char)c));
-        size_t at = lower.find("http://");
-        if (at == std::string::npos)
-            continue;
-        size_t stop = line.find_first_of("; ,\r\n", at);
-        std::string url = line.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    for (const std::string& url : pls::ExtractM3uUrls(text.data(), text.size()))
         if (AddStation(url.c_str(), "", "", 0, SPLIT_TITLE, "", "", 0, 0, pls::kDefaultTitleFormat, "", 0, 10, true,
                        false) != nullptr)
             ++added;
-    }
     return added;
 }

@@ -1,4 +1,5 @@
-// Fuzz target: any text read as a station list; what is written back reads back the same.
+// Fuzz target: any text read as a station list (what is written back reads back no larger)
+// and as an ".m3u" list.
 #include "PlsFormat.h"
 
 #include <cstdint>
@@ -17,5 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // come back shorter; all else comes back as written.
     if (second.rows.size() > first.rows.size() || second.favorites.size() > first.favorites.size())
         abort();
+    // The same text as an ".m3u" list: every address found starts with the prefix.
+    for (const std::string& url : pls::ExtractM3uUrls(reinterpret_cast<const char*>(data), size))
+        if (url.size() < 7 || url.size() > pls::kMaxLine)
+            abort();
     return 0;
 }

@@ -186,6 +186,24 @@ TEST_F(Schedule, RadioDialogByMessages)
     EXPECT_FALSE(Enabled(h, IDC_SCHED_QUICK_TIME));
     Shot(h, "schedule_radio.png");
 
+    // Layout: the list grows in width, OK and Cancel move right and down.
+    auto rectOf = [h](int id) {
+        CRect r;
+        GetWindowRect(GetDlgItem(h, id), &r);
+        return r;
+    };
+    CRect wnd, list0 = rectOf(IDC_SCHED_SOURCE), ok0 = rectOf(IDOK), cancel0 = rectOf(IDCANCEL);
+    GetWindowRect(h, &wnd);
+    SetWindowPos(h, nullptr, 0, 0, wnd.Width() + 100, wnd.Height() + 40, SWP_NOMOVE | SWP_NOZORDER);
+    uid::Pump();
+    EXPECT_EQ(rectOf(IDC_SCHED_SOURCE).Width(), list0.Width() + 100);
+    EXPECT_EQ(rectOf(IDC_SCHED_SOURCE).left, list0.left);
+    EXPECT_EQ(rectOf(IDOK).left, ok0.left + 100);
+    EXPECT_EQ(rectOf(IDOK).top, ok0.top + 40);
+    EXPECT_EQ(rectOf(IDCANCEL).left, cancel0.left + 100);
+    SetWindowPos(h, nullptr, 0, 0, wnd.Width(), wnd.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    uid::Pump();
+
     // A mode button sets the mode at once.
     Click(h, IDC_SCHED_QUICK);
     EXPECT_EQ(s.m_nMode, CScheduleData::MODE_QUICK);

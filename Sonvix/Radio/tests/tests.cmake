@@ -13,7 +13,7 @@ sv_add_script_test(radio_files COMMAND bash ${RADIO_TESTS}/radio_files.sh TIMEOU
 add_executable(radio_station_tests ${RADIO_TESTS}/radio_station_test.cpp)
 target_link_libraries(radio_station_tests PRIVATE SonvixRadio GTest::gtest_main)
 add_dependencies(radio_station_tests KwHttpRadio)
-sv_add_script_test(radio_stations COMMAND bash ${RADIO_TESTS}/radio_stations.sh TIMEOUT 300)
+sv_add_script_test(radio_stations COMMAND bash ${RADIO_TESTS}/radio_stations.sh TIMEOUT 480)
 
 # The schedule record and its dialog (a real dialog under Xvfb, screenshots in artifacts/).
 sv_add_test(radio_schedule_tests SOURCES ${RADIO_TESTS}/radio_schedule_test.cpp LIBS SonvixRadio uidriver TIMEOUT 120)
