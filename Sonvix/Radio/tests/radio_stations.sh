@@ -105,10 +105,10 @@ check_mp3() {  # file: clean frames, ID3v1 tag
 }
 duration() { ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$1"; }
 # Per title: every file follows the naming, its tag the title.
-for spec in 'title_naming0|Station Artist [0-9]+ - Song [0-9]+\.mp3' \
+for rule in 'title_naming0|Station Artist [0-9]+ - Song [0-9]+\.mp3' \
             'title_naming1|Station Artist [0-9]+/Song [0-9]+\.mp3' \
             'title_naming3|Radio \(One\) Live/Station Artist [0-9]+/Song [0-9]+\.mp3'; do
-  name=${spec%%|*}; regex="^out/$name/${spec#*|}\$"
+  name=${rule%%|*}; regex="^out/$name/${rule#*|}\$"
   n=$(grep -c "^out/$name/" log/files.txt)
   [ "$n" -ge 3 ] || fail "$name: $n title files"
   grep "^out/$name/" log/files.txt | grep -v -E "$regex" | while read -r f; do echo "FAIL: $name: file name $f"; done |
