@@ -108,7 +108,7 @@ TEST_F(Stations, SplitModesAndNamingRecordTheExpectedFiles)
     EXPECT_STREQ(stations[2]->GetNamePattern(), "Radio (One) Live\\%1\\%2");
     for (size_t i = 0; i < stations.size(); ++i)
         EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, 15000)) << cases[i].folder;
-    PumpFor(11000);
+    PumpFor(15000);  // room for at least three files in every split mode
     for (size_t i = 0; i < stations.size(); ++i) {
         EXPECT_EQ(stations[i]->StopRecording(), S_OK);
         EXPECT_FALSE(stations[i]->IsRecording());
@@ -139,7 +139,7 @@ TEST_F(Stations, OverlapOfConsecutiveTitleFiles)
     }
     for (size_t i = 0; i < stations.size(); ++i)
         ASSERT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, 15000));
-    PumpFor(38000);
+    PumpFor(42000);
     for (size_t i = 0; i < stations.size(); ++i) {
         stations[i]->StopRecording();
         EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, 10000));
