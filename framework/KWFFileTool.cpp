@@ -597,20 +597,21 @@ bool CKWFFileTool::BrowseForFolder(HWND owner, LPCSTR title, LPCSTR root, UINT f
     return !path.IsEmpty();
 }
 
-bool CKWFFileTool::DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG maxBytes)
+bool CKWFFileTool::DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG maxBytes, bool allowFtp)
 {
     if (!url || !*url || !localPath || !*localPath)
         return false;
 
-    // Only web addresses: other schemes (file:, ftp:, ...) would let a list or a
-    // setting read local or unexpected sources.
+    // Only web addresses (and ftp where the caller asks for it): other schemes (file:, ...)
+    // would let a list or a setting read local or unexpected sources.
     URL_COMPONENTSA parts = {};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = 1;
     parts.dwHostNameLength = 1;
     if (!InternetCrackUrlA(url, 0, 0, &parts))
         return false;
-    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+    const bool ftp = allowFtp && parts.nScheme == INTERNET_SCHEME_FTP;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS && !ftp)
         return false;
 
     char module[MAX_PATH] = "";
@@ -620,20 +621,20 @@ bool CKWFFileTool::DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG max
         return false;
     InternetHandle stream(InternetOpenUrlA(session, url, nullptr, 0,
                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY |
-                                               INTERNET_FLAG_NO_CACHE_WRITE,
+                                               INTERNET_FLAG_NO_CACHE_WRITE | (ftp ? INTERNET_FLAG_PASSIVE : 0),
                                            0));
     if (!stream)
         return false;
     DWORD status = 0, size = sizeof status;
-    if (!HttpQueryInfoA(stream, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
-        status != HTTP_STATUS_OK)
+    if (!ftp && (!HttpQueryInfoA(stream, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+                 status != HTTP_STATUS_OK))
         return false;
     // An announced length bounds the answer and tells a complete body from one cut short.
     char lengthText[32] = "";
     size = sizeof lengthText;
     bool lengthKnown = false;
     ULONGLONG announced = 0;
-    if (HttpQueryInfoA(stream, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
+    if (!ftp && HttpQueryInfoA(stream, HTTP_QUERY_CONTENT_LENGTH, lengthText, &size, nullptr)) {
         char* end = nullptr;
         announced = _strtoui64(lengthText, &end, 10);
         lengthKnown = end != lengthText && *end == '\0';

@@ -46,8 +46,10 @@ public:
     static HRESULT GetFolderPath(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
     static bool BrowseForFolder(HWND owner, LPCSTR title, LPCSTR root, UINT flags, LPCSTR initialFolder,
                                 CString& path);
-    // Fetches an http or https URL into localPath. True only for a complete answer with
-    // status 200 of at most maxBytes; on failure a file already at localPath stays as it was.
-    static bool DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG maxBytes = KWF_DOWNLOAD_DEFAULT_LIMIT);
+    // Fetches an http or https URL (with allowFtp also an ftp URL) into localPath. True only
+    // for a complete answer (http: status 200) of at most maxBytes; on failure a file
+    // already at localPath stays as it was.
+    static bool DownloadUrlToFile(LPCSTR url, LPCSTR localPath, ULONGLONG maxBytes = KWF_DOWNLOAD_DEFAULT_LIMIT,
+                                  bool allowFtp = false);
     static void FreePidl(LPITEMIDLIST pidl);
 };

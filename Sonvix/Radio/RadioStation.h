@@ -1,0 +1,111 @@
+// Run-time object of one station of the station list while it plays or records: owns the
+// station's network radio object, configures it in a fixed order, and posts the filter's
+// notifications to its form.
+#pragma once
+
+#include <afxwin.h>
+
+#include <KwHttpRadio2.h>
+
+#include "RadioStationOwner.h"
+#include "StationList.h"
+
+class CDSLibHttpRadio2;
+
+// String ids of the station's messages.
+enum : UINT {
+    IDS_RADIO_STOPPED = 2284,          // "Gestoppt"
+    IDS_RADIO_INIT_FAILED = 2296,      // start failed
+    IDS_RADIO_WRONG_FILTER = 2406,     // incompatible filter module
+};
+
+class RadioStation {
+public:
+    explicit RadioStation(StationEntry* entry);
+    // Clears the entry's reference, releases the radio object.
+    ~RadioStation();
+    RadioStation(const RadioStation&) = delete;
+    RadioStation& operator=(const RadioStation&) = delete;
+
+    // Unregisters the callback, stops and deletes the radio object; empties the status.
+    void ReleaseRadio();
+
+    // The form that receives the events (also remembered by Play, Record and StartPlaying).
+    void SetForm(IRadioStationOwner* form) { RememberForm(form); }
+
+    void SetStatusText(LPCSTR text);
+    CString GetStatusText() const;
+
+    // Creates and configures the radio object (0 when it exists already).
+    HRESULT StartPlaying(IRadioStationOwner* form);
+    HRESULT Play(IRadioStationOwner* form);
+    // 1 without a radio object; while recording only the playback stops (0).
+    HRESULT StopPlaying();
+    // 1 when already recording; duration in seconds (< 1: no end).
+    HRESULT Record(IRadioStationOwner* form, LPCSTR saveFolder, LPCSTR namePattern, int duration);
+    HRESULT ResumeRecording();
+    HRESULT StopRecording();
+    // -1 without an end time; else the seconds left, at least 0.
+    long GetRemainingSeconds() const;
+    HRESULT Rename(LPCSTR name);
+
+    CString GetType() const { return m_strType; }
+    CString GetBitrate() const { return m_strBitrate; }
+    CString GetGenre() const { return m_strGenre; }
+    CString GetTitle() const { return m_strTitle; }
+    CString GetUrl() const { return m_strUrl; }
+    StationEntry* GetEntry() const { return m_pEntry; }
+    CDSLibHttpRadio2* GetRadio() const { return m_pRadio; }
+    CString GetSaveFolder() const { return m_strSaveFolder; }
+    CString GetNamePattern() const { return m_strNamePattern; }
+    bool IsPlaying() const { return m_bPlaying != 0; }
+    bool IsRecording() const { return m_bRecording != 0; }
+    bool IsTimed() const { return m_bTimed != 0; }
+
+    // The station's title as file name ("%S"); the default file name handed to the filter.
+    CString GetStationFileName() const;
+    CString GetDefaultFileName() const;
+
+    // Process-wide bandwidth: the bitrate total of the running stations and its limit
+    // (kbit/s; "Bandwidth" of "Settings", read at program start).
+    static LONG GetTotalBitrate();
+    static void SetBandwidthLimit(LONG kbps);
+    static LONG GetBandwidthLimit();
+    static void ResetTotalBitrate();
+
+    // The filter's notification (on its threads): a copy of the record goes to the form.
+    static LONG STDMETHODCALLTYPE Callback(const HttpRadioStationInfo* info, void* userData);
+
+    // Kept by the radio form.
+    BOOL m_bConnected = FALSE;
+    DWORD m_dwConnectTime = 0;
+    int m_nReconnectBudget = 0;
+
+private:
+    void RememberForm(IRadioStationOwner* form);
+    HRESULT ConfigureRadio();
+
+    StationEntry* m_pEntry;
+    CString m_strUrl;
+    CString m_strTitle;
+    CString m_strType;
+    CString m_strBitrate;
+    CString m_strGenre;
+    CString m_strUnused;
+    CString m_strBlackList;
+    int m_nOffset;
+    int m_nOverlap;
+    int m_nSplitSize;
+    int m_nSplitMode;
+    BOOL m_bPlaying = FALSE;
+    BOOL m_bRecording = FALSE;
+    BOOL m_bTimed = FALSE;
+    COleDateTime m_endTime;
+    CDSLibHttpRadio2* m_pRadio = nullptr;
+    CString m_strSaveFolder;
+    CString m_strNamePattern;
+    CString m_strTitleFormat;
+    IRadioStationOwner* m_pForm = nullptr;
+    // The form's window, read by the callback on the filter's threads.
+    volatile HWND m_hFormWnd = nullptr;
+};
