@@ -6,7 +6,6 @@
 #include "KWFVisualManager.h"
 #include "KWFWindowUtil.h"
 
-
 namespace KWFResizeableWnd {
 
 // ---- binding list ------------------------------------------------------------------------
