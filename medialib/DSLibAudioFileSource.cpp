@@ -105,9 +105,10 @@ CDSLibAudioFileSource::CDSLibAudioFileSource(CDSLibGraph* graph) : CDSLibBaseFil
 CDSLibAudioFileSource::~CDSLibAudioFileSource()
 {
     Lock lock(&m_lock);
+    // The output pin first: a parser taken out of the graph may free its pins.
+    SafeRelease(m_pOutputPin);
     if (m_pGraph != nullptr && m_pGraph->GetGraph() != nullptr)
         m_filters.RemoveAllFromGraph(m_pGraph->GetGraph());
-    SafeRelease(m_pOutputPin);
 }
 
 HRESULT CDSLibAudioFileSource::Open(LPCWSTR path)

@@ -110,6 +110,10 @@ HRESULT CDSLibBaseFileSource::Open(LPCWSTR path)
     if (m_pStreamSelect != nullptr)
         m_pStreamSelect->Release();
     m_pStreamSelect = nullptr;
+    // The pins listed belong to the filters taken out below, which may free their pins as
+    // soon as they are disconnected: the lists let go of them first.
+    m_outputPins.Clear();
+    m_sourcePins.Clear();
     if (m_pGraph != nullptr)
         m_filters.RemoveAllFromGraph(m_pGraph->GetGraph());
     m_filters.Clear();
