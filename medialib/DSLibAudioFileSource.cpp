@@ -74,7 +74,7 @@ bool FillAudioStreamFromType(const AM_MEDIA_TYPE* mt, MediaAudioStreamInfo* info
 {
     if (mt == nullptr || info == nullptr || mt->pbFormat == nullptr)
         return false;
-    if (IsEqualGUID(mt->formattype, FORMAT_WaveFormatEx) && mt->cbFormat >= sizeof(WAVEFORMAT) + sizeof(WORD)) {
+    if (IsEqualGUID(mt->formattype, FORMAT_WaveFormatEx) && mt->cbFormat >= sizeof(PCMWAVEFORMAT)) {
         WAVEFORMATEX wfx = {};
         memcpy(&wfx, mt->pbFormat, mt->cbFormat < sizeof wfx ? mt->cbFormat : sizeof wfx);
         info->formatTag = wfx.wFormatTag;

@@ -17,3 +17,7 @@ dshow_filter_module(dslib_doubles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/doub
 sv_add_test(dslib_source_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_source_tests.cpp LIBS DSLib TIMEOUT 180)
 target_compile_definitions(dslib_source_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_source_tests dslib_media_fixtures KwOggVorbisEncoder)
+
+sv_add_test(dslib_controls_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_controls_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_controls_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
+add_dependencies(dslib_controls_tests dslib_media_fixtures)
