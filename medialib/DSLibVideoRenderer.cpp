@@ -483,9 +483,8 @@ STDMETHODIMP CDSLibBaseVideoRenderer::IsFullScreen(BOOL* on)
     if (window == nullptr)
         return E_FAIL;
     long mode = OAFALSE;
-    HRESULT hr = window->get_FullScreenMode(&mode);
-    *on = mode == OATRUE;
-    return hr;
+    *on = SUCCEEDED(window->get_FullScreenMode(&mode)) && mode == OATRUE;
+    return S_OK;
 }
 
 STDMETHODIMP CDSLibBaseVideoRenderer::GetVideoWindow(HWND* window)

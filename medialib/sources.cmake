@@ -1,6 +1,7 @@
 # Source objects, controls, renderers and the media detector: the DVD source's contract
 # (its interfaces and stream records) and their tests.
 target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusSource)
+target_link_libraries(DSLib PUBLIC rpcrt4)
 
 # ---- tests -----------------------------------------------------------------------------
 set(DSLIB_MEDIA_DIR ${CMAKE_CURRENT_BINARY_DIR}/media_fixtures)
@@ -21,3 +22,7 @@ add_dependencies(dslib_source_tests dslib_media_fixtures KwOggVorbisEncoder)
 sv_add_test(dslib_controls_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_controls_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_controls_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_controls_tests dslib_media_fixtures)
+
+sv_add_test(dslib_renderer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_renderer_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_renderer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
+add_dependencies(dslib_renderer_tests dslib_media_fixtures)

@@ -21,10 +21,9 @@ ff -i pcm.wav -c:a libmp3lame -b:a 128k -f wav mp3wav.wav
 oggenc -Q -q 3 -o tone.ogg pcm.wav
 printf 'Dies ist keine Mediendatei.\n' > text.txt
 
-# Video: raw YUY2 with PCM (160x120, 25 fps, 2 s), its first frame as bgr24, and a Cinepak one.
+# Video: raw YUY2 with PCM (160x120, 25 fps, 2 s) and a Cinepak one.
 ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=2" -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=2" \
    -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le -shortest raw.avi
-ff -i raw.avi -frames:v 1 -f rawvideo -pix_fmt bgr24 frame0.bgr
 ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -c:v cinepak cinepak.avi
 
 # The MP4 source stand-in reads what to offer from the file.
