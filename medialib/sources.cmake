@@ -26,3 +26,17 @@ add_dependencies(dslib_controls_tests dslib_media_fixtures)
 sv_add_test(dslib_renderer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_renderer_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_renderer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_renderer_tests dslib_media_fixtures)
+
+# The media detector: DVD folders of the DVD source's tests (their set-up test authors them),
+# what lsdvd says of them, the audio CD of the CD source's tests.
+set(DSLIB_DVD_DIR ${CMAKE_BINARY_DIR}/dvdsource_fx)
+set(DSLIB_LSDVD_DIR ${CMAKE_CURRENT_BINARY_DIR}/lsdvd)
+add_test(NAME dslib_detector_lsdvd
+    COMMAND sh -c "mkdir -p '${DSLIB_LSDVD_DIR}' && python3 '${CMAKE_CURRENT_SOURCE_DIR}/tests/lsdvd_expect.py' '${DSLIB_DVD_DIR}/pal' '${DSLIB_LSDVD_DIR}/pal.txt' && python3 '${CMAKE_CURRENT_SOURCE_DIR}/tests/lsdvd_expect.py' '${DSLIB_DVD_DIR}/ntsc' '${DSLIB_LSDVD_DIR}/ntsc.txt'")
+set_tests_properties(dslib_detector_lsdvd PROPERTIES FIXTURES_SETUP dslib_lsdvd FIXTURES_REQUIRED dvdsource_fx TIMEOUT 60)
+sv_add_test(dslib_detector_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_detector_tests.cpp
+    LIBS DSLib cdaudio_testsupport TIMEOUT 180)
+target_compile_definitions(dslib_detector_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
+    DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
+add_dependencies(dslib_detector_tests dslib_media_fixtures dslib_doubles KWDvdPlusSource KwCdAudioSource)
+set_tests_properties(dslib_detector_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd")

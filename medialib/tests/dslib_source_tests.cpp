@@ -270,3 +270,46 @@ TEST_F(ComTest, BaseSourceDescribesItsPinsAndAnswersOnlyItsParts)
 }
 
 } // namespace
+
+// Media types handed out by the system's media detector are read only as far as their
+// format block goes.
+TEST(AudioStreamFromType, ReadsOnlyCompleteFormatBlocks)
+{
+    BYTE block[32] = {};
+    WAVEFORMATEX wfx = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    DWORD vorbis[4] = {2, 48000, 0, 128000};
+    struct Case {
+        GUID format;
+        const void* data;
+        ULONG size;
+        bool filled;
+        WORD tag;
+    } cases[] = {
+        {FORMAT_WaveFormatEx, &wfx, 16, true, WAVE_FORMAT_PCM},
+        {FORMAT_WaveFormatEx, &wfx, 14, false, 0},
+        {FORMAT_WaveFormatEx, nullptr, 18, false, 0},
+        {FORMAT_DSLibVorbis, vorbis, 16, true, WAVE_FORMAT_DSLIB_OGG_VORBIS},
+        {FORMAT_DSLibVorbis, vorbis, 12, false, 0},
+        {FORMAT_VideoInfo, &wfx, 18, false, 0},
+    };
+    for (const Case& c : cases) {
+        memset(block, 0, sizeof block);
+        if (c.data != nullptr)
+            memcpy(block, c.data, c.size);
+        AM_MEDIA_TYPE mt = {};
+        mt.majortype = MEDIATYPE_Audio;
+        mt.formattype = c.format;
+        mt.pbFormat = c.data != nullptr ? block : nullptr;
+        mt.cbFormat = c.size;
+        MediaAudioStreamInfo info = {};
+        EXPECT_EQ(c.filled, FillAudioStreamFromType(&mt, &info)) << c.size;
+        EXPECT_EQ(c.tag, info.formatTag);
+        if (c.tag == WAVE_FORMAT_DSLIB_OGG_VORBIS) {
+            EXPECT_EQ(2, info.channels);
+            EXPECT_EQ(48000u, info.samplesPerSec);
+            EXPECT_EQ(16000u, info.avgBytesPerSec);
+            EXPECT_EQ(16u, info.bitsPerSample);
+        }
+    }
+    EXPECT_FALSE(FillAudioStreamFromType(nullptr, nullptr));
+}
