@@ -40,3 +40,8 @@ target_compile_definitions(dslib_detector_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB
     DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
 add_dependencies(dslib_detector_tests dslib_media_fixtures dslib_doubles KWDvdPlusSource KwCdAudioSource)
 set_tests_properties(dslib_detector_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd")
+
+# The services the program's forms use, called the way they call them.
+sv_add_test(dslib_consumer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_consumer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
+add_dependencies(dslib_consumer_tests dslib_media_fixtures)
