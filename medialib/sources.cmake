@@ -2,6 +2,8 @@
 # (its interfaces and stream records) and their tests.
 target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusSource)
 target_link_libraries(DSLib PUBLIC rpcrt4)
+# The encoders' progress thread is a CAMThread of the filter base classes.
+target_link_libraries(DSLib PUBLIC dshowbase)
 
 # ---- tests -----------------------------------------------------------------------------
 set(DSLIB_MEDIA_DIR ${CMAKE_CURRENT_BINARY_DIR}/media_fixtures)
@@ -45,3 +47,16 @@ set_tests_properties(dslib_detector_tests PROPERTIES FIXTURES_REQUIRED "dvdsourc
 sv_add_test(dslib_consumer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_consumer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_consumer_tests dslib_media_fixtures)
+
+# Open-and-describe time per file kind (run on demand).
+add_executable(dslib_source_bench ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_source_bench.cpp)
+target_link_libraries(dslib_source_bench PRIVATE DSLib)
+
+# ---- encoders ----------------------------------------------------------------------------
+sv_add_test(dslib_encoder_records_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_avencconfig_tests.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_encoder_records_tests.cpp LIBS DSLib TIMEOUT 60)
+sv_add_script_test(dslib_avencconfig_native COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/avencconfig_native.sh TIMEOUT 120)
+sv_add_test(dslib_encoder_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_encoder_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_encoder_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
+add_dependencies(dslib_encoder_tests dslib_media_fixtures dslib_testsink)
+target_include_directories(dslib_encoder_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/testmodule)
