@@ -4,6 +4,8 @@
 #include "dslib_media_test.h"
 
 #include "DSLibAudioFileSource.h"
+#include "DSLibAvEncConfig.h"
+#include "DSLibEncoderRecords.h"
 #include "DSLibBaseControls.h"
 #include "DSLibHttpRadio2.h"
 #include "DSLibMediaDetector.h"
@@ -140,6 +142,22 @@ TEST(Consumer, DvdFormAsksTheDetector)
         EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_WAVE, kind));
     }
     CoUninitialize();
+}
+
+TEST(Consumer, ConversionListKeepsEncoderRecords)
+{
+    // The form owns the encoder's records; the list keeps configurations as raw bytes.
+    EncoderStatistics statistics;
+    EncoderResult result;
+    EXPECT_EQ(-1, result.GetCode());
+    EXPECT_EQ(-1, result.GetElapsed());
+    EXPECT_EQ(0, statistics.GetElapsed());
+    AvEncConfig stored;
+    stored.contents[10] = 42;
+    AvEncConfig loaded;
+    EXPECT_EQ(S_OK, AvEncConfig::FromBytes(&stored, &loaded, sizeof stored));
+    EXPECT_EQ(42, loaded.contents[10]);
+    EXPECT_EQ(1, loaded.version);
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+// The audio encoder as the conversion form uses it, and the job road of the base encoder,
+// on real files in Wine's filter graph.
+#include "dslib_media_test.h"
+
+#include "DSLibAudioEncoder.h"
+#include "DSLibGuids.h"
+#include "DSLibRenderers.h"
+#include <initguid.h>
+#include "dslib_testsink.h"   // last: its class id is defined here
+
+using namespace dslibtest;
+
+namespace {
+
+struct FormCase {
+    const char* file;
+};
+
+TEST_F(ComTest, ConversionFormReadsEachFilesDescription)
+{
+    for (const char* file : {"pcm.wav", "tone.mp3", "tone.mp2", "mp3wav.wav"}) {
+        SCOPED_TRACE(file);
+        EncoderStatistics statistics;
+        EncoderResult result;
+        HRESULT hr = E_FAIL;
+        CDSLibAudioEncoder* encoder = new CDSLibAudioEncoder(&hr, &statistics, &result);
+        ASSERT_EQ(S_OK, hr);
+        int kind = -2;
+        EXPECT_EQ(S_OK, encoder->GetSourceType(&kind));
+        EXPECT_EQ(0, kind);
+        EXPECT_EQ(S_OK, encoder->GetWriterType(&kind));
+        EXPECT_EQ(6, kind);
+        EXPECT_EQ(S_OK, encoder->SetSourceFile(Media(file).c_str()));   // the reserved value defaults to 0
+        Ptr<IDSLibSourceMediaInfo> info;
+        ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo, info.ppv()));
+        MediaAudioStreamInfo audio = {};
+        ASSERT_EQ(S_OK, info->GetAudioStreamInfo(0, &audio));
+        Probe probe = ProbeOf(file);
+        EXPECT_EQ(probe.channels, audio.channels);
+        EXPECT_EQ((DWORD)probe.rate, audio.samplesPerSec);
+        Ptr<IAMMediaContent> content;
+        ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IAMMediaContent, content.ppv()));
+        BSTR author = nullptr;
+        EXPECT_EQ(S_OK, content->get_AuthorName(&author));
+        SysFreeString(author);
+        void* none = nullptr;
+        EXPECT_EQ(E_NOTIMPL, encoder->NonDelegatingQueryInterface(IID_IBaseFilter, &none));
+        EXPECT_EQ(E_POINTER, encoder->NonDelegatingQueryInterface(IID_IDSLibBaseAudioRenderer, &none)) << "no preview";
+        // The graph tells no duration without a renderer: the source's is taken.
+        REFERENCE_TIME current = -1, duration = 0;
+        EXPECT_EQ(S_OK, encoder->GetPositions(&current, &duration));
+        if (strcmp(file, "mp3wav.wav") != 0)
+            EXPECT_TRUE(probe.Matches(duration / 1e7)) << duration;
+        info.Reset();
+        content.Reset();
+        delete encoder;
+    }
+}
+
+TEST_F(ComTest, KindsOtherThanTheFileSourceAndTheWaveWriterAreRefused)
+{
+    HRESULT hr = E_FAIL;
+    CDSLibAudioEncoder encoder(&hr, nullptr, nullptr);
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_EQ(E_FAIL, encoder.SetWriterType(5));
+    int kind = -2;
+    encoder.GetWriterType(&kind);
+    EXPECT_EQ(6, kind) << "the writer is kept";
+    CodecListEntry entry;
+    ASSERT_EQ(S_OK, encoder.GetWriterTypeInfo(0, &entry));
+    EXPECT_STREQ("MS Wave file format", entry.name);
+    EXPECT_EQ(E_FAIL, encoder.GetWriterTypeInfo(1, &entry));
+    EXPECT_EQ(E_POINTER, encoder.GetSourceTypeInfo(0, nullptr));
+    ASSERT_EQ(S_OK, encoder.GetSourceTypeInfo(0, &entry));
+    EXPECT_STREQ("File source", entry.name);
+    EXPECT_EQ(E_FAIL, encoder.SetSourceType(1));
+    encoder.GetSourceType(&kind);
+    EXPECT_EQ(-1, kind);
+    EXPECT_EQ(E_FAIL, encoder.SetSourceFile(Media("pcm.wav").c_str()));
+    EXPECT_EQ(VFW_E_WRONG_STATE, encoder.CDSLibBaseEncoder::Stop()) << "mode 0";
+    EXPECT_EQ(E_POINTER, encoder.PreviewRun());
+    EXPECT_EQ(E_POINTER, encoder.SetCompletionCallback(nullptr, nullptr));
+}
+
+TEST_F(ComTest, TheOutputPathBecomesAWaveName)
+{
+    HRESULT hr = E_FAIL;
+    CDSLibGraph graph;
+    CDSLibWaveWriter writer(&graph, nullptr, nullptr, &graph.GetLog(), &hr);
+    ASSERT_EQ(S_OK, hr);
+    WCHAR path[MAX_PATH] = L"C:\\Musik\\Titel.mp3";
+    EXPECT_EQ(S_OK, writer.SetFileName(path, 2));
+    EXPECT_STREQ(L"C:\\Musik\\Titel.mp3", writer.GetKeptFileName());
+    EXPECT_STREQ(L"C:\\Musik\\Titel.wav", path);
+    EXPECT_EQ(S_OK, writer.SetFileName(path, 2));
+    EXPECT_STREQ(L"C:\\Musik\\Titel.wav", writer.GetKeptFileName());
+    EXPECT_EQ(2, writer.GetMode());
+    EXPECT_EQ(10, writer.GetLimit());
+    EXPECT_EQ(E_NOTIMPL, writer.Finalize());
+    int ready = 0;
+    EXPECT_EQ(E_NOTIMPL, writer.IsReady(&ready));
+    EXPECT_EQ(E_POINTER, writer.IsReady(nullptr));
+}
+
+// ---- the run road ----------------------------------------------------------------------------
+
+struct Reports {
+    int completions = 0;
+    int progress = 0;
+    EncoderResult* result = nullptr;
+};
+
+void CALLBACK OnCompletion(EncoderResult* result, void* user)
+{
+    auto* r = static_cast<Reports*>(user);
+    ++r->completions;
+    r->result = result;
+}
+
+TEST_F(ComTest, StartWithoutSourceOrProgressReceiver)
+{
+    CDSLibBaseEncoder encoder(nullptr, nullptr, nullptr, nullptr, 1);   // neither source nor writer
+    EXPECT_EQ(E_POINTER, encoder.Start());
+    int state = 0;
+    EXPECT_EQ(S_OK, encoder.GetState(&state));
+    EXPECT_EQ(-1, state);
+    CDSLibMpeg12EncoderProgress progress(&encoder);
+    EXPECT_EQ(E_FAIL, progress.Start()) << "neither callback nor window";
+    EXPECT_FALSE(progress.ThreadExists());
+}
+
+TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
+{
+    HRESULT hr = E_FAIL;
+    EncoderResult result;
+    auto* encoder = new CDSLibAudioEncoder(&hr, nullptr, &result);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("long.wav").c_str()));
+    // The test sink takes the samples and never reports the end of the stream: the graph
+    // never completes.
+    HMODULE module = LoadLibraryA(CDSLibFiltersManager::GetProgramFolder() + "DSLibTestSink.ax");
+    ASSERT_NE(nullptr, module);
+    Ptr<IBaseFilter> sink;
+    ASSERT_EQ(S_OK, CreateFilterFromModule(&sink, module, CLSID_DSLibTestSink));
+    IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
+    ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
+    std::vector<IPin*> open = OpenOutputPins(graph);
+    ASSERT_EQ(1u, open.size());
+    Ptr<IPin> in;
+    ASSERT_EQ(S_OK, GetInputPin(sink, 0, &in));
+    ASSERT_EQ(S_OK, graph->Connect(open[0], in));
+    open[0]->Release();
+    in.Reset();
+    sink.Reset();
+
+    Reports reports;
+    ASSERT_EQ(S_OK, encoder->SetCompletionCallback(OnCompletion, &reports));
+    ASSERT_EQ(S_OK, encoder->SetOutputFile(L"C:\\out.mp3", 0));
+    hr = encoder->Start();
+    EXPECT_EQ(S_FALSE, hr) << "started, but no progress receiver";
+    DWORD until = GetTickCount() + 3000;
+    int state = -1;
+    while ((encoder->GetState(&state), state != DSLIB_ENCODER_RUNNING) && (LONG)(until - GetTickCount()) > 0)
+        Sleep(20);   // at most 3 s for the worker to run the graph
+    ASSERT_EQ(DSLIB_ENCODER_RUNNING, state);
+    Sleep(500);
+    EXPECT_EQ(0, reports.completions) << "the graph does not complete";
+    DWORD before = GetTickCount();
+    delete encoder;
+    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_EQ(1, reports.completions);
+    EXPECT_EQ(&result, reports.result);
+    EXPECT_EQ(0, result.GetCode()) << "ended by the stop";
+    EXPECT_GE(result.GetElapsed(), 0);
+    FreeLibrary(module);
+}
+
+} // namespace
