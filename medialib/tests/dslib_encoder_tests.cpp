@@ -110,6 +110,11 @@ struct Reports {
     EncoderResult* result = nullptr;
 };
 
+void CALLBACK OnProgress(EncoderStatistics*, void* user)
+{
+    ++static_cast<Reports*>(user)->progress;
+}
+
 void CALLBACK OnCompletion(EncoderResult* result, void* user)
 {
     auto* r = static_cast<Reports*>(user);
@@ -156,15 +161,18 @@ TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
     Reports reports;
     ASSERT_EQ(S_OK, encoder->SetCompletionCallback(OnCompletion, &reports));
     ASSERT_EQ(S_OK, encoder->SetOutputFile(L"C:\\out.mp3", 0));
-    hr = encoder->Start();
-    EXPECT_EQ(S_FALSE, hr) << "started, but no progress receiver";
+    ASSERT_EQ(S_OK, encoder->SetProgressCallback(OnProgress, &reports, 200));
+    ASSERT_EQ(S_OK, encoder->Start());
     DWORD until = GetTickCount() + 3000;
     int state = -1;
     while ((encoder->GetState(&state), state != DSLIB_ENCODER_RUNNING) && (LONG)(until - GetTickCount()) > 0)
         Sleep(20);   // at most 3 s for the worker to run the graph
     ASSERT_EQ(DSLIB_ENCODER_RUNNING, state);
-    Sleep(500);
+    Sleep(1000);
     EXPECT_EQ(0, reports.completions) << "the graph does not complete";
+    int progress = reports.progress;
+    EXPECT_GE(progress, 4) << "a report every 200 ms";
+    EXPECT_LE(progress, 8);
     DWORD before = GetTickCount();
     delete encoder;
     EXPECT_LT(GetTickCount() - before, 2000u);
@@ -172,7 +180,100 @@ TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
     EXPECT_EQ(&result, reports.result);
     EXPECT_EQ(0, result.GetCode()) << "ended by the stop";
     EXPECT_GE(result.GetElapsed(), 0);
+    EXPECT_LE(reports.progress, progress + 1) << "no report after the job ended";
     FreeLibrary(module);
+}
+
+// A hidden window that counts the job's messages.
+struct MessageCounter {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        auto* self = reinterpret_cast<MessageCounter*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (self != nullptr && msg == WM_APP + 1) {
+            ++self->completions;
+            self->lastCompletion = lp;
+            return 0;
+        }
+        if (self != nullptr && msg == WM_APP + 2) {
+            ++self->progress;
+            self->lastProgress = lp;
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+    MessageCounter()
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "DSLibEncoderTestReceiver";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)this);
+    }
+    ~MessageCounter() { DestroyWindow(window); }
+    // Pumps messages until the condition holds or the time is up.
+    template <class F>
+    bool PumpUntil(F done, DWORD ms)
+    {
+        DWORD until = GetTickCount() + ms;
+        while (!done() && (LONG)(until - GetTickCount()) > 0) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(10);
+        }
+        return done();
+    }
+    HWND window = nullptr;
+    int completions = 0, progress = 0;
+    LPARAM lastCompletion = 0, lastProgress = 0;
+};
+
+TEST_F(ComTest, AJobReportsOnceByMessageAndItsProgressMeanwhile)
+{
+    HRESULT hr = E_FAIL;
+    EncoderResult result;
+    EncoderStatistics statistics;
+    auto* encoder = new CDSLibAudioEncoder(&hr, &statistics, &result);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("long.wav").c_str()));
+    // The WAV file into the null renderer: without a clock the job ends at once.
+    IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
+    Ptr<IBaseFilter> null;
+    ASSERT_EQ(S_OK, CreateAndAddFilter(graph, &null, CLSID_NullRenderer, L"Null"));
+    std::vector<IPin*> open = OpenOutputPins(graph);
+    ASSERT_EQ(1u, open.size());
+    Ptr<IPin> in;
+    ASSERT_EQ(S_OK, GetInputPin(null, 0, &in));
+    ASSERT_EQ(S_OK, graph->Connect(open[0], in));
+    open[0]->Release();
+
+    MessageCounter receiver;
+    Reports reports;
+    // Of completion callback and window, the later one set wins.
+    ASSERT_EQ(S_OK, encoder->SetCompletionCallback(OnCompletion, &reports));
+    ASSERT_EQ(S_OK, encoder->SetCompletionWindow(receiver.window, WM_APP + 1));
+    ASSERT_EQ(S_OK, encoder->SetProgressWindow(receiver.window, WM_APP + 2, 100));
+    int state = 0;
+    encoder->GetState(&state);
+    EXPECT_EQ(DSLIB_ENCODER_IDLE, state);
+    ASSERT_EQ(S_OK, encoder->Start());
+    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.completions > 0; }, 5000)) << "waited 5 s for the completion";
+    receiver.PumpUntil([] { return false; }, 300);   // no second one comes
+    EXPECT_EQ(1, receiver.completions);
+    EXPECT_EQ((LPARAM)&result, receiver.lastCompletion);
+    EXPECT_EQ(0, reports.completions);
+    EXPECT_EQ(EC_COMPLETE, result.GetCode());
+    EXPECT_GE(result.GetElapsed(), 0);
+    encoder->GetState(&state);
+    EXPECT_EQ(DSLIB_ENCODER_DONE, state);
+    if (receiver.progress > 0)
+        EXPECT_EQ((LPARAM)&statistics, receiver.lastProgress);
+    EXPECT_TRUE(IsEqualGUID(TIME_FORMAT_MEDIA_TIME, statistics.GetTimeFormat()) || receiver.progress == 0);
+    in.Reset();
+    null.Reset();
+    delete encoder;
 }
 
 } // namespace
