@@ -69,6 +69,7 @@ public:
     UINT GetProgressMessage() const { return m_progressMessage; }
     DWORD GetProgressInterval() const { return m_progressInterval; }
     CDSLibGraph* GetGraph() const { return m_pGraph; }
+    CDSLibBaseFileSource* GetSource() const { return m_pSource; }
 
 protected:
     class Lock {

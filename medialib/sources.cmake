@@ -60,3 +60,6 @@ sv_add_test(dslib_encoder_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_
 target_compile_definitions(dslib_encoder_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_encoder_tests dslib_media_fixtures dslib_testsink)
 target_include_directories(dslib_encoder_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/testmodule)
+sv_add_test(dslib_preview_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_preview_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_preview_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
+add_dependencies(dslib_preview_tests dslib_media_fixtures KwTestRenderer)
