@@ -16,3 +16,4 @@
 #include <qedit.h>
 #include <dmodshow.h>
 #include <uuids.h>
+#include <qnetwork.h>   // IAMMediaContent and its id (defined in DSLibGuids.cpp)

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the encoder configuration record and its tests natively, with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+g++ -std=c++20 -Wall -Wextra -Werror -fsanitize=address,undefined -fno-sanitize-recover=all -I"$here/.." \
+    "$here/../DSLibAvEncConfig.cpp" "$here/dslib_avencconfig_tests.cpp" -lgtest -lgtest_main -pthread -o "$out/avencconfig_native"
+"$out/avencconfig_native" --gtest_brief=1

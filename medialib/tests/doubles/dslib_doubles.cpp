@@ -1,0 +1,215 @@
+// Test-only module of stand-ins for outside filter modules the library names by class id
+// but that are not built here: a DVD-VR source, and an MP4 source whose loaded file says
+// which pins it offers (a file beginning with "NOPINS" gives none; any other gives a video
+// pin with a VIDEOINFOHEADER2 type and a PCM audio pin, each 3 s long). The tests register
+// the module in their prefix and unregister it again.
+#include <initguid.h>
+#include <streams.h>
+#include <dvdmedia.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// {A87A0A93-65ED-4CD4-8323-045A289C4960}
+DEFINE_GUID(CLSID_DoubleMvrSource, 0xa87a0a93, 0x65ed, 0x4cd4, 0x83, 0x23, 0x04, 0x5a, 0x28, 0x9c, 0x49, 0x60);
+// {38783D76-2FCA-4CDF-B949-EE17254EF217}
+DEFINE_GUID(CLSID_DoubleMp4Source, 0x38783d76, 0x2fca, 0x4cdf, 0xb9, 0x49, 0xee, 0x17, 0x25, 0x4e, 0xf2, 0x17);
+
+const LONGLONG kDuration = 30000000;   // 3 s
+
+// An output pin that offers one media type and tells its duration.
+class CDoublePin : public CBaseOutputPin, public IMediaSeeking {
+public:
+    CDoublePin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type)
+        : CBaseOutputPin(NAME("Double pin"), filter, lock, phr, name), m_type(type)
+    {
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IMediaSeeking)
+            return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+        return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
+    HRESULT GetMediaType(int position, CMediaType* mt) override
+    {
+        if (position < 0)
+            return E_INVALIDARG;
+        if (position > 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = m_type;
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
+    {
+        request->cBuffers = 1;
+        request->cbBuffer = 65536;
+        ALLOCATOR_PROPERTIES actual;
+        return allocator->SetProperties(request, &actual);
+    }
+
+    STDMETHODIMP GetCapabilities(DWORD* caps) override { return caps ? (*caps = AM_SEEKING_CanGetDuration, S_OK) : E_POINTER; }
+    STDMETHODIMP CheckCapabilities(DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsFormatSupported(const GUID* format) override { return *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE; }
+    STDMETHODIMP QueryPreferredFormat(GUID* format) override { return format ? (*format = TIME_FORMAT_MEDIA_TIME, S_OK) : E_POINTER; }
+    STDMETHODIMP GetTimeFormat(GUID* format) override { return QueryPreferredFormat(format); }
+    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override { return IsFormatSupported(format); }
+    STDMETHODIMP SetTimeFormat(const GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetDuration(LONGLONG* duration) override { return duration ? (*duration = kDuration, S_OK) : E_POINTER; }
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override { return GetDuration(stop); }
+    STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetRate(double) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRate(double*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
+
+private:
+    CMediaType m_type;
+};
+
+CMediaType VideoType()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&MEDIASUBTYPE_YUY2);
+    mt.SetFormatType(&FORMAT_VideoInfo2);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+    memset(vih, 0, sizeof *vih);
+    vih->AvgTimePerFrame = 400000;   // 25 frames per second
+    vih->dwPictAspectRatioX = 16;
+    vih->dwPictAspectRatioY = 9;
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = 320;
+    vih->bmiHeader.biHeight = 240;
+    vih->bmiHeader.biPlanes = 1;
+    vih->bmiHeader.biBitCount = 16;
+    vih->bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+    vih->bmiHeader.biSizeImage = 320 * 240 * 2;
+    return mt;
+}
+
+CMediaType AudioType()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Audio);
+    mt.SetSubtype(&MEDIASUBTYPE_PCM);
+    mt.SetFormatType(&FORMAT_WaveFormatEx);
+    auto* wfx = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    memset(wfx, 0, sizeof *wfx);
+    wfx->wFormatTag = WAVE_FORMAT_PCM;
+    wfx->nChannels = 2;
+    wfx->nSamplesPerSec = 48000;
+    wfx->wBitsPerSample = 16;
+    wfx->nBlockAlign = 4;
+    wfx->nAvgBytesPerSec = 192000;
+    return mt;
+}
+
+// A source filter that loads a file and offers the pins the file asks for.
+class CDoubleSource : public CBaseFilter, public IFileSourceFilter {
+public:
+    CDoubleSource(LPUNKNOWN outer, REFCLSID clsid, bool mp4)
+        : CBaseFilter(NAME("Double source"), outer, &m_lock, clsid), m_mp4(mp4)
+    {
+    }
+    ~CDoubleSource() override
+    {
+        delete m_video;
+        delete m_audio;
+    }
+    static CUnknown* WINAPI CreateMvr(LPUNKNOWN outer, HRESULT* phr) { return Make(outer, phr, CLSID_DoubleMvrSource, false); }
+    static CUnknown* WINAPI CreateMp4(LPUNKNOWN outer, HRESULT* phr) { return Make(outer, phr, CLSID_DoubleMp4Source, true); }
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IFileSourceFilter)
+            return GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    int GetPinCount() override { return (m_video ? 1 : 0) + (m_audio ? 1 : 0); }
+    CBasePin* GetPin(int n) override
+    {
+        if (n == 0)
+            return m_video;
+        if (n == 1)
+            return m_audio;
+        return nullptr;
+    }
+
+    STDMETHODIMP Load(LPCOLESTR fileName, const AM_MEDIA_TYPE*) override
+    {
+        CAutoLock lock(&m_lock);
+        if (fileName == nullptr)
+            return E_POINTER;
+        HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return HRESULT_FROM_WIN32(GetLastError());
+        char head[8] = {};
+        DWORD read = 0;
+        ReadFile(file, head, sizeof head - 1, &read, nullptr);
+        CloseHandle(file);
+        lstrcpynW(m_name, fileName, MAX_PATH);
+        if (m_mp4 && strncmp(head, "NOPINS", 6) != 0 && m_video == nullptr) {
+            HRESULT hr = S_OK;
+            m_video = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Video", VideoType());
+            m_audio = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Audio", AudioType());
+            if (m_video == nullptr || m_audio == nullptr)
+                return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* mt) override
+    {
+        if (fileName == nullptr)
+            return E_POINTER;
+        size_t bytes = (wcslen(m_name) + 1) * sizeof(WCHAR);
+        *fileName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (*fileName == nullptr)
+            return E_OUTOFMEMORY;
+        memcpy(*fileName, m_name, bytes);
+        if (mt != nullptr)
+            memset(mt, 0, sizeof *mt);
+        return S_OK;
+    }
+
+private:
+    static CUnknown* Make(LPUNKNOWN outer, HRESULT* phr, REFCLSID clsid, bool mp4)
+    {
+        CDoubleSource* source = new (std::nothrow) CDoubleSource(outer, clsid, mp4);
+        if (source == nullptr && phr != nullptr)
+            *phr = E_OUTOFMEMORY;
+        return source;
+    }
+
+    CCritSec m_lock;
+    bool m_mp4;
+    WCHAR m_name[MAX_PATH] = {};
+    CDoublePin* m_video = nullptr;
+    CDoublePin* m_audio = nullptr;
+};
+
+const AMOVIESETUP_FILTER sudMvr = {&CLSID_DoubleMvrSource, L"DSLib double DVD-VR source", MERIT_DO_NOT_USE, 0, nullptr};
+const AMOVIESETUP_FILTER sudMp4 = {&CLSID_DoubleMp4Source, L"DSLib double MP4 source", MERIT_DO_NOT_USE, 0, nullptr};
+
+} // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"DSLib double DVD-VR source", &CLSID_DoubleMvrSource, CDoubleSource::CreateMvr, NULL, &sudMvr},
+    {L"DSLib double MP4 source", &CLSID_DoubleMp4Source, CDoubleSource::CreateMp4, NULL, &sudMp4},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+
+BOOL APIENTRY DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID lpReserved)
+{
+    return DllEntryPoint(hModule, dwReason, lpReserved);
+}
