@@ -7,3 +7,9 @@ sv_add_test(vav_tests
     TIMEOUT 120)
 target_include_directories(vav_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(vav_tests kwvav)
+
+# Benchmark (run on demand, not a test).
+add_executable(vav_bench ${CMAKE_CURRENT_LIST_DIR}/vav_bench.cpp)
+target_include_directories(vav_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vav_bench PRIVATE GTest::gtest vavapi user32 gdi32 ole32 oleaut32 uuid)
+add_dependencies(vav_bench kwvav)
