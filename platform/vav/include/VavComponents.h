@@ -104,7 +104,8 @@ enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57, VAV_FORMAT_LAST = 50 };
 template <class... A>
 inline HRESULT VavCallSlot(IUnknown* p, int slot, A... args)
 {
+    using Entry = HRESULT(STDMETHODCALLTYPE*)();
     using Fn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, A...);
-    Fn fn = reinterpret_cast<Fn>((*reinterpret_cast<void***>(p))[slot]);
+    Fn fn = reinterpret_cast<Fn>((*reinterpret_cast<Entry**>(p))[slot]);
     return fn(p, args...);
 }
