@@ -235,3 +235,43 @@ TEST_F(VavPicture, SetDataRefusesArraysOfOtherTypes)
     EXPECT_EQ(E_INVALIDARG, VavCallSlot(p, VAV_VIS_SETFORMAT, 0L, 2L));
     p->Release();
 }
+
+// Equaliser peak marks: held for the hold time after the signal stops, then falling.
+TEST_F(VavPicture, EqualiserPeakMarksHoldThenFall)
+{
+    const COLORREF kPeak = RGB(255, 0, 0);
+    auto topRow = [&](const Picture& pic, int col) {
+        for (int y = 0; y < kH; ++y)
+            if (pic.At(col, y) == Pixel(kPeak)) return y;
+        return -1;
+    };
+    const auto sine = Sine(1000, 44100, 4096, 2), silence = std::vector<short>(8192, 0);
+    struct Case { long hold; DWORD pauseMs; bool held; } cases[] = {{2000, 0, true}, {0, 300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hold " << c.hold);
+        IUnknown* p = Create(CLSID_VavVisualizationEx, IID_IVavVisualizationEx);
+        ASSERT_TRUE(p);
+        const std::pair<int, long> set[] = {{VAV_EX_BANDS, 16}, {VAV_EX_LOGSCALE, 0}, {VAV_EX_SHOWPEAKS, 1},
+                                            {VAV_EX_PEAKCOLOR, long(kPeak)}, {VAV_EX_PEAKHOLD, c.hold},
+                                            {VAV_EX_DECAY, 10}, {VAV_EX_RANGE, 60}};
+        for (auto [s, v] : set) ASSERT_EQ(S_OK, VavCallSlot(p, s, v));
+        ASSERT_EQ(S_OK, SendData(p, VAV_EX_SETDATA, sine));
+        const int col = int(1000.0 / 22050.0 * 16) * kW / 16;  // left column of the band of 1 kHz
+        const int loud = topRow(Render(p), col);
+        ASSERT_GE(loud, 0);
+        ASSERT_LT(loud, kH / 4);  // near full height
+        Sleep(c.pauseMs);
+        ASSERT_EQ(S_OK, SendData(p, VAV_EX_SETDATA, silence));
+        Picture quiet = Render(p);
+        const int mark = topRow(quiet, col);
+        ASSERT_GE(mark, 0) << "the peak mark stays visible";
+        EXPECT_EQ(Pixel(kBack), quiet.At(col, kH - 1)) << "the bar is gone";
+        if (c.held) {
+            EXPECT_EQ(loud, mark);
+        } else {  // 10 % of the height per 100 ms
+            EXPECT_GT(mark - loud, kH / 10);
+            EXPECT_LT(mark - loud, kH * 3 / 4);
+        }
+        p->Release();
+    }
+}
