@@ -6,4 +6,6 @@ here=$(dirname "$0")
 "$here/build.sh"
 source "$here/env.sh"
 "$here/wine-prefix.sh"
+# The audio components (in-process COM server of this build) registered in the prefix.
+wine regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")"
 exec wine "$SV_BUILD/bin/Sonvix2.exe" "$@"

@@ -1,0 +1,111 @@
+// The audio components: class ids, interfaces and their slot numbers, shared by the
+// components' server (kwvav.dll) and the program that hosts them. The program calls the
+// methods by slot (VavCallSlot below); the named declarations give the same tables.
+// Dual interfaces: slots 0-2 IUnknown, 3-6 IDispatch, every slot up to the highest used
+// one is present (the unused ones answer E_NOTIMPL). Each put slot n has its get partner
+// at n - 1.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+// ---- class ids ---------------------------------------------------------------------
+inline const CLSID CLSID_VavEditor = {0x2C146E0F, 0x29FE, 0x4BA6, {0xAB, 0xB0, 0xE9, 0x2C, 0x23, 0xBB, 0x2A, 0x24}};
+inline const CLSID CLSID_VavDisplay = {0xDD957086, 0xC09C, 0x47BF, {0xA1, 0xFD, 0x9B, 0xCF, 0xA1, 0x11, 0xED, 0x95}};
+inline const CLSID CLSID_VavVisualization = {0xD24FF6DB, 0x59CF, 0x44D6, {0x96, 0xB9, 0x02, 0x3A, 0x90, 0x1E, 0xF4, 0x76}};
+inline const CLSID CLSID_VavVisualizationEx = {0x55C728B0, 0x06B5, 0x4D23, {0xA3, 0xC7, 0x04, 0x0A, 0x2C, 0x8E, 0xAE, 0xD2}};
+inline const CLSID CLSID_VavRecorder = {0x1C9920E5, 0x7623, 0x4AAF, {0x93, 0x6B, 0xA1, 0x4B, 0xCA, 0xB7, 0x42, 0xEC}};
+inline const CLSID CLSID_VavFormat = {0x77829F14, 0xD911, 0x40FF, {0xA2, 0xF0, 0xD1, 0x1D, 0xB8, 0xD6, 0xD0, 0xBC}};
+
+// ---- interface ids -------------------------------------------------------------------
+inline const IID IID_IVavEditor = {0x43A74675, 0x1E82, 0x4D9E, {0x96, 0x85, 0x28, 0x38, 0x98, 0x54, 0x3C, 0x45}};
+inline const IID IID_IVavDisplay = {0x0E243CED, 0x2C89, 0x4C2E, {0x84, 0x89, 0x82, 0x62, 0x92, 0x44, 0xF7, 0xC7}};
+inline const IID IID_IVavVisualization = {0x5B227078, 0x049D, 0x4679, {0xBA, 0x05, 0x7E, 0x58, 0x84, 0x7A, 0xA3, 0x14}};
+inline const IID IID_IVavVisualizationEx = {0x1B835670, 0xD324, 0x4B8F, {0x8E, 0x82, 0xD4, 0x14, 0xEB, 0x6E, 0x4C, 0x82}};
+inline const IID IID_IVavRecorder = {0x73F620FC, 0x3000, 0x44BC, {0xBA, 0x90, 0x5D, 0x09, 0xA7, 0x08, 0xEC, 0x0A}};
+inline const IID IID_IVavFormat = {0x3F607E46, 0x0D3C, 0x4442, {0xB1, 0xDE, 0xDE, 0x7F, 0xA4, 0x76, 0x8F, 0x5C}};
+
+// Event interfaces (dispatch interfaces; the sink's Invoke gets the DISPIDs below).
+inline const IID DIID_IVavEditorEvents = {0xC1E1DC07, 0xA618, 0x4F48, {0x82, 0x5C, 0x6D, 0x6F, 0x03, 0x83, 0xC0, 0x63}};
+inline const IID DIID_IVavVisualizationEvents = {0x8DB7E42E, 0xB570, 0x4D35, {0xAA, 0x1A, 0xFE, 0xA5, 0xF6, 0x51, 0x25, 0xAB}};
+inline const IID DIID_IVavRecorderEvents = {0x6F6E7853, 0xC3D2, 0x4A50, {0xBA, 0x90, 0x5D, 0x09, 0xA7, 0x08, 0xEC, 0x0A}};
+
+// Visualisation control events: Click(), DblClick(), MouseDown/MouseMove/MouseUp(button,
+// shift, x, y) with button 1 left, 2 right, 4 middle and shift 1 Shift, 2 Control.
+enum VavVisualizationEvent : DISPID {
+    VAV_EV_CLICK = 1, VAV_EV_DBLCLICK = 2, VAV_EV_MOUSEDOWN = 3, VAV_EV_MOUSEMOVE = 4, VAV_EV_MOUSEUP = 5
+};
+
+// ---- slot numbers ----------------------------------------------------------------------
+// Display control: two stacked channel panes.
+enum VavDisplaySlot {
+    VAV_DISP_SETDATA = 8,        // (SAFEARRAY* of VT_I2, interleaved; null clears)
+    VAV_DISP_PRESET = 13,        // 0 outline, 1 analog, 2 FFT fire, 3 FFT glass, 4 FFT kryptonite
+    VAV_DISP_BACKCOLOR = 15,
+    VAV_DISP_FORECOLOR = 19,
+    VAV_DISP_PANECOLOR = 21,
+    VAV_DISP_FRAMECOLOR = 23,
+    VAV_DISP_BLOCKSIZE_GET = 26,
+    VAV_DISP_BLOCKSIZE = 27,
+    VAV_DISP_CHANNELS = 33,
+    VAV_DISP_SAMPLERATE = 35,
+    VAV_DISP_LAST = 35
+};
+// Visualisation control: the channels united.
+enum VavVisualizationSlot {
+    VAV_VIS_SETFORMAT = 8,       // (long rate, long channels)
+    VAV_VIS_SETDATA = 9,
+    VAV_VIS_BACKCOLOR = 12,
+    VAV_VIS_PANECOLOR = 14,
+    VAV_VIS_FORECOLOR = 18,
+    VAV_VIS_FRAMECOLOR = 20,
+    VAV_VIS_PEAKCOLOR = 22,
+    VAV_VIS_PRESET = 26,         // 0 analog, 1 FFT linear, 2 FFT normal (dB), 3 fire, 4 glass, 5 kryptonite
+    VAV_VIS_SHOWGRID = 30,
+    VAV_VIS_SHOWFRAME = 32,
+    VAV_VIS_BLOCKSIZE_GET = 38,
+    VAV_VIS_BLOCKSIZE = 39,
+    VAV_VIS_GAIN_GET = 40,       // oscilloscope gain in percent
+    VAV_VIS_GAIN = 41,
+    VAV_VIS_RANGE_GET = 42,      // spectrum range in dB
+    VAV_VIS_RANGE = 43,
+    VAV_VIS_MODE = 46,           // stored
+    VAV_VIS_LAST = 46
+};
+// Visualisation-Ex control: FFT bands with peak hold and decay.
+enum VavVisualizationExSlot {
+    VAV_EX_SETDATA = 8,
+    VAV_EX_SETFORMAT = 9,        // (long rate, long channels)
+    VAV_EX_BACKCOLOR = 12,
+    VAV_EX_LOWCOLOR = 18,        // bar colour at the bottom
+    VAV_EX_MIDCOLOR = 20,        // bar colour in the middle
+    VAV_EX_PEAKCOLOR = 22,       // bar top and peak marks
+    VAV_EX_PEAKHOLD = 30,        // ms a peak mark stays
+    VAV_EX_DECAY = 32,           // percent of the height a peak falls per second / 10
+    VAV_EX_BARWIDTH = 34,        // relative bar width
+    VAV_EX_BARGAP = 36,          // relative gap
+    VAV_EX_BANDS = 38,           // number of bands
+    VAV_EX_FLOOR = 40,           // lift of quiet bands in dB
+    VAV_EX_RANGE = 42,           // range in dB
+    VAV_EX_SHOWPEAKS = 44,
+    VAV_EX_SMOOTH = 46,          // bars fall smoothly
+    VAV_EX_MIRROR = 48,          // bars grow from the middle
+    VAV_EX_RESERVED50 = 50,
+    VAV_EX_RESERVED52 = 52,
+    VAV_EX_RESERVED54 = 54,
+    VAV_EX_STYLE = 56,           // stored
+    VAV_EX_LOGSCALE = 58,        // logarithmic frequency axis
+    VAV_EX_SEGMENTS = 60,        // 0 solid bars, n > 0: segments of n + 2 pixels
+    VAV_EX_LAST = 60
+};
+enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57, VAV_FORMAT_LAST = 50 };
+
+// Calls slot `slot` of interface pointer `p` (the slot counted from 0 in its table).
+template <class... A>
+inline HRESULT VavCallSlot(IUnknown* p, int slot, A... args)
+{
+    using Entry = HRESULT(STDMETHODCALLTYPE*)();
+    using Fn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, A...);
+    Fn fn = reinterpret_cast<Fn>((*reinterpret_cast<Entry**>(p))[slot]);
+    return fn(p, args...);
+}

@@ -1,0 +1,26 @@
+# The audio components through COM: registration, slot tables, pictures drawn into a
+# memory DC, in place in a host window with events.
+sv_add_test(vav_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/vav_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vav_picture_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/vav_host_test.cpp
+    LIBS vavapi vavspectrum user32 gdi32 advapi32 ole32 oleaut32 uuid
+    TIMEOUT 120)
+target_include_directories(vav_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_dependencies(vav_tests kwvav)
+
+# Benchmark (run on demand, not a test).
+add_executable(vav_bench ${CMAKE_CURRENT_LIST_DIR}/vav_bench.cpp)
+target_include_directories(vav_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vav_bench PRIVATE GTest::gtest vavapi user32 gdi32 ole32 oleaut32 uuid)
+add_dependencies(vav_bench kwvav)
+
+# In the program's own control container.
+sv_add_test(vav_container_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/vav_container_test.cpp
+    LIBS vavapi afx
+    TIMEOUT 120)
+target_include_directories(vav_container_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+set_target_properties(vav_container_tests PROPERTIES WIN32_EXECUTABLE OFF)
+add_dependencies(vav_container_tests kwvav)
+# The registration test unregisters the server for a moment.
+set_tests_properties(vav_tests vav_container_tests PROPERTIES RESOURCE_LOCK vav_registration)
