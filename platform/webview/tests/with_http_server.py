@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a test program under Wine beside Python's HTTP server on a free loopback port.
 The server serves the folder given (pages of the test); every request path is appended
-to a request log. The program learns both through its environment:
+to a request log; a path without a file gets a small page naming it. The program learns both through its environment:
   SV_HTTP_BASE  http://127.0.0.1:<port>
   SV_HTTP_LOG   the request log (Windows path, Z: drive)
 Usage: with_http_server.py <pages folder> <program> [arguments...]"""
@@ -25,7 +25,16 @@ def main():
         def do_GET(self):
             with lock, open(log_path, "a") as f:
                 f.write(self.path + "\n")
-            super().do_GET()
+            if os.path.isfile(self.translate_path(self.path)):
+                super().do_GET()
+                return
+            # Any other path: a small page naming it (tests navigate to odd paths).
+            body = ("<html><body><p>Seite %s</p></body></html>" % self.path).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
 
         def log_message(self, *a):
             pass
