@@ -6,6 +6,7 @@
 
 #include "KWFExtendedHtmlView.h"
 #include "KWFPerfCounter.h"
+#include "KWFTrace.h"
 
 #include <atomic>
 #include <fstream>
@@ -176,7 +177,12 @@ TEST(KwfHtmlView, InitialHtmlShownAfterTheFirstUpdateAndABoundedWait)
         << text;
     EXPECT_NE(std::string::npos, text.find(std::string("optionkey ") + kSettingsKey)) << text;
 
-    // A page that keeps loading: the wait ends after its time-out.
+    // A page that keeps loading: the wait ends after its time-out, traced.
+    char tmp[MAX_PATH];
+    ::GetTempPathA(sizeof(tmp), tmp);
+    std::string traceDir = std::string(tmp) + "kwf_html_trace";
+    ::CreateDirectoryA(traceDir.c_str(), nullptr);
+    g_Trace.Init(KWF_TRACEMODE_ON | KWF_TRACEMODE_FILE, 1, 0xFFFFFFFF, (traceDir + "\\trace.txt").c_str(), 0);
     ::SetEnvironmentVariableA("SV_WEBVIEW_STALL", "1");
     view->Navigate("about:<p>laedt</p>");
     view->m_nDocTimeout = 1;
@@ -185,6 +191,17 @@ TEST(KwfHtmlView, InitialHtmlShownAfterTheFirstUpdateAndABoundedWait)
     ::SetEnvironmentVariableA("SV_WEBVIEW_STALL", nullptr);
     EXPECT_TRUE(PerfCounterElapsedExceeds(start, 990));
     EXPECT_FALSE(PerfCounterElapsedExceeds(start, 3000));
+    g_Trace.Close();
+    std::string traced;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = ::FindFirstFileA((traceDir + "\\*.txt").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            traced += ReadAll(traceDir + "\\" + fd.cFileName);
+        while (::FindNextFileA(find, &fd));
+        ::FindClose(find);
+    }
+    EXPECT_NE(std::string::npos, traced.find("CKWFExtendedHtmlView::WaitForDocComplete: TIMEOUT after 1 s")) << traced;
     // A quit message met while waiting stays for the main loop.
     ::SetEnvironmentVariableA("SV_WEBVIEW_STALL", "1");
     view->Navigate("about:<p>laedt wieder</p>");
