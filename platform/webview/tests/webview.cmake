@@ -7,3 +7,7 @@ add_test(NAME webview_tests COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/with_http_
     ${CMAKE_CURRENT_LIST_DIR}/pages $<TARGET_FILE:webview_tests> --gtest_brief=1)
 set_tests_properties(webview_tests PROPERTIES TIMEOUT 120 RESOURCE_LOCK desktop_input
     ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=120")
+# Tests that host the browser through its class id meet this control in the test prefixes.
+if(TARGET afx_ole_tests)
+  add_dependencies(afx_ole_tests SvWebView)
+endif()
