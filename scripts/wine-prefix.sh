@@ -3,7 +3,7 @@
 # stamp per settings version, so an older prefix gets new settings without being remade).
 set -e
 source "$(dirname "$0")/env.sh"
-settings=2
+settings=3
 stamp="$WINEPREFIX/.sv-settings-$settings"
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 fonts_ready() { [ ! -f /usr/share/wine/fonts/tahoma.ttf ] || [ -f "$fonts/tahoma.ttf" ]; }
@@ -31,6 +31,14 @@ reg 'HKCU\Software\Wine\Drivers' /v Audio /d alsa
 # A crash prints Wine's report and backtrace and ends the program: no crash dialog that
 # would wait on the X display until the test's time-out.
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+# The browser control: Wine has no engine here, so the project's own control
+# (build/bin/SvWebView.dll, platform/webview) stands in for the browser's class through
+# a TreatAs key. Only test prefixes get it; on Windows the system's control is used.
+webview_clsid='{5F3A1C20-8E4B-4C7D-9A61-2B7E0D4C9A11}'
+webview_dll="Z:$(echo "$SV_BUILD/bin/SvWebView.dll" | tr / '\\')"
+reg "HKLM\\Software\\Classes\\CLSID\\$webview_clsid\\InprocServer32" /ve /d "$webview_dll"
+reg "HKLM\\Software\\Classes\\CLSID\\$webview_clsid\\InprocServer32" /v ThreadingModel /d Apartment
+reg 'HKLM\Software\Classes\CLSID\{8856F961-340A-11D0-A96B-00C04FD705A2}\TreatAs' /ve /d "$webview_clsid"
 # No `wineserver -w` here: a persistent server of a test run may be up; it saves the
 # registry itself.
 touch "$stamp"
