@@ -60,6 +60,23 @@ std::recursive_mutex& fileLock()
     return lock;
 }
 
+// Set while this thread writes without the trace mutex (its wait timed out): another
+// process may then hold the file for a moment, and opening it is tried again briefly.
+thread_local bool t_writingUnlocked = false;
+
+// Opens the trace file; without the trace mutex a sharing violation (another process
+// writing its line just now) is waited out for up to 200 ms so the line is not lost.
+HANDLE openTraceFile(LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+{
+    for (int attempt = 0;; ++attempt) {
+        HANDLE h = CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE || !t_writingUnlocked || attempt >= 40 ||
+            GetLastError() != ERROR_SHARING_VIOLATION)
+            return h;
+        Sleep(5);
+    }
+}
+
 HANDLE traceMutex()
 {
     static std::once_flag once;
@@ -287,17 +304,17 @@ bool CKWFTrace::Open(int keepOpen)
             if (!next.IsEmpty()) {
                 DeleteFileA(next);
                 MoveFileA(m_fileName, next);
-                h = CreateFileA(m_fileName, access, share, nullptr, CREATE_ALWAYS, flags, nullptr);
+                h = openTraceFile(m_fileName, access, share, CREATE_ALWAYS, flags);
             } else {
-                h = CreateFileA(m_fileName, access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+                h = openTraceFile(m_fileName, access, share, OPEN_ALWAYS, flags);
             }
         } else {
-            h = CreateFileA(m_fileName, access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+            h = openTraceFile(m_fileName, access, share, OPEN_ALWAYS, flags);
         }
     } else {
-        h = CreateFileA(m_fileName, access, share, nullptr, CREATE_NEW, flags, nullptr);
+        h = openTraceFile(m_fileName, access, share, CREATE_NEW, flags);
         if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
-            h = CreateFileA(m_fileName, access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+            h = openTraceFile(m_fileName, access, share, OPEN_ALWAYS, flags);
     }
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -389,8 +406,11 @@ void CKWFTrace::Write(LPCSTR text)
 
     if (toDebugger)
         afxDump << lines.c_str();
-    if (toFile)
+    if (toFile) {
+        t_writingUnlocked = !locked;
         WriteToFile(lines);
+        t_writingUnlocked = false;
+    }
 
     if (locked)
         ReleaseMutex(mutex);

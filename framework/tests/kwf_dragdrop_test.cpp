@@ -196,6 +196,18 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
                 uid::KeyUp(VK_CONTROL);
             }
             done = true;
+            // The drag's loop runs inside the button-down handler of the main thread: if it
+            // has not ended 20 s after the button went up, Escape ends it, so a lost input
+            // fails the test instead of hanging it.
+            volatile DROPEFFECT* result = &host.m_result;
+            for (int i = 0; i < 200 && *result == (DROPEFFECT)-1; ++i)
+                ::Sleep(100);
+            if (*result == (DROPEFFECT)-1) {
+                uid::KeyDown(VK_ESCAPE);
+                uid::PumpFor(200);
+                uid::KeyUp(VK_ESCAPE);
+                uid::ButtonUp();
+            }
         });
         EXPECT_TRUE(WaitFor([&] { return done.load() && host.m_result != (DROPEFFECT)-1; }, 15000))
             << "waited for the drag to end";

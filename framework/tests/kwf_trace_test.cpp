@@ -314,6 +314,44 @@ TEST(KwfTrace, WritesAfterTheMutexTimedOutStillTakeTurns)
     EXPECT_EQ(seen.size(), size_t(threads * rounds)) << "lines were lost";
 }
 
+// After the mutex timed out, another process may be writing its own line just then: the
+// file it holds for that moment is waited for, so this process's line is not dropped.
+TEST(KwfTrace, AWriteWithoutTheMutexWaitsOutAnotherWritersOpenFile)
+{
+    std::string dir = freshDir("kwf_busy");
+    std::string file = dir + "\\t.txt";
+    CKWFTrace t;
+    t.Init(KWF_TRACEMODE_ON | KWF_TRACEMODE_FILE, 3, 0xFFFFFFFF, file.c_str(), 4096);
+    std::string name = "Global\\kwf_trace_tests.exe MUTEX_KWFTRACE";
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        if (!mutex)
+            mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        WaitForSingleObject(mutex, 5000);
+        SetEvent(held);
+        WaitForSingleObject(release, 30000);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0) << "the trace mutex could not be taken";
+    // The other writer: the file open for writing (read sharing only, as a trace writer has it)
+    // from just before this write's mutex wait ends until 100 ms after.
+    HANDLE other = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    std::thread closer([&] {
+        Sleep(1100);
+        CloseHandle(other);
+    });
+    TraceMessage(t, 1, "nach dem Warten\n");
+    closer.join();
+    SetEvent(release);
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
+    EXPECT_NE(readFile(file).find("nach dem Warten"), std::string::npos) << "the line was dropped";
+}
+
 TEST(KwfTrace, DebuggerSinkSplitsLongTextsAndFeedsTheViewer)
 {
     DebugCapture capture;

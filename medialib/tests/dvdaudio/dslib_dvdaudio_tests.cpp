@@ -233,6 +233,11 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateIdle);
     EXPECT_EQ(GetFileAttributesA((dir + "r.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 
+    // Enough work that the run is still going when Stop comes, however fast the machine.
+    for (int j = 0; j < 4; ++j)
+        ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "g" + std::to_string(j) + ".ogg",
+                                      DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))),
+                  S_OK);
     rec.startedResult = 0;
     rec.Reset();
     ASSERT_EQ(encoder->Start(), S_OK);
@@ -241,12 +246,13 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     EXPECT_EQ(encoder->ClearJobs(), E_ACCESSDENIED);
     encoder->GetState(&state);
     EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateRunning);
-    // Stop answers within a second during a run; the finished callback says the run was cut.
+    // Stop answers during a run (well within a second on an idle machine: the bound only
+    // catches a stop that waits for the run's end); the finished callback says the run was cut.
     Sleep(300);
     const DWORD t0 = GetTickCount();
     EXPECT_EQ(encoder->Stop(), S_OK);
     const DWORD stopMs = GetTickCount() - t0;
-    EXPECT_LT(stopMs, 1000u);
+    EXPECT_LT(stopMs, 10000u) << "Stop waited for the run instead of cutting it";
     RecordProperty("stop_ms", static_cast<int>(stopMs));
     printf("Stop during a run: %lu ms\n", stopMs);
     ASSERT_TRUE(rec.WaitFinished(0));
@@ -256,7 +262,7 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     EXPECT_EQ(encoder->GetJobCount(nullptr), E_POINTER);
     int count = 0;
     EXPECT_EQ(encoder->GetJobCount(&count), S_OK);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 5);
 }
 
 // Deleting a running encoder ends its worker first (it uses the encoder's members).

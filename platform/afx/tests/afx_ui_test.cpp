@@ -242,16 +242,23 @@ TEST(AfxToolTips, HoverShowsEachCellsTextAndCancelHidesIt)
     for (int n = 1; n <= 4; ++n) {
         CPoint pt = wnd.Cell(n).CenterPoint();
         wnd.ClientToScreen(&pt);
-        // The mouse moves onto the cell and rests there.
-        ::SetCursorPos(pt.x, pt.y);
+        // The mouse moves onto the cell and rests there. A window another program opens
+        // meanwhile can take the activation and cancel the tip: the rest is then taken again.
         CPoint client = wnd.Cell(n).CenterPoint();
-        wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        DWORD lastMove = 0;
         std::string text;
         bool shown = WaitFor([&] {
             HWND tip = visibleTip();
             text = tip ? afxui::WindowText(tip) : "";
-            return text == want[n - 1];
-        }, 5000);
+            if (text == want[n - 1])
+                return true;
+            if (!tip && ::GetTickCount() - lastMove > 1500) {
+                ::SetCursorPos(pt.x, pt.y);
+                wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+                lastMove = ::GetTickCount();
+            }
+            return false;
+        }, 8000);
         EXPECT_TRUE(shown) << "cell " << n << " shows \"" << text << "\"";
         if (n == 3)
             afxui::Screenshot(wnd.m_hWnd, "afx_tooltip_cell3");

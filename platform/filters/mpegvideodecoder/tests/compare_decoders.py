@@ -15,6 +15,9 @@ sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDv
 from dvdsource_common import BIN, WINE_RUN, extract, ff_packets, fail, run, to100ns, winpath  # noqa: E402
 
 work = os.path.abspath(sys.argv[1])
+# "screen": only the VMR-7 check, which reads the screen; it runs as a test of its own holding
+# the desktop, after the decoding checks left their PAL decode in the work folder.
+SCREEN_ONLY = len(sys.argv) > 2 and sys.argv[2] == 'screen'
 os.makedirs(work, exist_ok=True)
 fx = os.path.join(work, 'fx')
 subprocess.run(['bash', os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests',
@@ -123,6 +126,34 @@ def check_audio(name, folder, title, vts, vob_id, channels, seek=None):
     return info, ours, f
 
 
+# VMR-7 under Xvfb takes the first offered type (YUY2, VIDEOINFOHEADER2) directly; the last
+# picture of a title stays in its window. Wine's renderer turns YUY2 into RGB as full-range
+# video, so ffmpeg's reference frame is converted the same way; colour-bar edges differ by
+# each side's chroma interpolation, hence the percentile.
+def vmr_screen_check():
+    out = os.path.join(work, 'vmr.rgb')
+    r = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdDecodeCapture.exe'),
+                        winpath(os.path.join(fx, 'pal', 'VIDEO_TS', 'VIDEO_TS.IFO')), winpath(out), 'title=0', 'video',
+                        'vmr'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
+    if 'vmr connect 0x00000000 YUY2 VIH2' not in r.stdout or 'window 720x576' not in r.stdout:
+        fail('VMR-7 did not take YUY2/VIDEOINFOHEADER2 at 720x576:\n' + r.stdout[-2000:])
+    shot = np.frombuffer(open(out, 'rb').read(), dtype=np.uint8).reshape(576, 720, 3)[:, :, ::-1]
+    vob, _ = title_vob('pal', 1, 1)
+    raw = run(['ffmpeg', '-nostdin', '-v', 'error', '-i', vob, '-map', '0:v', '-vf', 'scale=in_range=full:out_range=full',
+               '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
+    ref = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 576, 720, 3)
+    last = len(np.frombuffer(open(os.path.join(work, 'mpv_pal.rgb'), 'rb').read(), dtype=np.uint8)) // (720 * 576 * 3) - 1
+    d = np.abs(shot.astype(int) - ref[last].astype(int))
+    if np.percentile(d, 99) > 12 or d.mean() > 3:
+        fail('VMR-7 screen: differs from ffmpeg frame %d (99th percentile %d, mean %.1f)' % (last, np.percentile(d, 99), d.mean()))
+    print('VMR-7 screen vs ffmpeg frame %d: 99%% within %d, mean %.2f' % (last, np.percentile(d, 99), d.mean()))
+
+
+if SCREEN_ONLY:
+    vmr_screen_check()
+    print('OK')
+    sys.exit(0)
+
 # ---- audio ------------------------------------------------------------------------------
 info, pal, f = check_audio('ac3_pal_stereo', 'pal', 1, 1, 2, 2)
 if abs(f - 660) > 2 or info['tag'] != 1:
@@ -217,24 +248,4 @@ for opts, shown in ((('spu',), True), (('unspu',), False)):
             fail('%s: picture outside the box differs at %.1f s' % (opts[0], t / 1e7))
         print('%s at %.1f s: box mean %.0f (ffmpeg %.0f)' % (opts[0], t / 1e7, box, ref[BOX].mean()))
 
-# VMR-7 under Xvfb takes the first offered type (YUY2, VIDEOINFOHEADER2) directly; the last
-# picture of a title stays in its window. Wine's renderer turns YUY2 into RGB as full-range
-# video, so ffmpeg's reference frame is converted the same way; colour-bar edges differ by
-# each side's chroma interpolation, hence the percentile.
-out = os.path.join(work, 'vmr.rgb')
-r = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdDecodeCapture.exe'),
-                    winpath(os.path.join(fx, 'pal', 'VIDEO_TS', 'VIDEO_TS.IFO')), winpath(out), 'title=0', 'video',
-                    'vmr'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
-if 'vmr connect 0x00000000 YUY2 VIH2' not in r.stdout or 'window 720x576' not in r.stdout:
-    fail('VMR-7 did not take YUY2/VIDEOINFOHEADER2 at 720x576:\n' + r.stdout[-2000:])
-shot = np.frombuffer(open(out, 'rb').read(), dtype=np.uint8).reshape(576, 720, 3)[:, :, ::-1]
-vob, _ = title_vob('pal', 1, 1)
-raw = run(['ffmpeg', '-nostdin', '-v', 'error', '-i', vob, '-map', '0:v', '-vf', 'scale=in_range=full:out_range=full',
-           '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
-ref = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 576, 720, 3)
-last = len(np.frombuffer(open(os.path.join(work, 'mpv_pal.rgb'), 'rb').read(), dtype=np.uint8)) // (720 * 576 * 3) - 1
-d = np.abs(shot.astype(int) - ref[last].astype(int))
-if np.percentile(d, 99) > 12 or d.mean() > 3:
-    fail('VMR-7 screen: differs from ffmpeg frame %d (99th percentile %d, mean %.1f)' % (last, np.percentile(d, 99), d.mean()))
-print('VMR-7 screen vs ffmpeg frame %d: 99%% within %d, mean %.2f' % (last, np.percentile(d, 99), d.mean()))
 print('OK')
