@@ -213,3 +213,54 @@ TEST(BCGListCtrl, MarkedSortedColumnIsTintedOnScreen)
     EXPECT_TRUE(WaitFor([&] { return pixel(x1, yEmpty) == window && pixel(x1, yRow) == window; }, 3000))
         << "waited for the tint to go";
 }
+
+namespace {
+
+// A subclass that maps the column click itself: the kit's sorting runs first, then its own.
+class CExtendedList : public CRowList {
+public:
+    int ownClicks = 0;
+    int sortColumnSeen = -2;
+    BOOL sortedFirst = FALSE;
+
+protected:
+    afx_msg BOOL OnOwnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        CBCGListCtrl::OnColumnClick(pNMHDR, pResult);
+        ++ownClicks;
+        sortColumnSeen = GetSortColumn();
+        sortedFirst = reinterpret_cast<const Row*>(GetItemData(0))->number == 1;
+        return FALSE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CExtendedList, CRowList)
+    ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnOwnColumnClick)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(BCGListCtrl, SubclassExtendsTheColumnClickAfterTheSort)
+{
+    CHostWnd host;
+    ASSERT_TRUE(host.CreateHost());
+    CExtendedList list;
+    ASSERT_TRUE(list.CreateEx(0, WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 335, 215), &host, 101));
+    list.InsertColumn(0, "Nummer", LVCFMT_LEFT, 120);
+    int i = 0;
+    for (const Row& r : kRows) {
+        int item = list.InsertItem(i++, r.name);
+        list.SetItemData(item, (DWORD_PTR)&r);
+    }
+    CRect rc;
+    ASSERT_TRUE(list.GetHeaderCtrl().GetItemRect(0, &rc));
+    LPARAM pt = MAKELPARAM(rc.CenterPoint().x, rc.CenterPoint().y);
+    ::SendMessage(list.GetHeaderCtrl().GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, pt);
+    ::SendMessage(list.GetHeaderCtrl().GetSafeHwnd(), WM_LBUTTONUP, 0, pt);
+    Pump();
+    EXPECT_EQ(list.ownClicks, 1);
+    EXPECT_EQ(list.sortColumnSeen, 0);
+    EXPECT_TRUE(list.sortedFirst);
+    EXPECT_EQ(host.columnClicks, 1);
+}
