@@ -4,6 +4,7 @@
 #include "BCGPDialog.h"
 #include "BCGPGlobals.h"
 #include "BCGPHeaderCtrl.h"
+#include "BCGPListCtrl.h"
 #include "BCGPTasksPane.h"
 #include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
