@@ -7,3 +7,4 @@
 #include "BCGPTasksPane.h"
 #include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
+#include "BCGPWorkspace.h"
