@@ -8,3 +8,4 @@
 #include "BCGPTasksPane.h"
 #include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
+#include "BCGPWorkspace.h"

@@ -1,0 +1,101 @@
+// The UI kit's application-level pieces: the workspace (mixed into the application object)
+// with its registry base and managers, the global manager pointers, the kit's resource
+// handle and the clean-up that frees what the kit made.
+#pragma once
+
+#include <afxwin.h>
+
+#include <map>
+
+// Popup menus registered by name; the loaded menus belong to the manager.
+class CBCGContextMenuManager : public CObject {
+public:
+    CBCGContextMenuManager() = default;
+    ~CBCGContextMenuManager() override;
+    CBCGContextMenuManager(const CBCGContextMenuManager&) = delete;
+    CBCGContextMenuManager& operator=(const CBCGContextMenuManager&) = delete;
+
+    // Loads menu resource `uiMenuResId` from the kit's resource handle and files it under
+    // `lpszName`. Adding an id again replaces the earlier menu. FALSE: no such resource.
+    BOOL AddMenu(LPCSTR lpszName, UINT uiMenuResId);
+    // The menu added with that id (the loaded menu; its first sub-menu is the popup), or null.
+    HMENU GetMenuById(UINT nMenuResId) const;
+
+private:
+    struct Entry {
+        CString name;
+        HMENU menu = nullptr;
+    };
+    std::map<UINT, Entry> m_menus;
+};
+
+// Keyboard accelerators the user changed; nothing is stored while nothing was changed.
+class CBCGKeyboardManager : public CObject {
+public:
+    CBCGKeyboardManager() = default;
+};
+
+// Double-click commands of views; none registered by default.
+class CBCGMouseManager : public CObject {
+public:
+    CBCGMouseManager() = default;
+};
+
+// The shell's name space (item lists, folders); its item functions grow with the shell list.
+class CBCGShellManager : public CObject {
+public:
+    CBCGShellManager() = default;
+};
+
+// The managers of the running program; null until the workspace initialises them and
+// again after BCGCBCleanUp.
+extern CBCGContextMenuManager* g_pContextMenuManager;
+extern CBCGKeyboardManager* g_pKeyboardManager;
+extern CBCGMouseManager* g_pMouseManager;
+extern CBCGShellManager* g_pShellManager;
+
+class CBCGWorkspace {
+public:
+    CBCGWorkspace() = default;
+    virtual ~CBCGWorkspace() = default;
+
+    // The registry section under the application's key where the kit keeps its state
+    // (null or empty: "Workspace"). GetRegistryBase returns the section set.
+    BOOL SetRegistryBase(LPCSTR lpszSectionName = nullptr);
+    CString GetRegistryBase() const { return m_strRegSection; }
+
+    // Each creates its manager once (a second call keeps the existing one); TRUE when the
+    // manager exists afterwards.
+    BOOL InitContextMenuManager();
+    BOOL InitKeyboardManager();
+    BOOL InitMouseManager();
+    BOOL InitShellManager();
+
+    CBCGContextMenuManager* GetContextMenuManager() const { return g_pContextMenuManager; }
+    CBCGKeyboardManager* GetKeyboardManager() const { return g_pKeyboardManager; }
+    CBCGMouseManager* GetMouseManager() const { return g_pMouseManager; }
+    CBCGShellManager* GetShellManager() const { return g_pShellManager; }
+
+protected:
+    CString m_strRegSection = "Workspace";
+};
+
+// The module the kit loads its own resources (menus, toolbars, pictures) from; null (the
+// default) means the program's resource handle.
+void BCGCBSetResourceHandle(HINSTANCE hinstResDLL);
+HINSTANCE BCGCBGetResourceHandle();
+
+// Frees the managers, the current visual manager and the kit's cached drawing objects.
+// The kit can be initialised again afterwards.
+void BCGCBCleanUp();
+
+// The kit's push button; the theme flag says whether buttons draw with the system theme.
+class CBCGButton : public CButton {
+    DECLARE_DYNAMIC(CBCGButton)
+public:
+    static void EnableWinXPTheme(BOOL bEnable = TRUE) { s_bWinXPTheme = bEnable; }
+    static BOOL IsWinXPThemeEnabled() { return s_bWinXPTheme; }
+
+private:
+    static BOOL s_bWinXPTheme;
+};

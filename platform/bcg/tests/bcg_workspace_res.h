@@ -1,0 +1,6 @@
+#pragma once
+#define IDR_TEST_POPUP 501
+#define IDR_TEST_TRAY 502
+#define ID_TEST_OPEN 40001
+#define ID_TEST_DELETE 40002
+#define ID_TEST_EXIT 40003
