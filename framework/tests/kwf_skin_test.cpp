@@ -209,3 +209,24 @@ TEST_F(SkinButton, NineGridKeepsItsCornersAtEverySize)
         EXPECT_EQ(outside, 0) << sz.cx << "x" << sz.cy;
     }
 }
+
+TEST_F(SkinButton, BlinkingAlternatesAndEndsOnTheButtonsOwnPictures)
+{
+    dlg.button.LoadImages(0, kSkin, 1);
+    // A blink without alternates, then one with them: stopping must bring back the own strip.
+    dlg.button.StartBlinking(0, 0, 60);
+    dlg.button.StopBlinking();
+    dlg.button.StartBlinking(0, IDP_BAND, 60);  // 30 x 40: three 10 px states
+    EXPECT_EQ(dlg.button.GetState(0).image->GetWidth(), 10u);
+    bool seen[3] = {};
+    for (int i = 0; i < 40 && !(seen[1] && seen[2]); i++) {  // bounded: 1 s for two periods
+        uid::PumpFor(25);
+        seen[dlg.button.GetBlinkPhase()] = true;
+    }
+    EXPECT_TRUE(seen[1] && seen[2]) << "the phase did not alternate within 1 s";
+    dlg.button.StopBlinking();
+    EXPECT_EQ(dlg.button.GetBlinkPhase(), 0);
+    EXPECT_EQ(dlg.button.GetState(0).image->GetWidth(), 21u);
+    uid::Image shot = Shot("skin_after_blink.png");
+    EXPECT_LE(Mismatches(shot, 0, 8), 4);
+}
