@@ -1,5 +1,7 @@
 #include "ScheduleData.h"
 
+#include "KWFProfileDateTime.h"
+
 #include "RadioCommon.h"
 #include "RadioStation.h"
 #include "StationList.h"
@@ -27,34 +29,17 @@ COleDateTimeSpan ClampPositive(const COleDateTimeSpan& span)
 
 }  // namespace
 
-COleDateTime ReadProfileDateTime(LPCSTR section, LPCSTR entry, const COleDateTime& fallback)
-{
-    if (App() == nullptr)
-        return fallback;
-    CString text = App()->GetProfileString(section, entry, "");
-    COleDateTime value;
-    if (text.IsEmpty() || !value.ParseDateTime(text))
-        return fallback;
-    return value;
-}
-
-void WriteProfileDateTime(LPCSTR section, LPCSTR entry, const COleDateTime& value)
-{
-    if (App() != nullptr)
-        App()->WriteProfileString(section, entry, value.Format());
-}
-
 CScheduleData::CScheduleData(int kind)
     : m_nKind(kind), m_strSection(kind == KIND_RADIO ? "Scheduler" : "SchedulerCapture")
 {
     COleDateTime now = COleDateTime::GetCurrentTime();
     m_quickStart = now;
-    m_start = ReadProfileDateTime(m_strSection, "StartDateTime", now);
-    m_end = ReadProfileDateTime(m_strSection, "EndDateTime", now);
+    m_start = GetProfileDateTime(m_strSection, "StartDateTime", now);
+    m_end = GetProfileDateTime(m_strSection, "EndDateTime", now);
     // The duration is kept as the time of day of a date-and-time text.
     COleDateTime hour;
     hour.SetTime(1, 0, 0);
-    COleDateTime quick = ReadProfileDateTime(m_strSection, "QuickRecordDuration", hour);
+    COleDateTime quick = GetProfileDateTime(m_strSection, "QuickRecordDuration", hour);
     m_quickDuration.SetDateTimeSpan(quick.GetDay() / 60, quick.GetHour(), quick.GetMinute(), quick.GetSecond());
     m_nHours = ReadInt(m_strSection, "RecHours", 0);
     m_nMinutes = ReadInt(m_strSection, "RecMinutes", 30);

@@ -62,8 +62,3 @@ public:
 // station's recording while the time lies between start and end and stops it after the
 // end. Returns 1 when it started a recording, 2 when it stopped one, else 0.
 int CheckRadioSchedule(CScheduleData& schedule, IRadioStationOwner* form);
-
-// Date-and-time profile values as text in the user's locale; an empty or unreadable
-// value gives the default.
-COleDateTime ReadProfileDateTime(LPCSTR section, LPCSTR entry, const COleDateTime& fallback);
-void WriteProfileDateTime(LPCSTR section, LPCSTR entry, const COleDateTime& value);
