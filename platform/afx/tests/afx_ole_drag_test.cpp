@@ -132,8 +132,13 @@ TEST(AfxDragDrop, RealMouseStartCancelAndDropInClientCoordinates)
                 uid::MoveTo(dropScreen, 10);
                 uid::PumpFor(250);
                 if (c.how == How::Escape) {
-                    uid::Key(VK_ESCAPE);
-                    uid::PumpFor(250);
+                    // Escape stays down until the drag's loop has seen it (a press shorter
+                    // than one round of the loop on a busy machine would go unnoticed).
+                    uid::KeyDown(VK_ESCAPE);
+                    volatile DROPEFFECT* result = &source.m_result;
+                    for (int i = 0; i < 100 && *result == (DROPEFFECT)-1; ++i)
+                        uid::PumpFor(50);
+                    uid::KeyUp(VK_ESCAPE);
                 }
                 uid::ButtonUp();
             }
