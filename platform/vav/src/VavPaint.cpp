@@ -76,14 +76,14 @@ void DrawSpectrum(HDC dc, const RECT& rc, const std::vector<float>& x, int rate,
 {
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (w <= 0 || h <= 0 || rate <= 0) return;
-    std::vector<float> spec = Spectrum(x);
-    if (spec.empty()) return;
-    const int n = int(spec.size()) * 2;
+    std::vector<float> magnitudes = Spectrum(x);
+    if (magnitudes.empty()) return;
+    const int n = int(magnitudes.size()) * 2;
     const double nyq = rate / 2.0;
     const int step = std::max(1, h / 32);  // palette bars in steps
     for (int col = 0; col < w; ++col) {
         double f0 = AxisFrequency(double(col) / w, nyq, false), f1 = AxisFrequency(double(col + 1) / w, nyq, false);
-        float lv = Level(BandMagnitude(spec, n, rate, f0, f1), decibel, rangeDb);
+        float lv = Level(BandMagnitude(magnitudes, n, rate, f0, f1), decibel, rangeDb);
         int bar = int(std::lround(lv * h));
         if (bar <= 0) continue;
         for (int y = 0; y < bar; y += step) {

@@ -75,15 +75,15 @@ double AxisFrequency(double t, double nyquist, bool logScale)
     return 20.0 * std::pow(nyquist / 20.0, t);
 }
 
-float BandMagnitude(const std::vector<float>& spec, int fftSize, int rate, double f0, double f1)
+float BandMagnitude(const std::vector<float>& magnitudes, int fftSize, int rate, double f0, double f1)
 {
-    if (spec.empty() || fftSize <= 0 || rate <= 0) return 0.0f;
+    if (magnitudes.empty() || fftSize <= 0 || rate <= 0) return 0.0f;
     const double binHz = double(rate) / double(fftSize);
     long k0 = long(std::floor(f0 / binHz + 0.5)), k1 = long(std::ceil(f1 / binHz));
-    k0 = std::clamp(k0, 0L, long(spec.size()) - 1);
-    k1 = std::clamp(k1, k0 + 1, long(spec.size()));
+    k0 = std::clamp(k0, 0L, long(magnitudes.size()) - 1);
+    k1 = std::clamp(k1, k0 + 1, long(magnitudes.size()));
     float m = 0.0f;
-    for (long k = k0; k < k1; ++k) m = std::max(m, spec[size_t(k)]);
+    for (long k = k0; k < k1; ++k) m = std::max(m, magnitudes[size_t(k)]);
     return m;
 }
 

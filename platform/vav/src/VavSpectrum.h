@@ -26,7 +26,7 @@ std::vector<float> Spectrum(const std::vector<float>& x, int maxSize = 4096);
 double AxisFrequency(double t, double nyquist, bool logScale);
 
 // Largest magnitude of the bins between the frequencies f0 and f1 (at least the bin of f0).
-float BandMagnitude(const std::vector<float>& spec, int fftSize, int rate, double f0, double f1);
+float BandMagnitude(const std::vector<float>& magnitudes, int fftSize, int rate, double f0, double f1);
 
 // Level 0..1 of a magnitude: linear, or in dB over `rangeDb`.
 float Level(float magnitude, bool decibel, double rangeDb);

@@ -222,8 +222,8 @@ HRESULT VisualizationExControl::SetData(SAFEARRAY* psa)
         m_peak.assign(size_t(bands), Peak{});
     }
     SampleBlock blk{std::move(s), m_channels, m_rate};
-    std::vector<float> spec = Spectrum(blk.Channel(-1));
-    const int n = int(spec.size()) * 2;
+    std::vector<float> magnitudes = Spectrum(blk.Channel(-1));
+    const int n = int(magnitudes.size()) * 2;
     const bool logScale = Value(VAV_EX_LOGSCALE) != 0;
     const double range = double(std::clamp(Value(VAV_EX_RANGE), 10L, 140L));
     const double dt = m_lastData ? double(now - m_lastData) / 1000.0 : 0.0;
@@ -231,7 +231,7 @@ HRESULT VisualizationExControl::SetData(SAFEARRAY* psa)
     for (int b = 0; b < bands; ++b) {
         double f0 = AxisFrequency(double(b) / bands, m_rate / 2.0, logScale);
         double f1 = AxisFrequency(double(b + 1) / bands, m_rate / 2.0, logScale);
-        float lv = Level(BandMagnitude(spec, n, m_rate, f0, f1), true, range);
+        float lv = Level(BandMagnitude(magnitudes, n, m_rate, f0, f1), true, range);
         float& cur = m_level[size_t(b)];
         cur = Value(VAV_EX_SMOOTH) ? std::max(lv, cur - fall * 4) : lv;
         Peak& pk = m_peak[size_t(b)];
