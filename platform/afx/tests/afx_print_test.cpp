@@ -214,14 +214,21 @@ TEST_F(PrintFixture, PreviewShowsPagesAndCloses)
     DeleteDC(dc);
 
     auto checkPage = [&](UINT k, const char* shot) {
-        uid::PumpFor(300);
-        uid::Image img = uid::CaptureWindow(pv->m_hWnd);
-        img.SavePng(uid::ArtifactPath(shot));
         CRect page = pv->GetPageRect();
         ASSERT_GT(page.Width(), 50);
         RECT inner = page;
         InflateRect(&inner, -2, -2);
-        RECT ink = img.InkBounds(uid::MakeRgb(255, 255, 255), 60, &inner);
+        // The page is drawn when the preview gets round to painting: on a busy machine that can
+        // take a while, so read the screen until the mark shows (bounded).
+        uid::Image img;
+        RECT ink{};
+        bool inked = uid::WaitUntil([&] {
+            img = uid::CaptureWindow(pv->m_hWnd);
+            ink = img.InkBounds(uid::MakeRgb(255, 255, 255), 60, &inner);
+            return !IsRectEmpty(&ink);
+        }, 5000);
+        img.SavePng(uid::ArtifactPath(shot));
+        ASSERT_TRUE(inked) << "page " << k << " shows no mark";
         CRect mark = MarkRect(k);
         double sx = double(page.Width()) / pw, sy = double(page.Height()) / ph;
         EXPECT_NEAR(ink.left, page.left + mark.left * sx, 2.5) << "page " << k;
