@@ -1,10 +1,13 @@
 #include "DSLibAudioFileSource.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <dmoreg.h>
 #include <wmsdkidl.h>
 
 #include <cstring>
+
+using dslib::SafeRelease;
 
 namespace {
 
@@ -12,14 +15,6 @@ namespace {
 constexpr CLSID kClsidMp3Decoder = {0x38be3000, 0xdbf4, 0x11d0, {0x86, 0x0e, 0x00, 0xa0, 0x24, 0xcf, 0xef, 0x6d}};
 // The WMA decoder media object and the category it is registered in.
 constexpr CLSID kClsidWmaDecoderDmo = {0x2eeb4adf, 0x4578, 0x4d10, {0xbc, 0xa7, 0xbb, 0x95, 0x5f, 0x56, 0x32, 0x0a}};
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr)
-        p->Release();
-    p = nullptr;
-}
 
 // Connects the first output pin of `from` to the first input pin of `to`.
 HRESULT ConnectFirstPins(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to)

@@ -1,28 +1,9 @@
 #include "DSLibRenderers.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
-namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr)
-        p->Release();
-    p = nullptr;
-}
-
-} // namespace
+using dslib::Lock;
+using dslib::SafeRelease;
 
 CDSLibBaseAudioRenderer::CDSLibBaseAudioRenderer(LPCSTR name, IUnknown* outer, HRESULT* phr, CDSLibGraph* graph,
                                                  CRITICAL_SECTION* ownerLock)

@@ -2,6 +2,7 @@
 // whole job; the source chain (DVD source and decoder, or CD audio source and wave parser)
 // is built for each segment and connected to it.
 #include "DSLibDvdAudioEncoder.h"
+#include "DSLibLock.h"
 
 #include "DSLibGraph.h"
 #include "DSLibTrace.h"
@@ -11,6 +12,8 @@
 #include <KwAudioFilters.h>
 
 #include <cstring>
+
+using dslib::SafeRelease;
 
 namespace {
 
@@ -30,15 +33,6 @@ GUID WaveSubtype(DWORD tag)
 {
     GUID g = {tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     return g;
-}
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
 }
 
 // The MP3 encoder library can be loaded: from the program's folder, else the system folder.

@@ -1,5 +1,6 @@
 // DVD audio encoder: the caller's interface, the worker and its reports.
 #include "DSLibDvdAudioEncoder.h"
+#include "DSLibLock.h"
 
 #include "DSLibGraph.h"
 #include "DSLibTrace.h"
@@ -9,17 +10,9 @@
 
 #include <cstring>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-    CRITICAL_SECTION* m_cs;
-
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-};
 
 // Copies text cut to `size` bytes (at most size - 1 characters and a zero).
 void CopyCut(char* dest, size_t size, LPCSTR text)

@@ -1,20 +1,14 @@
 #include "DSLibGraph.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <cfloat>
 #include <cstring>
 #include <cwchar>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 template <typename T>
 void SafeRelease(T*& p)

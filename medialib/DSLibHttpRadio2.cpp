@@ -1,32 +1,16 @@
 #include "DSLibHttpRadio2.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <new>
 
+using dslib::Lock;
+using dslib::SafeRelease;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 // {38BE3000-DBF4-11D0-860E-00A024CFEF6D}
 const CLSID CLSID_RadioMp3Decoder = {0x38be3000, 0xdbf4, 0x11d0, {0x86, 0x0e, 0x00, 0xa0, 0x24, 0xcf, 0xef, 0x6d}};
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 // How often the start wait looks at the stop flag and the filter's state.
 const DWORD kStartPollMs = 50;

@@ -1,20 +1,14 @@
 #include "DSLibLog.h"
+#include "DSLibLock.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 // A format block read as a record of type T: at most cbFormat bytes are taken, the rest of
 // the record is zero.

@@ -1,30 +1,15 @@
 #include "DSLibMediaDetector.h"
 #include "DSLibAudioFileSource.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <cstring>
 #include <new>
 
+using dslib::Lock;
+using dslib::SafeRelease;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr)
-        p->Release();
-    p = nullptr;
-}
 
 // {3AE86B20-7BE8-11D1-ABE6-00A0C905F375}: the system's MPEG-2 splitter.
 constexpr CLSID kClsidMpeg2Splitter = {0x3ae86b20, 0x7be8, 0x11d1, {0xab, 0xe6, 0x00, 0xa0, 0xc9, 0x05, 0xf3, 0x75}};

@@ -1,28 +1,13 @@
 #include "DSLibRenderers.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <cstdio>
 
+using dslib::Lock;
+using dslib::SafeRelease;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr)
-        p->Release();
-    p = nullptr;
-}
 
 const CLSID* const kVideoRenderers[] = {&CLSID_VideoMixingRenderer, &CLSID_VideoMixingRenderer9, &CLSID_VideoRenderer};
 
