@@ -7,26 +7,17 @@ using dslib::SafeRelease;
 
 CDSLibBaseAudioRenderer::CDSLibBaseAudioRenderer(LPCSTR name, IUnknown* outer, HRESULT* phr, CDSLibGraph* graph,
                                                  CRITICAL_SECTION* ownerLock)
-    : CDSLibBaseObject(name, outer), m_pGraph(graph), m_pOwnerLock(ownerLock), m_pRenderer(nullptr), m_pBetween(nullptr),
-      m_pSavedPin(nullptr), m_pDetachedPin(nullptr), m_clsid(CLSID_DSoundRender), m_savedVolume(0), m_savedBalance(0)
+    : CDSLibBaseObject(name, outer), CDSLibRendererSlot(graph), m_pOwnerLock(ownerLock), m_clsid(CLSID_DSoundRender),
+      m_savedVolume(0), m_savedBalance(0)
 {
-    InitializeCriticalSection(&m_lock);
     if (phr != nullptr)
         *phr = S_OK;
 }
 
 CDSLibBaseAudioRenderer::~CDSLibBaseAudioRenderer()
 {
-    {
-        Lock lock(&m_lock);
-        if (m_pRenderer != nullptr && m_pGraph != nullptr && m_pGraph->GetGraph() != nullptr &&
-            IsFilterInGraph(m_pRenderer, m_pGraph->GetGraph()) == 0)
-            m_pGraph->GetGraph()->RemoveFilter(m_pRenderer);
-        SafeRelease(m_pRenderer);
-        RemoveBetweenFilter();
-        DropSavedPins();
-    }
-    DeleteCriticalSection(&m_lock);
+    Lock lock(&m_lock);
+    ClearSlot();
 }
 
 STDMETHODIMP CDSLibBaseAudioRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -75,28 +66,6 @@ HRESULT CDSLibBaseAudioRenderer::EnsureRenderer()
             return DSLIB_TRACEHR(hr);
     }
     return S_OK;
-}
-
-HRESULT CDSLibBaseAudioRenderer::RendererInputPin(IPin** ppPin)
-{
-    if (m_pRenderer == nullptr)
-        return E_POINTER;
-    return GetInputPin(m_pRenderer, 0, ppPin);
-}
-
-void CDSLibBaseAudioRenderer::DropSavedPins()
-{
-    SafeRelease(m_pSavedPin);
-    SafeRelease(m_pDetachedPin);
-}
-
-void CDSLibBaseAudioRenderer::RemoveBetweenFilter()
-{
-    if (m_pBetween == nullptr)
-        return;
-    if (m_pGraph != nullptr && m_pGraph->GetGraph() != nullptr && IsFilterInGraph(m_pBetween, m_pGraph->GetGraph()) == 0)
-        m_pGraph->GetGraph()->RemoveFilter(m_pBetween);
-    SafeRelease(m_pBetween);
 }
 
 HRESULT CDSLibBaseAudioRenderer::ConnectRenderer(IPin* pin, DWORD)
@@ -165,15 +134,7 @@ HRESULT CDSLibBaseAudioRenderer::UseRendererClock()
 HRESULT CDSLibBaseAudioRenderer::RemoveRendererChain()
 {
     Lock lock(&m_lock);
-    if (m_pGraph == nullptr || m_pRenderer == nullptr)
-        return E_FAIL;
-    IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
-    if (FAILED(hr))
-        return hr;
-    hr = RemoveDownstream(input, m_pGraph);
-    input->Release();
-    return hr;
+    return RemoveChain();
 }
 
 HRESULT CDSLibBaseAudioRenderer::RemoveRenderer()
@@ -285,19 +246,11 @@ HRESULT CDSLibBaseAudioRenderer::DisconnectRenderer()
         return S_FALSE;
     if (m_pGraph == nullptr || m_pGraph->GetGraph() == nullptr)
         return E_POINTER;
-    IGraphBuilder* graph = m_pGraph->GetGraph();
-    IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
+    SaveLevels();
+    HRESULT hr = DisconnectInput();
     if (FAILED(hr))
         return hr;
-    SafeRelease(m_pSavedPin);
-    input->ConnectedTo(&m_pSavedPin);
-    SaveLevels();
-    if (m_pSavedPin != nullptr)
-        graph->Disconnect(m_pSavedPin);
-    graph->Disconnect(input);
-    input->Release();
-    hr = graph->RemoveFilter(m_pRenderer);
+    hr = Graph()->RemoveFilter(m_pRenderer);
     if (FAILED(hr)) {
         DSLIB_TRACEHR(hr);
         SafeRelease(m_pRenderer);
@@ -315,15 +268,9 @@ HRESULT CDSLibBaseAudioRenderer::ReconnectRenderer()
     if (IsFilterInGraph(m_pRenderer, graph) == 0)
         return S_FALSE;
     IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
-    if (FAILED(hr))
+    HRESULT hr = FreeInputPin(&input);
+    if (hr != S_OK)
         return hr;
-    IPin* connected = nullptr;
-    if (SUCCEEDED(input->ConnectedTo(&connected))) {
-        connected->Release();
-        input->Release();
-        return S_FALSE;
-    }
     hr = graph->AddFilter(m_pRenderer, L"AudioRnd");
     if (SUCCEEDED(hr))
         hr = graph->Connect(m_pSavedPin, input);

@@ -29,7 +29,38 @@ struct IDSLibBaseAudioRenderer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetBalance(long balance) = 0;
 };
 
-class CDSLibBaseVideoRenderer : public CDSLibBaseObject, public IDSLibBaseVideoRenderer {
+// What both renderers hold: the renderer filter in a graph owned by someone else, a filter
+// the graph put in between, and the upstream pins kept across disconnecting and detaching.
+// The caller holds m_lock around every call.
+class CDSLibRendererSlot {
+protected:
+    explicit CDSLibRendererSlot(CDSLibGraph* graph);
+    ~CDSLibRendererSlot();
+    CDSLibRendererSlot(const CDSLibRendererSlot&) = delete;
+    CDSLibRendererSlot& operator=(const CDSLibRendererSlot&) = delete;
+
+    IGraphBuilder* Graph() const;   // null without a graph
+    HRESULT RendererInputPin(IPin** ppPin);
+    // The renderer's input pin when it is free (S_OK); S_FALSE and no pin when it is connected.
+    HRESULT FreeInputPin(IPin** ppInput);
+    // Takes the input out of its connection; the upstream pin is kept in m_pSavedPin.
+    HRESULT DisconnectInput();
+    // Removes everything downstream of the renderer's input's upstream side.
+    HRESULT RemoveChain();
+    void DropSavedPins();
+    void RemoveBetweenFilter();
+    // The renderer out of the graph and released, the filter between too, the pins dropped.
+    void ClearSlot();
+
+    CDSLibGraph* m_pGraph;
+    CRITICAL_SECTION m_lock;
+    IBaseFilter* m_pRenderer;
+    IBaseFilter* m_pBetween;
+    IPin* m_pSavedPin;          // disconnect and reconnect
+    IPin* m_pDetachedPin;       // detach and re-attach
+};
+
+class CDSLibBaseVideoRenderer : public CDSLibBaseObject, public IDSLibBaseVideoRenderer, protected CDSLibRendererSlot {
 public:
     // Creates the renderer at once (VMR-7, else VMR-9, else the old video renderer).
     CDSLibBaseVideoRenderer(LPCSTR name, IUnknown* outer, HRESULT* phr, CDSLibGraph* graph);
@@ -69,27 +100,18 @@ private:
     };
 
     HRESULT EnsureRenderer();
-    HRESULT RendererInputPin(IPin** ppPin);
     void HideWindow();
-    void DropSavedPins();
-    void RemoveBetweenFilter();
     void ReleaseRenderer();
 
-    CDSLibGraph* m_pGraph;
-    CRITICAL_SECTION m_lock;
     WindowRecord m_window;
-    IBaseFilter* m_pRenderer;
-    IBaseFilter* m_pBetween;
     WCHAR m_wszCaption[40];
     char m_szCaption[40];
     bool m_bConnected;
     HWND m_savedDrain;
     HWND m_fullScreenDrain;
-    IPin* m_pSavedPin;          // disconnect and reconnect
-    IPin* m_pDetachedPin;       // detach and re-attach
 };
 
-class CDSLibBaseAudioRenderer : public CDSLibBaseObject, public IDSLibBaseAudioRenderer {
+class CDSLibBaseAudioRenderer : public CDSLibBaseObject, public IDSLibBaseAudioRenderer, protected CDSLibRendererSlot {
 public:
     // ownerLock: the owner's lock, kept for the owner; the renderer takes its own lock.
     CDSLibBaseAudioRenderer(LPCSTR name, IUnknown* outer, HRESULT* phr, CDSLibGraph* graph, CRITICAL_SECTION* ownerLock);
@@ -122,19 +144,10 @@ public:
     CRITICAL_SECTION* GetOwnerLock() const { return m_pOwnerLock; }
 
 private:
-    HRESULT RendererInputPin(IPin** ppPin);
     void SaveLevels();
     HRESULT RestoreLevels();
-    void DropSavedPins();
-    void RemoveBetweenFilter();
 
-    CDSLibGraph* m_pGraph;
     CRITICAL_SECTION* m_pOwnerLock;
-    CRITICAL_SECTION m_lock;
-    IBaseFilter* m_pRenderer;
-    IBaseFilter* m_pBetween;
-    IPin* m_pSavedPin;
-    IPin* m_pDetachedPin;
     CLSID m_clsid;
     long m_savedVolume;
     long m_savedBalance;

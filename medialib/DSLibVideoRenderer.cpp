@@ -23,10 +23,9 @@ IBaseFilter* OwnerOf(IPin* pin)
 } // namespace
 
 CDSLibBaseVideoRenderer::CDSLibBaseVideoRenderer(LPCSTR name, IUnknown* outer, HRESULT* phr, CDSLibGraph* graph)
-    : CDSLibBaseObject(name, outer), m_pGraph(graph), m_pRenderer(nullptr), m_pBetween(nullptr), m_bConnected(false),
-      m_savedDrain(nullptr), m_fullScreenDrain(nullptr), m_pSavedPin(nullptr), m_pDetachedPin(nullptr)
+    : CDSLibBaseObject(name, outer), CDSLibRendererSlot(graph), m_bConnected(false), m_savedDrain(nullptr),
+      m_fullScreenDrain(nullptr)
 {
-    InitializeCriticalSection(&m_lock);
     m_window = {GUID_NULL, nullptr, 0x44000000, 0, 0, 0, 0, -1};
     m_wszCaption[0] = L'\0';
     m_szCaption[0] = '\0';
@@ -37,20 +36,12 @@ CDSLibBaseVideoRenderer::CDSLibBaseVideoRenderer(LPCSTR name, IUnknown* outer, H
 
 CDSLibBaseVideoRenderer::~CDSLibBaseVideoRenderer()
 {
-    {
-        Lock lock(&m_lock);
-        IVideoWindow* window = m_pGraph != nullptr ? m_pGraph->GetVideoWindow() : nullptr;
-        if (window != nullptr && m_savedDrain != nullptr)
-            window->put_MessageDrain((OAHWND)m_savedDrain);
-        HideWindow();
-        if (m_pRenderer != nullptr && m_pGraph != nullptr && m_pGraph->GetGraph() != nullptr &&
-            IsFilterInGraph(m_pRenderer, m_pGraph->GetGraph()) == 0)
-            m_pGraph->GetGraph()->RemoveFilter(m_pRenderer);
-        SafeRelease(m_pRenderer);
-        RemoveBetweenFilter();
-        DropSavedPins();
-    }
-    DeleteCriticalSection(&m_lock);
+    Lock lock(&m_lock);
+    IVideoWindow* window = m_pGraph != nullptr ? m_pGraph->GetVideoWindow() : nullptr;
+    if (window != nullptr && m_savedDrain != nullptr)
+        window->put_MessageDrain((OAHWND)m_savedDrain);
+    HideWindow();
+    ClearSlot();
 }
 
 STDMETHODIMP CDSLibBaseVideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -98,13 +89,6 @@ HRESULT CDSLibBaseVideoRenderer::EnsureRenderer()
     return S_OK;
 }
 
-HRESULT CDSLibBaseVideoRenderer::RendererInputPin(IPin** ppPin)
-{
-    if (m_pRenderer == nullptr)
-        return E_POINTER;
-    return GetInputPin(m_pRenderer, 0, ppPin);
-}
-
 void CDSLibBaseVideoRenderer::HideWindow()
 {
     IVideoWindow* window = m_pGraph != nullptr ? m_pGraph->GetVideoWindow() : nullptr;
@@ -112,21 +96,6 @@ void CDSLibBaseVideoRenderer::HideWindow()
         return;
     window->put_Visible(OAFALSE);
     window->put_Owner((OAHWND) nullptr);
-}
-
-void CDSLibBaseVideoRenderer::DropSavedPins()
-{
-    SafeRelease(m_pSavedPin);
-    SafeRelease(m_pDetachedPin);
-}
-
-void CDSLibBaseVideoRenderer::RemoveBetweenFilter()
-{
-    if (m_pBetween == nullptr)
-        return;
-    if (m_pGraph != nullptr && m_pGraph->GetGraph() != nullptr && IsFilterInGraph(m_pBetween, m_pGraph->GetGraph()) == 0)
-        m_pGraph->GetGraph()->RemoveFilter(m_pBetween);
-    SafeRelease(m_pBetween);
 }
 
 void CDSLibBaseVideoRenderer::ReleaseRenderer()
@@ -175,15 +144,7 @@ HRESULT CDSLibBaseVideoRenderer::ConnectRenderer(IPin* pin, const AM_MEDIA_TYPE*
 HRESULT CDSLibBaseVideoRenderer::RemoveRendererChain()
 {
     Lock lock(&m_lock);
-    if (m_pGraph == nullptr || m_pRenderer == nullptr)
-        return E_FAIL;
-    IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
-    if (FAILED(hr))
-        return hr;
-    hr = RemoveDownstream(input, m_pGraph);
-    input->Release();
-    return hr;
+    return RemoveChain();
 }
 
 HRESULT CDSLibBaseVideoRenderer::RemoveRenderer()
@@ -236,15 +197,9 @@ HRESULT CDSLibBaseVideoRenderer::ReattachRenderer()
         return S_FALSE;
     IGraphBuilder* graph = m_pGraph->GetGraph();
     IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
-    if (FAILED(hr))
+    HRESULT hr = FreeInputPin(&input);
+    if (hr != S_OK)
         return hr;
-    IPin* connected = nullptr;
-    if (SUCCEEDED(input->ConnectedTo(&connected))) {
-        connected->Release();
-        input->Release();
-        return S_FALSE;
-    }
     hr = graph->AddFilter(m_pRenderer, L"VideoRnd");
     if (SUCCEEDED(hr))
         hr = graph->Connect(m_pDetachedPin, input);
@@ -331,18 +286,10 @@ HRESULT CDSLibBaseVideoRenderer::DisconnectRenderer()
         return S_FALSE;
     if (m_pGraph == nullptr || m_pGraph->GetGraph() == nullptr)
         return E_POINTER;
-    IGraphBuilder* graph = m_pGraph->GetGraph();
-    IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
+    HRESULT hr = DisconnectInput();
     if (FAILED(hr))
         return hr;
-    SafeRelease(m_pSavedPin);
-    input->ConnectedTo(&m_pSavedPin);
-    if (m_pSavedPin != nullptr)
-        graph->Disconnect(m_pSavedPin);
-    graph->Disconnect(input);
-    input->Release();
-    hr = graph->RemoveFilter(m_pRenderer);
+    hr = Graph()->RemoveFilter(m_pRenderer);
     if (FAILED(hr)) {
         DSLIB_TRACEHR(hr);
         ReleaseRenderer();
@@ -359,15 +306,9 @@ HRESULT CDSLibBaseVideoRenderer::ReconnectRenderer()
         return S_FALSE;
     IGraphBuilder* graph = m_pGraph->GetGraph();
     IPin* input = nullptr;
-    HRESULT hr = RendererInputPin(&input);
-    if (FAILED(hr))
+    HRESULT hr = FreeInputPin(&input);
+    if (hr != S_OK)
         return hr;
-    IPin* connected = nullptr;
-    if (SUCCEEDED(input->ConnectedTo(&connected))) {
-        connected->Release();
-        input->Release();
-        return S_FALSE;
-    }
     graph->AddFilter(m_pRenderer, L"VideoRnd");
     hr = graph->Connect(m_pSavedPin, input);
     input->Release();
