@@ -47,11 +47,12 @@ for kbps in 128 64 32 long; do
     "icecast://source:srcpw@127.0.0.1:$port/${src}" > "log/ffmpeg$kbps.out" 2>&1 &
   pids+=($!)
 done
-python3 - "$port" chain.ogg radio.ogg 128 > log/oggsource.out 2>&1 <<'PY' &
+# The chain goes out at the pace of its sound (12 s), whatever rate the encoder chose.
+python3 - "$port" chain.ogg radio.ogg 12 > log/oggsource.out 2>&1 <<'PY' &
 import base64, socket, sys, time
-port, path, mount, kbps = int(sys.argv[1]), sys.argv[2], sys.argv[3], int(sys.argv[4])
+port, path, mount, seconds = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
 data = open(path, "rb").read()
-rate = kbps * 1000 / 8 * 1.1
+rate = len(data) / seconds * 1.05
 s = socket.create_connection(("127.0.0.1", port))
 auth = base64.b64encode(b"source:srcpw").decode()
 s.sendall(("PUT /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
@@ -158,6 +159,8 @@ mapfile -t files < <(by_time out/ogg '*.ogg')
 for f in "${files[@]}"; do
   ogginfo "$f" > log/ogginfo.out 2>&1 || fail "ogginfo $f: $(grep -i -m3 'warn\|error' log/ogginfo.out)"
   vorbiscomment -l "$f" | grep -qi '^title=Ogg Song' || fail "ogg: $f without the title comment"
+  # Sent in real time, a title comes round again only once within the recording.
+  case "$f" in *"(2).ogg") fail "ogg: $f: a title recorded three times" ;; esac
 done
 # Overlap: the end of each title file and the start of the next hold the same audio for
 # `overlap` seconds (decoded). The filter's cut lands up to 0.3 s early (measured: 9.74 s
