@@ -231,8 +231,13 @@ void CKWFSplitterWnd::HideColumn(int nCol)
 {
     if (m_nHiddenCol != -1 || !m_hWnd || nCol < 0 || nCol >= m_nCols || m_nCols < 2)
         return;
-    for (int i = 0; i < 2 && i < m_nCols; ++i)
-        m_nPaneSize[i] = m_pColInfo[i].nCurSize;
+    // Sizes the layout has not given yet (a splitter without room) are not read: the pane
+    // sizes then keep the stored ones.
+    CRect client;
+    GetClientRect(&client);
+    if (client.Width() > 0)
+        for (int i = 0; i < 2 && i < m_nCols; ++i)
+            m_nPaneSize[i] = m_pColInfo[i].nCurSize;
     m_nHiddenCol = nCol;
     int row = 0, col = 0;
     if (GetActivePane(&row, &col) && col == nCol)
@@ -275,8 +280,11 @@ void CKWFSplitterWnd::HideRow(int nRow)
 {
     if (m_nHiddenRow != -1 || !m_hWnd || nRow < 0 || nRow >= m_nRows || m_nRows < 2)
         return;
-    for (int i = 0; i < 2 && i < m_nRows; ++i)
-        m_nPaneSize[i] = m_pRowInfo[i].nCurSize;
+    CRect client;
+    GetClientRect(&client);
+    if (client.Height() > 0)
+        for (int i = 0; i < 2 && i < m_nRows; ++i)
+            m_nPaneSize[i] = m_pRowInfo[i].nCurSize;
     m_nHiddenRow = nRow;
     int row = 0, col = 0;
     if (GetActivePane(&row, &col) && row == nRow)
@@ -371,8 +379,10 @@ void CKWFSplitterWnd::LoadPaneState(int nPosition)
                 m_pColInfo[i].nIdealSize = std::max(0, m_nPaneSize[i]);
                 m_pColInfo[i].nMinSize = m_nPaneMinSize[i];
             }
-            if (hiddenCol >= 0)
+            if (hiddenCol >= 0) {
+                RecalcLayout();  // the current sizes are the loaded ones when the column hides
                 TogglePane(hiddenCol);
+            }
             if (m_nHiddenCol == -1)
                 RecalcLayout();
         } else {
@@ -380,8 +390,10 @@ void CKWFSplitterWnd::LoadPaneState(int nPosition)
                 m_pRowInfo[i].nIdealSize = std::max(0, m_nPaneSize[i]);
                 m_pRowInfo[i].nMinSize = m_nPaneMinSize[i];
             }
-            if (hiddenRow >= 0)
+            if (hiddenRow >= 0) {
+                RecalcLayout();
                 TogglePane(hiddenRow);
+            }
             if (m_nHiddenRow == -1)
                 RecalcLayout();
         }
@@ -446,7 +458,7 @@ void CKWFSplitterWnd::RecalcLayout()
     for (int r = 0; r < m_nRows; ++r)
         for (int c = 0; c < m_nCols; ++c) {
             HWND h = ::GetDlgItem(m_hWnd, IdFromRowCol(r, c));
-            if (!h || !::IsWindowVisible(h))
+            if (!h || !(::GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE))
                 continue;
             CWnd* pWnd = CWnd::FromHandlePermanent(h);
             bool nested = pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CSplitterWnd));

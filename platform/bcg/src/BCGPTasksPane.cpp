@@ -37,7 +37,8 @@ BOOL CBCGTasksPane::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UI
     if (m_hWnd || !pParentWnd)
         return FALSE;
     m_dwBarStyle = dwStyle & 0xFFFF;
-    LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr);
+    // No double clicks: a quick second click on a caption folds the group back.
+    LPCSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr);
     DWORD style = (dwStyle & 0xFFFF0000) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     if (!CreateEx(0, cls, nullptr, style, rect, pParentWnd, nID))
         return FALSE;
