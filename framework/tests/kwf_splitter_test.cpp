@@ -186,6 +186,23 @@ TEST_F(FrameFixture, ViewsOfAPaneSwitchAndAColumnHidesAndShows)
     EXPECT_EQ(::GetDlgCtrlID(tasks), s->IdFromRowCol(0, 0));
     EXPECT_EQ(::GetDlgCtrlID(page), s->IdFromRowCol(0, 1));
     EXPECT_EQ(RectIn(tasks, s->m_hWnd).Width(), 205);
+
+    // Rows of the stacked outer splitter the same way: the title row hides, the nested
+    // splitter takes the first place, and both come back in their rows.
+    CKWFSplitterWnd* outer = frame->m_pOuter;
+    HWND title = outer->GetFirstPane()->m_hWnd;
+    outer->TogglePane(0);
+    EXPECT_EQ(outer->GetHiddenRow(), 0);
+    EXPECT_EQ(outer->GetRowCount(), 1);
+    EXPECT_FALSE(::IsWindowVisible(title));
+    EXPECT_EQ(outer->GetFirstPane(), s);
+    EXPECT_EQ(outer->GetSecondPane(), nullptr);
+    outer->TogglePane(0);
+    EXPECT_EQ(outer->GetRowCount(), 2);
+    EXPECT_EQ(outer->GetFirstPane()->m_hWnd, title);
+    EXPECT_EQ(outer->GetSecondPane(), s);
+    EXPECT_TRUE(::IsWindowVisible(title));
+    EXPECT_EQ(RectIn(title, outer->m_hWnd).Height(), 150) << "no stored value: 150";
 }
 
 // Which cursor the screen shows now.

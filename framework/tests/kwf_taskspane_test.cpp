@@ -64,6 +64,11 @@ TEST_F(PaneFixture, ClicksSendTheTaskCommandAndFoldAGroup)
         EXPECT_TRUE(uid::WaitUntil([&] { return !frame->m_pTasks->m_commands.empty(); }, 3000)) << id;
         EXPECT_EQ(frame->m_pTasks->m_commands, std::vector<UINT>{id});
     }
+    // The task under the mouse is the hot one, a caption under the mouse the hot group.
+    CRect hot = TaskRect(2074);
+    uid::MoveTo(pane->m_hWnd, hot.CenterPoint());
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotTask() && pane->GetHotTask()->m_uiCommandID == 2074; }, 2000));
+    EXPECT_EQ(pane->GetHotGroup(), nullptr);
     // Between two tasks' rows nothing is sent.
     CRect caption, interior;
     ASSERT_TRUE(pane->GetGroupRect(1, caption, interior));
@@ -72,6 +77,9 @@ TEST_F(PaneFixture, ClicksSendTheTaskCommandAndFoldAGroup)
     uid::PumpFor(200);
     EXPECT_TRUE(frame->m_pTasks->m_commands.empty());
 
+    uid::MoveTo(pane->m_hWnd, caption.CenterPoint());
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotGroup() == pane->GetGroup(1); }, 2000));
+    EXPECT_EQ(pane->GetHotTask(), nullptr);
     uid::CaptureWindow(frame->m_hWnd, false).SavePng(uid::ArtifactPath("kwf_taskspane.png"));
     // A click on a group caption folds the group: its tasks go, the next group moves up.
     CRect next, nextInterior;
@@ -202,6 +210,43 @@ TEST_F(PaneFixture, ATaskWithoutHandlerIsNotDisabled)
     uid::PumpFor(200);
     EXPECT_TRUE(frame->m_pTasks->m_commands.empty());
     kit.DestroyWindow();
+}
+
+// A pane lower than its content: the lower scroll button, real clicks scroll down and up; a
+// group on another page is not laid out until its page is active.
+TEST_F(PaneFixture, ScrollButtonsAndPages)
+{
+    frame->m_pTasks->MoveWindow(0, 0, 205, 160);  // the pane fills the view
+    pane->UpdateWindow();
+    EXPECT_FALSE(pane->IsScrollUpAvailable());
+    EXPECT_TRUE(pane->IsScrollDnAvailable());
+    CRect client;
+    pane->GetClientRect(&client);
+    const CRect first = TaskRect(2072);
+    ASSERT_TRUE(uid::Click(pane->m_hWnd, CPoint(client.CenterPoint().x, client.bottom - 4)));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() > 0; }, 2000));
+    const int offset = pane->GetScrollOffset();
+    EXPECT_EQ(TaskRect(2072).top, first.top - offset);
+    EXPECT_TRUE(pane->IsScrollUpAvailable());
+    uid::CaptureWindow(pane->m_hWnd).SavePng(uid::ArtifactPath("kwf_taskspane_scrolled.png"));
+    uid::PumpFor(::GetDoubleClickTime() + 100);
+    ASSERT_TRUE(uid::Click(pane->m_hWnd, CPoint(client.CenterPoint().x, 4)));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() == 0; }, 2000));
+    EXPECT_EQ(TaskRect(2072), first);
+    EXPECT_FALSE(pane->IsScrollUpAvailable());
+
+    int page = pane->AddPage("Zweite");
+    int g = pane->AddGroup(page, "Extras");
+    int t = pane->AddTask(g, "Extra", 0, 2081);
+    pane->RecalcLayout();
+    CRect rc;
+    ASSERT_TRUE(pane->GetTaskRect(g, t, rc));
+    EXPECT_TRUE(rc.IsRectEmpty());
+    pane->SetActivePage(page);
+    pane->GetTaskRect(g, t, rc);
+    EXPECT_FALSE(rc.IsRectEmpty());
+    EXPECT_TRUE(TaskRect(2072).IsRectEmpty());
+    EXPECT_FALSE(pane->IsScrollDnAvailable());
 }
 
 }  // namespace
