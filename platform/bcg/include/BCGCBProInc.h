@@ -9,3 +9,6 @@
 #include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
 #include "BCGPWorkspace.h"
+
+// Splitter and tasks pane
+#include "BCGPSplitterWnd.h"
