@@ -229,10 +229,17 @@ void CKWFTimeline::OnMove(CPoint pt)
         SetPosition(m_createEnd, false, true);
         Layout();
         break;
-    case DRAG_RANGE:
+    case DRAG_RANGE: {
+        // A move held back by the throttling leaves the range as it was: the screen is
+        // then painted from the cached picture.
+        const TimelineRange* r = FindRange(m_dragId);
+        const TLTime start = r ? r->start : 0, end = r ? r->end : 0;
         DragRangeTo(XToTime(pt.x, m_mainArea, m_winStart, m_winEnd, false));
-        Layout();
+        r = FindRange(m_dragId);
+        if (!r || r->start != start || r->end != end)
+            Layout();
         break;
+    }
     default:
         break;
     }
