@@ -247,6 +247,9 @@ def pictures():
     out["test_mark.png"] = (png_bytes(12, 8, test_mark(), False), 12, 8)
     out["test_band.png"] = (png_bytes(30, 40, test_band(), False), 30, 40)
     out["test_icon16.png"] = (png_bytes(16, 16, test_icon16(), False), 16, 16)
+    # Timeline control: tool buttons, texture rows, cursors.
+    import timeline_pictures
+    out.update(timeline_pictures.pictures(render, png_bytes, cursor_bytes))
     return out
 
 

@@ -9,3 +9,5 @@ if(NOT _sv_pictures_rc EQUAL 0)
   message(FATAL_ERROR "make_pictures.py failed (${_sv_pictures_rc})")
 endif()
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SV_PICTURE_SCRIPT})
+# Timeline control pictures (drawn by a module of the script).
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/timeline_pictures.py)
