@@ -296,7 +296,7 @@ BOOL CXListCtrl::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
     }
     HWND hEdit = (HWND)SendMessage(LVM_GETEDITCONTROL);
     CRect rect;
-    if (!hEdit || !GetCellRect(nItem, m_nEditSubItem, LVIR_LABEL, rect)) {
+    if (!hEdit || !GetCellRect(nItem, m_nEditSubItem, LVIR_BOUNDS, rect)) {
         *pResult = TRUE;
         return TRUE;
     }
