@@ -430,6 +430,11 @@ void CXListCtrl::InvalidateCell(int nItem, int nSubItem)
     CRect rect;
     if (!GetCellRect(nItem, nSubItem, LVIR_BOUNDS, rect))
         return;
+    // A cell scrolled out of sight needs no painting now.
+    CRect client;
+    GetClientRect(&client);
+    if (!rect.IntersectRect(&rect, &client))
+        return;
     InvalidateRect(&rect, FALSE);
     UpdateWindow();
 }

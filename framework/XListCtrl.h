@@ -129,7 +129,8 @@ protected:
     void DrawCell(NMLVCUSTOMDRAW* pcd);
     void GetCellColors(int nItem, int nSubItem, COLORREF& crText, COLORREF& crBackground) const;
     void DrawProgressCell(CDC* pDC, const XListCell& cell, CRect rect, COLORREF crText, COLORREF crBackground);
-    void DrawComboCell(CDC* pDC, int nItem, int nSubItem, XListCell* cells, CRect rect, COLORREF crBackground);
+    void DrawComboCell(CDC* pDC, int nItem, int nSubItem, XListCell* cells, CRect rect, COLORREF crText,
+                       COLORREF crBackground);
     void DrawCheckCell(CDC* pDC, const XListCell& cell, BOOL bRowEnabled, CRect rect, COLORREF crText);
     void DrawBrushCell(CDC* pDC, const XListCell& cell, const CRect& rect);
     int DrawCellImage(CDC* pDC, const XListCell& cell, const CRect& rect, COLORREF crBackground);

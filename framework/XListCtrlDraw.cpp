@@ -107,7 +107,7 @@ void CXListCtrl::DrawCell(NMLVCUSTOMDRAW* pcd)
     if (cell.bProgress) {
         DrawProgressCell(pDC, cell, rect, crText, crBackground);
     } else if (cell.bCombo && bRowEnabled && (GetItemState(nItem, LVIS_SELECTED) & LVIS_SELECTED)) {
-        DrawComboCell(pDC, nItem, nSubItem, cells, rect, crBackground);
+        DrawComboCell(pDC, nItem, nSubItem, cells, rect, crText, crBackground);
     } else if (cell.nCheckState >= 0) {
         DrawCheckCell(pDC, cell, bRowEnabled, rect, crText);
     } else if (cell.pBrush) {
@@ -182,7 +182,7 @@ void CXListCtrl::DrawComboArrow(CDC* pDC, const CRect& button, int nShift)
         Line(hdc, x + i, y + i, x + 5 - i, y + i);
 }
 
-void CXListCtrl::DrawComboCell(CDC* pDC, int nItem, int nSubItem, XListCell* cells, CRect rect,
+void CXListCtrl::DrawComboCell(CDC* pDC, int nItem, int nSubItem, XListCell* cells, CRect rect, COLORREF crText,
                                COLORREF crBackground)
 {
     XListCell& cell = cells[nSubItem];
@@ -210,7 +210,9 @@ void CXListCtrl::DrawComboCell(CDC* pDC, int nItem, int nSubItem, XListCell* cel
             ::PathCompactPathA(hdc, buf, (UINT)rectText.Width());
             text = buf;
         }
-        COLORREF cr = IsWindowEnabled() ? m_crHighLightText : cells[0].bEnabled ? m_crWindowText : m_crGrayText;
+        // The selection's text colour: highlight text on the highlight, window text on the
+        // button face of a list without the focus (highlight text would vanish there).
+        COLORREF cr = IsWindowEnabled() ? crText : cells[0].bEnabled ? m_crWindowText : m_crGrayText;
         const int oldMode = pDC->SetBkMode(TRANSPARENT);
         const COLORREF oldColour = pDC->SetTextColor(cr);
         ::DrawTextA(hdc, text, text.GetLength(), &rectText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

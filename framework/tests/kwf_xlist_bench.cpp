@@ -2,6 +2,7 @@
 // then one sort as a header click does it; prints both times in ms (targets: under 2 s and
 // under 0.5 s).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "XListCtrl.h"
@@ -22,7 +23,7 @@ void Pump()
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     constexpr int kRows = 2000, kColumns = 5;
     CWnd host;
@@ -41,6 +42,12 @@ int main()
     LARGE_INTEGER f, t0, t1, t2, t3;
     ::QueryPerformanceFrequency(&f);
     ::QueryPerformanceCounter(&t0);
+    // Filled as the program fills its lists: drawing held until the rows are in.
+    // Argument "unheld": every row painted as it comes (Wine's list view alone then takes
+    // tens of milliseconds per visible insertion).
+    const bool held = !(argc > 1 && std::strcmp(argv[1], "unheld") == 0);
+    if (held)
+        list.SetRedraw(FALSE);
     for (int r = 0; r < kRows; ++r) {
         const std::string n = std::to_string((r * 7919) % kRows);
         list.InsertItem(r, ("Titel " + n).c_str());
@@ -50,6 +57,8 @@ int main()
         list.SetItemText(4, r, ("C:\\Musik\\Sammlung\\Ordner " + n + "\\Titel " + n + ".mp3").c_str());
         list.SetCompactPath(4, r, TRUE);
     }
+    if (held)
+        list.SetRedraw(TRUE);
     list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     Pump();
     ::QueryPerformanceCounter(&t1);
@@ -66,7 +75,8 @@ int main()
     ::QueryPerformanceCounter(&t3);
 
     const bool sorted = list.GetItemText(1, 0) == "0" && list.GetItemText(1, kRows - 1) == std::to_string(kRows - 1).c_str();
-    std::printf("rows %d x %d cells: insert and first paint %.0f ms (target < 2000)\n", kRows, kColumns, Ms(t0, t1, f));
+    std::printf("rows %d x %d cells%s: insert and first paint %.0f ms (target < 2000)\n", kRows, kColumns,
+                held ? "" : " (unheld)", Ms(t0, t1, f));
     std::printf("header sort: %.0f ms (target < 500)%s\n", Ms(t2, t3, f), sorted ? "" : " - NOT SORTED");
     host.DestroyWindow();
     return sorted ? 0 : 2;

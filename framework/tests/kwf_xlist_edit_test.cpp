@@ -71,6 +71,13 @@ TEST(XListCtrlEdit, DropDownOpensRowsHighAndKeysCommitOrEscape)
     EXPECT_EQ(popup.top, cell.bottom - 1);
     EXPECT_EQ(p->GetListBox().GetCurSel(), 0);
     Picture(f.host.m_hWnd, "xlist_dropdown_cell");
+    {
+        // The list lost the focus to the drop-down: its text still reads on the button face.
+        CRect text = Cell(f.list, 1, 1);
+        text.right -= text.Height();
+        uid::Image img = Shot(f.list);
+        EXPECT_GT(img.Count(Rgb(::GetSysColor(COLOR_WINDOWTEXT)), 0, &text), 0) << "the cell's text vanished";
+    }
     Picture(p->m_hWnd, "xlist_dropdown");
 
     ASSERT_TRUE(Key(VK_DOWN));
