@@ -26,6 +26,9 @@ CXListCtrl::CXListCtrl()
 
 CXListCtrl::~CXListCtrl()
 {
+    // Destroyed here, while the cells' owner still handles WM_DESTROY.
+    if (GetSafeHwnd())
+        DestroyWindow();
     delete m_pComboList;
     m_pComboList = nullptr;
 }
