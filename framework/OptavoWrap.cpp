@@ -553,6 +553,31 @@ DWORD BurnerGrabber::GetMediumType() {
   return type;
 }
 
+bool BurnerGrabber::IsMediumEmpty() {
+  Lock();
+  bool empty = true;
+  if (GetMediumType() == 9) {
+    CString pattern = m_DeviceInfo.m_strDrive + ":\\*.*";
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) {
+          empty = false;
+          break;
+        }
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+  } else {
+    OptavoTrackInformation info;
+    memset(&info, 0, sizeof info);
+    empty = ReadTrackInformation(255, &info) && info.writtenBlocks == 0;
+  }
+  Unlock();
+  return empty;
+}
+
 // Called from another thread while a wrapper call holds the lock: takes no lock, and keeps
 // its error record to itself so that it does not race with the running call's record.
 bool BurnerGrabber::Abort() {

@@ -220,6 +220,9 @@ class BurnerGrabber : public CallbackObject, public KWF::ProtectedObj {
   bool GetWriteModes(bool* m0, bool* m1, bool* m2, bool* m3);
   DWORD GetMediumType();
   bool Abort();
+  // True when nothing is written on the disc: a mounted disc (medium type 9) holds no entry
+  // in its drive's root, any other has no written blocks in its last track.
+  bool IsMediumEmpty();
 
   CString FormatLastError() const;
   CString GetLastErrorText() const { return FormatLastError(); }

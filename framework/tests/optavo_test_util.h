@@ -18,6 +18,7 @@ struct TestFunctions {
   decltype(&::Optavo_Test_InjectError) InjectError = nullptr;
   decltype(&::Optavo_Test_GetCallLog) GetCallLog = nullptr;
   decltype(&::Optavo_Test_SetReadDelay) SetReadDelay = nullptr;
+  decltype(&::Optavo_Test_SetEnumDelay) SetEnumDelay = nullptr;
 };
 
 inline const TestFunctions& Lib() {
@@ -29,6 +30,7 @@ inline const TestFunctions& Lib() {
       f.InjectError = reinterpret_cast<decltype(f.InjectError)>(GetProcAddress(m, "Optavo_Test_InjectError"));
       f.GetCallLog = reinterpret_cast<decltype(f.GetCallLog)>(GetProcAddress(m, "Optavo_Test_GetCallLog"));
       f.SetReadDelay = reinterpret_cast<decltype(f.SetReadDelay)>(GetProcAddress(m, "Optavo_Test_SetReadDelay"));
+      f.SetEnumDelay = reinterpret_cast<decltype(f.SetEnumDelay)>(GetProcAddress(m, "Optavo_Test_SetEnumDelay"));
     }
     return f;
   }();

@@ -39,7 +39,7 @@ struct Medium {
   DWORD capacityBlocks = 0;
 };
 
-struct Drive {
+struct DriveData {
   OptavoDeviceAddress address{};
   std::string vendor, product, revision, deviceName, outputFolder;
   BYTE caps[10]{};
@@ -52,6 +52,8 @@ struct Drive {
   DWORD curRead = 0, curWrite = 0;
   Medium medium;
   std::vector<std::string> discFiles;  // image files of what was written
+};
+struct Drive : DriveData {
   std::recursive_mutex lock;  // medium, speeds, files (event handlers may call back in)
 };
 
@@ -95,6 +97,7 @@ std::map<void*, std::shared_ptr<Handle>> g_handles;
 std::map<std::string, Injection> g_injections;
 std::string g_log;
 std::atomic<DWORD> g_readDelay{0};
+std::atomic<DWORD> g_enumDelay{0};
 HMODULE g_module = nullptr;
 
 void Log(const char* fn, const char* fmt = nullptr, ...) {
@@ -182,8 +185,13 @@ DWORD DefaultCapacity(DWORD type) {
   }
 }
 
-void LoadConfigLocked(const char* path) {
-  g_drives.clear();
+// Drives whose address was listed before keep their object, so that open handles see the
+// new state (a disc swapped in the drive); their new data is returned to be applied under
+// the drive's own lock once g_lock is released.
+std::vector<std::pair<std::shared_ptr<Drive>, std::shared_ptr<Drive>>> LoadConfigLocked(const char* path) {
+  std::vector<std::pair<std::shared_ptr<Drive>, std::shared_ptr<Drive>>> kept;
+  std::vector<std::shared_ptr<Drive>> old;
+  old.swap(g_drives);
   g_configLoaded = true;
   std::string file;
   if (path && *path) {
@@ -202,7 +210,7 @@ void LoadConfigLocked(const char* path) {
     }
   }
   const char* f = file.c_str();
-  if (GetFileAttributesA(f) == INVALID_FILE_ATTRIBUTES) return;
+  if (GetFileAttributesA(f) == INVALID_FILE_ATTRIBUTES) return kept;
   UINT count = GetPrivateProfileIntA("Optavo", "Drives", 0, f);
   char tmp[MAX_PATH];
   GetTempPathA(sizeof tmp, tmp);
@@ -250,8 +258,18 @@ void LoadConfigLocked(const char* path) {
     m.nextWritable = GetPrivateProfileIntA(sec, "NextWritable", 0, f);
     m.usedBlocks = GetPrivateProfileIntA(sec, "UsedBlocks", m.nextWritable, f);
     m.capacityBlocks = GetPrivateProfileIntA(sec, "CapacityBlocks", DefaultCapacity(m.type), f);
-    g_drives.push_back(d);
+    auto same = std::find_if(old.begin(), old.end(), [&](const std::shared_ptr<Drive>& o) {
+      return memcmp(&o->address, &d->address, sizeof d->address) == 0;
+    });
+    if (same != old.end()) {
+      kept.emplace_back(*same, d);
+      g_drives.push_back(*same);
+      old.erase(same);
+    } else {
+      g_drives.push_back(d);
+    }
   }
+  return kept;
 }
 
 void EnsureConfig() {
@@ -652,6 +670,7 @@ OPTAVO_GUARD_BEGIN
     std::lock_guard<std::mutex> g(g_lock);
     drives = g_drives;
   }
+  if (DWORD ms = g_enumDelay.load()) Sleep(ms);  // no lock held: other calls go on meanwhile
   for (auto& d : drives) {
     OptavoDeviceRecord rec{};
     rec.kind = 5;
@@ -1194,9 +1213,18 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_Abort(OPTAVO_HANDLE h) {
 // ---- test support -------------------------------------------------------------------------
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_LoadConfig(const char* path) {
 OPTAVO_GUARD_BEGIN
-  std::lock_guard<std::mutex> g(g_lock);
-  LoadConfigLocked(path);
-  return static_cast<DWORD>(g_drives.size());
+  std::vector<std::pair<std::shared_ptr<Drive>, std::shared_ptr<Drive>>> kept;
+  DWORD count;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    kept = LoadConfigLocked(path);
+    count = static_cast<DWORD>(g_drives.size());
+  }
+  for (auto& [drive, data] : kept) {
+    std::lock_guard<std::recursive_mutex> dg(drive->lock);
+    static_cast<DriveData&>(*drive) = static_cast<const DriveData&>(*data);
+  }
+  return count;
 OPTAVO_GUARD_END
 }
 
@@ -1229,5 +1257,10 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BO
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetReadDelay(DWORD ms) {
   g_readDelay = ms;
+  return 0;
+}
+
+OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetEnumDelay(DWORD ms) {
+  g_enumDelay = ms;
   return 0;
 }

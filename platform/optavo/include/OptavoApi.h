@@ -249,7 +249,8 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_FileTree_Abort(OPTAVO_HANDLE h);
 
 // ---- test support (not called by the program) -------------------------------------------
 // Loads the virtual drives from an INI file (the default is the file named by the environment
-// variable OPTAVO_CONFIG, else "Optavo.ini" beside the library). Drops the media state.
+// variable OPTAVO_CONFIG, else "Optavo.ini" beside the library). Every drive takes the media state of the file;
+// a drive listed before under the same address keeps its open handles (a swapped disc).
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_LoadConfig(const char* path);
 // Makes the next `count` calls of the named function (e.g. "Optavo_FileTree_ReadImageBlocks")
 // fail with this record (count -1: every call). A null function name clears every injection.
@@ -261,6 +262,9 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BO
 // Makes Optavo_FileTree_ReadImageBlocks wait the given milliseconds per call, and burning a
 // tree per 1 MiB written (for cancel tests).
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetReadDelay(DWORD ms);
+// Makes Optavo_EnumerateDevices wait the given milliseconds before it reports the drives
+// (holding none of the library's locks meanwhile).
+OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetEnumDelay(DWORD ms);
 
 #undef OPTAVO_ERR
 #undef OPTAVO_ERRC

@@ -11,7 +11,7 @@ missing=0
 for fn in $(grep -o 'X(Optavo_[A-Za-z_]*)' "$header" | sed 's/X(\(.*\))/\1/'); do
   grep -qw "$fn" <<<"$exports" || { echo "FAIL: $fn not exported" >&2; missing=1; }
 done
-for fn in Optavo_Test_LoadConfig Optavo_Test_InjectError Optavo_Test_GetCallLog; do
+for fn in Optavo_Test_LoadConfig Optavo_Test_InjectError Optavo_Test_GetCallLog Optavo_Test_SetEnumDelay; do
   grep -qw "$fn" <<<"$exports" || { echo "FAIL: $fn not exported" >&2; missing=1; }
 done
 for exe in "$bin"/*.exe; do

@@ -1,0 +1,383 @@
+// Drive and size choosers in a real dialog: profile keys, the remembered drive, refills on
+// device changes, the size editor driven by real keys, the physical-drive chooser on a
+// drive letter mapped to a DVD-Video folder.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+
+#include <cstdlib>
+
+#include "KWFChooserUtil.h"
+#include "KWFDriveCombo.h"
+#include "KWFDriveSizesCombo.h"
+#include "kwf_choosers_res.h"
+#include "optavo_devices_test_util.h"
+#include "uidriver.h"
+
+using namespace devices_test;
+using Optavo::g_Devices;
+
+namespace {
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("KwfChoosersTest") {}
+};
+TestApp theApp;
+
+// What the registry tool says of a value of the test application's MRU section.
+std::string RegQuery(const std::string& value) {
+  std::string cmd = "reg.exe query HKCU\\Software\\SonvixTest\\KwfChoosersTest\\MRU /v " + value;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd, wr;
+  if (!CreatePipe(&rd, &wr, &sa, 0)) return "";
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = wr;
+  PROCESS_INFORMATION pi{};
+  std::string out;
+  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(wr);
+    char buf[512];
+    DWORD n;
+    while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  } else {
+    CloseHandle(wr);
+  }
+  CloseHandle(rd);
+  return out;
+}
+
+TEST(ProfileKeys, Table) {
+  const struct {
+    UINT dialog, qualifier, control;
+    const char* key;
+  } cases[] = {
+      {0x6D98, 0, 0x4D2, "CTRL_6D98_04D2"}, {0x6D98, 0, 0, "DLG_6D98"},   {0x6D98, 0x85, 0x4D2, "CTRL_0085_6D98_04D2"},
+      {28056, 0x85, 0, "DLG_0085_6D98"},    {0, 0, 0x4D2, "CTRL_04D2"},   {0, 0, 0, ""},
+      {0, 0x136, 0x4D2, "CTRL_0136_04D2"},  {0, 0x136, 0, "DLG_0136"},
+  };
+  for (const auto& c : cases) {
+    CStringPair k = MakeProfileKey(c.dialog, c.control, c.qualifier);
+    EXPECT_EQ(k.first, "MRU");
+    EXPECT_EQ(k.second, c.key) << c.dialog << "/" << c.qualifier << "/" << c.control;
+    EXPECT_EQ(MakeDialogProfileKey(c.qualifier, c.dialog, c.control).second, c.key);
+  }
+  EXPECT_EQ(MakeControlProfileKey(nullptr, 0x10, 0).second, "DLG_0010") << "no window: control id 0";
+}
+
+TEST(SizeText, FormatAndParse) {
+  const struct {
+    LONGLONG size;
+    const char* text;
+  } shown[] = {
+      {1474560000LL, "Benutzerdefiniert (1440000 kB)"},
+      {5000000001LL, "Benutzerdefiniert (5000000001 B)"},
+      {700LL << 20, "Benutzerdefiniert (700 MB)"},
+      {8LL << 30, "Benutzerdefiniert (8 GB)"},
+      {3LL << 40, "Benutzerdefiniert (3072 GB)"},
+  };
+  for (const auto& c : shown) EXPECT_EQ(CKWFDriveSizesCombo::FormatCustomSize(c.size), c.text);
+
+  const struct {
+    const char* text;
+    int unit;
+    LONGLONG size;
+  } parsed[] = {
+      {"1440000", 1, 1474560000LL}, {"5000000001", 0, 5000000001LL}, {"", 2, 0},
+      {"1234567890123456789012345", 0, 0},  // more than 63 bits
+      {"9223372036854775807", 0, 9223372036854775807LL}, {"9223372036854775808", 0, 0},
+      {"8589934592", 3, 0},  // the unit takes it past 63 bits
+      {"12a", 0, 0},
+  };
+  for (const auto& c : parsed) EXPECT_EQ(CKWFInnerDriveSizesCombo::ParseSizeText(c.text, c.unit), c.size) << c.text;
+}
+
+TEST(HardDiskSource, Names) {
+  const std::string dir = TempDir("hdsrc");
+  CreateDirectoryA((dir + "\\Urlaub").c_str(), nullptr);
+  CreateDirectoryA((dir + "\\Urlaub\\VIDEO_TS").c_str(), nullptr);
+  WriteFileText(dir + "\\Urlaub\\VIDEO_TS\\VTS_01_1.VOB", std::string(1500000, 'v'));
+  WriteFileText(dir + "\\Urlaub\\VIDEO_TS\\VTS_01_1.BUP", std::string(500000, 'b'));
+  WriteFileText(dir + "\\bild.iso", std::string(2500000, 'i'));
+  const struct {
+    DWORD selection;
+    std::string path;
+    const char* name;
+    const char* size;
+  } cases[] = {
+      {KWF_PHYDRIVE_FOLDER, dir + "\\Urlaub\\VIDEO_TS", "Urlaub", "2 MB"},
+      {KWF_PHYDRIVE_IMAGE, dir + "\\bild.iso", nullptr, "2 MB"},  // the folder holding the image
+      {KWF_PHYDRIVE_IMAGE, "C:\\bild.iso", "Festplatte gewählt", ""},
+      {KWF_PHYDRIVE_FOLDER, "", "Festplatte gewählt", ""},
+  };
+  for (const auto& c : cases) {
+    CKWFPhyDriveDoc doc;
+    doc.m_nSelection = c.selection;
+    (c.selection == KWF_PHYDRIVE_IMAGE ? doc.m_strImage : doc.m_strFolder) = c.path.c_str();
+    DescribeHardDiskSource(&doc);
+    const std::string folderName = dir.substr(dir.rfind('\\') + 1);
+    EXPECT_EQ(std::string(doc.m_strName), c.name ? c.name : folderName.c_str()) << c.path;
+    EXPECT_EQ(std::string(doc.m_strSize), c.size) << c.path;
+  }
+}
+
+// A dialog with the three choosers; the drive chooser belongs to the test.
+class CChoosersDlg : public CDialog {
+ public:
+  explicit CChoosersDlg(UINT qualifier = 0x85) : drives(IDD_CHOOSERS, qualifier) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    drives.SubclassDlgItem(IDC_DRIVES, this);
+    sizes.SubclassDlgItem(IDC_SIZES, this);
+    return TRUE;
+  }
+  CKWFDriveComboBox drives;
+  CKWFDriveSizesCombo sizes;
+};
+
+std::vector<std::string> Items(CComboBox& box) {
+  std::vector<std::string> v;
+  for (int i = 0; i < box.GetCount(); ++i) {
+    CString s;
+    box.GetLBText(i, s);
+    v.push_back(s.GetString());
+  }
+  return v;
+}
+
+std::string Selected(CComboBox& box) {
+  CString s;
+  if (box.GetCurSel() >= 0) box.GetLBText(box.GetCurSel(), s);
+  return s.GetString();
+}
+
+void Choose(CDialog& dlg, CComboBox& box, int index) {
+  box.SetCurSel(index);
+  dlg.SendMessage(WM_COMMAND, MAKEWPARAM(box.GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(box.m_hWnd));
+}
+
+class ChooserTest : public DevicesTest {
+ protected:
+  void SetUp() override {
+    DevicesTest::SetUp();
+    theApp.SetRegistryKey("SonvixTest");
+    WriteProfileStringByKey(CStringPair{"MRU", "CTRL_0085_1004_1005"}, nullptr);
+    ASSERT_TRUE(handler.Create());
+    SetDeviceChangeHandler(&handler);
+    ASSERT_EQ(handler.AddObserver(&g_Devices), S_OK);
+  }
+  void TearDown() override {
+    SetDeviceChangeHandler(nullptr);
+    DevicesTest::TearDown();
+  }
+  CKWFDeviceChangeHandler handler;
+};
+
+TEST_F(ChooserTest, DriveChooserRemembersAndFollowsTheDrives) {
+  {
+    CChoosersDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_EQ(dlg.drives.FillDrives(1), 2);
+    EXPECT_EQ(Items(dlg.drives), (std::vector<std::string>{"(D:) SONVIX DVD-WRITER", "(E:) SONVIX CD-WRITER"}));
+    EXPECT_EQ(Selected(dlg.drives), "(D:) SONVIX DVD-WRITER");
+    Choose(dlg, dlg.drives, 1);
+    const OptavoDeviceAddress e = dlg.drives.GetSelectedDevice();
+    EXPECT_EQ(memcmp(&e, &kE, 4), 0);
+    EXPECT_NE(RegQuery("CTRL_0085_1004_1005").find("REG_DWORD    0x1000100"), std::string::npos)
+        << RegQuery("CTRL_0085_1004_1005");
+    uid::PumpFor(100);
+    uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("kwf_drive_chooser.png"));
+    dlg.DestroyWindow();
+  }
+  CChoosersDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+  EXPECT_EQ(dlg.drives.FillDrives(1), 2);
+  EXPECT_EQ(Selected(dlg.drives), "(E:) SONVIX CD-WRITER") << "a new dialog takes the remembered drive";
+
+  // The remembered writer goes; a new one comes: the list is right when the broadcast returns.
+  std::vector<Drive> drives = FourDrives();
+  drives[1] = {"H", "3,0,0,0", "NEW-WRITER", "1,1,1,1,1,1,1,1,1,1", "1,1,1,1", 8};
+  ASSERT_EQ(LoadDrives(DrivesIni(drives)), 4u);
+  handler.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  EXPECT_EQ(Items(dlg.drives), (std::vector<std::string>{"(D:) SONVIX DVD-WRITER", "(H:) SONVIX NEW-WRITER"}));
+  EXPECT_EQ(Selected(dlg.drives), "(D:) SONVIX DVD-WRITER") << "vanished: the first";
+
+  ASSERT_EQ(LoadDrives("[Optavo]\r\nDrives=0\r\n"), 0u);
+  handler.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  EXPECT_EQ(dlg.drives.GetCount(), 0);
+  const OptavoDeviceAddress none = dlg.drives.GetSelectedDevice();
+  EXPECT_EQ(memcmp(&none, "\xFF\xFF\xFF\xFF", 4), 0);
+  dlg.DestroyWindow();
+  std::string log;
+  WaitForWorker("", log, 10000);
+}
+
+// The size editor as a user meets it: real keys into the popup's number box.
+class SizeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(uid::Activate(dlg));
+  }
+  void TearDown() override { dlg.DestroyWindow(); }
+  // Opens the editor on the last entry, types the keys, picks the unit, ends with `end`.
+  void Edit(const std::vector<WORD>& keys, int unit, WORD end) {
+    const int last = dlg.sizes.GetCount() - 1;
+    Choose(dlg, dlg.sizes, last);
+    ASSERT_TRUE(uid::WaitUntil([&] {
+      CKWFInnerDriveSizesCombo* e = dlg.sizes.GetEditor();
+      return e && e->IsWindowVisible() && ::GetFocus() == ::GetDlgItem(*e, 1125);
+    }, 5000)) << "the editor opened with the focus in its number box";
+    CKWFInnerDriveSizesCombo* editor = dlg.sizes.GetEditor();
+    for (WORD k : keys) uid::Key(k);
+    if (unit >= 0) ::SendDlgItemMessageA(*editor, 1126, CB_SETCURSEL, unit, 0);
+    uid::PumpFor(50);
+    if (shot) {
+      uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("kwf_size_editor.png"));
+      shot = false;
+    }
+    uid::Key(end);
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, 5000)) << "the editor closed";
+    uid::PumpFor(50);
+  }
+  static std::vector<WORD> Keys(const char* text) {
+    std::vector<WORD> v;
+    for (const char* p = text; *p; ++p) v.push_back(static_cast<WORD>(toupper(*p)));
+    return v;
+  }
+  CChoosersDlg dlg;
+  bool shot = true;
+};
+
+TEST_F(SizeTest, TypedSizesAndTheirLimits) {
+  dlg.sizes.FillSizes(IDS_SIZE_TABLE, 0, true);
+  EXPECT_EQ(Items(dlg.sizes), (std::vector<std::string>{"CD 650 MB", "CD 700 MB", "DVD 4,7 GB", "Benutzerdefiniert"}));
+  Choose(dlg, dlg.sizes, 2);
+  EXPECT_EQ(dlg.sizes.GetSelectedSize(), 4700000000LL);
+
+  Edit(Keys("a1b440000"), 1, VK_RETURN);  // letters are not taken
+  EXPECT_EQ(Selected(dlg.sizes), "Benutzerdefiniert (1440000 kB)");
+  EXPECT_EQ(dlg.sizes.GetSelectedSize(), 1474560000LL);
+
+  Choose(dlg, dlg.sizes, 0);
+  Edit(Keys("777"), -1, VK_ESCAPE);
+  EXPECT_EQ(Selected(dlg.sizes), "CD 650 MB") << "Escape keeps the entry";
+
+  Edit(Keys("5000000001"), 0, VK_RETURN);
+  EXPECT_EQ(Selected(dlg.sizes), "Benutzerdefiniert (5000000001 B)");
+  EXPECT_EQ(dlg.sizes.GetSelectedSize(), 5000000001LL);
+
+  Choose(dlg, dlg.sizes, 1);
+  Edit(Keys("1234567890123456789012345"), 0, VK_RETURN);
+  EXPECT_EQ(Selected(dlg.sizes), "CD 700 MB") << "a number beyond 63 bits keeps the entry";
+
+  // Leaving the editor for the dialog takes the size; a late answer finds no editor.
+  Choose(dlg, dlg.sizes, dlg.sizes.GetCount() - 1);
+  ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() && ::GetFocus() == ::GetDlgItem(*dlg.sizes.GetEditor(), 1125); },
+                             5000));
+  uid::Key('2');
+  ASSERT_TRUE(uid::Activate(dlg));
+  ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, 5000)) << "deactivation ended the edit";
+  EXPECT_EQ(Selected(dlg.sizes), "Benutzerdefiniert (2 MB)");
+  Choose(dlg, dlg.sizes, 0);
+  dlg.sizes.SendMessage(WM_SIZE_EDIT_DONE);
+  uid::PumpFor(50);
+  EXPECT_EQ(Selected(dlg.sizes), "CD 650 MB");
+}
+
+TEST_F(SizeTest, FillingFromTheTableAndWithoutOne) {
+  dlg.sizes.FillSizes(IDS_SIZE_TABLE, 0, false);
+  EXPECT_EQ(dlg.sizes.GetCount(), 3) << "no custom entry when not editable and without a size";
+  dlg.sizes.FillSizes(IDS_SIZE_TABLE, 737280000, false);
+  EXPECT_EQ(Selected(dlg.sizes), "CD 700 MB");
+  dlg.sizes.FillSizes(IDS_SIZE_TABLE, 3LL << 30, false);
+  EXPECT_EQ(Items(dlg.sizes).back(), "Benutzerdefiniert (3 GB)");
+  EXPECT_EQ(Selected(dlg.sizes), "Benutzerdefiniert (3 GB)");
+  dlg.sizes.FillSizes(0, 5000000001LL, true);
+  EXPECT_EQ(Items(dlg.sizes), (std::vector<std::string>{"Benutzerdefiniert (5000000001 B)"}));
+  EXPECT_EQ(dlg.sizes.GetSelectedSize(), 5000000001LL) << "bytes, with or without a table";
+  EXPECT_EQ(dlg.sizes.GetItemData(0), static_cast<DWORD_PTR>(5000000001LL >> 20));
+}
+
+// The physical-drive chooser on a letter mapped to a DVD-Video folder (made by the test
+// script: SV_DVD_ROOT holds VIDEO_TS and ".windows-label", SV_DVD_TITLESET the largest
+// title set's bytes from stat, SV_ARCHIVE_OUT where the selection is archived).
+class CPhyDlg : public CDialog {
+ public:
+  CKWFPhyDriveDoc* doc = nullptr;
+  void DoDataExchange(CDataExchange* pDX) override { DDX_PhyDriveCombo(pDX, IDC_PHYDRIVE, doc, 1, false, true, true); }
+};
+
+TEST_F(ChooserTest, PhysicalChooserOnAMappedDvdFolder) {
+  const char* root = getenv("SV_DVD_ROOT");
+  const char* titleSet = getenv("SV_DVD_TITLESET");
+  const char* archive = getenv("SV_ARCHIVE_OUT");
+  ASSERT_TRUE(root && titleSet && archive) << "run through kwf_choosers_run.sh";
+  const char letter = MapDrive(root);
+  ASSERT_NE(letter, 0);
+  std::vector<Drive> drives = FourDrives();
+  std::string letterText(1, letter);
+  drives[1].letter = letterText.c_str();
+  ASSERT_EQ(LoadDrives(DrivesIni(drives)), 4u);
+  g_Devices.EnumerateDevices();
+
+  CKWFPhyDriveDoc doc;
+  doc.m_bUseTitleSetSize = true;
+  doc.m_nSelection = PackDeviceAddress(kE);
+  CPhyDlg dlg;
+  dlg.doc = &doc;
+  ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+  auto* combo = dynamic_cast<CKWFPhyDriveCombo*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg, IDC_PHYDRIVE)));
+  ASSERT_NE(combo, nullptr) << "the data exchange took the control";
+  EXPECT_EQ(Items(*combo), (std::vector<std::string>{"(D:) SONVIX DVD-WRITER", "(" + letterText + ":) SONVIX CD-WRITER",
+                                                     "Festplatten-Verzeichnis auswählen...", "Imagedatei auswählen..."}));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(doc.m_strDrive, CString(letter));
+  EXPECT_EQ(doc.m_strName, "SONVIX_DVD") << "the volume label";
+  EXPECT_EQ(doc.m_llTitleSetSize, _strtoui64(titleSet, nullptr, 10));
+  EXPECT_EQ(doc.m_llSize, doc.m_llTitleSetSize);
+  EXPECT_EQ(std::string(doc.m_strSize), std::to_string(doc.m_llSize >> 20) + " MB");
+  EXPECT_GT(doc.m_llVolumeSize, doc.m_llTitleSetSize);
+  dlg.ShowWindow(SW_SHOW);
+  uid::PumpFor(100);
+  uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("kwf_phydrive_chooser.png"));
+
+  // Saving takes the selection; the document keeps only it, in four bytes.
+  Choose(dlg, *combo, 0);
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(doc.m_nSelection, PackDeviceAddress(kD));
+  {
+    CFile file(archive, CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    doc.Serialize(ar);
+  }
+  CKWFPhyDriveDoc loaded;
+  {
+    CFile file(archive, CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    loaded.Serialize(ar);
+  }
+  EXPECT_EQ(loaded.m_nSelection, PackDeviceAddress(kD));
+  dlg.DestroyWindow();
+  UnmapDrive(letter);
+}
+
+TEST(TitleSets, EmptyFirstSetGivesNothing) {
+  const std::string dir = TempDir("vts");
+  CreateDirectoryA((dir + "\\VIDEO_TS").c_str(), nullptr);
+  ULONGLONG size = 99;
+  EXPECT_FALSE(GetLargestTitleSetSize(dir.c_str(), size));
+  EXPECT_EQ(size, 0u);
+  WriteFileText(dir + "\\VIDEO_TS\\VTS_02_1.VOB", "x");  // set 1 missing: the search stops there
+  EXPECT_FALSE(GetLargestTitleSetSize((dir + "\\").c_str(), size));
+}
+
+}  // namespace
