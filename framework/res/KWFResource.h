@@ -37,6 +37,8 @@
 #define IDS_KWF_MY_MUSIC 30308
 
 // Buttons, file-or-folder edit and about dialog
+#define IDB_KWF_LOGO_DEVELOPER 28054  // 120x44 on magenta
+#define IDB_KWF_LOGO_PUBLISHER 28055  // 120x44 on magenta
 #define IDD_KWF_ABOUT 28066
 #define IDS_KWF_PUBLISHER_URL 28067
 #define IDS_KWF_DEVELOPER_URL 28068
