@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "KWFDefaultGuiFont.h"
 #include "KWFUxTheme.h"
 #include "KWFVisualManager.h"
 #include "res/KWFResource.h"
@@ -464,10 +465,12 @@ void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st
         layout = RectF((REAL)item.X, (REAL)item.Y, (REAL)item.Width, (REAL)item.Height);
         if (!m_pFont) {
             HFONT hf = (HFONT)::SendMessage(m_hWnd, WM_GETFONT, 0, 0);
-            Font* base = CreateFontFromHFont(hf ? hf : (HFONT)::GetStockObject(DEFAULT_GUI_FONT));
+            Font* base = nullptr;
+            CKWFFontTool::CreateGdipFont(0, 0, KWFGetDefaultGuiFont(), &base);
             if (base) {
-                FontFamily fam;
-                base->GetFamily(&fam);
+                FontFamily own;
+                const bool hasOwn = base->GetFamily(&own) == Ok && own.GetLastStatus() == Ok;
+                const FontFamily& fam = hasOwn ? own : *FontFamily::GenericSansSerif();
                 const INT styles[3] = {FontStyleBold | FontStyleUnderline, FontStyleUnderline, FontStyleBold};
                 INT style = base->GetStyle();
                 for (INT s : styles)

@@ -234,6 +234,22 @@ def test_icon16():
     return [[(0, 90, 0) if x in (0, 15) or y in (0, 15) else (0, 200, 0) for x in range(16)] for y in range(16)]
 
 
+# ---- about dialog logos (framework) -------------------------------------------------
+
+def about_logo(body, ring):
+    """120x44 rounded badge on magenta with a disc emblem at its left end."""
+    badge = rounded_rect(0, 0, 120, 44, 12)
+    inner = rounded_rect(2, 2, 118, 42, 10)
+
+    def shade(x, y):
+        if not inner(x, y):
+            return ring
+        if (x - 22) ** 2 + (y - 22) ** 2 <= 13 ** 2:
+            return (255, 255, 255) if (x - 22) ** 2 + (y - 22) ** 2 <= 5 ** 2 else ring
+        return mix(body, (255, 255, 255), 0.6 * (1 - y / 44.0))
+    return render(120, 44, shade, badge)
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -241,6 +257,8 @@ def pictures():
     out["kwf_pushbutton.png"] = (png_bytes(63, 21, strip, False), 63, 21)
     out["kwf_collapse.bmp"] = (bmp_bytes(64, 16, collapse_images()), 64, 16)
     out["kwf_hand.cur"] = (hand_cursor(), 32, 32)
+    out["kwf_logo_developer.bmp"] = (bmp_bytes(120, 44, about_logo((40, 110, 60), (20, 70, 35))), 120, 44)
+    out["kwf_logo_publisher.bmp"] = (bmp_bytes(120, 44, about_logo((50, 90, 170), (25, 50, 110))), 120, 44)
     out["test_alpha.png"] = (png_bytes(20, 12, test_alpha(), True), 20, 12)
     out["test_key.png"] = (png_bytes(8, 8, test_key(), False), 8, 8)
     out["test_rgb.bmp"] = (bmp_bytes(13, 7, test_rgb()), 13, 7)

@@ -1,0 +1,9 @@
+# Framework buttons, static bitmap, button strip and the file-or-folder edit on real dialogs:
+# the system's file dialog and folder chooser, real mouse input and pixels.
+sv_add_test(kwf_buttons_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_buttons_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_path_edit_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/kwf_strip_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_about_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/kwf_buttons.rc
+    LIBS KWF uidriver TIMEOUT 240)
+target_include_directories(kwf_buttons_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(kwf_buttons_tests PROPERTIES RESOURCE_LOCK desktop_input)
