@@ -99,6 +99,7 @@
 #define IDS_KWF_TL_TIP_MODE 30270
 #define IDS_KWF_TL_TIP_POSITION 30271
 #define IDS_KWF_TL_FEW_KEY_FRAMES 30277
+
 // Disc prompts and drive and size choosers (also taking the string blocks 30064-30079,
 // 30096-30111, 30128-30191)
 #define IDS_KWF_MB_SIZE 30016
@@ -117,6 +118,7 @@
 #define IDS_KWF_CHOOSE_VIDEO_FOLDER 30239
 #define IDC_KWF_SIZE_NUMBER 1125
 #define IDC_KWF_SIZE_UNIT 1126
+
 // Buttons, file-or-folder edit and about dialog
 #define IDB_KWF_LOGO_DEVELOPER 28054  // 120x44 on magenta
 #define IDB_KWF_LOGO_PUBLISHER 28055  // 120x44 on magenta
