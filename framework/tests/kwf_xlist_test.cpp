@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "KWFGdiPlus.h"
 #include "KWFUxTheme.h"
 #include "kwf_xlist_util.h"
 
@@ -156,6 +157,26 @@ TEST(XListCtrl, CellsDrawThemselves)
     list.SetItemText(3, 0, path);
     list.SetCompactPath(3, 0, TRUE);
     list.SetItemTextWithColors(3, 1, "", RGB(0, 0, 0), green);
+    // A swatch, and an image before a text.
+    const COLORREF swatch = RGB(0, 0, 200), picture = RGB(255, 0, 255);
+    list.SetItemBrush(1, 2, new Gdiplus::SolidBrush(Gdiplus::Color(255, 0, 0, 200)));
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR24, 1, 1);
+    {
+        CClientDC screen(nullptr);
+        CBitmap bmp;
+        bmp.CreateCompatibleBitmap(&screen, 16, 16);
+        CDC mem;
+        mem.CreateCompatibleDC(&screen);
+        CBitmap* old = mem.SelectObject(&bmp);
+        mem.FillSolidRect(0, 0, 16, 16, picture);
+        mem.SelectObject(old);
+        images.Add(&bmp, (CBitmap*)nullptr);
+    }
+    list.SetImageList(&images, LVSIL_SMALL);
+    images.Detach();  // the list view destroys its image list
+    list.SetItemText(1, 3, "Bild");
+    list.SetItemImage(1, 3, 0);
     f.Unselect();
     list.SelectItem(4, FALSE);
     list.SetFocus();
@@ -212,6 +233,19 @@ TEST(XListCtrl, CellsDrawThemselves)
         EXPECT_GT(img.Count(face, 0, &sButton), 8);
         EXPECT_GT(img.Count(Rgb(::GetSysColor(COLOR_BTNTEXT)), 0, &sButton), 5);  // the arrow
         EXPECT_GT(img.Count(Rgb(::GetSysColor(COLOR_HIGHLIGHTTEXT)), 0, &s), 0);   // "Zweite Wahl"
+    }
+
+    // The swatch fills the cell; the image sits at the cell's left, the text after it.
+    {
+        CRect c = Cell(list, 2, 1);
+        CRect inner(c.left + 1, c.top, c.right, c.bottom - 1);
+        EXPECT_EQ(img.Count(Rgb(swatch), 0, &inner), inner.Width() * inner.Height());
+        CRect p = Cell(list, 3, 1);
+        EXPECT_EQ(img.Count(Rgb(picture), 0, &p), 16 * 16);
+        CRect after(p.left + 1 + 16, p.top, p.right, p.bottom - 1);
+        const RECT ink = img.InkBounds(Rgb(::GetSysColor(COLOR_WINDOW)), 0, &after);
+        EXPECT_FALSE(::IsRectEmpty(&ink));
+        EXPECT_GE(ink.left, after.left + 4);
     }
 
     // Check boxes: exactly the frame control of the state (states 0, 1, 2, and a greyed row).
