@@ -291,6 +291,24 @@ TEST_F(FrameFixture, NarrowAndFlatBarsByMetricsAndPixels)
         5000))
         << std::hex << at(60, 0) << " " << at(0, 80) << " " << at(60, 197) << " " << at(121, 80) << " " << at(123, 80);
     shot.SavePng(uid::ArtifactPath("kwf_splitter_flat.png"));
+
+    // The kit's own splitter draws the pane border flat, in the shadow colour all round.
+    flat.DestroyWindow();
+    CBCGSplitterWnd kit;
+    ASSERT_TRUE(kit.CreateStatic(&host, 1, 2));
+    ASSERT_TRUE(kit.CreateView(0, 0, RUNTIME_CLASS(CPageA), CSize(120, 100), &ctx));
+    ASSERT_TRUE(kit.CreateView(0, 1, RUNTIME_CLASS(CPageB), CSize(0, 0), &ctx));
+    kit.SetWindowPos(nullptr, 0, 0, 300, 200, SWP_NOZORDER);
+    CRect pane = RectIn(::GetDlgItem(kit.m_hWnd, kit.IdFromRowCol(0, 0)), kit.m_hWnd);
+    pane.InflateRect(2, 2);  // the border round the pane
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            shot = uid::CaptureWindow(kit.m_hWnd);
+            return !shot.Empty() && at(pane.left + 20, pane.top) == shadow && at(pane.left + 20, pane.bottom - 1) == shadow &&
+                   at(pane.right - 1, pane.top + 20) == shadow && at(pane.right + 1, pane.top + 20) == face;
+        },
+        5000))
+        << std::hex << at(pane.left + 20, pane.bottom - 1) << " " << at(pane.right - 1, pane.top + 20);
     host.DestroyWindow();
 }
 
