@@ -1,0 +1,227 @@
+// Audio codec and format selectors: their rules on a graph of their own, and a real format
+// choice in the audio encoder's graph (PCM WAV -> MP3 encoder -> audio file writer) whose
+// written file the outside tools check afterwards (codec_files.py).
+#include "dslib_media_test.h"
+
+#include "DSLibAudioCodec.h"
+#include "DSLibAudioEncoder.h"
+#include "DSLibGuids.h"
+
+#include <KwAudioFilters.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using namespace dslibtest;
+
+namespace {
+
+int CountOf(const std::vector<std::string>& names, const char* name)
+{
+    return (int)std::count(names.begin(), names.end(), std::string(name));
+}
+
+TEST_F(ComTest, CodecSelectorListsTheEncodersAndKeepsItsSelectionRules)
+{
+    HRESULT hr = S_OK;
+    {
+        CDSLibAudioCodec none(&hr, nullptr, nullptr);
+        EXPECT_EQ(E_FAIL, hr) << "no graph";
+    }
+    CDSLibGraph graph;
+    CDSLibAudioCodec codec(&hr, &graph, &graph.GetLog());
+    ASSERT_EQ(S_OK, hr);
+    IDSLibAudioCodecSelector* selector = &codec;
+
+    int count = 0;
+    ASSERT_EQ(S_OK, selector->GetCodecCount(&count)) << "a new selector enumerates first";
+    ASSERT_GE(count, 3);
+    const char* names[] = {"KW AMR Encoder", "Lame Mp3 Encoder", "MPEG1 Audio Encoder"};
+    for (int i = 0; i < count; ++i) {
+        AudioCodecInfo info;
+        ASSERT_EQ(S_OK, selector->GetCodecInfo(i, &info));
+        if (i < 3) {
+            EXPECT_EQ(names[i], Narrow(info.szFriendlyName));
+            EXPECT_EQ(3, info.nKind);
+            EXPECT_EQ(L'\0', info.szDescription[0]);
+            EXPECT_FALSE(IsEqualGUID(GUID_NULL, info.clsid));
+        } else {
+            EXPECT_EQ(0, info.nKind) << "a system compressor";
+            EXPECT_TRUE(IsEqualGUID(GUID_NULL, info.clsid));
+        }
+    }
+    // Wine lists no compressor in the category: only the built-in rows.
+    EXPECT_EQ(S_FALSE, selector->EnumerateCodecs());
+    AudioCodecInfo info;
+    EXPECT_EQ(E_INVALIDARG, selector->GetCodecInfo(count, &info));
+    EXPECT_EQ(E_INVALIDARG, selector->GetCodecInfo(-1, &info));
+    EXPECT_EQ(E_POINTER, selector->GetCodecInfo(0, nullptr));
+    EXPECT_EQ(E_FAIL, selector->Reserved1(0, 0, 0));
+
+    void* part = nullptr;
+    EXPECT_EQ(E_NOTIMPL, codec.NonDelegatingQueryInterface(IID_IUnknown, &part));
+    EXPECT_EQ(E_POINTER, codec.NonDelegatingQueryInterface(IID_IDSLibAudioStreamConfig, &part)) << "no pin yet";
+    Ptr<IDSLibAudioFormatSelector> formats;
+    ASSERT_EQ(S_OK, selector->QueryInterface(IID_IDSLibAudioFormatSelector, formats.ppv()));
+    // Without a pin every format operation fails.
+    WAVEFORMATEX wfx;
+    int value = 5;
+    EXPECT_EQ(E_INVALIDARG, formats->EnumerateFormats());
+    EXPECT_EQ(E_INVALIDARG, formats->GetFormatCount(&value));
+    EXPECT_EQ(E_POINTER, formats->GetFormat(0, &wfx));
+    EXPECT_EQ(E_INVALIDARG, formats->SelectFormat(0));
+    EXPECT_EQ(S_OK, formats->GetSelectedFormat(&value));
+    EXPECT_EQ(-1, value);
+
+    struct Step {
+        int index;
+        HRESULT expected;
+        int selectedAfter;
+        int mp3InGraph;
+    };
+    const Step steps[] = {
+        {-1, S_OK, -1, 0},             // the current selection
+        {0, E_POINTER, -1, 0},         // the AMR encoder has no module here
+        {2, E_POINTER, -1, 0},         // nor the MPEG audio encoder
+        {1, S_OK, 1, 1},               // the MP3 encoder joins the graph
+        {1, S_OK, 1, 1},               // again: nothing added
+        {count, E_INVALIDARG, 1, 1},   // outside the list: the selection stays
+        {-2, S_OK, -1, 0},             // as -1: the encoder leaves the graph
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.index);
+        EXPECT_EQ(step.expected, selector->SelectCodec(step.index));
+        int selected = 7;
+        EXPECT_EQ(S_OK, selector->GetSelectedCodec(&selected));
+        EXPECT_EQ(step.selectedAfter, selected);
+        EXPECT_EQ(step.mp3InGraph, CountOf(FilterNames(graph.GetGraph()), "Lame Mp3 Encoder"));
+        EXPECT_EQ(1u * step.mp3InGraph, FilterNames(graph.GetGraph()).size());
+        if (step.index == 1) {
+            // An output pin: format 0 selected, nothing listed before an enumeration.
+            EXPECT_EQ(S_OK, formats->GetSelectedFormat(&value));
+            EXPECT_EQ(0, value);
+            EXPECT_EQ(S_OK, formats->GetFormatCount(&value));
+            EXPECT_EQ(0, value);
+            Ptr<IAMStreamConfig> config;
+            EXPECT_EQ(S_OK, codec.NonDelegatingQueryInterface(IID_IDSLibAudioStreamConfig, config.ppv()));
+        }
+    }
+}
+
+// ---- a real format choice --------------------------------------------------------------------
+
+std::string OutDir() { return std::string(DSLIB_CODEC_OUT_DIR); }
+
+IBaseFilter* FindFilter(IFilterGraph* graph, LPCWSTR name)
+{
+    IBaseFilter* filter = nullptr;
+    return SUCCEEDED(graph->FindFilterByName(name, &filter)) ? filter : nullptr;
+}
+
+void CALLBACK CountCompletion(EncoderResult*, void* user) { InterlockedIncrement(static_cast<LONG*>(user)); }
+
+TEST_F(ComTest, ChosenFormatIsTheConnectionAndTheWrittenFilesBitrate)
+{
+    CreateDirectoryA(OutDir().c_str(), nullptr);
+    const std::string mp3 = OutDir() + "/select.mp3";
+    DeleteFileA(mp3.c_str());
+    HRESULT hr = E_FAIL;
+    std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, nullptr, nullptr));
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("pcm.wav").c_str()));
+    // The selector ids reach the wave writer's codec selector.
+    Ptr<IDSLibAudioCodecSelector> selector;
+    ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IDSLibAudioCodecSelector, selector.ppv()));
+    Ptr<IDSLibAudioFormatSelector> formats;
+    ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IDSLibAudioFormatSelector, formats.ppv()));
+    int codecs = 0;
+    ASSERT_EQ(S_OK, selector->GetCodecCount(&codecs));
+    ASSERT_EQ(S_OK, selector->SelectCodec(1));
+
+    IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
+    Ptr<IBaseFilter> lame;
+    lame.p = FindFilter(graph, L"Lame Mp3 Encoder");
+    ASSERT_NE(nullptr, lame.p);
+    Ptr<IPin> lameIn, lameOut, writerIn;
+    ASSERT_EQ(S_OK, GetInputPin(lame, 0, &lameIn));
+    ASSERT_EQ(S_OK, GetOutputPin(lame, 0, &lameOut));
+    Ptr<IBaseFilter> writer;
+    ASSERT_EQ(S_OK, CreateAndAddFilter(graph, &writer, CLSID_DSLibAudioFileWriter, L"Writer"));
+    {
+        Ptr<IFileSinkFilter> sink;
+        ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, sink.ppv()));
+        ASSERT_EQ(S_OK, sink->SetFileName(WinPath(mp3).c_str(), nullptr));
+        Ptr<IKwAudioWriter> control;
+        ASSERT_EQ(S_OK, writer->QueryInterface(IID_IKwAudioWriter, control.ppv()));
+        ASSERT_EQ(S_OK, control->SetOutputFormat(OutputFormatMp3));
+    }
+    ASSERT_EQ(S_OK, GetInputPin(writer, 0, &writerIn));
+    // The source's open output pin (the encoder's is open too).
+    std::vector<IPin*> open = OpenOutputPins(graph);
+    hr = E_FAIL;
+    for (IPin* pin : open) {
+        if (!IsEqualObject(pin, lameOut) && FAILED(hr))
+            hr = graph->Connect(pin, lameIn);
+        pin->Release();
+    }
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, graph->Connect(lameOut, writerIn));
+
+    EXPECT_EQ(S_FALSE, formats->EnumerateFormats());
+    int count = 0;
+    ASSERT_EQ(S_OK, formats->GetFormatCount(&count));
+    ASSERT_GE(count, 3) << "the encoder's bitrates for 44.1 kHz";
+    EXPECT_EQ(E_FAIL, formats->SelectFormat(count));
+    WAVEFORMATEX first = {}, chosen = {};
+    ASSERT_EQ(S_OK, formats->GetFormat(0, &first));
+    // The last entry differs from the one the pins agree on by themselves (the first).
+    const int k = count - 1;
+    ASSERT_EQ(S_OK, formats->GetFormat(k, &chosen));
+    ASSERT_EQ(WAVE_FORMAT_MPEGLAYER3, chosen.wFormatTag);
+    ASSERT_NE(first.nAvgBytesPerSec, chosen.nAvgBytesPerSec);
+    EXPECT_EQ(S_FALSE, formats->SelectFormat(k));
+    int selected = -1;
+    EXPECT_EQ(S_OK, formats->GetSelectedFormat(&selected));
+    EXPECT_EQ(k, selected);
+    AM_MEDIA_TYPE connection = {};
+    ASSERT_EQ(S_OK, lameOut->ConnectionMediaType(&connection));
+    ASSERT_GE(connection.cbFormat, sizeof(WAVEFORMATEX));
+    EXPECT_EQ(0, memcmp(connection.pbFormat, &chosen, sizeof chosen)) << "the connection carries entry k";
+    DSLibFreeMediaType(&connection);
+    // The private id gives the output pin's stream configuration.
+    Ptr<IAMStreamConfig> config, pinConfig;
+    ASSERT_EQ(S_OK, selector->QueryInterface(IID_IDSLibAudioStreamConfig, config.ppv()));
+    ASSERT_EQ(S_OK, lameOut->QueryInterface(IID_IAMStreamConfig, pinConfig.ppv()));
+    EXPECT_TRUE(IsEqualObject(config, pinConfig));
+
+    LONG completions = 0;
+    ASSERT_EQ(S_OK, encoder->SetCompletionCallback(CountCompletion, &completions));
+    ASSERT_TRUE(SUCCEEDED(encoder->Start()));
+    DWORD until = GetTickCount() + 20000;
+    while (completions == 0 && (LONG)(until - GetTickCount()) > 0)
+        Sleep(20);
+    ASSERT_EQ(1, completions) << "waited 20 s for the encoding to complete";
+    {
+        Ptr<IKwAudioWriter> control;
+        ASSERT_EQ(S_OK, writer->QueryInterface(IID_IKwAudioWriter, control.ppv()));
+        EXPECT_EQ(S_OK, control->Finalize());
+    }
+    config.Reset();
+    pinConfig.Reset();
+    lameIn.Reset();
+    lameOut.Reset();
+    writerIn.Reset();
+    writer.Reset();
+    lame.Reset();
+    selector.Reset();
+    formats.Reset();
+    encoder.reset();
+    // What the outside tools must find in the file.
+    std::ofstream expect(OutDir() + "/select.txt");
+    expect << "select.mp3 " << chosen.nAvgBytesPerSec * 8 << " " << chosen.nSamplesPerSec << " " << chosen.nChannels
+           << "\n";
+}
+
+} // namespace
