@@ -1,5 +1,7 @@
 // A sink filter that takes any media type and drops what it receives; the media
-// library's tests load it from the program's folder through the filter module table.
+// library's tests load it from the program's folder through the filter module table. It
+// counts as a renderer but never reports the end of its stream, so a graph that runs it
+// never completes.
 #include <initguid.h>
 #include <streams.h>
 
@@ -18,8 +20,17 @@ public:
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
 };
 
-class CTestSink : public CBaseFilter {
+class CTestSink : public CBaseFilter, public IAMFilterMiscFlags {
 public:
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IAMFilterMiscFlags)
+            return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr)
     {
         CTestSink* sink = new (std::nothrow) CTestSink(outer, phr);
