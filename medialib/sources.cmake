@@ -62,7 +62,7 @@ add_dependencies(dslib_encoder_tests dslib_media_fixtures dslib_testsink)
 target_include_directories(dslib_encoder_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/testmodule)
 sv_add_test(dslib_preview_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_preview_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_preview_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
-add_dependencies(dslib_preview_tests dslib_media_fixtures KwTestRenderer)
+add_dependencies(dslib_preview_tests dslib_media_fixtures KwTestRenderer dslib_doubles)
 
 # ---- codec and format selectors ------------------------------------------------------------
 # The format choice writes an MP3 that the outside tools check afterwards (codec_files.py).
