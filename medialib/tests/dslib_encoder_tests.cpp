@@ -296,4 +296,61 @@ TEST_F(ComTest, AJobReportsOnceByMessageAndItsProgressMeanwhile)
     encoder.reset();
 }
 
+TEST_F(ComTest, AThreeSecondJobReportsItsProgressEverySecond)
+{
+    HRESULT hr = E_FAIL;
+    EncoderResult result;
+    EncoderStatistics statistics;
+    std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, &statistics, &result));
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("three.wav").c_str()));
+    // 3 s of sound into the paced sink: the job runs without a clock, the sink takes the
+    // samples at the pace of their time stamps.
+    HMODULE module = LoadLibraryA(CDSLibFiltersManager::GetProgramFolder() + "DSLibTestSink.ax");
+    ASSERT_NE(nullptr, module);
+    IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
+    Ptr<IBaseFilter> sound;
+    ASSERT_EQ(S_OK, CreateFilterFromModule(&sound, module, CLSID_DSLibPacedSink));
+    ASSERT_EQ(S_OK, graph->AddFilter(sound, L"Paced"));
+    std::vector<IPin*> open = OpenOutputPins(graph);
+    ASSERT_EQ(1u, open.size());
+    Ptr<IPin> in;
+    ASSERT_EQ(S_OK, GetInputPin(sound, 0, &in));
+    hr = graph->Connect(open[0], in);
+    open[0]->Release();
+    ASSERT_EQ(S_OK, hr);
+
+    MessageCounter receiver;
+    ASSERT_EQ(S_OK, encoder->SetCompletionWindow(receiver.window, WM_APP + 1));
+    ASSERT_EQ(S_OK, encoder->SetProgressWindow(receiver.window, WM_APP + 2, 1000));
+    std::vector<int> states;
+    auto note = [&] {
+        int state = 0;
+        encoder->GetState(&state);
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    };
+    note();
+    DWORD started = GetTickCount();
+    ASSERT_EQ(S_OK, encoder->Start());
+    ASSERT_TRUE(receiver.PumpUntil([&] { note(); return receiver.completions > 0; }, 10000))
+        << "waited 10 s for the completion";
+    DWORD ran = GetTickCount() - started;
+    receiver.PumpUntil([&] { note(); return false; }, 300);
+    EXPECT_GE(ran, 2500u);
+    EXPECT_LE(ran, 5000u);
+    EXPECT_EQ(1, receiver.completions);
+    EXPECT_EQ((LPARAM)&result, receiver.lastCompletion);
+    EXPECT_EQ(EC_COMPLETE, result.GetCode());
+    EXPECT_GE(result.GetElapsed(), 0);
+    EXPECT_GE(receiver.progress, 2) << "one report a second";
+    EXPECT_LE(receiver.progress, 4);
+    EXPECT_EQ((LPARAM)&statistics, receiver.lastProgress);
+    EXPECT_EQ((std::vector<int>{DSLIB_ENCODER_IDLE, DSLIB_ENCODER_RUNNING, DSLIB_ENCODER_DONE}), states);
+    in.Reset();
+    sound.Reset();
+    encoder.reset();
+    FreeLibrary(module);
+}
+
 } // namespace
