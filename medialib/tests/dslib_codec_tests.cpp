@@ -158,6 +158,13 @@ TEST_F(ComTest, ChosenFormatIsTheConnectionAndTheWrittenFilesBitrate)
         ASSERT_EQ(S_OK, control->SetOutputFormat(OutputFormatMp3));
     }
     ASSERT_EQ(S_OK, GetInputPin(writer, 0, &writerIn));
+    // An input pin stands for the output pin connected to it; one that is not connected is
+    // refused.
+    HRESULT hrUpstream = E_FAIL;
+    CDSLibAudioFormatSelector upstream(&hrUpstream, encoder->GetGraph(), nullptr);
+    ASSERT_EQ(S_OK, hrUpstream);
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, upstream.SetPin(lameIn));
+    EXPECT_EQ(nullptr, upstream.GetPin());
     // The source's open output pin (the encoder's is open too).
     std::vector<IPin*> open = OpenOutputPins(graph);
     hr = E_FAIL;
@@ -168,6 +175,20 @@ TEST_F(ComTest, ChosenFormatIsTheConnectionAndTheWrittenFilesBitrate)
     }
     ASSERT_EQ(S_OK, hr);
     ASSERT_EQ(S_OK, graph->Connect(lameOut, writerIn));
+    ASSERT_EQ(S_OK, upstream.SetPin(lameIn));
+    int selected = 0;
+    EXPECT_EQ(S_OK, upstream.GetSelectedFormat(&selected));
+    EXPECT_EQ(-1, selected) << "nothing chosen upstream";
+    EXPECT_EQ(S_FALSE, upstream.EnumerateFormats());
+    int offered = 0;
+    ASSERT_EQ(S_OK, upstream.GetFormatCount(&offered));
+    ASSERT_GE(offered, 1);
+    WAVEFORMATEX pcm = {};
+    ASSERT_EQ(S_OK, upstream.GetFormat(0, &pcm));
+    EXPECT_EQ(WAVE_FORMAT_PCM, pcm.wFormatTag) << "the source's format";
+    EXPECT_EQ(44100u, pcm.nSamplesPerSec);
+    EXPECT_EQ(2, pcm.nChannels);
+    EXPECT_EQ(E_POINTER, upstream.SetPin(nullptr));
 
     EXPECT_EQ(S_FALSE, formats->EnumerateFormats());
     int count = 0;
@@ -182,7 +203,7 @@ TEST_F(ComTest, ChosenFormatIsTheConnectionAndTheWrittenFilesBitrate)
     ASSERT_EQ(WAVE_FORMAT_MPEGLAYER3, chosen.wFormatTag);
     ASSERT_NE(first.nAvgBytesPerSec, chosen.nAvgBytesPerSec);
     EXPECT_EQ(S_FALSE, formats->SelectFormat(k));
-    int selected = -1;
+    selected = -1;
     EXPECT_EQ(S_OK, formats->GetSelectedFormat(&selected));
     EXPECT_EQ(k, selected);
     AM_MEDIA_TYPE connection = {};
