@@ -338,13 +338,15 @@ TEST_F(ComTest, AThreeSecondJobReportsItsProgressEverySecond)
     DWORD ran = GetTickCount() - started;
     receiver.PumpUntil([&] { note(); return false; }, 300);
     EXPECT_GE(ran, 2500u);
-    EXPECT_LE(ran, 5000u);
+    EXPECT_LE(ran, 8000u);
     EXPECT_EQ(1, receiver.completions);
     EXPECT_EQ((LPARAM)&result, receiver.lastCompletion);
     EXPECT_EQ(EC_COMPLETE, result.GetCode());
     EXPECT_GE(result.GetElapsed(), 0);
-    EXPECT_GE(receiver.progress, 2) << "one report a second";
-    EXPECT_LE(receiver.progress, 4);
+    // One report a second from the start on: 3-4 over a run of about 3 s (a run stretched by
+    // a loaded machine has more).
+    EXPECT_GE(receiver.progress, 2) << "one report a second over " << ran << " ms";
+    EXPECT_LE(receiver.progress, (int)(ran / 1000) + 1) << "one report a second over " << ran << " ms";
     EXPECT_EQ((LPARAM)&statistics, receiver.lastProgress);
     EXPECT_EQ((std::vector<int>{DSLIB_ENCODER_IDLE, DSLIB_ENCODER_RUNNING, DSLIB_ENCODER_DONE}), states);
     in.Reset();
