@@ -163,12 +163,12 @@ TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
     std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, nullptr, &result));
     ASSERT_EQ(S_OK, hr);
     ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("long.wav").c_str()));
-    // The test sink takes the samples and never reports the end of the stream: the graph
-    // never completes.
+    // The endless sink, a renderer, takes the samples and never reports the end of the
+    // stream: the graph never completes.
     HMODULE module = LoadLibraryA(CDSLibFiltersManager::GetProgramFolder() + "DSLibTestSink.ax");
     ASSERT_NE(nullptr, module);
     Ptr<IBaseFilter> sink;
-    ASSERT_EQ(S_OK, CreateFilterFromModule(&sink, module, CLSID_DSLibTestSink));
+    ASSERT_EQ(S_OK, CreateFilterFromModule(&sink, module, CLSID_DSLibEndlessSink));
     IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
     ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
     std::vector<IPin*> open = OpenOutputPins(graph);

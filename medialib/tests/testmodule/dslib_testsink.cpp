@@ -1,7 +1,7 @@
 // A sink filter that takes any media type and drops what it receives; the media
-// library's tests load it from the program's folder through the filter module table. It
-// counts as a renderer but never reports the end of its stream, so a graph that runs it
-// never completes.
+// library's tests load it from the program's folder through the filter module table. A
+// second class id makes the same sink count as a renderer that never reports the end of its
+// stream, so a graph that runs it never completes.
 #include <initguid.h>
 #include <streams.h>
 
@@ -22,36 +22,40 @@ public:
 
 class CTestSink : public CBaseFilter, public IAMFilterMiscFlags {
 public:
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr) { return Make(outer, phr, false); }
+    static CUnknown* WINAPI CreateEndless(LPUNKNOWN outer, HRESULT* phr) { return Make(outer, phr, true); }
+
+    CTestSink(LPUNKNOWN outer, HRESULT* phr, bool renderer)
+        : CBaseFilter(NAME("DSLib test sink"), outer, &m_lock, renderer ? CLSID_DSLibEndlessSink : CLSID_DSLibTestSink),
+          m_pin(this, &m_lock, phr), m_renderer(renderer)
+    {
+    }
+
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        if (riid == IID_IAMFilterMiscFlags)
+        if (riid == IID_IAMFilterMiscFlags && m_renderer)
             return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
         return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
     }
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* phr)
-    {
-        CTestSink* sink = new (std::nothrow) CTestSink(outer, phr);
-        if (sink == nullptr && phr != nullptr)
-            *phr = E_OUTOFMEMORY;
-        return sink;
-    }
-
-    CTestSink(LPUNKNOWN outer, HRESULT* phr)
-        : CBaseFilter(NAME("DSLib test sink"), outer, &m_lock, CLSID_DSLibTestSink), m_pin(this, &m_lock, phr)
-    {
-    }
+    STDMETHODIMP_(ULONG) GetMiscFlags() override { return m_renderer ? AM_FILTER_MISC_FLAGS_IS_RENDERER : 0; }
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
 
 private:
+    static CUnknown* Make(LPUNKNOWN outer, HRESULT* phr, bool renderer)
+    {
+        CTestSink* sink = new (std::nothrow) CTestSink(outer, phr, renderer);
+        if (sink == nullptr && phr != nullptr)
+            *phr = E_OUTOFMEMORY;
+        return sink;
+    }
+
     CCritSec m_lock;
     CTestSinkPin m_pin;
+    bool m_renderer;
 };
-
 
 // ---- the paced sink ---------------------------------------------------------------------
 
@@ -127,6 +131,7 @@ private:
 const AMOVIESETUP_MEDIATYPE sudAny = {&MEDIATYPE_NULL, &MEDIASUBTYPE_NULL};
 const AMOVIESETUP_PIN sudPins[] = {{L"", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, NULL, 1, &sudAny}};
 const AMOVIESETUP_FILTER sudSink = {&CLSID_DSLibTestSink, L"DSLib Test Sink", MERIT_DO_NOT_USE, 1, sudPins};
+const AMOVIESETUP_FILTER sudEndless = {&CLSID_DSLibEndlessSink, L"DSLib Endless Sink", MERIT_DO_NOT_USE, 1, sudPins};
 const AMOVIESETUP_FILTER sudPaced = {&CLSID_DSLibPacedSink, L"DSLib Paced Sink", MERIT_DO_NOT_USE, 1, sudPins};
 
 } // namespace
@@ -134,6 +139,7 @@ const AMOVIESETUP_FILTER sudPaced = {&CLSID_DSLibPacedSink, L"DSLib Paced Sink",
 CFactoryTemplate g_Templates[] = {
     {L"DSLib Test Sink", &CLSID_DSLibTestSink, CTestSink::CreateInstance, NULL, &sudSink},
     {L"DSLib Paced Sink", &CLSID_DSLibPacedSink, CPacedSink::CreateInstance, NULL, &sudPaced},
+    {L"DSLib Endless Sink", &CLSID_DSLibEndlessSink, CTestSink::CreateEndless, NULL, &sudEndless},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
