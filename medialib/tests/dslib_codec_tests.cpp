@@ -110,6 +110,132 @@ TEST_F(ComTest, CodecSelectorListsTheEncodersAndKeepsItsSelectionRules)
     }
 }
 
+// ---- the format list of an output pin ----------------------------------------------------------
+
+// An output pin that offers a list of media types and is connected to nothing.
+class OfferingPin : public IPin {
+public:
+    std::vector<std::vector<BYTE>> formats;   // each: an audio WAVEFORMATEX block, or empty: a video type
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == nullptr)
+            return E_POINTER;
+        *ppv = (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPin)) ? this : nullptr;
+        return *ppv != nullptr ? (AddRef(), S_OK) : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP Disconnect() override { return S_FALSE; }
+    STDMETHODIMP ConnectedTo(IPin** pin) override { return *pin = nullptr, VFW_E_NOT_CONNECTED; }
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+    STDMETHODIMP QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryDirection(PIN_DIRECTION* dir) override { return *dir = PINDIR_OUTPUT, S_OK; }
+    STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** out) override;
+    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP EndOfStream() override { return E_NOTIMPL; }
+    STDMETHODIMP BeginFlush() override { return E_NOTIMPL; }
+    STDMETHODIMP EndFlush() override { return E_NOTIMPL; }
+    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return E_NOTIMPL; }
+    ULONG refs = 1;
+};
+
+class OfferedTypes : public IEnumMediaTypes {
+public:
+    explicit OfferedTypes(const OfferingPin* pin) : pin(pin) {}
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override { return *ppv = nullptr, E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG left = --refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override
+    {
+        if (count != 1 || next >= pin->formats.size())
+            return S_FALSE;
+        auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        memset(type, 0, sizeof *type);
+        const std::vector<BYTE>& block = pin->formats[next++];
+        type->majortype = block.empty() ? MEDIATYPE_Video : MEDIATYPE_Audio;
+        type->formattype = block.empty() ? FORMAT_None : FORMAT_WaveFormatEx;
+        if (!block.empty()) {
+            type->cbFormat = (ULONG)block.size();
+            type->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(block.size()));
+            memcpy(type->pbFormat, block.data(), block.size());
+        }
+        types[0] = type;
+        if (fetched != nullptr)
+            *fetched = 1;
+        return S_OK;
+    }
+    STDMETHODIMP Skip(ULONG) override { return E_NOTIMPL; }
+    STDMETHODIMP Reset() override { return next = 0, S_OK; }
+    STDMETHODIMP Clone(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    const OfferingPin* pin;
+    size_t next = 0;
+    ULONG refs = 1;
+};
+
+STDMETHODIMP OfferingPin::EnumMediaTypes(IEnumMediaTypes** out)
+{
+    *out = new OfferedTypes(this);
+    return S_OK;
+}
+
+std::vector<BYTE> WaveBlock(WORD tag, DWORD rate, size_t size)
+{
+    WAVEFORMATEX wfx = {};
+    wfx.wFormatTag = tag;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = rate;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = rate * 4;
+    wfx.cbSize = 0x5a5a;   // beyond a 16-byte block: must not be read
+    std::vector<BYTE> block(size, 0);
+    memcpy(block.data(), &wfx, size < sizeof wfx ? size : sizeof wfx);
+    return block;
+}
+
+TEST_F(ComTest, FormatListKeepsTheAudioWaveFormatsAndAFailedChoiceIsNotSelected)
+{
+    CDSLibGraph graph;
+    HRESULT hr = E_FAIL;
+    CDSLibAudioFormatSelector selector(&hr, &graph, nullptr);
+    ASSERT_EQ(S_OK, hr);
+    OfferingPin pin;
+    // A plain 16-byte PCM record, a video type, a full record.
+    pin.formats = {WaveBlock(WAVE_FORMAT_PCM, 22050, 16), {}, WaveBlock(WAVE_FORMAT_PCM, 48000, 18)};
+    ASSERT_EQ(S_OK, selector.SetPin(&pin));
+    EXPECT_EQ(S_FALSE, selector.EnumerateFormats());
+    int count = 0;
+    ASSERT_EQ(S_OK, selector.GetFormatCount(&count));
+    ASSERT_EQ(2, count);
+    WAVEFORMATEX wfx = {};
+    ASSERT_EQ(S_OK, selector.GetFormat(0, &wfx));
+    EXPECT_EQ(22050u, wfx.nSamplesPerSec);
+    EXPECT_EQ(0, wfx.cbSize) << "the short block is not read beyond its end";
+    ASSERT_EQ(S_OK, selector.GetFormat(1, &wfx));
+    EXPECT_EQ(48000u, wfx.nSamplesPerSec);
+    EXPECT_EQ(E_FAIL, selector.GetFormat(2, &wfx));
+    // Found, but the pin has no peer: the failure, and the choice is not taken.
+    EXPECT_EQ(VFW_E_NOT_CONNECTED, selector.SelectFormat(1));
+    int selected = -1;
+    selector.GetSelectedFormat(&selected);
+    EXPECT_EQ(0, selected);
+    // A format the pin no longer offers.
+    pin.formats.pop_back();
+    EXPECT_EQ(E_FAIL, selector.SelectFormat(1));
+    EXPECT_EQ(E_POINTER, selector.SetPin(nullptr));
+    EXPECT_EQ(1u, pin.refs) << "an output pin is kept without a reference";
+}
+
 // ---- a real format choice --------------------------------------------------------------------
 
 std::string OutDir() { return std::string(DSLIB_CODEC_OUT_DIR); }
