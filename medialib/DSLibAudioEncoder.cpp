@@ -1,4 +1,5 @@
 #include "DSLibAudioEncoder.h"
+#include "DSLibEncoderPreview.h"
 #include "DSLibRenderers.h"
 #include "DSLibTrace.h"
 
@@ -9,7 +10,10 @@ CDSLibAudioEncoder::CDSLibAudioEncoder(HRESULT* phr, EncoderStatistics* statisti
 {
     m_sourceKinds.Append(CodecListEntry(0, GUID_NULL, "File source", 0));
     m_writerKinds.Append(CodecListEntry(6, GUID_NULL, "MS Wave file format", 0));
-    // The encoder preview is not part of this library yet: m_pPreview stays null.
+    // The preview on the encoder's graph, direct mode (its construction result is not
+    // looked at: an object that was made serves what it can).
+    HRESULT hrPreview = S_OK;
+    m_pPreview = new (std::nothrow) CDSLibEncoderPreview(&hrPreview, m_pGraph, this, 0);
     SetSourceType(0);
     HRESULT hr = SetWriterType(6);
     if (phr != nullptr)

@@ -30,6 +30,14 @@ void CDSLibBaseEncoder::EndWorker()
     m_bAbort = true;
     if (m_pGraph != nullptr && m_pGraph->GetControl() != nullptr)
         m_pGraph->GetControl()->Stop();
+    // The worker's graph calls may wait on a window of this thread (the preview's video
+    // renderer): messages sent to this thread are handled while it is waited for.
+    HANDLE thread = m_hThread.load();
+    while (thread != nullptr &&
+           MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     Join();
 }
 

@@ -20,6 +20,18 @@ private:
 
 } // namespace
 
+// The video renderer's window shows itself on a run only while the preview connected it:
+// an encoding graph that runs without a picture shows no empty window.
+void CDSLibEncoderPreview::SetAutoShow(bool on)
+{
+    IBaseFilter* renderer = m_pVideo != nullptr ? m_pVideo->GetRendererFilter() : nullptr;
+    IVideoWindow* window = nullptr;
+    if (renderer == nullptr || FAILED(renderer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window))))
+        return;
+    window->put_AutoShow(on ? OATRUE : OAFALSE);
+    window->Release();
+}
+
 CDSLibEncoderPreview::CDSLibEncoderPreview(HRESULT* phr, CDSLibGraph* graph, CDSLibBaseEncoder* encoder, int connectMode)
     : CDSLibBaseObject(nullptr, nullptr), m_pGraph(graph), m_pEncoder(encoder), m_value(0), m_selectedAudio(-1),
       m_audioCount(0), m_pVideo(nullptr), m_pAudio(nullptr), m_pSplitter(nullptr), m_splitterClsid(CLSID_InfTee),
@@ -37,6 +49,7 @@ CDSLibEncoderPreview::CDSLibEncoderPreview(HRESULT* phr, CDSLibGraph* graph, CDS
         hr = hrAudio;
     if (SUCCEEDED(hr) && graph == nullptr)
         hr = E_FAIL;
+    SetAutoShow(false);
     if (phr != nullptr)
         *phr = hr;
 }
@@ -141,6 +154,7 @@ HRESULT CDSLibEncoderPreview::ConnectDirect(IDSLibCnManager* source)
     hr = m_pVideo->ConnectRenderer(source->GetPin(DSLIB_PINKIND_VIDEO, 0), nullptr);
     if (FAILED(hr))
         return hr;
+    SetAutoShow(true);
     m_filters.RemoveAllFromGraph(m_pGraph->GetGraph());
     m_audioCount = source->GetCount(DSLIB_PINKIND_AUDIO);
     if (m_audioCount == 0)
@@ -211,6 +225,7 @@ HRESULT CDSLibEncoderPreview::ConnectInEncoderMode(IDSLibCnManager* source, BYTE
         out1->Release();
     if (FAILED(hr))
         return DSLIB_TRACEHR(hr);
+    SetAutoShow(true);
     m_filters.RemoveAllFromGraph(graph);
     m_audioCount = source->GetCount(DSLIB_PINKIND_AUDIO);
     for (int i = 0; i < m_audioCount && SUCCEEDED(hr); ++i) {
@@ -234,6 +249,7 @@ HRESULT CDSLibEncoderPreview::Disconnect()
         m_pAudio->DetachRenderer();
     if (m_pVideo != nullptr)
         m_pVideo->DetachRenderer();
+    SetAutoShow(false);
     return S_OK;
 }
 

@@ -61,6 +61,7 @@ private:
     HRESULT ConnectInEncoderMode(IDSLibCnManager* source, BYTE value);
     HRESULT Prepare(IDSLibCnManager* source);
     void DropSplitter();
+    void SetAutoShow(bool on);
 
     CDSLibGraph* m_pGraph;
     CDSLibBaseEncoder* m_pEncoder;

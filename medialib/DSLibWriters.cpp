@@ -2,6 +2,8 @@
 #include "DSLibBaseEncoder.h"
 #include "DSLibTrace.h"
 
+#include <new>
+
 namespace {
 
 class Lock {
@@ -14,11 +16,6 @@ public:
 private:
     CRITICAL_SECTION* m_cs;
 };
-
-// {F9580538-A331-4AFE-98DB-1C383B0DB2BF}
-constexpr IID kIID_IDSLibAudioFormatSelector = {0xf9580538, 0xa331, 0x4afe, {0x98, 0xdb, 0x1c, 0x38, 0x3b, 0x0d, 0xb2, 0xbf}};
-// {83DE8DB3-8846-46AE-9BA1-A2629533DE10}
-constexpr IID kIID_IDSLibAudioCodecSelector = {0x83de8db3, 0x8846, 0x46ae, {0x9b, 0xa1, 0xa2, 0x62, 0x95, 0x33, 0xde, 0x10}};
 
 } // namespace
 
@@ -88,12 +85,16 @@ LONG CDSLibBaseWriter::GetLimit()
 CDSLibWaveWriter::CDSLibWaveWriter(CDSLibGraph* graph, CDSLibBaseEncoder* encoder, IUnknown* outer, DSLibLog* log, HRESULT* phr)
     : CDSLibBaseWriter(nullptr, phr, outer, graph, encoder, log), m_pCodecSelector(nullptr), m_pExtra(nullptr)
 {
+    HRESULT hr = E_OUTOFMEMORY;
+    m_pCodecSelector = new (std::nothrow) CDSLibAudioCodec(&hr, graph, log);
+    if (phr != nullptr)
+        *phr = hr;
 }
 
 CDSLibWaveWriter::~CDSLibWaveWriter()
 {
-    if (m_pCodecSelector != nullptr)
-        m_pCodecSelector->Release();
+    delete m_pCodecSelector;
+    m_pCodecSelector = nullptr;
     if (m_pExtra != nullptr)
         m_pExtra->Release();
 }
@@ -104,8 +105,8 @@ STDMETHODIMP CDSLibWaveWriter::NonDelegatingQueryInterface(REFIID riid, void** p
         return E_POINTER;
     Lock lock(&m_lock);
     *ppv = nullptr;
-    if (IsEqualIID(riid, kIID_IDSLibAudioFormatSelector) || IsEqualIID(riid, kIID_IDSLibAudioCodecSelector))
-        return m_pCodecSelector != nullptr ? m_pCodecSelector->QueryInterface(riid, ppv) : E_POINTER;
+    if (IsEqualIID(riid, IID_IDSLibAudioFormatSelector) || IsEqualIID(riid, IID_IDSLibAudioCodecSelector))
+        return m_pCodecSelector != nullptr ? m_pCodecSelector->NonDelegatingQueryInterface(riid, ppv) : E_POINTER;
     return E_NOTIMPL;
 }
 

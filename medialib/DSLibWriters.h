@@ -2,6 +2,7 @@
 // file name and turns the job's output path into a ".wav" name; it adds no filter of its own.
 #pragma once
 
+#include "DSLibAudioCodec.h"
 #include "DSLibBaseObject.h"
 #include "DSLibGraph.h"
 
@@ -71,8 +72,10 @@ public:
     // ".wav" name.
     HRESULT SetFileName(LPWSTR path, int mode) override;
 
+    CDSLibAudioCodec* GetCodecSelector() const { return m_pCodecSelector; }
+
 private:
-    IUnknown* m_pCodecSelector;   // the audio codec selector; not built in this library yet
+    CDSLibAudioCodec* m_pCodecSelector;
     IUnknown* m_pExtra;
 };
 

@@ -62,4 +62,16 @@ add_dependencies(dslib_encoder_tests dslib_media_fixtures dslib_testsink)
 target_include_directories(dslib_encoder_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/testmodule)
 sv_add_test(dslib_preview_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_preview_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_preview_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
-add_dependencies(dslib_preview_tests dslib_media_fixtures KwTestRenderer)
+add_dependencies(dslib_preview_tests dslib_media_fixtures KwTestRenderer dslib_doubles)
+
+# ---- codec and format selectors ------------------------------------------------------------
+# The format choice writes an MP3 that the outside tools check afterwards (codec_files.py).
+set(DSLIB_CODEC_OUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/codec_out)
+sv_add_test(dslib_codec_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_codec_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_codec_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
+    DSLIB_CODEC_OUT_DIR="${DSLIB_CODEC_OUT_DIR}")
+add_dependencies(dslib_codec_tests dslib_media_fixtures KwMp3Encoder KwAudioWriter)
+set_tests_properties(dslib_codec_tests PROPERTIES FIXTURES_SETUP dslib_codec_out)
+sv_add_script_test(dslib_codec_files COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/codec_files.py
+    ${DSLIB_CODEC_OUT_DIR} TIMEOUT 120)
+set_tests_properties(dslib_codec_files PROPERTIES FIXTURES_REQUIRED dslib_codec_out)

@@ -3,6 +3,7 @@
 // (their own tests run them against stations); the rest also run.
 #include "dslib_media_test.h"
 
+#include "DSLibAudioEncoder.h"
 #include "DSLibAudioFileSource.h"
 #include "DSLibAvEncConfig.h"
 #include "DSLibEncoderRecords.h"
@@ -105,6 +106,39 @@ TEST(Consumer, ConversionFormDescribesAFile)
     }
     EXPECT_STREQ("UNKNOWN", WaveFormatTagTable::GetName(0x1234));
     EXPECT_STREQ("PCM", WaveFormatTagTable::GetName(WAVE_FORMAT_PCM));
+    CoUninitialize();
+}
+
+TEST(Consumer, ConversionFormDescribesAFileThroughTheEncoder)
+{
+    // The form's own records, the encoder made, the file opened, described and let go.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        EncoderStatistics statistics;
+        EncoderResult result;
+        HRESULT hr = E_FAIL;
+        CDSLibAudioEncoder* encoder = new CDSLibAudioEncoder(&hr, &statistics, &result);
+        ASSERT_EQ(S_OK, hr);
+        EXPECT_EQ(S_OK, encoder->SetSourceFile(Media("tone.mp2").c_str()));
+        Ptr<IDSLibSourceMediaInfo> info;
+        ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo, info.ppv()));
+        MediaAudioStreamInfo audio = {};
+        ASSERT_EQ(S_OK, info->GetAudioStreamInfo(0, &audio));
+        EXPECT_EQ(2, audio.channels);
+        EXPECT_EQ(44100u, audio.samplesPerSec);
+        EXPECT_GT(audio.avgBytesPerSec, 0u);
+        EXPECT_GT(audio.durationSeconds, 1.0);
+        Ptr<IAMMediaContent> content;
+        ASSERT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IAMMediaContent, content.ppv()));
+        BSTR author = nullptr, title = nullptr;
+        EXPECT_EQ(S_OK, content->get_AuthorName(&author));
+        EXPECT_EQ(S_OK, content->get_Title(&title));
+        SysFreeString(author);
+        SysFreeString(title);
+        info.Reset();
+        content.Reset();
+        delete encoder;
+    }
     CoUninitialize();
 }
 

@@ -5,6 +5,8 @@
 #include "DSLibAudioEncoder.h"
 #include "DSLibGuids.h"
 #include "DSLibRenderers.h"
+
+#include <memory>
 #include <initguid.h>
 #include "dslib_testsink.h"   // last: its class id is defined here
 
@@ -45,7 +47,9 @@ TEST_F(ComTest, ConversionFormReadsEachFilesDescription)
         SysFreeString(author);
         void* none = nullptr;
         EXPECT_EQ(E_NOTIMPL, encoder->NonDelegatingQueryInterface(IID_IBaseFilter, &none));
-        EXPECT_EQ(E_POINTER, encoder->NonDelegatingQueryInterface(IID_IDSLibBaseAudioRenderer, &none)) << "no preview";
+        Ptr<IDSLibBaseAudioRenderer> audioRenderer;
+        EXPECT_EQ(S_OK, encoder->NonDelegatingQueryInterface(IID_IDSLibBaseAudioRenderer, audioRenderer.ppv())) << "the preview's";
+        audioRenderer.Reset();
         // The graph tells no duration without a renderer: the source's is taken.
         REFERENCE_TIME current = -1, duration = 0;
         EXPECT_EQ(S_OK, encoder->GetPositions(&current, &duration));
@@ -78,7 +82,10 @@ TEST_F(ComTest, KindsOtherThanTheFileSourceAndTheWaveWriterAreRefused)
     EXPECT_EQ(-1, kind);
     EXPECT_EQ(E_FAIL, encoder.SetSourceFile(Media("pcm.wav").c_str()));
     EXPECT_EQ(VFW_E_WRONG_STATE, encoder.CDSLibBaseEncoder::Stop()) << "mode 0";
-    EXPECT_EQ(E_POINTER, encoder.PreviewRun());
+    // The preview runs the job as Start does; without a progress receiver: S_FALSE.
+    EXPECT_EQ(S_FALSE, encoder.PreviewRun());
+    EXPECT_EQ(E_NOTIMPL, encoder.PreviewPause());
+    EXPECT_EQ(S_OK, encoder.PreviewStop());
     EXPECT_EQ(E_POINTER, encoder.SetCompletionCallback(nullptr, nullptr));
 }
 
@@ -134,19 +141,34 @@ TEST_F(ComTest, StartWithoutSourceOrProgressReceiver)
     EXPECT_FALSE(progress.ThreadExists());
 }
 
+// Handles this thread's messages until the condition holds or the time is up: the preview's
+// video renderer belongs to this thread, and the graph's state changes wait on its window.
+template <class F>
+bool PumpUntil(F done, DWORD ms)
+{
+    DWORD until = GetTickCount() + ms;
+    while (!done() && (LONG)(until - GetTickCount()) > 0) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+}
+
 TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
 {
     HRESULT hr = E_FAIL;
     EncoderResult result;
-    auto* encoder = new CDSLibAudioEncoder(&hr, nullptr, &result);
+    std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, nullptr, &result));
     ASSERT_EQ(S_OK, hr);
     ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("long.wav").c_str()));
-    // The test sink takes the samples and never reports the end of the stream: the graph
-    // never completes.
+    // The endless sink, a renderer, takes the samples and never reports the end of the
+    // stream: the graph never completes.
     HMODULE module = LoadLibraryA(CDSLibFiltersManager::GetProgramFolder() + "DSLibTestSink.ax");
     ASSERT_NE(nullptr, module);
     Ptr<IBaseFilter> sink;
-    ASSERT_EQ(S_OK, CreateFilterFromModule(&sink, module, CLSID_DSLibTestSink));
+    ASSERT_EQ(S_OK, CreateFilterFromModule(&sink, module, CLSID_DSLibEndlessSink));
     IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
     ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
     std::vector<IPin*> open = OpenOutputPins(graph);
@@ -163,18 +185,16 @@ TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
     ASSERT_EQ(S_OK, encoder->SetOutputFile(L"C:\\out.mp3", 0));
     ASSERT_EQ(S_OK, encoder->SetProgressCallback(OnProgress, &reports, 200));
     ASSERT_EQ(S_OK, encoder->Start());
-    DWORD until = GetTickCount() + 3000;
     int state = -1;
-    while ((encoder->GetState(&state), state != DSLIB_ENCODER_RUNNING) && (LONG)(until - GetTickCount()) > 0)
-        Sleep(20);   // at most 3 s for the worker to run the graph
-    ASSERT_EQ(DSLIB_ENCODER_RUNNING, state);
-    Sleep(1000);
+    PumpUntil([&] { return encoder->GetState(&state), state == DSLIB_ENCODER_RUNNING; }, 3000);
+    ASSERT_EQ(DSLIB_ENCODER_RUNNING, state) << "waited 3 s for the worker to run the graph";
+    PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(0, reports.completions) << "the graph does not complete";
     int progress = reports.progress;
     EXPECT_GE(progress, 4) << "a report every 200 ms";
     EXPECT_LE(progress, 8);
     DWORD before = GetTickCount();
-    delete encoder;
+    encoder.reset();
     EXPECT_LT(GetTickCount() - before, 2000u);
     EXPECT_EQ(1, reports.completions);
     EXPECT_EQ(&result, reports.result);
@@ -235,7 +255,7 @@ TEST_F(ComTest, AJobReportsOnceByMessageAndItsProgressMeanwhile)
     HRESULT hr = E_FAIL;
     EncoderResult result;
     EncoderStatistics statistics;
-    auto* encoder = new CDSLibAudioEncoder(&hr, &statistics, &result);
+    std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, &statistics, &result));
     ASSERT_EQ(S_OK, hr);
     ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("long.wav").c_str()));
     // The WAV file into the null renderer: without a clock the job ends at once.
@@ -273,7 +293,66 @@ TEST_F(ComTest, AJobReportsOnceByMessageAndItsProgressMeanwhile)
     EXPECT_TRUE(IsEqualGUID(TIME_FORMAT_MEDIA_TIME, statistics.GetTimeFormat()) || receiver.progress == 0);
     in.Reset();
     null.Reset();
-    delete encoder;
+    encoder.reset();
+}
+
+TEST_F(ComTest, AThreeSecondJobReportsItsProgressEverySecond)
+{
+    HRESULT hr = E_FAIL;
+    EncoderResult result;
+    EncoderStatistics statistics;
+    std::unique_ptr<CDSLibAudioEncoder> encoder(new CDSLibAudioEncoder(&hr, &statistics, &result));
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, encoder->SetSourceFile(Media("three.wav").c_str()));
+    // 3 s of sound into the paced sink: the job runs without a clock, the sink takes the
+    // samples at the pace of their time stamps.
+    HMODULE module = LoadLibraryA(CDSLibFiltersManager::GetProgramFolder() + "DSLibTestSink.ax");
+    ASSERT_NE(nullptr, module);
+    IGraphBuilder* graph = encoder->GetGraph()->GetGraph();
+    Ptr<IBaseFilter> sound;
+    ASSERT_EQ(S_OK, CreateFilterFromModule(&sound, module, CLSID_DSLibPacedSink));
+    ASSERT_EQ(S_OK, graph->AddFilter(sound, L"Paced"));
+    std::vector<IPin*> open = OpenOutputPins(graph);
+    ASSERT_EQ(1u, open.size());
+    Ptr<IPin> in;
+    ASSERT_EQ(S_OK, GetInputPin(sound, 0, &in));
+    hr = graph->Connect(open[0], in);
+    open[0]->Release();
+    ASSERT_EQ(S_OK, hr);
+
+    MessageCounter receiver;
+    ASSERT_EQ(S_OK, encoder->SetCompletionWindow(receiver.window, WM_APP + 1));
+    ASSERT_EQ(S_OK, encoder->SetProgressWindow(receiver.window, WM_APP + 2, 1000));
+    std::vector<int> states;
+    auto note = [&] {
+        int state = 0;
+        encoder->GetState(&state);
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
+    };
+    note();
+    DWORD started = GetTickCount();
+    ASSERT_EQ(S_OK, encoder->Start());
+    ASSERT_TRUE(receiver.PumpUntil([&] { note(); return receiver.completions > 0; }, 10000))
+        << "waited 10 s for the completion";
+    DWORD ran = GetTickCount() - started;
+    receiver.PumpUntil([&] { note(); return false; }, 300);
+    EXPECT_GE(ran, 2500u);
+    EXPECT_LE(ran, 8000u);
+    EXPECT_EQ(1, receiver.completions);
+    EXPECT_EQ((LPARAM)&result, receiver.lastCompletion);
+    EXPECT_EQ(EC_COMPLETE, result.GetCode());
+    EXPECT_GE(result.GetElapsed(), 0);
+    // One report a second from the start on: 3-4 over a run of about 3 s (a run stretched by
+    // a loaded machine has more).
+    EXPECT_GE(receiver.progress, 2) << "one report a second over " << ran << " ms";
+    EXPECT_LE(receiver.progress, (int)(ran / 1000) + 1) << "one report a second over " << ran << " ms";
+    EXPECT_EQ((LPARAM)&statistics, receiver.lastProgress);
+    EXPECT_EQ((std::vector<int>{DSLIB_ENCODER_IDLE, DSLIB_ENCODER_RUNNING, DSLIB_ENCODER_DONE}), states);
+    in.Reset();
+    sound.Reset();
+    encoder.reset();
+    FreeLibrary(module);
 }
 
 } // namespace

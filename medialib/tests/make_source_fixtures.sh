@@ -15,6 +15,7 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 sox -q -n -r 44100 -c 2 -b 16 -e signed-integer pcm.wav synth 1.5 sine 440 vol 0.5
 sox -q -n -r 22050 -c 1 -b 16 -e signed-integer long.wav synth 2 sine 660 vol 0.5
 sox -q pcm.wav -e ms-adpcm adpcm.wav
+sox -q -n -r 22050 -c 1 -b 16 -e signed-integer three.wav synth 3 sine 550 vol 0.5
 lame --quiet -b 128 pcm.wav tone.mp3
 ff -i pcm.wav -c:a mp2 -b:a 192k tone.mp2
 ff -i pcm.wav -c:a libmp3lame -b:a 128k -f wav mp3wav.wav

@@ -2,12 +2,16 @@
 // but that are not built here: a DVD-VR source, and an MP4 source whose loaded file says
 // which pins it offers (a file beginning with "NOPINS" gives none; any other gives a video
 // pin with a VIDEOINFOHEADER2 type and a PCM audio pin, each 3 s long). The tests register
-// the module in their prefix and unregister it again.
+// the module in their prefix and unregister it again. Also a video tee under the system
+// tee's class id (Wine has none): one input, two outputs that pass the upstream's samples
+// on. It is never written to the registry; a test makes it known to its own process only
+// (CoRegisterClassObject with the factory DllGetClassObject gives).
 #include <initguid.h>
 #include <streams.h>
 #include <dvdmedia.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -195,6 +199,143 @@ private:
     CDoublePin* m_audio = nullptr;
 };
 
+
+// ---- the video tee -----------------------------------------------------------------------
+
+class CTeeDouble;
+
+class CTeeInput : public CBaseInputPin {
+public:
+    CTeeInput(CTeeDouble* tee, CBaseFilter* filter, CCritSec* lock, HRESULT* phr)
+        : CBaseInputPin(NAME("Tee input"), filter, lock, phr, L"Input"), m_tee(tee)
+    {
+    }
+    HRESULT CheckMediaType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Video ? S_OK : S_FALSE; }
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    IMemAllocator* Allocator() const { return m_pAllocator; }
+    const CMediaType& ConnectedType() const { return m_mt; }
+
+private:
+    CTeeDouble* m_tee;
+};
+
+class CTeeOutput : public CBaseOutputPin {
+public:
+    CTeeOutput(CTeeInput* input, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name)
+        : CBaseOutputPin(NAME("Tee output"), filter, lock, phr, name), m_input(input)
+    {
+    }
+    // The input's type, once the input is connected.
+    HRESULT CheckMediaType(const CMediaType* mt) override
+    {
+        return m_input->IsConnected() && *mt == m_input->ConnectedType() ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int position, CMediaType* mt) override
+    {
+        if (!m_input->IsConnected())
+            return VFW_E_NOT_CONNECTED;
+        if (position < 0)
+            return E_INVALIDARG;
+        if (position > 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = m_input->ConnectedType();
+        return S_OK;
+    }
+    // The upstream's samples go on as they are: its allocator serves both branches.
+    HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** ppAlloc) override
+    {
+        IMemAllocator* allocator = m_input->Allocator();
+        if (allocator == nullptr)
+            return VFW_E_NO_ALLOCATOR;
+        allocator->AddRef();
+        *ppAlloc = allocator;
+        return pin->NotifyAllocator(allocator, TRUE);
+    }
+    HRESULT DecideBufferSize(IMemAllocator*, ALLOCATOR_PROPERTIES*) override { return S_OK; }
+    // The shared allocator is the upstream's to commit and decommit.
+    HRESULT Active() override { return S_OK; }
+    HRESULT Inactive() override { return S_OK; }
+
+private:
+    CTeeInput* m_input;
+};
+
+// {F8388A40-D5BB-11D0-BE5A-0080C706568E}: the system tee's class id.
+const CLSID kTeeClsid = {0xf8388a40, 0xd5bb, 0x11d0, {0xbe, 0x5a, 0x00, 0x80, 0xc7, 0x06, 0x56, 0x8e}};
+
+class CTeeDouble : public CBaseFilter {
+public:
+    static CUnknown* WINAPI Create(LPUNKNOWN outer, HRESULT* phr)
+    {
+        CTeeDouble* tee = new (std::nothrow) CTeeDouble(outer, phr);
+        if (tee == nullptr && phr != nullptr)
+            *phr = E_OUTOFMEMORY;
+        return tee;
+    }
+    CTeeDouble(LPUNKNOWN outer, HRESULT* phr)
+        : CBaseFilter(NAME("Tee double"), outer, &m_lock, kTeeClsid), m_input(this, this, &m_lock, phr),
+          m_out0(&m_input, this, &m_lock, phr, L"Output1"), m_out1(&m_input, this, &m_lock, phr, L"Output2")
+    {
+    }
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int n) override
+    {
+        switch (n) {
+        case 0: return &m_input;
+        case 1: return &m_out0;
+        case 2: return &m_out1;
+        default: return nullptr;
+        }
+    }
+    template <class F>
+    HRESULT EachConnected(F f)
+    {
+        HRESULT hr = S_OK;
+        for (CTeeOutput* out : {&m_out0, &m_out1}) {
+            if (out->IsConnected()) {
+                HRESULT one = f(out);
+                if (FAILED(one) && SUCCEEDED(hr))
+                    hr = one;
+            }
+        }
+        return hr;
+    }
+
+private:
+    CCritSec m_lock;
+    CTeeInput m_input;
+    CTeeOutput m_out0;
+    CTeeOutput m_out1;
+};
+
+STDMETHODIMP CTeeInput::Receive(IMediaSample* sample)
+{
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK)
+        return hr;
+    return m_tee->EachConnected([&](CTeeOutput* out) { return out->Deliver(sample); });
+}
+
+STDMETHODIMP CTeeInput::EndOfStream()
+{
+    return m_tee->EachConnected([](CTeeOutput* out) { return out->DeliverEndOfStream(); });
+}
+
+STDMETHODIMP CTeeInput::BeginFlush()
+{
+    CBaseInputPin::BeginFlush();
+    return m_tee->EachConnected([](CTeeOutput* out) { return out->DeliverBeginFlush(); });
+}
+
+STDMETHODIMP CTeeInput::EndFlush()
+{
+    CBaseInputPin::EndFlush();
+    return m_tee->EachConnected([](CTeeOutput* out) { return out->DeliverEndFlush(); });
+}
+
 const AMOVIESETUP_FILTER sudMvr = {&CLSID_DoubleMvrSource, L"DSLib double DVD-VR source", MERIT_DO_NOT_USE, 0, nullptr};
 const AMOVIESETUP_FILTER sudMp4 = {&CLSID_DoubleMp4Source, L"DSLib double MP4 source", MERIT_DO_NOT_USE, 0, nullptr};
 
@@ -203,11 +344,26 @@ const AMOVIESETUP_FILTER sudMp4 = {&CLSID_DoubleMp4Source, L"DSLib double MP4 so
 CFactoryTemplate g_Templates[] = {
     {L"DSLib double DVD-VR source", &CLSID_DoubleMvrSource, CDoubleSource::CreateMvr, NULL, &sudMvr},
     {L"DSLib double MP4 source", &CLSID_DoubleMp4Source, CDoubleSource::CreateMp4, NULL, &sudMp4},
+    {L"DSLib double video tee", &kTeeClsid, CTeeDouble::Create, NULL, NULL},   // last: never registered
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+namespace {
+
+// Registration covers every template but the tee.
+HRESULT RegisterSources(BOOL on)
+{
+    const int all = g_cTemplates;
+    g_cTemplates = all - 1;
+    HRESULT hr = AMovieDllRegisterServer2(on);
+    g_cTemplates = all;
+    return hr;
+}
+
+} // namespace
+
+STDAPI DllRegisterServer() { return RegisterSources(TRUE); }
+STDAPI DllUnregisterServer() { return RegisterSources(FALSE); }
 
 BOOL APIENTRY DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID lpReserved)
 {
