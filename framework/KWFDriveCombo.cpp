@@ -164,6 +164,16 @@ void DescribeHardDiskSource(CKWFPhyDriveDoc* doc) {
     doc->m_strName = LoadText(IDS_KWF_HARD_DISK_CHOSEN);
 }
 
+bool ResolveDvdFolder(CString& path) {
+  path = StripTrailingBackslashes(path);
+  CString upper = path;
+  upper.MakeUpper();
+  const bool named = upper.GetLength() >= 9 && upper.Right(9) == "\\VIDEO_TS";
+  if (!named && (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")))
+    path += "\\VIDEO_TS";
+  return PathFileExistsA(path + "\\VIDEO_TS.IFO") && PathFileExistsA(path + "\\VIDEO_TS.BUP");
+}
+
 // ---- CKWFPhyDriveCombo --------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CKWFPhyDriveCombo, CComboBox)
 
@@ -255,13 +265,7 @@ void CKWFPhyDriveCombo::OnSelChange() {
       SetCurSel(0);
       return;
     }
-    path = StripTrailingBackslashes(path);
-    CString upper = path;
-    upper.MakeUpper();
-    const bool named = upper.GetLength() >= 9 && upper.Right(9) == "\\VIDEO_TS";
-    if (!named && (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")))
-      path += "\\VIDEO_TS";
-    if (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")) {
+    if (!ResolveDvdFolder(path)) {
       SetCurSel(0);
       return;
     }

@@ -1,6 +1,7 @@
 // Device list and device changes: filters, lookups, broadcasts handled in one batch by the
 // worker, shared drive objects, and no hang when a task refreshes its drive meanwhile.
 #include <thread>
+#include <vector>
 
 #include "KWFTrace.h"
 #include "optavo_devices_test_util.h"
@@ -140,6 +141,24 @@ TEST_F(BroadcastTest, ObserversRegisterOnce) {
   EXPECT_EQ(handler.AddObserver(&other), E_INVALIDARG);
   EXPECT_EQ(handler.RemoveObserver(&other), S_OK);
   EXPECT_EQ(handler.RemoveObserver(&other), E_INVALIDARG);
+}
+
+// The stand-in's enumeration delay holds no lock: the library answers meanwhile.
+TEST_F(DevicesTest, SlowEnumerationLeavesTheLibraryFree) {
+  Lib().SetEnumDelay(1500);
+  const DWORD start = GetTickCount();
+  std::thread slow([] { g_Devices.EnumerateDevices(); });
+  Sleep(200);
+  const DWORD before = GetTickCount();
+  char name[257] = {};
+  EXPECT_EQ(Optavo::Library()->Optavo_GetDeviceNameOfAddress(1, 0, 0, 0, name), 0u);
+  CallLog(false);
+  EXPECT_LT(GetTickCount() - before, 500u);
+  slow.join();
+  EXPECT_GE(GetTickCount() - start, 1400u);
+  std::vector<DeviceInfo> list;
+  g_Devices.GetDevices(list, 0);
+  EXPECT_EQ(list.size(), 4u);
 }
 
 TEST_F(DevicesTest, SharedDrivesOpenOnceAndGoWithTheirLastHolder) {
