@@ -44,12 +44,13 @@ BEGIN_MESSAGE_MAP(CKWFDriveComboBox, CComboBox)
   ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
 
-CKWFDriveComboBox::CKWFDriveComboBox(UINT dialogId, UINT qualifier) : m_nDialogId(dialogId), m_nQualifier(qualifier) {
-  if (CKWFDeviceChangeHandler* handler = GetDeviceChangeHandler()) handler->AddObserver(this);
+CKWFDriveComboBox::CKWFDriveComboBox(UINT dialogId, UINT qualifier)
+    : m_nDialogId(dialogId), m_nQualifier(qualifier), m_pHandler(GetDeviceChangeHandler()) {
+  if (m_pHandler) m_pHandler->AddObserver(this);
 }
 
 CKWFDriveComboBox::~CKWFDriveComboBox() {
-  if (CKWFDeviceChangeHandler* handler = GetDeviceChangeHandler()) handler->RemoveObserver(this);
+  if (m_pHandler) m_pHandler->RemoveObserver(this);
 }
 
 int CKWFDriveComboBox::FillDrives(int filter) {

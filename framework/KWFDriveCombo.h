@@ -44,6 +44,8 @@ class CKWFDriveComboBox : public CComboBox, public DeviceChangeObserver {
  protected:
   afx_msg BOOL OnSelChange();
 
+  CKWFDeviceChangeHandler* m_pHandler;  // the window it registered with
+
   DECLARE_MESSAGE_MAP()
 };
 

@@ -440,6 +440,15 @@ TEST_F(ChooserTest, ImageChosenInTheFileDialog) {
     Choose(dlg, *combo, imageItem);
     EXPECT_EQ(combo->GetCurSel(), 0) << "cancelled";
   }
+  {
+    // The image entry as a target: its owner asks for the file, the chooser opens nothing.
+    doc.m_bImageIsTarget = true;
+    uid::DialogAnswerer answerer({uid::Answer{"ffnen", "Abbrechen"}});
+    Choose(dlg, *combo, imageItem);
+    uid::PumpFor(300);
+    EXPECT_EQ(combo->GetCurSel(), imageItem);
+    for (const auto& e : answerer.Events()) EXPECT_EQ(e.caption.find("ffnen"), std::string::npos) << e.caption;
+  }
   EXPECT_FALSE(watchdog.fired) << "a system dialog stayed open";
   dlg.DestroyWindow();
 }
