@@ -322,7 +322,7 @@ TEST_F(ChooserTest, PhysicalChooserOnAMappedDvdFolder) {
   const char* titleSet = getenv("SV_DVD_TITLESET");
   const char* archive = getenv("SV_ARCHIVE_OUT");
   ASSERT_TRUE(root && titleSet && archive) << "run through kwf_choosers_run.sh";
-  const char letter = MapDrive(root);
+  const char letter = MapDrive(root, 'T');
   ASSERT_NE(letter, 0);
   std::vector<Drive> drives = FourDrives();
   std::string letterText(1, letter);
