@@ -143,6 +143,30 @@ TEST_F(BroadcastTest, ObserversRegisterOnce) {
   EXPECT_EQ(handler.RemoveObserver(&other), E_INVALIDARG);
 }
 
+// A list whose worker cannot stop (it waits for a drive that a caller holds) ends it after
+// 5 s instead of waiting for good.
+TEST_F(DevicesTest, AWorkerThatDoesNotStopIsEnded) {
+  const std::string trace = TempDir("trace") + "\\stop.txt";
+  DeleteFileA(trace.c_str());
+  g_Trace.Init(KWF_TRACEMODE_ON | KWF_TRACEMODE_FILE, 3, 0xFFFFFFFF, trace.c_str(), 4096);
+  auto* list = new Optavo::Devices(nullptr, nullptr);
+  list->EnumerateDevices();
+  Optavo::BurnerGrabberRef held;
+  ASSERT_TRUE(list->GetBurnerGrabber(kD, held, nullptr, nullptr));
+  held->Lock();
+  list->OnMediaArrived("D");  // the worker takes the list, then waits for this drive
+  Sleep(300);
+  held.Detach();  // the list deletes its drive objects itself
+  const DWORD start = GetTickCount();
+  delete list;
+  const DWORD spent = GetTickCount() - start;
+  EXPECT_GE(spent, 4900u);
+  EXPECT_LT(spent, 9000u);
+  g_Trace.Close();
+  EXPECT_EQ(Count(ReadAll(trace), "Devices::~Devices(): Timeout"), 1) << ReadAll(trace);
+  g_Trace.Init(0, 0, 0, nullptr, 0);
+}
+
 // The stand-in's enumeration delay holds no lock: the library answers meanwhile.
 TEST_F(DevicesTest, SlowEnumerationLeavesTheLibraryFree) {
   Lib().SetEnumDelay(2500);
