@@ -44,12 +44,13 @@ BEGIN_MESSAGE_MAP(CKWFDriveComboBox, CComboBox)
   ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, OnSelChange)
 END_MESSAGE_MAP()
 
-CKWFDriveComboBox::CKWFDriveComboBox(UINT dialogId, UINT qualifier) : m_nDialogId(dialogId), m_nQualifier(qualifier) {
-  if (CKWFDeviceChangeHandler* handler = GetDeviceChangeHandler()) handler->AddObserver(this);
+CKWFDriveComboBox::CKWFDriveComboBox(UINT dialogId, UINT qualifier)
+    : m_nDialogId(dialogId), m_nQualifier(qualifier), m_pHandler(GetDeviceChangeHandler()) {
+  if (m_pHandler) m_pHandler->AddObserver(this);
 }
 
 CKWFDriveComboBox::~CKWFDriveComboBox() {
-  if (CKWFDeviceChangeHandler* handler = GetDeviceChangeHandler()) handler->RemoveObserver(this);
+  if (m_pHandler) m_pHandler->RemoveObserver(this);
 }
 
 int CKWFDriveComboBox::FillDrives(int filter) {
@@ -164,6 +165,16 @@ void DescribeHardDiskSource(CKWFPhyDriveDoc* doc) {
     doc->m_strName = LoadText(IDS_KWF_HARD_DISK_CHOSEN);
 }
 
+bool ResolveDvdFolder(CString& path) {
+  path = StripTrailingBackslashes(path);
+  CString upper = path;
+  upper.MakeUpper();
+  const bool named = upper.GetLength() >= 9 && upper.Right(9) == "\\VIDEO_TS";
+  if (!named && (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")))
+    path += "\\VIDEO_TS";
+  return PathFileExistsA(path + "\\VIDEO_TS.IFO") && PathFileExistsA(path + "\\VIDEO_TS.BUP");
+}
+
 // ---- CKWFPhyDriveCombo --------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CKWFPhyDriveCombo, CComboBox)
 
@@ -255,13 +266,7 @@ void CKWFPhyDriveCombo::OnSelChange() {
       SetCurSel(0);
       return;
     }
-    path = StripTrailingBackslashes(path);
-    CString upper = path;
-    upper.MakeUpper();
-    const bool named = upper.GetLength() >= 9 && upper.Right(9) == "\\VIDEO_TS";
-    if (!named && (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")))
-      path += "\\VIDEO_TS";
-    if (!PathFileExistsA(path + "\\VIDEO_TS.IFO") || !PathFileExistsA(path + "\\VIDEO_TS.BUP")) {
+    if (!ResolveDvdFolder(path)) {
       SetCurSel(0);
       return;
     }

@@ -44,6 +44,8 @@ class CKWFDriveComboBox : public CComboBox, public DeviceChangeObserver {
  protected:
   afx_msg BOOL OnSelChange();
 
+  CKWFDeviceChangeHandler* m_pHandler;  // the window it registered with
+
   DECLARE_MESSAGE_MAP()
 };
 
@@ -99,5 +101,8 @@ void DescribeHardDiskSource(CKWFPhyDriveDoc* doc);
 // The largest sum of the files of a title set ("VIDEO_TS\VTS_nn_*" without the menu
 // "_0.VOB" and the ".BUP" copies); false when no file was counted.
 bool GetLargestTitleSetSize(LPCSTR folder, ULONGLONG& size);
+// A chosen DVD folder: trailing backslashes go, a folder holding the DVD's VIDEO_TS folder
+// leads into it; true when the folder has both VIDEO_TS.IFO and VIDEO_TS.BUP.
+bool ResolveDvdFolder(CString& path);
 // The sum of the sizes of the files directly in the folder.
 ULONGLONG GetFolderFilesSize(LPCSTR folder);

@@ -104,6 +104,7 @@ void BurnerGrabberRef::Attach(BurnerGrabberEx* grabber, ActiveOperation* op, Cal
   if (m_pGrabber || !grabber) return;
   m_pGrabber = grabber;
   InterlockedIncrement(&grabber->m_nRefCount);
+  if (!op && !callback) return;  // nothing to swap: no need to wait for a running call
   grabber->Lock();
   if (op) {
     m_pPreviousOp = grabber->GetActiveOperation();
@@ -120,10 +121,12 @@ void BurnerGrabberRef::Attach(BurnerGrabberEx* grabber, ActiveOperation* op, Cal
 void BurnerGrabberRef::Detach() {
   BurnerGrabberEx* g = m_pGrabber;
   if (!g) return;
-  g->Lock();
-  if (m_bSwappedOp) g->SetActiveOperation(m_pPreviousOp);
-  if (m_pCallback) g->RemoveChainedCallback(m_pCallback);
-  g->Unlock();
+  if (m_bSwappedOp || m_pCallback) {
+    g->Lock();
+    if (m_bSwappedOp) g->SetActiveOperation(m_pPreviousOp);
+    if (m_pCallback) g->RemoveChainedCallback(m_pCallback);
+    g->Unlock();
+  }
   m_pGrabber = nullptr;
   m_pPreviousOp = nullptr;
   m_bSwappedOp = false;

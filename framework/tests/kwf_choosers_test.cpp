@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "KWFChooserUtil.h"
 #include "KWFDriveCombo.h"
@@ -321,7 +322,7 @@ TEST_F(ChooserTest, PhysicalChooserOnAMappedDvdFolder) {
   const char* titleSet = getenv("SV_DVD_TITLESET");
   const char* archive = getenv("SV_ARCHIVE_OUT");
   ASSERT_TRUE(root && titleSet && archive) << "run through kwf_choosers_run.sh";
-  const char letter = MapDrive(root);
+  const char letter = MapDrive(root, 'T');
   ASSERT_NE(letter, 0);
   std::vector<Drive> drives = FourDrives();
   std::string letterText(1, letter);
@@ -368,6 +369,132 @@ TEST_F(ChooserTest, PhysicalChooserOnAMappedDvdFolder) {
   EXPECT_EQ(loaded.m_nSelection, PackDeviceAddress(kD));
   dlg.DestroyWindow();
   UnmapDrive(letter);
+}
+
+// Ends any dialog of this process still open after the bound (a modal loop in a test
+// always ends).
+class Watchdog {
+ public:
+  explicit Watchdog(DWORD ms) : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this, ms] {
+      if (WaitForSingleObject(stop_, ms) == WAIT_OBJECT_0) return;
+      fired = true;
+      for (HWND w : uid::FindWindows({.className = "#32770"})) PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    });
+  }
+  ~Watchdog() {
+    SetEvent(stop_);
+    thread_.join();
+    CloseHandle(stop_);
+  }
+  std::atomic<bool> fired{false};
+
+ private:
+  HANDLE stop_;
+  std::thread thread_;
+};
+
+class CSourceDlg : public CDialog {
+ public:
+  CKWFPhyDriveDoc* doc = nullptr;
+  void DoDataExchange(CDataExchange* pDX) override { DDX_PhyDriveCombo(pDX, IDC_PHYDRIVE, doc, 1, true, true, true); }
+};
+
+TEST_F(ChooserTest, ImageChosenInTheFileDialog) {
+  const std::string dir = TempDir("sources");
+  CreateDirectoryA((dir + "\\Urlaub").c_str(), nullptr);
+  CreateDirectoryA((dir + "\\Urlaub\\VIDEO_TS").c_str(), nullptr);
+  WriteFileText(dir + "\\Urlaub\\VIDEO_TS\\VIDEO_TS.IFO", "i");
+  WriteFileText(dir + "\\Urlaub\\VIDEO_TS\\VIDEO_TS.BUP", "b");
+  WriteFileText(dir + "\\bild.iso", std::string(3000000, 'i'));
+  CKWFPhyDriveDoc doc;
+  doc.m_strImageFilter = "Images (*.iso)|*.iso|Alle Dateien (*.*)|*.*||";
+  CSourceDlg dlg;
+  dlg.doc = &doc;
+  ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+  dlg.ShowWindow(SW_SHOW);
+  auto* combo = dynamic_cast<CKWFPhyDriveCombo*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg, IDC_PHYDRIVE)));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCount(), 5);  // two writers, hard disk, folder, image
+  EXPECT_EQ(combo->GetCurSel(), 0) << "no remembered source: the first drive";
+  const int folderItem = combo->FindValue(KWF_PHYDRIVE_FOLDER), imageItem = combo->FindValue(KWF_PHYDRIVE_IMAGE);
+
+  Watchdog watchdog(20000);
+  {
+    doc.m_strFolder = (dir + "\\Urlaub\\VIDEO_TS").c_str();
+    doc.m_nSelection = KWF_PHYDRIVE_FOLDER;  // as a chosen folder leaves it
+    combo->Fill(1, true, true, true, &doc);
+    EXPECT_EQ(Items(*combo)[folderItem], dir + "\\Urlaub\\VIDEO_TS") << "an existing chosen folder is shown";
+    uid::DialogAnswerer answerer({uid::Answer{"ffnen", "Öffnen", dir + "\\bild.iso"}});
+    Choose(dlg, *combo, imageItem);
+    EXPECT_EQ(Selected(*combo), dir + "\\bild.iso");
+    EXPECT_EQ(std::string(doc.m_strImage), dir + "\\bild.iso");
+    EXPECT_EQ(Items(*combo)[folderItem], "Festplatten-Verzeichnis auswählen...") << "only one source shows its path";
+  }
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(doc.m_nSelection, static_cast<DWORD>(KWF_PHYDRIVE_IMAGE));
+  dlg.UpdateData(FALSE);
+  EXPECT_EQ(std::string(doc.m_strSize), "3 MB");
+  {
+    uid::DialogAnswerer answerer({uid::Answer{"ffnen", "Abbrechen"}});
+    Choose(dlg, *combo, imageItem);
+    EXPECT_EQ(combo->GetCurSel(), 0) << "cancelled";
+  }
+  {
+    // The image entry as a target: its owner asks for the file, the chooser opens nothing.
+    doc.m_bImageIsTarget = true;
+    uid::DialogAnswerer answerer({uid::Answer{"ffnen", "Abbrechen"}});
+    Choose(dlg, *combo, imageItem);
+    uid::PumpFor(300);
+    EXPECT_EQ(combo->GetCurSel(), imageItem);
+    for (const auto& e : answerer.Events()) EXPECT_EQ(e.caption.find("ffnen"), std::string::npos) << e.caption;
+  }
+  EXPECT_FALSE(watchdog.fired) << "a system dialog stayed open";
+  dlg.DestroyWindow();
+}
+
+TEST(ListAndFolder, SelectAllAndFolderTest) {
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
+  CListCtrl list;
+  ASSERT_TRUE(list.CreateEx(0, WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 200), &parent, 1));
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+  for (const char* name : {"a", "b", "c"}) list.InsertItem(list.GetItemCount(), name);
+  SelectAllListItems(list);
+  EXPECT_EQ(list.GetSelectedCount(), 3u);
+  EXPECT_EQ(list.GetItemState(2, LVIS_FOCUSED), static_cast<UINT>(LVIS_FOCUSED));
+  parent.DestroyWindow();
+
+  const std::string dir = TempDir("folder");
+  WriteFileText(dir + "\\datei.txt", "x");
+  EXPECT_TRUE(IsExistingFolder(dir.c_str()));
+  EXPECT_FALSE(IsExistingFolder((dir + "\\datei.txt").c_str()));
+  EXPECT_FALSE(IsExistingFolder((dir + "\\fehlt").c_str()));
+  EXPECT_FALSE(IsExistingFolder(nullptr));
+}
+
+TEST(DvdFolder, ChosenFolders) {
+  const std::string dir = TempDir("dvdfolder");
+  for (const char* sub : {"\\Film", "\\Film\\VIDEO_TS", "\\Leer", "\\Halb", "\\Halb\\VIDEO_TS"})
+    CreateDirectoryA((dir + sub).c_str(), nullptr);
+  WriteFileText(dir + "\\Film\\VIDEO_TS\\VIDEO_TS.IFO", "i");
+  WriteFileText(dir + "\\Film\\VIDEO_TS\\VIDEO_TS.BUP", "b");
+  WriteFileText(dir + "\\Halb\\VIDEO_TS\\VIDEO_TS.IFO", "i");  // the copy is missing
+  const struct {
+    std::string chosen, path;
+    bool ok;
+  } cases[] = {
+      {dir + "\\Film", dir + "\\Film\\VIDEO_TS", true},
+      {dir + "\\Film\\", dir + "\\Film\\VIDEO_TS", true},
+      {dir + "\\Film\\VIDEO_TS\\", dir + "\\Film\\VIDEO_TS", true},
+      {dir + "\\Leer", dir + "\\Leer\\VIDEO_TS", false},
+      {dir + "\\Halb", dir + "\\Halb\\VIDEO_TS", false},
+  };
+  for (const auto& c : cases) {
+    CString path = c.chosen.c_str();
+    EXPECT_EQ(ResolveDvdFolder(path), c.ok) << c.chosen;
+    EXPECT_EQ(std::string(path), c.path) << c.chosen;
+  }
 }
 
 TEST(TitleSets, EmptyFirstSetGivesNothing) {

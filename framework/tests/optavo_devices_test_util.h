@@ -137,8 +137,9 @@ inline bool WaitForWorker(const std::string& what, std::string& log, DWORD ms) {
 
 // Maps a drive letter onto a folder through Wine's mount manager (a dosdevices link, as the
 // configuration tool makes it); type 2 is a hard-disk volume, whose label Wine reads from
-// the folder's ".windows-label". Returns the letter, or 0.
-inline char MapDrive(const std::string& folder, ULONG type = 2) {
+// the folder's ".windows-label". The first free letter from `first` on (test programs take
+// apart ranges); returns the letter, or 0.
+inline char MapDrive(const std::string& folder, char first, ULONG type = 2) {
   typedef char*(CDECL * UnixName)(LPCWSTR);
   auto unixName = reinterpret_cast<UnixName>(
       reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
@@ -151,7 +152,7 @@ inline char MapDrive(const std::string& folder, ULONG type = 2) {
   HeapFree(GetProcessHeap(), 0, p);
   while (unixPath.size() > 1 && unixPath.back() == '/') unixPath.pop_back();
   const DWORD used = GetLogicalDrives();
-  for (char letter = 'P'; letter <= 'Y'; ++letter) {
+  for (char letter = first; letter <= 'Y'; ++letter) {
     if (used & (1u << (letter - 'A'))) continue;
     if (!DefineUnixDrive(letter, unixPath, type)) return 0;
     return letter;

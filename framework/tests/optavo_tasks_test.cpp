@@ -63,7 +63,7 @@ class TaskTest : public DevicesTest {
 };
 
 TEST_F(TaskTest, AbortEndsTheRunningTreeWriteAndTheCancelStays) {
-  Lib().SetReadDelay(50);
+  Lib().SetReadDelay(200);  // the write spends its time inside the library's read calls
   CountingManager manager;
   auto* task = new WriteTask(dir + "\\src", dir + "\\out.iso", false);
   ASSERT_EQ(manager.AddTask(task, 100, "Image", "schreiben"), S_OK);
@@ -260,7 +260,7 @@ TEST_F(TaskTest, MountedDiscIsEmptyWithoutEntries) {
   const std::string root = dir + "\\ram";
   CreateDirectoryA(root.c_str(), nullptr);
   DeleteFileA((root + "\\datei.txt").c_str());  // from an earlier run
-  const char letter = MapDrive(root);
+  const char letter = MapDrive(root, 'P');
   ASSERT_NE(letter, 0) << "no drive letter for " << root;
   const std::string ini = "[Optavo]\r\nDrives=1\r\n[Drive0]\r\nAddress=1,0,0,0\r\nDeviceName=" + std::string(1, letter) +
                           ":\r\nMediumType=9\r\nMediumStatus=1\r\nUsedBlocks=50\r\n";
