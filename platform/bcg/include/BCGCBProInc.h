@@ -9,3 +9,7 @@
 #include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
 #include "BCGPWorkspace.h"
+// Frame, popup menu and toolbar buttons
+#include "BCGPFrameWnd.h"
+#include "BCGPPopupMenu.h"
+#include "BCGPToolbarButton.h"
