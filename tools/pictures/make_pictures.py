@@ -234,6 +234,20 @@ def test_icon16():
     return [[(0, 90, 0) if x in (0, 15) or y in (0, 15) else (0, 200, 0) for x in range(16)] for y in range(16)]
 
 
+# ---- kit bar tests: toolbar strip and image collection ------------------------------------
+KIT_BAR_GREY = (192, 192, 192)  # the transparent colour of toolbar bitmaps
+
+
+def kit_toolbar_strip(colours, w, h):
+    """Images of w x h side by side: a square of each colour with a transparent margin of 2."""
+    return [[colours[x // w] if 2 <= x % w < w - 2 and 2 <= y < h - 2 else KIT_BAR_GREY
+             for x in range(w * len(colours))] for y in range(h)]
+
+
+KIT_TOOLBAR_COLOURS = [(220, 0, 0), (0, 160, 0), (0, 0, 220), (230, 130, 0)]
+KIT_COLLECTION_COLOURS = [(200, 0, 200), (0, 180, 180)]
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -247,6 +261,9 @@ def pictures():
     out["test_mark.png"] = (png_bytes(12, 8, test_mark(), False), 12, 8)
     out["test_band.png"] = (png_bytes(30, 40, test_band(), False), 30, 40)
     out["test_icon16.png"] = (png_bytes(16, 16, test_icon16(), False), 16, 16)
+    # kit bar tests
+    out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
+    out["kit_test_images.bmp"] = (bmp_bytes(32, 16, kit_toolbar_strip(KIT_COLLECTION_COLOURS, 16, 16)), 32, 16)
     return out
 
 

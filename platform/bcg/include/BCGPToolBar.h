@@ -51,7 +51,7 @@ public:
     // A bar docked at the left or right (taller than wide).
     virtual BOOL IsVertical() const;
 
-    void SetBarStyle(DWORD dwStyle);
+    virtual void SetBarStyle(DWORD dwStyle);
     DWORD GetBarStyle() const { return m_dwStyle; }
 
     // The size the bar needs (horizontal or vertical).
@@ -106,6 +106,8 @@ public:
     static int GetCommandButtons(UINT uiCmd, CObList& listButtons);
 
     virtual void AdjustLayout();
+    // Tooltips follow CBRS_TOOLTIPS.
+    void SetBarStyle(DWORD dwStyle) override;
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     CSize GetButtonSize() const { return m_sizeButton; }

@@ -31,14 +31,6 @@ ImageCollection& Collection()
     return c;
 }
 
-// Toolbar resource: version 1, image width and height, count, then the commands.
-struct ToolBarData {
-    WORD wVersion;
-    WORD wWidth;
-    WORD wHeight;
-    WORD wItemCount;
-};
-
 }  // namespace
 
 // ---- control bar -------------------------------------------------------------------------------
@@ -190,17 +182,39 @@ BOOL CBCGToolBar::ReadToolBarResource(UINT uiResID, CSize& sizeImage, std::vecto
         return FALSE;
     HGLOBAL hGlobal = ::LoadResource(hInst, hRes);
     DWORD size = ::SizeofResource(hInst, hRes);
-    auto* data = hGlobal ? static_cast<const ToolBarData*>(::LockResource(hGlobal)) : nullptr;
-    if (!data || size < sizeof(ToolBarData) || data->wVersion != 1)
+    auto* bytes = hGlobal ? static_cast<const BYTE*>(::LockResource(hGlobal)) : nullptr;
+    if (!bytes || size < 8)
         return FALSE;
-    // The item count must fit the resource.
-    if (sizeof(ToolBarData) + size_t(data->wItemCount) * sizeof(WORD) > size)
+    // Two layouts: words (version 1, width, height, count, commands) as the resource
+    // compilers of the platform write it, or double words (width, height, count, commands)
+    // as the GNU resource compiler writes it. Every count must fit the resource.
+    DWORD width, height, count;
+    commands.clear();
+    const WORD* w = reinterpret_cast<const WORD*>(bytes);
+    if (w[0] == 1 && w[1] != 0) {
+        width = w[1];
+        height = w[2];
+        count = w[3];
+        if (8 + size_t(count) * 2 > size)
+            return FALSE;
+        commands.assign(w + 4, w + 4 + count);
+    } else {
+        const DWORD* d = reinterpret_cast<const DWORD*>(bytes);
+        if (size < 12)
+            return FALSE;
+        width = d[0];
+        height = d[1];
+        count = d[2];
+        if (count > (size - 12) / 4)
+            return FALSE;
+        for (DWORD i = 0; i < count; i++)
+            commands.push_back(d[3 + i] & 0xFFFF);
+    }
+    if (width == 0 || height == 0 || width > 256 || height > 256) {
+        commands.clear();
         return FALSE;
-    if (data->wWidth == 0 || data->wHeight == 0 || data->wWidth > 256 || data->wHeight > 256)
-        return FALSE;
-    sizeImage = CSize(data->wWidth, data->wHeight);
-    const WORD* items = reinterpret_cast<const WORD*>(data + 1);
-    commands.assign(items, items + data->wItemCount);
+    }
+    sizeImage = CSize((int)width, (int)height);
     return TRUE;
 }
 
@@ -381,6 +395,12 @@ void CBCGToolBar::AdjustLayout()
     UpdateTooltips();
     if (m_hWnd)
         Invalidate();
+}
+
+void CBCGToolBar::SetBarStyle(DWORD dwStyle)
+{
+    CBCGControlBar::SetBarStyle(dwStyle);
+    UpdateTooltips();
 }
 
 void CBCGToolBar::UpdateTooltips()
