@@ -246,6 +246,7 @@ def kit_toolbar_strip(colours, w, h):
 
 KIT_TOOLBAR_COLOURS = [(220, 0, 0), (0, 160, 0), (0, 0, 220), (230, 130, 0)]
 KIT_COLLECTION_COLOURS = [(200, 0, 200), (0, 180, 180)]
+KIT_COLD_COLOURS = [(90, 90, 140)] * 4  # the same buttons while not under the mouse
 
 
 def pictures():
@@ -263,6 +264,7 @@ def pictures():
     out["test_icon16.png"] = (png_bytes(16, 16, test_icon16(), False), 16, 16)
     # kit bar tests
     out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
+    out["kit_test_cold.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_COLD_COLOURS, 16, 15)), 64, 15)
     out["kit_test_images.bmp"] = (bmp_bytes(32, 16, kit_toolbar_strip(KIT_COLLECTION_COLOURS, 16, 16)), 32, 16)
     return out
 

@@ -5,6 +5,8 @@
 #define ID_BAR_SAVE 602
 #define ID_BAR_DELETE 603
 #define ID_BAR_FAVOURITES 604
+// Bitmap of the same buttons while not under the mouse.
+#define IDB_BARS_COLD 605
 // Image collection 610 (bitmap 610): 611, 612.
 #define IDR_BARS_IMAGES 610
 // Popup menu 620.

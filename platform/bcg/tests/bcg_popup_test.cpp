@@ -135,6 +135,18 @@ TEST_F(PopupMenu, ShownWithShadowStatesFromTheOwnerAndImagesFromTheCollection)
     }
     // The corner beside the shadow keeps the screen's pixels.
     EXPECT_EQ(after.At(rw.right - 2, rw.top + 1), before.At(rw.right - 2, rw.top + 1));
+
+    // The kit's clean-up closes the menu and frees the image collection.
+    HWND h = p->m_hWnd;
+    CImageList* images = nullptr;
+    int image = -1;
+    EXPECT_TRUE(CBCGToolBar::GetCommandImage(ID_MENU_OPEN, images, image));
+    EXPECT_EQ(image, 0);
+    BCGCBCleanUp();
+    EXPECT_FALSE(::IsWindow(h));
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(CBCGToolBar::GetCommandImage(ID_MENU_OPEN, images, image));
+    EXPECT_TRUE(owner.commands.empty());
 }
 
 TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)

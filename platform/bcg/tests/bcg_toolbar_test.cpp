@@ -312,6 +312,30 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
     host.DestroyWindow();
 }
 
+TEST(ToolBar, ColdImagesUntilTheMouseIsOverAButton)
+{
+    bars::UseTestManager();
+    CFormHost host;
+    ASSERT_TRUE(host.Create());
+    ASSERT_TRUE(host.bar.Create(&host));
+    ASSERT_TRUE(host.bar.LoadToolBar(IDR_BARS_TOOLBAR, IDB_BARS_COLD));
+    CSize size = host.bar.CalcFixedLayout(FALSE, TRUE);
+    host.bar.MoveWindow(20, 20, size.cx, size.cy);
+    ASSERT_TRUE(uid::Activate(host.m_hWnd));
+    uid::MoveTo(POINT{5, 5});
+    const uid::Rgb cold = uid::MakeRgb(90, 90, 140);
+    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, cold) > 80; }, 5000)) << "cold image";
+    EXPECT_EQ(ImagePixels(host.bar, ID_BAR_OPEN, kRed), 0);
+    // Under the mouse the normal image; the neighbour stays cold.
+    uid::MoveTo(host.bar.m_hWnd, CentreOf(host.bar, ID_BAR_OPEN), 3);
+    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) > 80; }, 5000)) << "hot image";
+    EXPECT_EQ(ImagePixels(host.bar, ID_BAR_SAVE, kGreen), 0);
+    EXPECT_GT(ImagePixels(host.bar, ID_BAR_SAVE, cold), 80);
+    uid::MoveTo(POINT{5, 5}, 3);
+    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) == 0; }, 5000)) << "cold again";
+    host.DestroyWindow();
+}
+
 // ---- the kit's frame with a view holding a toolbar ----------------------------------------
 std::vector<std::string> g_route;
 
