@@ -73,6 +73,7 @@ protected:
     BOOL m_bShadow = FALSE;
     BOOL m_bClosing = FALSE;
     BOOL m_bNoRestore = FALSE;
+    BOOL m_bAutoDelete = FALSE;  // set once the window exists: it deletes the object when it goes
     UINT m_nChosen = 0;  // the command chosen; sent when the menu has closed
     CBitmap m_bmpShadow;  // what was under the window, the shadow strips darkened
     CSize m_sizeMenu;     // the menu without the shadow

@@ -298,6 +298,7 @@ BOOL CBCGPopupMenu::CreatePopup(CWnd* pOwnerTop, int x, int y, HMENU hMenu)
                         rectWnd.top, rectWnd.Width(), rectWnd.Height(), pOwnerTop ? pOwnerTop->m_hWnd : nullptr,
                         nullptr))
         return FALSE;
+    m_bAutoDelete = TRUE;
     if (m_bShadow) {
         // The window is the menu and the shadow strips; the corners beside them stay the screen's.
         HRGN rgn = ::CreateRectRgn(0, 0, m_sizeMenu.cx, m_sizeMenu.cy);
@@ -558,7 +559,11 @@ void CBCGPopupMenu::OnDestroy()
     CWnd::OnDestroy();
 }
 
-void CBCGPopupMenu::PostNcDestroy() { delete this; }
+void CBCGPopupMenu::PostNcDestroy()
+{
+    if (m_bAutoDelete)
+        delete this;
+}
 
 // ---- the context menu manager's popup --------------------------------------------------------
 CBCGPopupMenu* CBCGContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,

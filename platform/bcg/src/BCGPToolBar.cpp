@@ -610,7 +610,10 @@ BOOL CBCGToolBar::OnCommand(WPARAM wParam, LPARAM lParam)
         for (CBCGToolbarButton* p : m_buttons) {
             if (p->GetHwnd() != hCtl)
                 continue;
-            if (p->NotifyCommand(HIWORD(wParam)))
+            // The control's own class sees its notification first (reflection); when it
+            // handles it, the button only takes the new state and delivers nothing.
+            BOOL bHandledByControl = ReflectLastMsg(hCtl);
+            if (p->NotifyCommand(HIWORD(wParam)) && !bHandledByControl)
                 DeliverCommand(p->m_nID);
             return TRUE;
         }

@@ -6,6 +6,8 @@
 
 #include <afxframe.h>
 
+#include <algorithm>
+
 #include "afx_ui_helpers.h"
 #include "bcg_bars_res.h"
 
@@ -41,6 +43,35 @@ public:
     }
 };
 IMPLEMENT_SERIAL(CTestComboButton, CBCGToolbarComboBoxButton, 1)
+
+// A combo box that answers its own choices (as a program's combo may): it posts "Löschen" to
+// its top-level window instead.
+class CSelfPostingCombo : public CComboBox {
+public:
+    void OnSelChange() { GetTopLevelParent()->PostMessage(WM_COMMAND, ID_BAR_DELETE); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfPostingCombo, CComboBox)
+    ON_CONTROL_REFLECT(CBN_SELCHANGE, OnSelChange)
+    ON_CONTROL_REFLECT(CBN_SELENDOK, OnSelChange)
+END_MESSAGE_MAP()
+
+class CSelfPostingButton : public CBCGToolbarComboBoxButton {
+    DECLARE_SERIAL(CSelfPostingButton)
+public:
+    CSelfPostingButton() = default;
+    CSelfPostingButton(UINT id, int image) : CBCGToolbarComboBoxButton(id, image, CBS_DROPDOWNLIST, 120) {}
+    CComboBox* CreateCombo(CWnd* pParent, const CRect& rect) override
+    {
+        auto* p = new CSelfPostingCombo;
+        if (!p->Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE | WS_VSCROLL, rect, pParent, m_nID)) {
+            delete p;
+            return nullptr;
+        }
+        return p;
+    }
+};
+IMPLEMENT_SERIAL(CSelfPostingButton, CBCGToolbarComboBoxButton, 1)
 
 namespace {
 
@@ -309,6 +340,29 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
     ASSERT_TRUE(afxui::WaitFor([&] { return host.commands.size() >= 3; }, 5000)) << "command of Enter";
     uid::PumpFor(200);
     EXPECT_EQ(host.commands.size(), 3u);
+    host.DestroyWindow();
+}
+
+TEST(ToolBar, AComboThatAnswersItsOwnChangeGetsNoSecondCommand)
+{
+    bars::UseTestManager();
+    CFormHost host;
+    ASSERT_TRUE(host.Create());
+    ASSERT_TRUE(host.PlaceToolbar());
+    ASSERT_EQ(host.bar.ReplaceButton(ID_BAR_FAVOURITES, CSelfPostingButton(ID_BAR_FAVOURITES, 3)), 1);
+    auto* button = dynamic_cast<CSelfPostingButton*>(host.bar.GetButton(host.bar.CommandToIndex(ID_BAR_FAVOURITES)));
+    ASSERT_NE(button, nullptr);
+    button->AddItem("Alles anzeigen", 0);
+    button->AddItem("Rock", 1);
+    button->SelectItem(0);
+    ASSERT_TRUE(uid::Activate(host.m_hWnd));
+    button->GetComboBox()->SetFocus();
+    ASSERT_TRUE(uid::Key(VK_DOWN));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, 5000)) << "the combo's own command";
+    uid::PumpFor(200);
+    EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), ID_BAR_FAVOURITES), 0)
+        << "the kit delivers nothing the control handled";
+    EXPECT_EQ(button->GetItemData(), 1u) << "the button follows the choice";
     host.DestroyWindow();
 }
 
