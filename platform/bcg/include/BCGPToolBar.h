@@ -106,6 +106,8 @@ public:
     static int GetCommandButtons(UINT uiCmd, CObList& listButtons);
 
     virtual void AdjustLayout();
+    // Docked at the left or right (by the bar style, whatever its shape).
+    BOOL IsVertical() const override { return (m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) != 0; }
     // Tooltips follow CBRS_TOOLTIPS.
     void SetBarStyle(DWORD dwStyle) override;
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;

@@ -376,7 +376,7 @@ CSize CBCGToolBar::CalcFixedLayout(BOOL, BOOL bHorz)
 
 void CBCGToolBar::AdjustLayout()
 {
-    BOOL bHorz = !(m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT));
+    BOOL bHorz = !IsVertical();
     int x = m_rectBorders.left, y = m_rectBorders.top;
     for (CBCGToolbarButton* p : m_buttons) {
         if (p->m_nStyle & TBBS_HIDDEN) {
@@ -462,7 +462,7 @@ CImageList* CBCGToolBar::ImagesFor(const CBCGToolbarButton*, BOOL bHighlight)
 void CBCGToolBar::DrawBar(CDC* pDC, const CRect& rectClient)
 {
     CBCGVisualManager::GetInstance()->OnFillBarBackground(pDC, this, rectClient, rectClient);
-    BOOL bHorz = !(m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT));
+    BOOL bHorz = !IsVertical();
     for (size_t i = 0; i < m_buttons.size(); i++) {
         CBCGToolbarButton* p = m_buttons[i];
         if (p->Rect().IsRectEmpty())

@@ -7,6 +7,8 @@
 #define ID_BAR_FAVOURITES 604
 // Bitmap of the same buttons while not under the mouse.
 #define IDB_BARS_COLD 605
+// Toolbar 606 (bitmap 606): the one button 601.
+#define IDR_BARS_ONE 606
 // Image collection 610 (bitmap 610): 611, 612.
 #define IDR_BARS_IMAGES 610
 // Popup menu 620.

@@ -155,7 +155,7 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     CBCGPopupMenu* p = Show();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 0; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 0; }, 5000)) << "first item";
     ASSERT_TRUE(uid::Key(VK_DOWN));
     ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 3; }, 5000))
         << "the disabled item and the separator are skipped";
@@ -170,7 +170,7 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 3; i++)
         ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 4; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 4; }, 5000)) << "sub-menu item";
     EXPECT_EQ(p->GetOpenSubMenu(), nullptr) << "keys do not open sub-menus by moving";
     ASSERT_TRUE(uid::Key(VK_RIGHT));
     ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() && ::IsWindowVisible(p->GetOpenSubMenu()->m_hWnd); },
@@ -188,7 +188,7 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     bars::Save(uid::CaptureScreen(), "bcg_popup_sub.png");
     // Left closes it again, Right reopens it, Down moves in it.
     ASSERT_TRUE(uid::Key(VK_LEFT));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() == nullptr; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() == nullptr; }, 5000)) << "sub-menu closed by Left";
     ASSERT_TRUE(uid::Key(VK_RIGHT));
     ASSERT_TRUE(uid::Key(VK_DOWN));
     ASSERT_TRUE(uid::Key(VK_RETURN));

@@ -248,7 +248,8 @@ TEST(ToolBar, PlacedAtThePlaceholderItsButtonsFollowTheOwnersCommandUi)
     // The owner enables the command: the next idle pass draws the image in colour.
     host.saveEnabled = TRUE;
     host.bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
-    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_SAVE, kGreen) > 80; }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_SAVE, kGreen) > 80; }, 5000))
+        << "enabled image";
     host.DestroyWindow();
 }
 
@@ -340,6 +341,14 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
     ASSERT_TRUE(afxui::WaitFor([&] { return host.commands.size() >= 3; }, 5000)) << "command of Enter";
     uid::PumpFor(200);
     EXPECT_EQ(host.commands.size(), 3u);
+
+    // Emptied from code: the button and its box.
+    button->RemoveAllItems();
+    EXPECT_EQ(button->GetCount(), 0);
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_EQ(button->GetCurSel(), -1);
+    EXPECT_EQ(button->GetItemData(), 0u);
+    EXPECT_EQ(button->GetItem(), nullptr);
     host.DestroyWindow();
 }
 
@@ -363,6 +372,31 @@ TEST(ToolBar, AComboThatAnswersItsOwnChangeGetsNoSecondCommand)
     EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), ID_BAR_FAVOURITES), 0)
         << "the kit delivers nothing the control handled";
     EXPECT_EQ(button->GetItemData(), 1u) << "the button follows the choice";
+    host.DestroyWindow();
+}
+
+TEST(ToolBar, ABarOfOneButtonIsStillHorizontal)
+{
+    // Placed taller than wide, but docked at the top: filled top to bottom.
+    bars::UseTestManager();
+    CFormHost host;
+    ASSERT_TRUE(host.Create());
+    ASSERT_TRUE(host.bar.Create(&host));
+    ASSERT_TRUE(host.bar.LoadToolBar(IDR_BARS_ONE));
+    CSize size = host.bar.CalcFixedLayout(FALSE, TRUE);
+    size.cy = 2 * size.cx;
+    host.bar.MoveWindow(20, 20, size.cx, size.cy);
+    host.bar.UpdateWindow();
+    const CRect onScreen = ClientToScreenRect(host.bar.m_hWnd, CRect(CPoint(0, 0), size));
+    uid::Image shot;
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            shot = CaptureScreenRect(onScreen);
+            return !shot.Empty() && shot.At(size.cx - 1, 0) == uid::MakeRgb(0xB9, 0xB9, 0xB9) &&
+                   shot.At(size.cx - 1, size.cy - 1) == uid::MakeRgb(0xFF, 0xFF, 0xFF);
+        },
+        5000))
+        << "top row 0xB9B9B9, bottom row 0xFFFFFF";
     host.DestroyWindow();
 }
 
