@@ -358,12 +358,11 @@ int CBCGToolBar::GetCommandButtons(UINT uiCmd, CObList& listButtons)
 
 CSize CBCGToolBar::CalcFixedLayout(BOOL, BOOL bHorz)
 {
-    CClientDC* pdc = nullptr;
     int along = 0, across = 0;
     for (CBCGToolbarButton* p : m_buttons) {
         if (p->m_nStyle & TBBS_HIDDEN)
             continue;
-        CSize s = p->OnCalculateSize(pdc, m_sizeButton, bHorz);
+        CSize s = p->OnCalculateSize(nullptr, m_sizeButton, bHorz);
         along += bHorz ? s.cx : s.cy;
         across = std::max<int>(across, bHorz ? s.cy : s.cx);
     }
@@ -619,11 +618,6 @@ BOOL CBCGToolBar::OnCommand(WPARAM wParam, LPARAM lParam)
         }
     }
     return CWnd::OnCommand(wParam, lParam);
-}
-
-BOOL CBCGToolBar::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    return CWnd::OnNotify(wParam, lParam, pResult);
 }
 
 BOOL CBCGToolBar::PreTranslateMessage(MSG* pMsg)
