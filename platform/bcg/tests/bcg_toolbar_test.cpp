@@ -500,6 +500,21 @@ TEST(FrameWnd, CaptionlessFrameRoutesViewFrameApplicationAndItsViewsBarFollowsId
     auto* view = dynamic_cast<CBarsView*>(frame.GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE));
     ASSERT_NE(view, nullptr) << "view made in OnCreateClient";
     frame.SetActiveView(view);
+    // A bar of the frame docked at the top takes its room in the frame's layout; the view gets
+    // the rest.
+    CBCGToolBar frameBar;
+    ASSERT_TRUE(frameBar.Create(&frame));
+    ASSERT_TRUE(frameBar.LoadToolBar(IDR_BARS_TOOLBAR));
+    frame.RecalcLayout();
+    CRect rcClient, rcBar, rcView;
+    frame.GetClientRect(&rcClient);
+    frameBar.GetWindowRect(&rcBar);
+    frame.ScreenToClient(&rcBar);
+    view->GetWindowRect(&rcView);
+    frame.ScreenToClient(&rcView);
+    EXPECT_EQ(rcBar, CRect(0, 0, rcClient.Width(), frameBar.CalcFixedLayout(FALSE, TRUE).cy));
+    EXPECT_EQ(rcView.top, rcBar.bottom);
+    EXPECT_EQ(rcView.bottom, rcClient.bottom);
     theApp.m_pMainWnd = &frame;
     frame.ShowWindow(SW_SHOW);
     ASSERT_TRUE(uid::Activate(frame.m_hWnd));
