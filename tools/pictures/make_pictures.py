@@ -250,6 +250,21 @@ def about_logo(body, ring):
     return render(120, 44, shade, badge)
 
 
+# ---- kit bar tests: toolbar strip and image collection ------------------------------------
+KIT_BAR_GREY = (192, 192, 192)  # the transparent colour of toolbar bitmaps
+
+
+def kit_toolbar_strip(colours, w, h):
+    """Images of w x h side by side: a square of each colour with a transparent margin of 2."""
+    return [[colours[x // w] if 2 <= x % w < w - 2 and 2 <= y < h - 2 else KIT_BAR_GREY
+             for x in range(w * len(colours))] for y in range(h)]
+
+
+KIT_TOOLBAR_COLOURS = [(220, 0, 0), (0, 160, 0), (0, 0, 220), (230, 130, 0)]
+KIT_COLLECTION_COLOURS = [(200, 0, 200), (0, 180, 180)]
+KIT_COLD_COLOURS = [(90, 90, 140)] * 4  # the same buttons while not under the mouse
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -268,6 +283,10 @@ def pictures():
     # Timeline control: tool buttons, texture rows, cursors.
     import timeline_pictures
     out.update(timeline_pictures.pictures(render, png_bytes, cursor_bytes))
+    # kit bar tests
+    out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
+    out["kit_test_cold.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_COLD_COLOURS, 16, 15)), 64, 15)
+    out["kit_test_images.bmp"] = (bmp_bytes(32, 16, kit_toolbar_strip(KIT_COLLECTION_COLOURS, 16, 16)), 32, 16)
     return out
 
 

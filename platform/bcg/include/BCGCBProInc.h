@@ -12,3 +12,8 @@
 
 // Splitter and tasks pane
 #include "BCGPSplitterWnd.h"
+
+// Frame, popup menu and toolbar buttons
+#include "BCGPFrameWnd.h"
+#include "BCGPPopupMenu.h"
+#include "BCGPToolbarButton.h"

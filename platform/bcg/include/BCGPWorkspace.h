@@ -7,6 +7,8 @@
 
 #include <map>
 
+class CBCGPopupMenu;
+
 // Popup menus registered by name; the loaded menus belong to the manager.
 class CBCGContextMenuManager : public CObject {
 public:
@@ -20,6 +22,15 @@ public:
     BOOL AddMenu(LPCSTR lpszName, UINT uiMenuResId);
     // The menu added with that id (the loaded menu; its first sub-menu is the popup), or null.
     HMENU GetMenuById(UINT nMenuResId) const;
+
+    // Shows hmenuPopup's items as the kit's popup menu at the screen point (x is the right
+    // edge when right-aligned) with pWndOwner receiving the commands; the shown popup (it
+    // deletes itself when it closes), or null. The menu is copied: the handle stays the
+    // caller's.
+    CBCGPopupMenu* ShowPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage = FALSE,
+                                 BOOL bAutoDestroy = TRUE, BOOL bRightAlign = FALSE);
+    // The first popup of the menu added with that id, at the point.
+    BOOL ShowPopupMenu(UINT uiMenuResId, const CPoint& point, CWnd* pWndOwner);
 
 private:
     struct Entry {
@@ -85,7 +96,8 @@ protected:
 void BCGCBSetResourceHandle(HINSTANCE hinstResDLL);
 HINSTANCE BCGCBGetResourceHandle();
 
-// Frees the managers, the current visual manager and the kit's cached drawing objects.
+// Frees the managers, the current visual manager, the toolbar image collection and closes a
+// shown popup menu.
 // The kit can be initialised again afterwards.
 void BCGCBCleanUp();
 

@@ -1,5 +1,7 @@
 #include "BCGPWorkspace.h"
 
+#include "BCGPPopupMenu.h"
+#include "BCGPToolBar.h"
 #include "BCGPVisualManager.h"
 
 CBCGContextMenuManager* g_pContextMenuManager = nullptr;
@@ -93,6 +95,9 @@ HINSTANCE BCGCBGetResourceHandle()
 
 void BCGCBCleanUp()
 {
+    if (CBCGPopupMenu* pMenu = CBCGPopupMenu::GetActiveMenu())
+        pMenu->DestroyWindow();
+    CBCGToolBar::CleanUpImages();
     delete g_pContextMenuManager;
     g_pContextMenuManager = nullptr;
     delete g_pKeyboardManager;
