@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "KWFDefaultGuiFont.h"
 #include "KWFUxTheme.h"
@@ -38,8 +39,17 @@ Region* BuildShownRegion(Bitmap* bmp, ARGB key)
     BitmapData data{};
     if (bmp->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data) != Ok)
         return region;
+    // Rows with the same runs as the row above extend its rectangles (the middle rows of a
+    // stretched picture are all alike): far fewer pieces for the region.
+    std::vector<std::pair<INT, INT>> runs, open;
+    INT openTop = 0;
+    auto flush = [&](INT bottom) {
+        for (const auto& r : open)
+            region->Union(Rect(r.first, openTop, r.second - r.first, bottom - openTop));
+    };
     for (INT y = 0; y < h; y++) {
         const auto* row = reinterpret_cast<const ARGB*>(static_cast<const BYTE*>(data.Scan0) + (INT_PTR)y * data.Stride);
+        runs.clear();
         INT x = 0;
         while (x < w) {
             while (x < w && (row[x] == key || (row[x] >> 24) == 0))
@@ -48,9 +58,15 @@ Region* BuildShownRegion(Bitmap* bmp, ARGB key)
             while (x < w && !(row[x] == key || (row[x] >> 24) == 0))
                 x++;
             if (x > start)
-                region->Union(Rect(start, y, x - start, 1));
+                runs.emplace_back(start, x);
+        }
+        if (runs != open) {
+            flush(y);
+            open = runs;
+            openTop = y;
         }
     }
+    flush(h);
     bmp->UnlockBits(&data);
     return region;
 }
