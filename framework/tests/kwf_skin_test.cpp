@@ -230,3 +230,25 @@ TEST_F(SkinButton, BlinkingAlternatesAndEndsOnTheButtonsOwnPictures)
     uid::Image shot = Shot("skin_after_blink.png");
     EXPECT_LE(Mismatches(shot, 0, 8), 4);
 }
+
+TEST_F(SkinButton, ALinkShowsItsHotColourUnderTheMouseAndOpensItsAddressOnClick)
+{
+    uid::UrlStub stub;
+    ASSERT_TRUE(stub.RegisterScheme("svtest"));
+    dlg.button.SetWindowText("Verweis");
+    dlg.button.SetTextColors(nullptr, nullptr, nullptr);  // black, medium blue when hot
+    dlg.button.SetUrl(true, "svtest:seite?x=1");
+    uid::PumpFor(100);
+    CRect rc = ButtonRect();
+    const uid::Rgb hot = uid::MakeRgb(0, 0, 0xCD);
+    uid::Image shot = Shot("skin_link.png");
+    EXPECT_EQ(shot.Count(hot, 30, &rc), 0) << "not hot yet";
+    EXPECT_GT(shot.Count(uid::MakeRgb(0, 0, 0), 60, &rc), 5) << "the text is drawn";
+    ASSERT_TRUE(uid::MoveTo(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}, 4));
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.button.IsHover(); }, 3000)) << "hover reached the link";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Shot("skin_link_hot.png").Count(hot, 30, &rc) > 5; }, 3000))
+        << "the hot colour is shown";
+    ASSERT_TRUE(uid::Click(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}));
+    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the click opened nothing";
+    EXPECT_NE(stub.Entries()[0].commandLine.find("svtest:seite?x=1"), std::string::npos) << stub.Entries()[0].commandLine;
+}
