@@ -31,6 +31,7 @@ public:
     int folderFlags = 0x240;  // bit 0 (folder must exist) only where a case asks for it
     int fileFlags = 0;
     bool validate = false;
+    BOOL enablePlain = TRUE;
     std::vector<std::pair<UINT, WPARAM>> notes;  // registered messages received
 
     void DoDataExchange(CDataExchange* pDX) override {
@@ -40,6 +41,7 @@ public:
         DDX_FileOrFolder(pDX, IDC_FILE, filePath, fileFlags, file);
         if (validate)
             DDV_FileOrFolder(pDX, file);
+        DDX_EnableItem(pDX, IDC_PLAIN, enablePlain);
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == CKWFEditFileOrFolder::s_uiRegMsgId_OnClick || message == CKWFEditFileOrFolder::s_uiRegMsgId_Clicked)
@@ -167,6 +169,15 @@ TEST_F(PathEdit, ExchangeDropsOneTrailingBackslashInFolderModeOnly)
         EXPECT_EQ(std::string((LPCSTR)value), c.saved) << c.load;
     }
     EXPECT_TRUE(dlg.folder.GetExStyle() & WS_EX_TRANSPARENT);
+    // The enabling exchange works in both directions.
+    for (BOOL save : {FALSE, TRUE}) {
+        dlg.enablePlain = FALSE;
+        ASSERT_TRUE(dlg.UpdateData(save));
+        EXPECT_FALSE(dlg.GetDlgItem(IDC_PLAIN)->IsWindowEnabled());
+        dlg.enablePlain = TRUE;
+        ASSERT_TRUE(dlg.UpdateData(save));
+        EXPECT_TRUE(dlg.GetDlgItem(IDC_PLAIN)->IsWindowEnabled());
+    }
 }
 
 TEST_F(PathEdit, TheBrowseButtonSitsBesideTheEditAndFollowsMoveEnableAndShow)
