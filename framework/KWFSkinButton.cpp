@@ -456,6 +456,22 @@ void CKWFSkinButton::OnDrawItem(Graphics* g, const Rect& item, UINT, UINT, UINT 
     }
 }
 
+std::wstring CKWFSkinButton::FitWithEllipsis(Graphics* g, const std::wstring& text, const Font* font,
+                                             const StringFormat& format, REAL width)
+{
+    RectF box;
+    g->MeasureString(text.c_str(), (INT)text.size(), font, PointF(0, 0), &format, &box);
+    if (box.Width < width || text.size() < 2)
+        return text;
+    for (size_t n = text.size() - 1; n >= 1; n--) {
+        std::wstring cand = text.substr(0, n) + L"...";
+        g->MeasureString(cand.c_str(), (INT)cand.size(), font, PointF(0, 0), &format, &box);
+        if (box.Width < width)
+            return cand;
+    }
+    return text;
+}
+
 void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st, bool nine, const Matrix& place)
 {
     CString text;
@@ -519,21 +535,7 @@ void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st
     std::wstring wide(text.GetLength(), L'\0');
     if (!wide.empty())
         ::MultiByteToWideChar(1252, 0, text, text.GetLength(), &wide[0], (int)wide.size());
-    std::wstring shown = wide;
-    if (m_bEllipsis) {
-        RectF box;
-        g->MeasureString(wide.c_str(), (INT)wide.size(), m_pFont, PointF(0, 0), &format, &box);
-        if (!(box.Width < layout.Width)) {
-            for (size_t n = wide.size() - 1; n >= 1; n--) {
-                std::wstring cand = wide.substr(0, n) + L"...";
-                g->MeasureString(cand.c_str(), (INT)cand.size(), m_pFont, PointF(0, 0), &format, &box);
-                if (box.Width < layout.Width) {
-                    shown = cand;
-                    break;
-                }
-            }
-        }
-    }
+    const std::wstring shown = m_bEllipsis ? FitWithEllipsis(g, wide, m_pFont, format, layout.Width) : wide;
     if (m_bLinkMode) {
         g->DrawString(shown.c_str(), (INT)shown.size(), m_pFont, layout, &format, &brush);
     } else {

@@ -41,6 +41,32 @@ TEST(SkinText, KeysTable)
     }
 }
 
+TEST(SkinText, EllipsisKeepsTheLongestPrefixThatFits)
+{
+    Gdiplus::Bitmap canvas(10, 10, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&canvas);
+    Gdiplus::Font font(Gdiplus::FontFamily::GenericSansSerif(), 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericDefault());
+    const std::wstring text = L"Verweis auf eine lange Seite";
+    auto width = [&](const std::wstring& t) {
+        Gdiplus::RectF box;
+        g.MeasureString(t.c_str(), (INT)t.size(), &font, Gdiplus::PointF(0, 0), &format, &box);
+        return box.Width;
+    };
+    const Gdiplus::REAL whole = width(text);
+    EXPECT_EQ(CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, whole + 1), text);
+    EXPECT_EQ(CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, 2), text) << "nothing fits: unchanged";
+    for (Gdiplus::REAL w : {whole, whole * 0.75f, whole / 2, whole / 4}) {
+        const std::wstring shown = CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, w);
+        ASSERT_GE(shown.size(), 4u);
+        const size_t n = shown.size() - 3;
+        EXPECT_EQ(shown.substr(n), L"...") << w;
+        EXPECT_EQ(shown.substr(0, n), text.substr(0, n)) << w;
+        EXPECT_LT(width(shown), w);
+        EXPECT_GE(width(text.substr(0, n + 1) + L"..."), w) << "one more character would not fit";
+    }
+}
+
 class CSkinDlg : public CLookDlg {
 public:
     CSkinDlg() : CLookDlg(IDD_CONTROLS, FALSE) {}
