@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "KWFDefaultGuiFont.h"
 #include "KWFUxTheme.h"
@@ -38,8 +39,17 @@ Region* BuildShownRegion(Bitmap* bmp, ARGB key)
     BitmapData data{};
     if (bmp->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data) != Ok)
         return region;
+    // Rows with the same runs as the row above extend its rectangles (the middle rows of a
+    // stretched picture are all alike): far fewer pieces for the region.
+    std::vector<std::pair<INT, INT>> runs, open;
+    INT openTop = 0;
+    auto flush = [&](INT bottom) {
+        for (const auto& r : open)
+            region->Union(Rect(r.first, openTop, r.second - r.first, bottom - openTop));
+    };
     for (INT y = 0; y < h; y++) {
         const auto* row = reinterpret_cast<const ARGB*>(static_cast<const BYTE*>(data.Scan0) + (INT_PTR)y * data.Stride);
+        runs.clear();
         INT x = 0;
         while (x < w) {
             while (x < w && (row[x] == key || (row[x] >> 24) == 0))
@@ -48,9 +58,15 @@ Region* BuildShownRegion(Bitmap* bmp, ARGB key)
             while (x < w && !(row[x] == key || (row[x] >> 24) == 0))
                 x++;
             if (x > start)
-                region->Union(Rect(start, y, x - start, 1));
+                runs.emplace_back(start, x);
+        }
+        if (runs != open) {
+            flush(y);
+            open = runs;
+            openTop = y;
         }
     }
+    flush(h);
     bmp->UnlockBits(&data);
     return region;
 }
@@ -440,6 +456,22 @@ void CKWFSkinButton::OnDrawItem(Graphics* g, const Rect& item, UINT, UINT, UINT 
     }
 }
 
+std::wstring CKWFSkinButton::FitWithEllipsis(Graphics* g, const std::wstring& text, const Font* font,
+                                             const StringFormat& format, REAL width)
+{
+    RectF box;
+    g->MeasureString(text.c_str(), (INT)text.size(), font, PointF(0, 0), &format, &box);
+    if (box.Width < width || text.size() < 2)
+        return text;
+    for (size_t n = text.size() - 1; n >= 1; n--) {
+        std::wstring cand = text.substr(0, n) + L"...";
+        g->MeasureString(cand.c_str(), (INT)cand.size(), font, PointF(0, 0), &format, &box);
+        if (box.Width < width)
+            return cand;
+    }
+    return text;
+}
+
 void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st, bool nine, const Matrix& place)
 {
     CString text;
@@ -503,21 +535,7 @@ void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st
     std::wstring wide(text.GetLength(), L'\0');
     if (!wide.empty())
         ::MultiByteToWideChar(1252, 0, text, text.GetLength(), &wide[0], (int)wide.size());
-    std::wstring shown = wide;
-    if (m_bEllipsis) {
-        RectF box;
-        g->MeasureString(wide.c_str(), (INT)wide.size(), m_pFont, PointF(0, 0), &format, &box);
-        if (!(box.Width < layout.Width)) {
-            for (size_t n = wide.size() - 1; n >= 1; n--) {
-                std::wstring cand = wide.substr(0, n) + L"...";
-                g->MeasureString(cand.c_str(), (INT)cand.size(), m_pFont, PointF(0, 0), &format, &box);
-                if (box.Width < layout.Width) {
-                    shown = cand;
-                    break;
-                }
-            }
-        }
-    }
+    const std::wstring shown = m_bEllipsis ? FitWithEllipsis(g, wide, m_pFont, format, layout.Width) : wide;
     if (m_bLinkMode) {
         g->DrawString(shown.c_str(), (INT)shown.size(), m_pFont, layout, &format, &brush);
     } else {

@@ -7,6 +7,8 @@
 
 #include <afxwin.h>
 
+#include <string>
+
 #include "KWFGdiPlus.h"
 
 struct SkinStateImages {
@@ -57,6 +59,10 @@ public:
     // Reads "KEY<sep>n,n[,n,n]" from a skin text: the first occurrence of the key counts; a
     // key whose `count` numbers cannot all be read is missing (false).
     static bool ReadSkinKey(LPCSTR text, LPCSTR key, int count, int* values);
+    // The text when it fits the width, else its longest prefix that fits with "..." after it
+    // (the whole text when not even one character does).
+    static std::wstring FitWithEllipsis(Gdiplus::Graphics* g, const std::wstring& text, const Gdiplus::Font* font,
+                                        const Gdiplus::StringFormat& format, Gdiplus::REAL width);
     // The part 0..8 whose source rectangle holds the point, 9 when none.
     static int HitTestNineGrid(const SkinStateImages& state, const Gdiplus::Point& pt);
 

@@ -1,5 +1,5 @@
 // Resource ids of the framework's own resources (KWFResources.rc). Programs keep their
-// string ids out of the 16-id string blocks used here (28048-28063, 30016-30031,
+// string ids out of the 16-id string blocks used here (28048-28079, 30016-30031,
 // 30048-30063, 30112-30143, 30208-30239, 30240-30255, 30272-30287, 30304-30319).
 #pragma once
 

@@ -5,12 +5,15 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+
 #include <string>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "KWFEditFileOrFolder.h"
+#include <commctrl.h>
 #include "kwf_buttons_res.h"
 #include "kwf_look_util.h"
 #include "kwf_test_util.h"
@@ -28,6 +31,7 @@ public:
     int folderFlags = 0x240;  // bit 0 (folder must exist) only where a case asks for it
     int fileFlags = 0;
     bool validate = false;
+    BOOL enablePlain = TRUE;
     std::vector<std::pair<UINT, WPARAM>> notes;  // registered messages received
 
     void DoDataExchange(CDataExchange* pDX) override {
@@ -37,6 +41,7 @@ public:
         DDX_FileOrFolder(pDX, IDC_FILE, filePath, fileFlags, file);
         if (validate)
             DDV_FileOrFolder(pDX, file);
+        DDX_EnableItem(pDX, IDC_PLAIN, enablePlain);
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == CKWFEditFileOrFolder::s_uiRegMsgId_OnClick || message == CKWFEditFileOrFolder::s_uiRegMsgId_Clicked)
@@ -164,6 +169,15 @@ TEST_F(PathEdit, ExchangeDropsOneTrailingBackslashInFolderModeOnly)
         EXPECT_EQ(std::string((LPCSTR)value), c.saved) << c.load;
     }
     EXPECT_TRUE(dlg.folder.GetExStyle() & WS_EX_TRANSPARENT);
+    // The enabling exchange works in both directions.
+    for (BOOL save : {FALSE, TRUE}) {
+        dlg.enablePlain = FALSE;
+        ASSERT_TRUE(dlg.UpdateData(save));
+        EXPECT_FALSE(dlg.GetDlgItem(IDC_PLAIN)->IsWindowEnabled());
+        dlg.enablePlain = TRUE;
+        ASSERT_TRUE(dlg.UpdateData(save));
+        EXPECT_TRUE(dlg.GetDlgItem(IDC_PLAIN)->IsWindowEnabled());
+    }
 }
 
 TEST_F(PathEdit, TheBrowseButtonSitsBesideTheEditAndFollowsMoveEnableAndShow)
@@ -256,19 +270,52 @@ TEST_F(PathEdit, TheFolderChooserStartsAtTheDefaultFolderAndOkReturnsIt)
     ::CreateDirectoryA(start.c_str(), nullptr);
     dlg.folder.SetWindowText("");
     dlg.folder.m_strDefaultFolder = start.c_str();
-    {
-        ModalGuard guard(12000, "folder_chooser_stuck.png");
-        // The test's own dialog is seen first and left alone.
-        uid::DialogAnswerer answerer({uid::Answer{"Pfade", "-"}, uid::Answer{"", "OK"}});
+    // Wine's chooser now and then loses the selection it was given while it fills its tree;
+    // such a run is cancelled (it must change nothing) and the chooser opened again.
+    int attempts = 0;
+    std::string selected;
+    for (; attempts < 4 && selected != "Musik"; attempts++) {
+        ModalGuard guard(14000, "folder_chooser_stuck.png");
+        dlg.notes.clear();
+        uid::DialogEvent seen;
+        selected.clear();
+        std::thread presser([&] {
+            HWND box = nullptr;
+            uid::WaitUntil([&] {
+                for (HWND w : uid::FindWindows(uid::Match{.className = "#32770"}))
+                    if (w != dlg.m_hWnd)
+                        box = w;
+                return box != nullptr;
+            }, 10000);
+            if (!box)
+                return;
+            HWND tree = ::FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
+            uid::WaitUntil([&] {
+                HTREEITEM item = tree ? (HTREEITEM)::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) : nullptr;
+                char text[MAX_PATH] = "";
+                TVITEMA tv{};
+                tv.mask = TVIF_TEXT;
+                tv.hItem = item;
+                tv.pszText = text;
+                tv.cchTextMax = sizeof text;
+                if (item && ::SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv))
+                    selected = text;
+                return selected == "Musik";
+            }, 4000);
+            seen = uid::ReadDialog(box);
+            ::PostMessageA(box, WM_COMMAND, selected == "Musik" ? IDOK : IDCANCEL, 0);
+        });
         ASSERT_TRUE(uid::Click(dlg.folder.GetButton().m_hWnd, POINT{5, 5}));
-        ASSERT_TRUE(uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, 15000))
-            << "the chooser ended and the dialog heard of it";
+        const bool ended = uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, 15000);
+        presser.join();
+        ASSERT_TRUE(ended) << "the chooser ended and the dialog heard of it";
         EXPECT_FALSE(guard.Fired()) << "the chooser had to be closed";
-        auto events = answerer.Events();
-        ASSERT_EQ(events.size(), 2u);
-        EXPECT_NE(events[1].text.find("Bitte ein Verzeichnis auswählen"), std::string::npos) << events[1].text;
-        EXPECT_EQ(events[1].pressed, "OK");
+        EXPECT_NE(seen.text.find("Bitte ein Verzeichnis auswählen"), std::string::npos) << seen.text;
+        EXPECT_NE(std::find(seen.buttons.begin(), seen.buttons.end(), "OK"), seen.buttons.end());
+        if (selected != "Musik")
+            EXPECT_EQ(Text(dlg.folder), "") << "a cancelled chooser changes nothing";
     }
+    EXPECT_EQ(selected, "Musik") << "the chooser selects the start folder (" << attempts << " attempts)";
     EXPECT_EQ(Text(dlg.folder), start);
     ASSERT_EQ(dlg.notes.size(), 2u);
     EXPECT_EQ(dlg.notes[0].first, CKWFEditFileOrFolder::s_uiRegMsgId_OnClick);

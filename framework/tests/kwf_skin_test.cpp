@@ -41,6 +41,32 @@ TEST(SkinText, KeysTable)
     }
 }
 
+TEST(SkinText, EllipsisKeepsTheLongestPrefixThatFits)
+{
+    Gdiplus::Bitmap canvas(10, 10, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&canvas);
+    Gdiplus::Font font(Gdiplus::FontFamily::GenericSansSerif(), 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericDefault());
+    const std::wstring text = L"Verweis auf eine lange Seite";
+    auto width = [&](const std::wstring& t) {
+        Gdiplus::RectF box;
+        g.MeasureString(t.c_str(), (INT)t.size(), &font, Gdiplus::PointF(0, 0), &format, &box);
+        return box.Width;
+    };
+    const Gdiplus::REAL whole = width(text);
+    EXPECT_EQ(CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, whole + 1), text);
+    EXPECT_EQ(CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, 2), text) << "nothing fits: unchanged";
+    for (Gdiplus::REAL w : {whole, whole * 0.75f, whole / 2, whole / 4}) {
+        const std::wstring shown = CKWFSkinButton::FitWithEllipsis(&g, text, &font, format, w);
+        ASSERT_GE(shown.size(), 4u);
+        const size_t n = shown.size() - 3;
+        EXPECT_EQ(shown.substr(n), L"...") << w;
+        EXPECT_EQ(shown.substr(0, n), text.substr(0, n)) << w;
+        EXPECT_LT(width(shown), w);
+        EXPECT_GE(width(text.substr(0, n + 1) + L"..."), w) << "one more character would not fit";
+    }
+}
+
 class CSkinDlg : public CLookDlg {
 public:
     CSkinDlg() : CLookDlg(IDD_CONTROLS, FALSE) {}
@@ -229,4 +255,26 @@ TEST_F(SkinButton, BlinkingAlternatesAndEndsOnTheButtonsOwnPictures)
     EXPECT_EQ(dlg.button.GetState(0).image->GetWidth(), 21u);
     uid::Image shot = Shot("skin_after_blink.png");
     EXPECT_LE(Mismatches(shot, 0, 8), 4);
+}
+
+TEST_F(SkinButton, ALinkShowsItsHotColourUnderTheMouseAndOpensItsAddressOnClick)
+{
+    uid::UrlStub stub;
+    ASSERT_TRUE(stub.RegisterScheme("svtest"));
+    dlg.button.SetWindowText("Verweis");
+    dlg.button.SetTextColors(nullptr, nullptr, nullptr);  // black, medium blue when hot
+    dlg.button.SetUrl(true, "svtest:seite?x=1");
+    uid::PumpFor(100);
+    CRect rc = ButtonRect();
+    const uid::Rgb hot = uid::MakeRgb(0, 0, 0xCD);
+    uid::Image shot = Shot("skin_link.png");
+    EXPECT_EQ(shot.Count(hot, 30, &rc), 0) << "not hot yet";
+    EXPECT_GT(shot.Count(uid::MakeRgb(0, 0, 0), 60, &rc), 5) << "the text is drawn";
+    ASSERT_TRUE(uid::MoveTo(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}, 4));
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.button.IsHover(); }, 3000)) << "hover reached the link";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Shot("skin_link_hot.png").Count(hot, 30, &rc) > 5; }, 3000))
+        << "the hot colour is shown";
+    ASSERT_TRUE(uid::Click(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}));
+    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the click opened nothing";
+    EXPECT_NE(stub.Entries()[0].commandLine.find("svtest:seite?x=1"), std::string::npos) << stub.Entries()[0].commandLine;
 }
