@@ -108,6 +108,9 @@ BOOL CKWFTimeline::PreTranslateMessage(MSG* pMsg)
         CancelDrag();
         return TRUE;
     }
+    // The control answers the mouse itself, so the tooltip sees it from here.
+    if (m_toolTip.m_hWnd && pMsg->hwnd == m_hWnd && pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST)
+        m_toolTip.RelayEvent(pMsg);
     return CStatic::PreTranslateMessage(pMsg);
 }
 

@@ -436,9 +436,53 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     EXPECT_TRUE(uid::Near(uid::MakeRgb(0, 0, 0x8B), shot.At(1, 1), 2));
 }
 
+TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
+{
+    Open(308, 140);
+    tl->AddRange(20 * S, 30 * S);
+    tl->Layout(true);
+    HMODULE module = GetModuleHandleA(nullptr);
+    auto tip = [&](UINT tool) {
+        CString text;
+        tl->GetToolTip().GetText(text, tl, tool);
+        return std::string((LPCSTR)text);
+    };
+    // Free space of the range band: where a click creates a range.
+    ASSERT_TRUE(MoveAndWait(X(5 * S), BandY()));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)); },
+                        2000))
+        << "waited for cursor 28028";
+    // (The tooltip control hands out at most 79 characters of a text.)
+    const std::string freeTip =
+        "Neuen Bereich einfügen an 00:00:05,000 (SHIFT-Taste um den Endpunkt zu definieren)";
+    const std::string got = tip(CKWFTimeline::TOOL_MAIN);
+    EXPECT_GE(got.size(), 79u);
+    EXPECT_EQ(freeTip.substr(0, got.size()), got);
+    // A range's body: its start, end and length.
+    ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
+                        2000))
+        << "waited for cursor 28025";
+    EXPECT_EQ("00:00:20,000 - 00:00:30,000 (00:00:10,000)", tip(CKWFTimeline::TOOL_MAIN));
+    // The view box's middle.
+    const TLRect box = tl->GetViewBox();
+    ASSERT_TRUE(MoveAndWait(box.x + box.width / 2, box.y + 3));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
+                        2000))
+        << "waited for cursor 28025 over the box";
+    EXPECT_EQ("Übersichtsbereich: Größenänderbar/Verschiebbar", tip(CKWFTimeline::TOOL_STRIP));
+    // Read-only: free space offers nothing.
+    tl->SetReadOnly(true);
+    ASSERT_TRUE(MoveAndWait(X(6 * S), BandY()));
+    EXPECT_EQ("", tip(CKWFTimeline::TOOL_MAIN));
+    EXPECT_NE(LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)), CurrentCursor());
+    ASSERT_TRUE(MoveAndWait(-30, -10));
+}
+
 TEST_F(Fixture, PixelsAndMenus)
 {
     Open(560, 150);
+    tl->GetSettings().text = "C:\\Videos\\Urlaub 2026\\Sommer am Meer\\Strand und Dünen\\Aufnahme 0001.mpg";
     tl->SetSnapStep(1 * S);
     int red = tl->AddRange(10 * S, 25 * S);     // id 0: the palette's red
     int blue = tl->AddRange(35 * S, 50 * S);    // id 1: black
