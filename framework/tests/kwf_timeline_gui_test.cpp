@@ -203,7 +203,7 @@ struct MenuReader {
 
 TEST_F(Fixture, LayoutOfA300By120Control)
 {
-    Open(300, 120);
+    ASSERT_NO_FATAL_FAILURE(Open(300, 120));
     const TLRect& strip = tl->GetStrip();
     EXPECT_EQ(4, strip.x);
     EXPECT_EQ(22, strip.y);
@@ -256,7 +256,7 @@ TEST_F(Fixture, LayoutOfA300By120Control)
 
 TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
 {
-    Open(308, 140);  // a main area 300 pixels wide: 10 s are 50 pixels
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));  // a main area 300 pixels wide: 10 s are 50 pixels
     ASSERT_EQ(300, tl->GetMainArea().width);
     ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{X(10 * S), BandY()}));
     ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SELECTED) == 1; }, 5000)) << "waited for code 2";
@@ -291,7 +291,7 @@ TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
 TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
 {
     for (bool freeMove : {false, true}) {
-        Open(308, 140);
+        ASSERT_NO_FATAL_FAILURE(Open(308, 140));
         tl->SetFreeMove(freeMove);
         tl->AddRange(0, 10 * S);
         int id = tl->AddRange(20 * S, 30 * S);
@@ -309,7 +309,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
         owner = Owner();
     }
 
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     int id = tl->AddRange(20 * S, 30 * S);
     tl->Layout(true);
     const TLRect main = tl->GetMainArea();
@@ -349,7 +349,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
 
 TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
 {
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     int id = tl->AddRange(10 * S, 20 * S);
     tl->Layout(true);
     const int grip = X(20 * S) - 1;
@@ -384,7 +384,7 @@ TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
 
 TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
 {
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     tl->SetVisibleWindow(10 * S, 20 * S);
     tl->Layout(true);
     TLRect box = tl->GetViewBox();
@@ -405,6 +405,29 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() == 50 * S; }, 2000)) << "waited for the cancel";
     uid::ButtonUp();
     PumpAppFor(60);
+
+    // The zoom button: in (nothing below 1 s), with Control out.
+    const auto& zoom = tl->GetButton(CKWFTimeline::BTN_ZOOM).rect;
+    const POINT zoomAt = {zoom.X + zoom.Width / 2, zoom.Y + zoom.Height / 2};
+    tl->SetVisibleWindow(10 * S, 10 * S + 15 * S / 10);
+    ASSERT_TRUE(uid::Click(tl->m_hWnd, zoomAt));
+    PumpAppFor(150);
+    EXPECT_EQ(10 * S, tl->GetWindowStart());
+    EXPECT_EQ(10 * S + 15 * S / 10, tl->GetWindowEnd());
+    tl->SetVisibleWindow(0, 30 * S);
+    const DWORD notDouble = GetDoubleClickTime() + 100;  // clicks on one spot, not double clicks
+    PumpAppFor(notDouble);
+    ASSERT_TRUE(uid::Click(tl->m_hWnd, zoomAt));
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 22 * S + 5 * S / 10; }, 2000)) << "waited for zoom in";
+    PumpAppFor(notDouble);
+    uid::KeyDown(VK_CONTROL);
+    uid::Click(tl->m_hWnd, zoomAt);
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 30 * S; }, 2000)) << "waited for zoom out";
+    PumpAppFor(notDouble);
+    uid::Click(tl->m_hWnd, zoomAt);
+    uid::KeyUp(VK_CONTROL);
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 60 * S; }, 2000)) << "waited for zoom out";
+    EXPECT_EQ(0, tl->GetWindowStart());
 
     // Arrow keys move the selected range (Shift: its end).
     tl->SetVisibleWindow(0, 60 * S);
@@ -438,7 +461,7 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
 
 TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
 {
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     tl->AddRange(20 * S, 30 * S);
     tl->Layout(true);
     HMODULE module = GetModuleHandleA(nullptr);
@@ -448,6 +471,9 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
         return std::string((LPCSTR)text);
     };
     // Free space of the range band: where a click creates a range.
+    ASSERT_TRUE(MoveAndWait(-10, -10));  // the host's arrow first
+    ASSERT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_ARROW); }, 2000))
+        << "waited for the host's arrow";
     ASSERT_TRUE(MoveAndWait(X(5 * S), BandY()));
     EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)); },
                         2000))
@@ -475,13 +501,13 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     tl->SetReadOnly(true);
     ASSERT_TRUE(MoveAndWait(X(6 * S), BandY()));
     EXPECT_EQ("", tip(CKWFTimeline::TOOL_MAIN));
-    EXPECT_NE(LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)), CurrentCursor());
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), CurrentCursor());  // the cursor from before the control's
     ASSERT_TRUE(MoveAndWait(-30, -10));
 }
 
 TEST_F(Fixture, PixelsAndMenus)
 {
-    Open(560, 150);
+    ASSERT_NO_FATAL_FAILURE(Open(560, 150));
     tl->GetSettings().text = "C:\\Videos\\Urlaub 2026\\Sommer am Meer\\Strand und Dünen\\Aufnahme 0001.mpg";
     tl->SetSnapStep(1 * S);
     int red = tl->AddRange(10 * S, 25 * S);     // id 0: the palette's red
@@ -568,6 +594,21 @@ TEST_F(Fixture, PixelsAndMenus)
         for (size_t i = 0; i < reader.items.size(); ++i)
             EXPECT_EQ(reader.items[i] == "x 1/4", (bool)reader.checked[i]) << reader.items[i];
     }
+    // The mode menu checks the current mode; choosing the other asks the owner (code 18).
+    {
+        MenuReader reader;
+        const auto& b = tl->GetButton(CKWFTimeline::BTN_MODE).rect;
+        ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{b.X + b.Width / 2, b.Y + b.Height / 2}));
+        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the mode menu";
+        PumpAppFor(200);
+        reader.thread.join();
+        ASSERT_EQ((std::vector<std::string>{"Kopiermodus", "Löschmodus"}), reader.items);
+        EXPECT_TRUE(reader.checked[0]);
+        EXPECT_FALSE(reader.checked[1]);
+    }
+    PostMessageA(tl->m_hWnd, WM_COMMAND, ID_KWF_TL_DELETE_MODE, 0);
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_MODE) == 1; }, 2000)) << "waited for code 18";
+    EXPECT_EQ(0, owner.log.back().flag);
     PumpAppFor(100);
     shot = Shot();
     shot.SavePng(uid::ArtifactPath("timeline_final.png"));
