@@ -484,6 +484,11 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     const std::string got = tip(CKWFTimeline::TOOL_MAIN);
     EXPECT_GE(got.size(), 79u);
     EXPECT_EQ(freeTip.substr(0, got.size()), got);
+    // The tooltip shows it when the mouse rests.
+    const HWND tipWnd = tl->GetToolTip().m_hWnd;
+    EXPECT_TRUE(WaitApp([&] { return IsWindowVisible(tipWnd) != FALSE; }, 5000)) << "waited for the tooltip";
+    PumpAppFor(200);
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("timeline_tooltip.png"));
     // A range's body: its start, end and length.
     ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
     EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
