@@ -510,6 +510,34 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     ASSERT_TRUE(MoveAndWait(-30, -10));
 }
 
+TEST_F(Fixture, HoldingTheKeyFrameButtonRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
+    int id = tl->AddRange(10 * S, 20 * S);
+    tl->SelectRange(id, true, false);  // the position: 10 s
+    tl->Layout(true);
+    owner.log.clear();
+    // The owner's key frames lie every 2 s.
+    tl->SetCallback(
+        [](void* user, TimelineNotification* rec) {
+            if (rec->code == TLN_ADJUST_TIME)
+                rec->start = (rec->start + 2 * S - 1) / (2 * S) * (2 * S);
+            return Owner::Callback(user, rec);
+        },
+        &owner);
+    const auto& b = tl->GetButton(CKWFTimeline::BTN_NEXT_KEY).rect;
+    ASSERT_TRUE(MoveAndWait(b.X + b.Width / 2, b.Y + b.Height / 2));
+    ASSERT_TRUE(uid::ButtonDown());
+    // One step at once, the next after 500 ms, then every 200 ms.
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SEEK) >= 4; }, 3000)) << "waited for four steps";
+    ASSERT_TRUE(uid::ButtonUp());
+    PumpAppFor(100);
+    const int steps = owner.Count(TLN_SEEK);
+    EXPECT_EQ(10 * S + steps * 2 * S, tl->GetPosition());
+    PumpAppFor(600);
+    EXPECT_EQ(steps, owner.Count(TLN_SEEK));  // released: no more
+}
+
 TEST_F(Fixture, PixelsAndMenus)
 {
     ASSERT_NO_FATAL_FAILURE(Open(560, 150));
