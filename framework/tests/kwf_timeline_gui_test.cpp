@@ -595,6 +595,14 @@ TEST_F(Fixture, PixelsAndMenus)
     EXPECT_NE(focusedRow, shot.At(main.x + 3, main.y + 1));
     SetFocus(tl->m_hWnd);
 
+    // A hatch brush from the owner's list fills a range with its pattern in both colours.
+    tl->SetRangeBrushes({CKWFTimeline::TLBrush(Gdiplus::HatchStyleCross, 0xFF0000FF, 0xFFFFFF00)});
+    ASSERT_TRUE(WaitApp([&] {
+        shot = Shot();
+        RECT area = {X(15 * S), rangeTop + 6, X(20 * S), rangeTop + 20};  // inside the range, off its frame
+        return shot.Count(uid::MakeRgb(0, 0, 255), 10, &area) > 10 && shot.Count(uid::MakeRgb(255, 255, 0), 10, &area) > 10;
+    }, 3000)) << "waited for the hatched range";
+
     // The range menu never holds "Benachbarte Bereiche verbinden"; read-only not the removal.
     for (bool readOnly : {false, true}) {
         tl->SetReadOnly(readOnly);
