@@ -333,6 +333,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
     EXPECT_EQ(TLN_CHANGED, owner.log.back().code);
 
     // Above the area the remove cursor, beside it the system's "no"; released above: removed.
+    PumpAppFor(GetDoubleClickTime() + 100);  // the next press on the same spot is not a double click
     ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
     ASSERT_TRUE(uid::ButtonDown());
     PumpAppFor(60);
@@ -510,6 +511,38 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     ASSERT_TRUE(MoveAndWait(-30, -10));
 }
 
+// The form that holds a timeline without a window: the rules and the buttons' availability.
+TEST(TimelineWithoutWindow, ButtonsFollowThePlaybackState)
+{
+    Owner owner;
+    CKWFTimeline tl;
+    tl.SetCallback(&Owner::Callback, &owner);
+    tl.SelectRange(tl.AddRange(0, 10 * S), false, true);
+    using T = CKWFTimeline;
+    auto disabled = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < T::BTN_COUNT; ++i)
+            if (tl.GetButton(i).state == T::STATE_DISABLED)
+                out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ((std::vector<int>{T::BTN_STOP, T::BTN_PAUSE}), disabled());
+    tl.Play();
+    EXPECT_EQ((std::vector<int>{T::BTN_PLAY, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}), disabled());
+    tl.PlayBackwards();
+    EXPECT_EQ((std::vector<int>{T::BTN_BACKWARDS, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}), disabled());
+    tl.Pause();
+    EXPECT_EQ((std::vector<int>{T::BTN_PAUSE, T::BTN_MODE}), disabled());
+    tl.SetDisabled(true);
+    EXPECT_EQ((std::vector<int>{T::BTN_SOUND_ON, T::BTN_SOUND_OFF, T::BTN_BACKWARDS, T::BTN_STOP, T::BTN_SPEED,
+                                T::BTN_PAUSE, T::BTN_PLAY, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}),
+              disabled());
+    tl.SetDisabled(false);
+    tl.Stop();
+    EXPECT_EQ((std::vector<int>{T::BTN_STOP, T::BTN_PAUSE}), disabled());
+    EXPECT_EQ(TLN_STOP, owner.log.back().code);
+}
+
 TEST_F(Fixture, HoldingTheKeyFrameButtonRepeats)
 {
     ASSERT_NO_FATAL_FAILURE(Open(308, 140));
@@ -604,23 +637,31 @@ TEST_F(Fixture, PixelsAndMenus)
     }, 3000)) << "waited for the hatched range";
 
     // The range menu never holds "Benachbarte Bereiche verbinden"; read-only not the removal.
-    for (bool readOnly : {false, true}) {
+    for (int mode : {0, 1, 2}) {  // normal, read-only, disabled
+        const bool readOnly = mode == 1;
         tl->SetReadOnly(readOnly);
+        tl->SetDisabled(mode == 2);
         MenuReader reader;
         ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{rx, BandY()}, uid::Button::Right));
         ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the range menu";
         PumpAppFor(200);
         reader.thread.join();
         ASSERT_FALSE(reader.items.empty());
-        EXPECT_EQ("Ausgewählten Bereich editieren...", reader.items[0]);
-        for (const std::string& item : reader.items)
-            EXPECT_NE("Benachbarte Bereiche verbinden", item);
-        bool hasRemove = false;
-        for (const std::string& item : reader.items)
-            hasRemove |= item == "Ausgewählten Bereich entfernen";
-        EXPECT_EQ(!readOnly, hasRemove);
+        auto has = [&](const char* text) {
+            for (const std::string& item : reader.items)
+                if (item == text)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(has("Benachbarte Bereiche verbinden")) << mode;
+        EXPECT_EQ(mode == 0, has("Ausgewählten Bereich entfernen")) << mode;
+        EXPECT_EQ(mode != 2, has("Ausgewählten Bereich editieren...")) << mode;
+        EXPECT_EQ(mode != 2, has("Vorschau abspielen")) << mode;
+        EXPECT_TRUE(has("Bereichsanfang auf aktuelle Abspielposition verschieben")) << mode;
+        PumpAppFor(GetDoubleClickTime() + 100);
     }
     tl->SetReadOnly(false);
+    tl->SetDisabled(false);
 
     // The speed menu checks the current speed.
     tl->SetSpeed(4, true);
