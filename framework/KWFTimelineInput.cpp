@@ -36,6 +36,12 @@ BOOL CKWFTimeline::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
     }
     const CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
     LRESULT result = 0;
+    // The control answers the mouse itself, so the tooltip is shown the mouse from here
+    // (whichever loop dispatched the message).
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && m_toolTip.m_hWnd) {
+        MSG msg = {m_hWnd, message, wParam, lParam, (DWORD)GetMessageTime(), {}};
+        m_toolTip.RelayEvent(&msg);
+    }
     switch (message) {
     case WM_LBUTTONDOWN:
         OnLeftDown(pt);

@@ -203,7 +203,7 @@ struct MenuReader {
 
 TEST_F(Fixture, LayoutOfA300By120Control)
 {
-    Open(300, 120);
+    ASSERT_NO_FATAL_FAILURE(Open(300, 120));
     const TLRect& strip = tl->GetStrip();
     EXPECT_EQ(4, strip.x);
     EXPECT_EQ(22, strip.y);
@@ -256,7 +256,7 @@ TEST_F(Fixture, LayoutOfA300By120Control)
 
 TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
 {
-    Open(308, 140);  // a main area 300 pixels wide: 10 s are 50 pixels
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));  // a main area 300 pixels wide: 10 s are 50 pixels
     ASSERT_EQ(300, tl->GetMainArea().width);
     ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{X(10 * S), BandY()}));
     ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SELECTED) == 1; }, 5000)) << "waited for code 2";
@@ -291,7 +291,7 @@ TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
 TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
 {
     for (bool freeMove : {false, true}) {
-        Open(308, 140);
+        ASSERT_NO_FATAL_FAILURE(Open(308, 140));
         tl->SetFreeMove(freeMove);
         tl->AddRange(0, 10 * S);
         int id = tl->AddRange(20 * S, 30 * S);
@@ -309,7 +309,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
         owner = Owner();
     }
 
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     int id = tl->AddRange(20 * S, 30 * S);
     tl->Layout(true);
     const TLRect main = tl->GetMainArea();
@@ -333,6 +333,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
     EXPECT_EQ(TLN_CHANGED, owner.log.back().code);
 
     // Above the area the remove cursor, beside it the system's "no"; released above: removed.
+    PumpAppFor(GetDoubleClickTime() + 100);  // the next press on the same spot is not a double click
     ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
     ASSERT_TRUE(uid::ButtonDown());
     PumpAppFor(60);
@@ -349,7 +350,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
 
 TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
 {
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     int id = tl->AddRange(10 * S, 20 * S);
     tl->Layout(true);
     const int grip = X(20 * S) - 1;
@@ -384,7 +385,7 @@ TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
 
 TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
 {
-    Open(308, 140);
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
     tl->SetVisibleWindow(10 * S, 20 * S);
     tl->Layout(true);
     TLRect box = tl->GetViewBox();
@@ -405,6 +406,29 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() == 50 * S; }, 2000)) << "waited for the cancel";
     uid::ButtonUp();
     PumpAppFor(60);
+
+    // The zoom button: in (nothing below 1 s), with Control out.
+    const auto& zoom = tl->GetButton(CKWFTimeline::BTN_ZOOM).rect;
+    const POINT zoomAt = {zoom.X + zoom.Width / 2, zoom.Y + zoom.Height / 2};
+    tl->SetVisibleWindow(10 * S, 10 * S + 15 * S / 10);
+    ASSERT_TRUE(uid::Click(tl->m_hWnd, zoomAt));
+    PumpAppFor(150);
+    EXPECT_EQ(10 * S, tl->GetWindowStart());
+    EXPECT_EQ(10 * S + 15 * S / 10, tl->GetWindowEnd());
+    tl->SetVisibleWindow(0, 30 * S);
+    const DWORD notDouble = GetDoubleClickTime() + 100;  // clicks on one spot, not double clicks
+    PumpAppFor(notDouble);
+    ASSERT_TRUE(uid::Click(tl->m_hWnd, zoomAt));
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 22 * S + 5 * S / 10; }, 2000)) << "waited for zoom in";
+    PumpAppFor(notDouble);
+    uid::KeyDown(VK_CONTROL);
+    uid::Click(tl->m_hWnd, zoomAt);
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 30 * S; }, 2000)) << "waited for zoom out";
+    PumpAppFor(notDouble);
+    uid::Click(tl->m_hWnd, zoomAt);
+    uid::KeyUp(VK_CONTROL);
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 60 * S; }, 2000)) << "waited for zoom out";
+    EXPECT_EQ(0, tl->GetWindowStart());
 
     // Arrow keys move the selected range (Shift: its end).
     tl->SetVisibleWindow(0, 60 * S);
@@ -436,9 +460,121 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     EXPECT_TRUE(uid::Near(uid::MakeRgb(0, 0, 0x8B), shot.At(1, 1), 2));
 }
 
+TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
+    tl->AddRange(20 * S, 30 * S);
+    tl->Layout(true);
+    HMODULE module = GetModuleHandleA(nullptr);
+    auto tip = [&](UINT tool) {
+        CString text;
+        tl->GetToolTip().GetText(text, tl, tool);
+        return std::string((LPCSTR)text);
+    };
+    // Free space of the range band: where a click creates a range.
+    ASSERT_TRUE(MoveAndWait(-10, -10));  // the host's arrow first
+    ASSERT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_ARROW); }, 2000))
+        << "waited for the host's arrow";
+    ASSERT_TRUE(MoveAndWait(X(5 * S), BandY()));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)); },
+                        2000))
+        << "waited for cursor 28028";
+    // (The tooltip control hands out at most 79 characters of a text.)
+    const std::string freeTip =
+        "Neuen Bereich einfügen an 00:00:05,000 (SHIFT-Taste um den Endpunkt zu definieren)";
+    const std::string got = tip(CKWFTimeline::TOOL_MAIN);
+    EXPECT_GE(got.size(), 79u);
+    EXPECT_EQ(freeTip.substr(0, got.size()), got);
+    // The tooltip shows it when the mouse rests.
+    const HWND tipWnd = tl->GetToolTip().m_hWnd;
+    EXPECT_TRUE(WaitApp([&] { return IsWindowVisible(tipWnd) != FALSE; }, 5000)) << "waited for the tooltip";
+    PumpAppFor(200);
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("timeline_tooltip.png"));
+    // A range's body: its start, end and length.
+    ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
+                        2000))
+        << "waited for cursor 28025";
+    EXPECT_EQ("00:00:20,000 - 00:00:30,000 (00:00:10,000)", tip(CKWFTimeline::TOOL_MAIN));
+    // The view box's middle.
+    const TLRect box = tl->GetViewBox();
+    ASSERT_TRUE(MoveAndWait(box.x + box.width / 2, box.y + 3));
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
+                        2000))
+        << "waited for cursor 28025 over the box";
+    EXPECT_EQ("Übersichtsbereich: Größenänderbar/Verschiebbar", tip(CKWFTimeline::TOOL_STRIP));
+    // Read-only: free space offers nothing.
+    tl->SetReadOnly(true);
+    ASSERT_TRUE(MoveAndWait(X(6 * S), BandY()));
+    EXPECT_EQ("", tip(CKWFTimeline::TOOL_MAIN));
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), CurrentCursor());  // the cursor from before the control's
+    ASSERT_TRUE(MoveAndWait(-30, -10));
+}
+
+// The form that holds a timeline without a window: the rules and the buttons' availability.
+TEST(TimelineWithoutWindow, ButtonsFollowThePlaybackState)
+{
+    Owner owner;
+    CKWFTimeline tl;
+    tl.SetCallback(&Owner::Callback, &owner);
+    tl.SelectRange(tl.AddRange(0, 10 * S), false, true);
+    using T = CKWFTimeline;
+    auto disabled = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < T::BTN_COUNT; ++i)
+            if (tl.GetButton(i).state == T::STATE_DISABLED)
+                out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ((std::vector<int>{T::BTN_STOP, T::BTN_PAUSE}), disabled());
+    tl.Play();
+    EXPECT_EQ((std::vector<int>{T::BTN_PLAY, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}), disabled());
+    tl.PlayBackwards();
+    EXPECT_EQ((std::vector<int>{T::BTN_BACKWARDS, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}), disabled());
+    tl.Pause();
+    EXPECT_EQ((std::vector<int>{T::BTN_PAUSE, T::BTN_MODE}), disabled());
+    tl.SetDisabled(true);
+    EXPECT_EQ((std::vector<int>{T::BTN_SOUND_ON, T::BTN_SOUND_OFF, T::BTN_BACKWARDS, T::BTN_STOP, T::BTN_SPEED,
+                                T::BTN_PAUSE, T::BTN_PLAY, T::BTN_PREV_KEY, T::BTN_NEXT_KEY, T::BTN_MODE}),
+              disabled());
+    tl.SetDisabled(false);
+    tl.Stop();
+    EXPECT_EQ((std::vector<int>{T::BTN_STOP, T::BTN_PAUSE}), disabled());
+    EXPECT_EQ(TLN_STOP, owner.log.back().code);
+}
+
+TEST_F(Fixture, HoldingTheKeyFrameButtonRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(308, 140));
+    int id = tl->AddRange(10 * S, 20 * S);
+    tl->SelectRange(id, true, false);  // the position: 10 s
+    tl->Layout(true);
+    owner.log.clear();
+    // The owner's key frames lie every 2 s.
+    tl->SetCallback(
+        [](void* user, TimelineNotification* rec) {
+            if (rec->code == TLN_ADJUST_TIME)
+                rec->start = (rec->start + 2 * S - 1) / (2 * S) * (2 * S);
+            return Owner::Callback(user, rec);
+        },
+        &owner);
+    const auto& b = tl->GetButton(CKWFTimeline::BTN_NEXT_KEY).rect;
+    ASSERT_TRUE(MoveAndWait(b.X + b.Width / 2, b.Y + b.Height / 2));
+    ASSERT_TRUE(uid::ButtonDown());
+    // One step at once, the next after 500 ms, then every 200 ms.
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SEEK) >= 4; }, 3000)) << "waited for four steps";
+    ASSERT_TRUE(uid::ButtonUp());
+    PumpAppFor(100);
+    const int steps = owner.Count(TLN_SEEK);
+    EXPECT_EQ(10 * S + steps * 2 * S, tl->GetPosition());
+    PumpAppFor(600);
+    EXPECT_EQ(steps, owner.Count(TLN_SEEK));  // released: no more
+}
+
 TEST_F(Fixture, PixelsAndMenus)
 {
-    Open(560, 150);
+    ASSERT_NO_FATAL_FAILURE(Open(560, 150));
+    tl->GetSettings().text = "C:\\Videos\\Urlaub 2026\\Sommer am Meer\\Strand und Dünen\\Aufnahme 0001.mpg";
     tl->SetSnapStep(1 * S);
     int red = tl->AddRange(10 * S, 25 * S);     // id 0: the palette's red
     int blue = tl->AddRange(35 * S, 50 * S);    // id 1: black
@@ -492,24 +628,40 @@ TEST_F(Fixture, PixelsAndMenus)
     EXPECT_NE(focusedRow, shot.At(main.x + 3, main.y + 1));
     SetFocus(tl->m_hWnd);
 
+    // A hatch brush from the owner's list fills a range with its pattern in both colours.
+    tl->SetRangeBrushes({CKWFTimeline::TLBrush(Gdiplus::HatchStyleCross, 0xFF0000FF, 0xFFFFFF00)});
+    ASSERT_TRUE(WaitApp([&] {
+        shot = Shot();
+        RECT area = {X(15 * S), rangeTop + 6, X(20 * S), rangeTop + 20};  // inside the range, off its frame
+        return shot.Count(uid::MakeRgb(0, 0, 255), 10, &area) > 10 && shot.Count(uid::MakeRgb(255, 255, 0), 10, &area) > 10;
+    }, 3000)) << "waited for the hatched range";
+
     // The range menu never holds "Benachbarte Bereiche verbinden"; read-only not the removal.
-    for (bool readOnly : {false, true}) {
+    for (int mode : {0, 1, 2}) {  // normal, read-only, disabled
+        const bool readOnly = mode == 1;
         tl->SetReadOnly(readOnly);
+        tl->SetDisabled(mode == 2);
         MenuReader reader;
         ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{rx, BandY()}, uid::Button::Right));
         ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the range menu";
         PumpAppFor(200);
         reader.thread.join();
         ASSERT_FALSE(reader.items.empty());
-        EXPECT_EQ("Ausgewählten Bereich editieren...", reader.items[0]);
-        for (const std::string& item : reader.items)
-            EXPECT_NE("Benachbarte Bereiche verbinden", item);
-        bool hasRemove = false;
-        for (const std::string& item : reader.items)
-            hasRemove |= item == "Ausgewählten Bereich entfernen";
-        EXPECT_EQ(!readOnly, hasRemove);
+        auto has = [&](const char* text) {
+            for (const std::string& item : reader.items)
+                if (item == text)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(has("Benachbarte Bereiche verbinden")) << mode;
+        EXPECT_EQ(mode == 0, has("Ausgewählten Bereich entfernen")) << mode;
+        EXPECT_EQ(mode != 2, has("Ausgewählten Bereich editieren...")) << mode;
+        EXPECT_EQ(mode != 2, has("Vorschau abspielen")) << mode;
+        EXPECT_TRUE(has("Bereichsanfang auf aktuelle Abspielposition verschieben")) << mode;
+        PumpAppFor(GetDoubleClickTime() + 100);
     }
     tl->SetReadOnly(false);
+    tl->SetDisabled(false);
 
     // The speed menu checks the current speed.
     tl->SetSpeed(4, true);
@@ -524,6 +676,21 @@ TEST_F(Fixture, PixelsAndMenus)
         for (size_t i = 0; i < reader.items.size(); ++i)
             EXPECT_EQ(reader.items[i] == "x 1/4", (bool)reader.checked[i]) << reader.items[i];
     }
+    // The mode menu checks the current mode; choosing the other asks the owner (code 18).
+    {
+        MenuReader reader;
+        const auto& b = tl->GetButton(CKWFTimeline::BTN_MODE).rect;
+        ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{b.X + b.Width / 2, b.Y + b.Height / 2}));
+        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the mode menu";
+        PumpAppFor(200);
+        reader.thread.join();
+        ASSERT_EQ((std::vector<std::string>{"Kopiermodus", "Löschmodus"}), reader.items);
+        EXPECT_TRUE(reader.checked[0]);
+        EXPECT_FALSE(reader.checked[1]);
+    }
+    PostMessageA(tl->m_hWnd, WM_COMMAND, ID_KWF_TL_DELETE_MODE, 0);
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_MODE) == 1; }, 2000)) << "waited for code 18";
+    EXPECT_EQ(0, owner.log.back().flag);
     PumpAppFor(100);
     shot = Shot();
     shot.SavePng(uid::ArtifactPath("timeline_final.png"));
