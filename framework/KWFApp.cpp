@@ -320,10 +320,7 @@ BOOL CKWFWinAppBase::InitApplication()
     if (firstRun) {
         CKWFRegistry::SetBasePath(m_strRegistryKey, m_strProfileName);
         RunProbes();
-        HGDIOBJ font = ::GetStockObject(DEFAULT_GUI_FONT);
-        if (!font || !::GetObjectA(font, sizeof m_lfGuiFont, &m_lfGuiFont))
-            ::GetObjectA(::GetStockObject(SYSTEM_FONT), sizeof m_lfGuiFont, &m_lfGuiFont);
-        m_bGuiFontFilled = TRUE;
+        CKWFFontTool::GetDefaultGuiFont(m_guiFont);
     }
     free((void*)m_pszRegistryKey);
     m_pszRegistryKey = _strdup(m_strRegistryKey);

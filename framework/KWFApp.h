@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "KWFFontTool.h"
 #include "KWFMessageBoxTable.h"
 #include "KWFSubclassWnd.h"
 
@@ -52,17 +53,19 @@ public:
     // Called by the framework's dialogs before their own system-command handling: true when
     // the command was handled (minimising the companion with the main window).
     bool OnDialogSysCommand(UINT nID);
-    void OnActivationMessage();
+    // Brings the main window up and takes the handed-over argument; virtual so that a
+    // program (or a probe) can watch the activations it handles.
+    virtual void OnActivationMessage();
     bool IsSplashWanted();
     bool IsSilentStart() const { return false; }
     void RegisterMessageBox(UINT nId, UINT nFlags, int nForcedAnswer);
     bool IsUserMode() const { return m_bUserMode != 0; }
     UINT GetActivationMessage() const;
-    const LOGFONT* GetDefaultGuiFont() const { return m_bGuiFontFilled ? &m_lfGuiFont : nullptr; }
+    // The application's GUI font record (filled at start-up).
+    KWFFontRecord& GetGuiFontRecord() { return m_guiFont; }
 
     // ---- settings and state (the program sets the ids and flags in its constructor)
-    LOGFONT m_lfGuiFont = {};
-    BYTE m_bGuiFontFilled = FALSE;
+    KWFFontRecord m_guiFont = {};
     bool m_bDiscoveryEnabled = true;
     bool m_bDebuggerAttached = false;
     bool m_bDeviceRefreshEnabled = true;

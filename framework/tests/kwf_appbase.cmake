@@ -8,3 +8,16 @@ sv_add_test(kwf_msgbox_tests
     LIBS KWF uidriver TIMEOUT 120)
 target_include_directories(kwf_msgbox_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(kwf_msgbox_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# The probe: a framework application that logs its start, hand-overs and activations.
+add_executable(kwf_app_probe WIN32 ${CMAKE_CURRENT_LIST_DIR}/kwf_app_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc)
+target_include_directories(kwf_app_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kwf_app_probe PRIVATE KWF)
+
+# One instance, hand-over, start-up probes, help lookup and remembered answers across runs,
+# against real probe processes.
+sv_add_test(kwf_app_instance_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_app_instance_test.cpp
+    LIBS KWF uidriver TIMEOUT 240)
+target_include_directories(kwf_app_instance_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_dependencies(kwf_app_instance_tests kwf_app_probe)
+set_tests_properties(kwf_app_instance_tests PROPERTIES RESOURCE_LOCK desktop_input)
