@@ -2,12 +2,14 @@
 # and the message-box table with its remembered answers.
 sv_add_test(kwf_appbase_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_appbase_test.cpp LIBS KWF TIMEOUT 60)
 
-# The message box on the real dialog, driven by messages from a second thread.
-sv_add_test(kwf_msgbox_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc
-    LIBS KWF uidriver TIMEOUT 120)
-target_include_directories(kwf_msgbox_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(kwf_msgbox_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The message box on the real dialog, driven by messages from a second thread, and the
+# splash window on its own thread.
+sv_add_test(kwf_appgui_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_splash_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc
+    LIBS KWF uidriver TIMEOUT 150)
+target_include_directories(kwf_appgui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(kwf_appgui_tests PROPERTIES RESOURCE_LOCK desktop_input)
 
 # The probe: a framework application that logs its start, hand-overs and activations.
 add_executable(kwf_app_probe WIN32 ${CMAKE_CURRENT_LIST_DIR}/kwf_app_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc)
