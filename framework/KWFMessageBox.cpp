@@ -185,6 +185,10 @@ BOOL CKwfMessageBox::OnInitDialog()
     CaptureInitialLayout();
 
     SetWindowText(m_strCaption);
+    // The look's bitmap caption, with the caption text.
+    if (vm && vm->HasSkinnedDialogBackground() &&
+        SUCCEEDED(EnableBmpCaption(FALSE, FALSE, FALSE, TRUE, 1, nullptr, nullptr, this, TRUE)))
+        SetCaptionText(m_strCaption);
     CenterWindow();
     GotoDlgCtrl(&m_buttons[m_nDefault]);
     if (!(m_nFlags & KWF_MB_NOBEEP))

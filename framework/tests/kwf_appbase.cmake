@@ -3,9 +3,10 @@
 sv_add_test(kwf_appbase_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_appbase_test.cpp LIBS KWF TIMEOUT 60)
 
 # The message box on the real dialog, driven by messages from a second thread, and the
-# splash window on its own thread.
+# splash window on its own thread, the bitmap caption and its tray button.
 sv_add_test(kwf_appgui_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_msgbox_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_splash_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/kwf_caption_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc
     LIBS KWF uidriver TIMEOUT 150)
 target_include_directories(kwf_appgui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

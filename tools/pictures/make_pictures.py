@@ -333,6 +333,40 @@ def test_splash():
     return rows
 
 
+def test_caption_part(kind):
+    """24-pixel high caption parts: 'left' and 'right' 24 wide with a magenta rounded outer
+    top corner, 'middle' 8 wide; flat blues (exact pixels for the caption checks)."""
+    w = 8 if kind == "middle" else 24
+    rows = []
+    for y in range(24):
+        row = []
+        for x in range(w):
+            cx = 6 if kind == "left" else (w - 6 if kind == "right" else None)
+            if cx is not None and y < 6 and ((kind == "left" and x < 6) or (kind == "right" and x >= w - 6)):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - 6) ** 2 > 36:
+                    row.append(MAGENTA)
+                    continue
+            row.append((20, 60, 140) if kind != "middle" else (30, 90, 170))
+        rows.append(row)
+    return rows
+
+
+def test_caption_button(colour, mark):
+    """Three 16x16 faces (normal, hot, pressed) of a caption button with a white mark."""
+    faces = []
+    for k in range(3):
+        face = tuple(min(255, c + 30 * k) for c in colour)
+        rows = []
+        for y in range(16):
+            row = []
+            for x in range(16):
+                edge = x in (0, 15) or y in (0, 15)
+                row.append((255, 255, 255) if not edge and mark(x, y) else ((10, 20, 40) if edge else face))
+            rows.append(row)
+        faces.append(rows)
+    return hstack(*faces)
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -350,6 +384,18 @@ def pictures():
     for kind in ("hand", "exclamation", "asterisk", "question"):
         out["kwf_mb_%s.png" % kind] = (png_bytes(32, 32, message_icon(kind), True), 32, 32)
     out["test_splash.bmp"] = (bmp_bytes(120, 80, test_splash()), 120, 80)
+    for kind in ("left", "middle", "right"):
+        w = 8 if kind == "middle" else 24
+        out["test_caption_%s.bmp" % kind] = (bmp_bytes(w, 24, test_caption_part(kind)), w, 24)
+    buttons = {
+        "close": ((190, 40, 40), lambda x, y: abs(x - y) <= 1 and 4 <= x <= 11 or abs(x + y - 15) <= 1 and 4 <= x <= 11),
+        "min": ((40, 80, 170), lambda x, y: 10 <= y <= 11 and 4 <= x <= 11),
+        "max": ((40, 80, 170), lambda x, y: 4 <= x <= 11 and 4 <= y <= 11 and (x in (4, 11) or y in (4, 5, 11))),
+        "restore": ((40, 80, 170), lambda x, y: 5 <= x <= 10 and 6 <= y <= 10 and (x in (5, 10) or y in (6, 10))),
+        "tray": ((30, 140, 60), lambda x, y: 6 <= x <= 9 and 9 <= y <= 12),
+    }
+    for name, (colour, mark) in sorted(buttons.items()):
+        out["test_capbtn_%s.png" % name] = (png_bytes(48, 16, test_caption_button(colour, mark), False), 48, 16)
     return out
 
 
