@@ -24,3 +24,8 @@ sv_add_test(kwf_app_instance_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_app_ins
 target_include_directories(kwf_app_instance_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(kwf_app_instance_tests kwf_app_probe)
 set_tests_properties(kwf_app_instance_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark (not a test): bin/kwf_app_bench.exe times the probe's start to its visible main
+# window with the splash up; framework/tests/kwf_app_probe.sh shows the hand-over from a shell.
+add_executable(kwf_app_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_app_bench.cpp)
+add_dependencies(kwf_app_bench kwf_app_probe)
