@@ -258,6 +258,10 @@ TEST_F(MsgBoxTest, BoxOfAWorkerThreadIsOwnedByTheMainWindowAndAnswers)
     ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), "Hauptfenster", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400,
                               300, nullptr, nullptr));
     theApp.m_pMainWnd = &main;
+    // The worker's loop passes the application object: it must not hook the main window
+    // (nor activate anything) from that thread.
+    theApp.m_bSubclassMainWnd = true;
+    theApp.m_bMainWndHooked = 0;
     std::atomic<int> answer{-100};
     std::atomic<DWORD> workerId{0};
     std::thread worker([&] {
@@ -278,6 +282,12 @@ TEST_F(MsgBoxTest, BoxOfAWorkerThreadIsOwnedByTheMainWindowAndAnswers)
     worker.join();
     EXPECT_EQ(answer, IDNO);
     EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd)) << "the owner is enabled again";
+    EXPECT_EQ(theApp.m_bMainWndHooked, 0) << "no hook from the worker's thread";
+    theApp.m_bSubclassMainWnd = false;
+    if (theApp.m_bMainWndHooked) {
+        theApp.HookWindow(nullptr);
+        theApp.m_bMainWndHooked = 0;
+    }
     theApp.m_pMainWnd = nullptr;
     main.DestroyWindow();
 }
