@@ -13,9 +13,9 @@ export KWF_PROBE_LOG=$(winepath -w "$log")
 wine "$probe" &
 first=$!
 for i in $(seq 100); do grep -q '^ready' "$log" 2>/dev/null && break; sleep 0.1; done
-wine "$probe" 'C:\Musik\Titel 1.mp3'
+wine "$probe" 'C:\Musik\Titel 1.mp3' || true  # a handing-over start ends with a failed start
 sleep 1.2
-wine "$probe" close
+wine "$probe" close || true
 for i in $(seq 100); do kill -0 $first 2>/dev/null || break; sleep 0.1; done
 tr -d '\r' < "$log"
 rm -f "$log"
