@@ -194,7 +194,12 @@ HRESULT CKwfBmpCaptionMgr::Initialize(BOOL bMinimize, BOOL bMaximize, BOOL bHelp
         int growth = captionHeight;
         if (bShiftChildren) {
             if (resizeable) {
-                resizeable->m_nPendingHeightGrowth = captionHeight;
+                // The layout's initial size grows at once: a dialog without a sizing frame
+                // gets no WM_GETMINMAXINFO that would take a pending growth before WM_SIZE.
+                if (resizeable->m_rcInitial.Height() != 0)
+                    resizeable->m_rcInitial.bottom += captionHeight;
+                else
+                    resizeable->m_nPendingHeightGrowth = captionHeight;
                 // Recorded places move with the controls, so the layout keeps them below.
                 for (int i = 0; i < resizeable->m_bindings.GetCount(); i++) {
                     auto* b = resizeable->m_bindings.GetAt(i);
@@ -206,8 +211,12 @@ HRESULT CKwfBmpCaptionMgr::Initialize(BOOL bMinimize, BOOL bMaximize, BOOL bHelp
         }
         if (m_bottomParts[0].size.cx > 0 && !m_bBottomApplied) {
             m_bBottomApplied = TRUE;
-            if (resizeable)
-                resizeable->m_nPendingHeightGrowth = m_bottomParts[0].size.cy;
+            if (resizeable) {
+                if (resizeable->m_rcInitial.Height() != 0)
+                    resizeable->m_rcInitial.bottom += m_bottomParts[0].size.cy;
+                else
+                    resizeable->m_nPendingHeightGrowth = m_bottomParts[0].size.cy;
+            }
             growth += m_bottomParts[0].size.cy;
         }
         CRect window, nowClient;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KWFApp.h"
+#include "KWFBmpCaptionMgr.h"
 #include "KWFGdiPlus.h"
 #include "KWFVisualManager.h"
 #include "res/KWFResource.h"
@@ -187,8 +188,10 @@ BOOL CKwfMessageBox::OnInitDialog()
     SetWindowText(m_strCaption);
     // The look's bitmap caption, with the caption text.
     if (vm && vm->HasSkinnedDialogBackground() &&
-        SUCCEEDED(EnableBmpCaption(FALSE, FALSE, FALSE, TRUE, 1, nullptr, nullptr, this, TRUE)))
+        SUCCEEDED(EnableBmpCaption(FALSE, FALSE, FALSE, TRUE, 1, nullptr, nullptr, this, TRUE))) {
         SetCaptionText(m_strCaption);
+        m_rcIcon.OffsetRect(0, m_pCaptionMgr->GetCaptionHeight());  // below the band, as the controls
+    }
     CenterWindow();
     GotoDlgCtrl(&m_buttons[m_nDefault]);
     if (!(m_nFlags & KWF_MB_NOBEEP))

@@ -2,11 +2,16 @@
 // testing, the window shape, the grown dialog, and the tray button with "Min2Tray".
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "KWFApp.h"
 #include "KWFBmpCaptionMgr.h"
+#include "KWFMessageBox.h"
 #include "KWFResizeableDialog.h"
 #include "KWFVisualManager.h"
 #include "kwf_app_test_res.h"
+#include "res/KWFResource.h"
 #include "kwf_test_util.h"
 #include "uidriver.h"
 
@@ -210,4 +215,39 @@ TEST_F(CaptionTest, TrayButtonFollowsMin2TrayAndMinimisesToTheNotificationArea)
     EXPECT_LT(::GetTickCount() - t0, 1200u);
     app->m_pMainWnd = nullptr;
     main.DestroyWindow();
+}
+
+TEST_F(CaptionTest, MessageBoxTakesTheBitmapCaptionWithItsTitle)
+{
+    app->m_strAppTitle = "Sonvix Test";
+    DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    LONG_PTR style = -1;
+    std::string text;
+    RECT client{}, button{};
+    HWND box = nullptr;
+    std::thread driver([&] {
+        for (DWORD t0 = ::GetTickCount(); !box && !done && ::GetTickCount() - t0 < 5000; ::Sleep(20))
+            box = uid::FindWindowNow({.threadId = thread, .className = "#32770"});
+        if (!box)
+            return;  // waited for the box: none came
+        uid::WaitUntil([&] { return ::IsWindowVisible(box) != FALSE; }, 2000);
+        ::Sleep(300);  // painted on the box's thread; nothing to poll for
+        style = ::GetWindowLongPtr(box, GWL_STYLE);
+        text = uid::WindowText(box);
+        ::GetClientRect(box, &client);
+        ::GetWindowRect(::GetDlgItem(box, IDC_KWF_MB_BUTTON1), &button);
+        ::MapWindowPoints(nullptr, box, (POINT*)&button, 2);
+        uid::CaptureWindow(box).SavePng(uid::ArtifactPath("msgbox_bitmap_caption.png"));
+        ::PostMessage(box, WM_COMMAND, MAKEWPARAM(IDC_KWF_MB_BUTTON1, BN_CLICKED), 0);
+    });
+    int answer = AfxMessageBox("Der Titel wurde gespeichert.", MB_OK);
+    done = true;
+    driver.join();
+    ASSERT_TRUE(box) << "no box within 5 s";
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(style & WS_CAPTION, 0) << "the bitmap band replaces the title bar";
+    EXPECT_EQ(text, "Sonvix Test");
+    EXPECT_LE(button.bottom, client.bottom) << "the button row stays inside the grown box";
+    EXPECT_GE(button.top, 24) << "below the band";
 }
