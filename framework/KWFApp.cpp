@@ -1,4 +1,5 @@
 #include "KWFApp.h"
+#include "KWFDefaultGuiFont.h"
 
 #include <afxdisp.h>
 #include <shellapi.h>
@@ -93,6 +94,8 @@ CKWFWinAppBase::CKWFWinAppBase(LPCSTR lpszAppName) : CWinApp(lpszAppName)
 
 CKWFWinAppBase::~CKWFWinAppBase()
 {
+    if (&KWFGetDefaultGuiFont() == &m_guiFont)
+        KWFSetDefaultGuiFontRecord(nullptr);
     if (m_pSplashThread)
         CloseSplashThread(nullptr, &m_pSplashThread);
     m_messageBoxes.Persist(this);
@@ -321,6 +324,7 @@ BOOL CKWFWinAppBase::InitApplication()
         CKWFRegistry::SetBasePath(m_strRegistryKey, m_strProfileName);
         RunProbes();
         CKWFFontTool::GetDefaultGuiFont(m_guiFont);
+        KWFSetDefaultGuiFontRecord(&m_guiFont);
     }
     free((void*)m_pszRegistryKey);
     m_pszRegistryKey = _strdup(m_strRegistryKey);
