@@ -2,21 +2,13 @@
 #include "DSLibFiltersManager.h"
 #include "DSLibGuids.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <new>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 // A text value of a compressor's property bag, cut to the field's 255 characters.
 HRESULT ReadBagText(IPropertyBag* bag, LPCOLESTR name, WCHAR (&out)[256])

@@ -1,20 +1,12 @@
 #include "DSLibAudioFormatSelector.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <cstring>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 // The fixed part of an offered audio wave format, or false for any other type. A format block
 // shorter than the fixed part (a plain PCM record of 16 bytes) is read as far as it goes and

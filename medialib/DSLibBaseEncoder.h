@@ -9,6 +9,7 @@
 #include "DSLibEncoderRecords.h"
 #include "DSLibGraph.h"
 #include "DSLibWriters.h"
+#include "DSLibLock.h"
 
 typedef void(CALLBACK* EncoderCompletionCallback)(EncoderResult* result, void* user);
 typedef void(CALLBACK* EncoderProgressCallback)(EncoderStatistics* statistics, void* user);
@@ -72,16 +73,7 @@ public:
     CDSLibBaseFileSource* GetSource() const { return m_pSource; }
 
 protected:
-    class Lock {
-    public:
-        explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-        ~Lock() { LeaveCriticalSection(m_cs); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        CRITICAL_SECTION* m_cs;
-    };
+    using Lock = dslib::Lock;
 
     CodecList m_sourceKinds;
     CodecList m_writerKinds;

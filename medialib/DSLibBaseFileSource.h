@@ -6,6 +6,7 @@
 #include "DSLibCnPin.h"
 #include "DSLibGraph.h"
 #include "DSLibSourceInterfaces.h"
+#include "DSLibLock.h"
 
 // The output pins of a source filter itself (its streams, connected or not).
 class CDSLibBaseFileSourcePinsList : public CDSLibCnManager {};
@@ -109,16 +110,7 @@ protected:
     // E_FAIL when none is chosen or none is needed.
     HRESULT AddAudioDecoder(IBaseFilter** ppDecoder, IPin* pin);
 
-    class Lock {
-    public:
-        explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-        ~Lock() { LeaveCriticalSection(m_cs); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        CRITICAL_SECTION* m_cs;
-    };
+    using Lock = dslib::Lock;
 
     // The ISourceStreamSelector part (its counts and infos have the names of this object's
     // IDSLibSourceMediaInfo methods, so it is an object of its own).

@@ -1,10 +1,13 @@
 #include "DSLibDecoderChoice.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <KwAc3Decoder.h>
 #include <TestRenderer.h>
 
 #include <cstdio>
+
+using dslib::SafeRelease;
 
 namespace {
 
@@ -88,15 +91,6 @@ GUID FourccGuid(DWORD code)
     GUID g = {0, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     g.Data1 = code;
     return g;
-}
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p != nullptr) {
-        p->Release();
-        p = nullptr;
-    }
 }
 
 // The class id of the audio rules 2 to 7, or GUID_NULL.

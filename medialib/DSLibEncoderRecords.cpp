@@ -1,20 +1,12 @@
 #include "DSLibEncoderRecords.h"
+#include "DSLibLock.h"
 
 #include <cstring>
 #include <new>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 } // namespace
 

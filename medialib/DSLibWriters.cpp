@@ -1,21 +1,13 @@
 #include "DSLibWriters.h"
 #include "DSLibBaseEncoder.h"
 #include "DSLibTrace.h"
+#include "DSLibLock.h"
 
 #include <new>
 
+using dslib::Lock;
+
 namespace {
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 } // namespace
 
