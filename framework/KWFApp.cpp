@@ -8,6 +8,7 @@
 #include "KWFAppUtil.h"
 #include "KWFFileTool.h"
 #include "KWFMessageBox.h"
+#include "OptavoTask.h"
 #include "KWFRegistry.h"
 #include "KWFSharedMem.h"
 #include "KWFSplash.h"
@@ -26,6 +27,8 @@ bool g_bHandlingActivation = false;
 HANDLE g_hSingleInstanceMutex = nullptr;  // owned for the life of the process
 
 const DWORD kActivationDebounceMs = 1000;
+// How long the discovery worker may take to end once cancelled at exit.
+const DWORD kDiscoveryStopMs = 1000;
 
 const char s_anchor = 0;  // an address inside this module
 
@@ -83,6 +86,30 @@ CString GetFolderOfPath(LPCSTR path) { return GetPathPart(path, KWF_PATH_DRIVE |
 CString GetFileNameOfPath(LPCSTR path) { return GetPathPart(path, KWF_PATH_NAME | KWF_PATH_EXTENSION); }
 
 // ---- CKWFWinAppBase ------------------------------------------------------------------------------
+// The discovery manager: a disc task manager whose worker can be given a bounded time to end.
+class CKWFWinAppBase::CDiscoveryManager : public Optavo::OptavoTaskManager {
+public:
+    CDiscoveryManager() : Optavo::OptavoTaskManager(nullptr, "TaskManager-FindDevices") {}
+
+    // Cancels; true when the worker ended (or none ran) within the time, else it is ended.
+    bool StopWithin(DWORD ms)
+    {
+        if (!m_hThread)
+            return true;
+        Cancel();
+        bool ended = ::WaitForSingleObject(m_hThread, ms) == WAIT_OBJECT_0;
+        if (!ended) {
+            TraceMessage(g_Trace, KWF_TRACE_ERRORS, "TaskManager '%s': worker did not stop within %lu ms\n",
+                         (LPCSTR)GetName(), (unsigned long)ms);
+            ::TerminateThread(m_hThread, 42);
+            ::WaitForSingleObject(m_hThread, 1000);
+        }
+        ::CloseHandle(m_hThread);
+        m_hThread = nullptr;
+        return ended;
+    }
+};
+
 IMPLEMENT_DYNAMIC(CKWFWinAppBase, CWinApp)
 
 CKWFWinAppBase::CKWFWinAppBase(LPCSTR lpszAppName) : CWinApp(lpszAppName)
@@ -90,6 +117,7 @@ CKWFWinAppBase::CKWFWinAppBase(LPCSTR lpszAppName) : CWinApp(lpszAppName)
     m_bDebuggerAttached = ::IsDebuggerPresent() != FALSE;
     // Built statically on the primary thread: that is the application's thread.
     m_nThreadID = ::GetCurrentThreadId();
+    m_pDiscovery = std::make_unique<CDiscoveryManager>();
 }
 
 CKWFWinAppBase::~CKWFWinAppBase()
@@ -100,6 +128,46 @@ CKWFWinAppBase::~CKWFWinAppBase()
         CloseSplashThread(nullptr, &m_pSplashThread);
     m_messageBoxes.Persist(this);
     HookWindow(nullptr);
+    StopDiscovery();
+    m_pDiscovery.reset();
+    if (GetDeviceChangeHandler() == &m_deviceChangeWnd)
+        SetDeviceChangeHandler(nullptr);
+}
+
+Optavo::OptavoTaskManager* CKWFWinAppBase::GetDiscoveryManager() { return m_pDiscovery.get(); }
+
+// A background enumeration of the drives: start-up does not wait for it.
+BOOL CKWFWinAppBase::StartDiscovery()
+{
+    if (m_pDiscoveryTask)
+        return TRUE;  // already started by an earlier InitApplication
+    auto* task = new Optavo::TaskFindDevices(&Optavo::g_Devices);
+    HRESULT hr = m_pDiscovery->AddTask(task, 100, "", "");
+    if (FAILED(hr)) {
+        delete task;
+        TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
+        return FALSE;
+    }
+    m_pDiscoveryTask = task;
+    hr = m_pDiscovery->Start();
+    if (FAILED(hr)) {
+        TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, hr);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The discovery task is cancelled and its worker gets a short time to end. The library call
+// it waits in cannot be interrupted, so a worker still inside it is ended: the device list
+// it works on is a global that may go before the application object does.
+void CKWFWinAppBase::StopDiscovery()
+{
+    if (!m_pDiscovery)
+        return;
+    if (!m_pDiscovery->StopWithin(kDiscoveryStopMs) && m_pDiscoveryTask) {
+        // The ended worker left its task chained to the device list.
+        Optavo::g_Devices.RemoveChainedCallback(static_cast<Optavo::CallbackObject*>(m_pDiscoveryTask));
+    }
 }
 
 UINT CKWFWinAppBase::GetActivationMessage() const { return g_nActivationMessage; }
@@ -342,6 +410,15 @@ BOOL CKWFWinAppBase::InitApplication()
     if (firstRun)
         CKWFTrace::ReadSettings();
 
+    if (m_bDeviceRefreshEnabled && m_bDiscoveryEnabled && !StartDiscovery())
+        return FALSE;
+    if (!m_deviceChangeWnd.m_hWnd) {
+        m_deviceChangeWnd.Create();  // never shown
+        SetDeviceChangeHandler(&m_deviceChangeWnd);
+        if (m_bDiscoveryEnabled)
+            m_deviceChangeWnd.AddObserver(&Optavo::g_Devices);
+    }
+
     g_bInitialised = true;
     TraceMessage(g_Trace, 1, "CKWFWinAppBase::InitApplication(): exit\n");
     return TRUE;
@@ -372,6 +449,8 @@ BOOL CKWFWinAppBase::PreTranslateMessage(MSG* pMsg)
         if (::IsWindow(m_pMinimizeCompanion->m_hWnd))
             m_pMinimizeCompanion->ShowWindow(SW_RESTORE);
     }
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5 && m_bDeviceRefreshEnabled && m_deviceChangeWnd.m_hWnd)
+        m_deviceChangeWnd.PostMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
     return CWinThread::PreTranslateMessage(pMsg);
 }
 
@@ -403,9 +482,19 @@ LRESULT CKWFWinAppBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 int CKWFWinAppBase::ExitInstance()
 {
+    if (m_bDiscoveryEnabled) {
+        StopDiscovery();
+        if (m_deviceChangeWnd.m_hWnd)
+            m_deviceChangeWnd.RemoveObserver(&Optavo::g_Devices);
+    }
     if (!m_bTraceSinkOff)
         RemoveTraceSink();
-    return CWinApp::ExitInstance();
+    int code = CWinApp::ExitInstance();
+    if (m_deviceChangeWnd.m_hWnd)
+        m_deviceChangeWnd.DestroyWindow();
+    if (GetDeviceChangeHandler() == &m_deviceChangeWnd)
+        SetDeviceChangeHandler(nullptr);
+    return code;
 }
 
 // ---- CKWFWinApp ----------------------------------------------------------------------------------

@@ -9,11 +9,18 @@
 
 #include <vector>
 
+#include <memory>
+
+#include "KWFDeviceChangeHandler.h"
 #include "KWFFontTool.h"
 #include "KWFMessageBoxTable.h"
 #include "KWFSubclassWnd.h"
 
 class CSplashThread;
+namespace Optavo {
+class OptavoTaskManager;
+class TaskFindDevices;
+}
 
 class CKWFWinAppBase : public CWinApp, public CKWFSubclassWnd {
     DECLARE_DYNAMIC(CKWFWinAppBase)
@@ -64,7 +71,13 @@ public:
     // The application's GUI font record (filled at start-up).
     KWFFontRecord& GetGuiFontRecord() { return m_guiFont; }
 
+    // The hidden window that receives device changes (created at start-up) and the manager
+    // that runs the background drive discovery.
+    CKWFDeviceChangeHandler& GetDeviceChangeWnd() { return m_deviceChangeWnd; }
+    Optavo::OptavoTaskManager* GetDiscoveryManager();
+
     // ---- settings and state (the program sets the ids and flags in its constructor)
+    CKWFDeviceChangeHandler m_deviceChangeWnd;
     KWFFontRecord m_guiFont = {};
     bool m_bDiscoveryEnabled = true;
     bool m_bDebuggerAttached = false;
@@ -101,6 +114,12 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void RunProbes();
+    BOOL StartDiscovery();
+    void StopDiscovery();
+
+    class CDiscoveryManager;
+    std::unique_ptr<CDiscoveryManager> m_pDiscovery;       // "TaskManager-FindDevices"
+    Optavo::TaskFindDevices* m_pDiscoveryTask = nullptr;       // owned by the manager
 
     CKwfMessageBoxTable m_messageBoxes;
     friend CKwfMessageBoxTable* KwfGetAppMessageBoxTable();

@@ -1,5 +1,6 @@
 // Benchmark (not a test): process start to visible main window of the probe program with
-// its splash up while the start is busy (KWF_PROBE_BUSY ms, default 1000). Prints the time
+// its splash up while the start is busy (KWF_PROBE_BUSY ms, default 1000) and the drive
+// discovery is slow (KWF_PROBE_ENUM_DELAY ms per enumeration, default 3000). Prints the time
 // to the splash and to the main window of each of five runs.
 #include <windows.h>
 
@@ -45,7 +46,13 @@ int main()
     SetEnvironmentVariableA("KWF_PROBE_SPLASH", "1");
     if (!GetEnvironmentVariableA("KWF_PROBE_BUSY", nullptr, 0))
         SetEnvironmentVariableA("KWF_PROBE_BUSY", "1000");
+    if (!GetEnvironmentVariableA("KWF_PROBE_ENUM_DELAY", nullptr, 0))
+        SetEnvironmentVariableA("KWF_PROBE_ENUM_DELAY", "3000");
     SetEnvironmentVariableA("KWF_PROBE_MODE", "");
+    char busy[16] = "", delay[16] = "";
+    GetEnvironmentVariableA("KWF_PROBE_BUSY", busy, sizeof busy);
+    GetEnvironmentVariableA("KWF_PROBE_ENUM_DELAY", delay, sizeof delay);
+    printf("busy start %s ms, each enumeration %s ms\n", busy, delay);
     std::string cmd = "\"" + BinDir() + "kwf_app_probe.exe\"";
     for (int run = 0; run < 5; run++) {
         STARTUPINFOA si{sizeof si};

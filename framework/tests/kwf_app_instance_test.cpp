@@ -294,3 +294,65 @@ TEST(AppMsgBox, RememberedAnswerHoldsForTheNextRun)
     EXPECT_NE(text.find("CKwfMessageBox AUTO-Answer for 2458 '"), std::string::npos) << text;
     ::RegDeleteTreeA(HKEY_CURRENT_USER, traceKey.c_str());
 }
+
+namespace {
+// A probe whose drive discovery is on and whose every enumeration takes `delayMs`.
+struct DiscoveryProbe : Probe {
+    DiscoveryProbe(const std::string& log, DWORD delayMs)
+        : Probe((::SetEnvironmentVariableA("KWF_PROBE_ENUM_DELAY", std::to_string(delayMs).c_str()), ProbePath()), "",
+                log, "")
+    {
+        ::SetEnvironmentVariableA("KWF_PROBE_ENUM_DELAY", nullptr);
+    }
+};
+
+HWND ReadyWindow(const std::string& log)
+{
+    std::string line = FirstWithPrefix(log, "ready ");
+    return line.empty() ? nullptr : (HWND)(UINT_PTR)strtoull(line.c_str() + 6, nullptr, 16);
+}
+}  // namespace
+
+TEST(AppDiscovery, SlowDiscoveryNeitherHoldsTheStartNorTheEnd)
+{
+    const std::string log = TempLog("discovery.log");
+    ::DeleteFileA(log.c_str());
+    DWORD t0 = ::GetTickCount();
+    DiscoveryProbe p(log, 6000);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, 15000)) << "main window up";
+    DWORD ready = ::GetTickCount() - t0;
+    EXPECT_LT(ready, 4000u) << "the start waited for the 6-s enumeration";
+    EXPECT_TRUE(WaitForLine(log, "enumerations 1", 3000)) << "discovery started in the background";
+    HWND main = ReadyWindow(log);
+    EXPECT_TRUE(::IsWindowVisible(main));
+
+    // Closed while the enumeration still runs: the process does not wait for it.
+    DWORD closed = ::GetTickCount();
+    ASSERT_LT(closed - t0, 5000u) << "too late to close during the enumeration";
+    ::PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(p.WaitEnd(6000)) << "process ends while discovery runs";
+    DWORD ended = ::GetTickCount() - closed;
+    EXPECT_LT(ended, 4000u);
+    EXPECT_EQ(CountLines(log, "exit"), 1);
+    std::printf("main window after %lu ms; ended %lu ms after the close\n", (unsigned long)ready,
+                (unsigned long)ended);
+}
+
+TEST(AppDiscovery, F5EnumeratesTheDrivesAgain)
+{
+    const std::string log = TempLog("refresh.log");
+    ::DeleteFileA(log.c_str());
+    DiscoveryProbe p(log, 200);
+    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, 15000)) << "main window up";
+    HWND main = ReadyWindow(log);
+    ASSERT_TRUE(WaitForLine(log, "enumerations 1", 5000)) << "discovery at start";
+    // Other keys do nothing; the first enumeration ran once.
+    ::PostMessageA(main, WM_KEYDOWN, VK_F6, 0);
+    ::Sleep(1000);
+    EXPECT_EQ(FirstWithPrefix(log, "enumerations 2"), "");
+    ::PostMessageA(main, WM_KEYDOWN, VK_F5, 0);
+    EXPECT_TRUE(WaitForLine(log, "enumerations 2", 5000)) << "F5 enumerates again";
+    ::PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(p.WaitEnd(8000));
+}

@@ -6,6 +6,8 @@
 //                    "msgbox" show the remembered message once and end; "help" log the help file
 //   KWF_PROBE_SPLASH 1: the splash bitmap with magenta colour key; the main window comes
 //                    after KWF_PROBE_BUSY ms of busy start
+//   KWF_PROBE_ENUM_DELAY  set: drive discovery on, each enumeration of the disc library
+//                    takes this many ms; the probe logs "enumerations N" as the count grows
 #include <afxwin.h>
 
 #include <string>
@@ -44,6 +46,36 @@ void Log(const char* format, ...)
     ::CloseHandle(h);
 }
 
+// The disc library beside the program (its test functions).
+HMODULE DiscLibrary()
+{
+    char path[MAX_PATH];
+    DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = n && n < MAX_PATH ? strrchr(path, '\\') : nullptr;
+    if (!slash || slash - path + 12 >= MAX_PATH)
+        return nullptr;
+    strcpy(slash + 1, "Optavo.dll");
+    return ::LoadLibraryA(path);
+}
+
+// Counts the library's enumerations (its call log) and logs each new count.
+void CALLBACK CountEnumerations(HWND, UINT, UINT_PTR, DWORD)
+{
+    static int s_count = 0, s_logged = 0;
+    using GetLog = DWORD(__cdecl*)(char*, DWORD, BOOL);
+    static auto getLog = (GetLog)::GetProcAddress(DiscLibrary(), "Optavo_Test_GetCallLog");
+    if (!getLog)
+        return;
+    static char text[65536];
+    getLog(text, sizeof text, TRUE);
+    for (const char* p = text; (p = strstr(p, "Optavo_EnumerateDevices(")) != nullptr; p++)
+        s_count++;
+    if (s_count != s_logged) {
+        s_logged = s_count;
+        Log("enumerations %d", s_count);
+    }
+}
+
 class CProbeApp : public CKWFWinApp {
 public:
     CProbeApp() : CKWFWinApp("KwfAppProbe")
@@ -52,6 +84,8 @@ public:
         m_nProfileNameId = IDS_APPTEST_PROFILE;
         m_bSingleInstanceByActivation = true;
         m_bDiscoveryEnabled = false;
+        if (!Env("KWF_PROBE_ENUM_DELAY").empty())
+            m_bDiscoveryEnabled = true;
         if (Env("KWF_PROBE_SPLASH") == "1") {
             m_nSplashBitmapId = IDB_APPTEST_SPLASH;
             m_bSplashColorKey = 1;
@@ -60,6 +94,13 @@ public:
 
     BOOL InitApplication() override
     {
+        std::string delay = Env("KWF_PROBE_ENUM_DELAY");
+        if (!delay.empty()) {
+            using SetDelay = DWORD(__cdecl*)(DWORD);
+            if (auto set = (SetDelay)::GetProcAddress(DiscLibrary(), "Optavo_Test_SetEnumDelay"))
+                set((DWORD)atoi(delay.c_str()));
+            ::SetTimer(nullptr, 0, 100, CountEnumerations);
+        }
         BOOL ok = CKWFWinApp::InitApplication();
         Log("start %d item %d splash %d regserver %d unregserver %d", ok, m_nStartItem, m_cmdInfo.m_bShowSplash,
             m_cmdInfo.m_bRegServer, m_cmdInfo.m_bUnregServer);

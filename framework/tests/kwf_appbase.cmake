@@ -16,6 +16,7 @@ set_tests_properties(kwf_appgui_tests PROPERTIES RESOURCE_LOCK desktop_input)
 add_executable(kwf_app_probe WIN32 ${CMAKE_CURRENT_LIST_DIR}/kwf_app_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc)
 target_include_directories(kwf_app_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kwf_app_probe PRIVATE KWF)
+add_dependencies(kwf_app_probe Optavo)  # drive discovery
 
 # One instance, hand-over, start-up probes, help lookup and remembered answers across runs,
 # against real probe processes.
