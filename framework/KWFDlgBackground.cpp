@@ -1,5 +1,7 @@
 #include "KWFDlgBackground.h"
 
+#include "KWFBmpCaptionMgr.h"
+
 #include <objidl.h>
 #include <gdiplus.h>
 
@@ -143,6 +145,12 @@ LRESULT CKwfDlgBackgroundMgr::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
 {
     if (message == WM_SIZE)
         FreeCache();
+    if (m_pCaptionMgr) {
+        // The bitmap caption sees the window's messages first.
+        LRESULT result = 0;
+        if (m_pCaptionMgr->OnWndMsg(message, wParam, lParam, &result))
+            return result;
+    }
     return CKWFSubclassWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -1,5 +1,7 @@
 #include "KWFResizeableDialog.h"
 
+#include "KWFApp.h"
+
 // ---- dialog --------------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CKWFResizeableDialog, CBCGDialog)
 
@@ -94,7 +96,14 @@ void CKWFResizeableDialog::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
     CBCGDialog::OnGetMinMaxInfo(lpMMI);
 }
 
-void CKWFResizeableDialog::OnSysCommand(UINT nID, LPARAM lParam) { CBCGDialog::OnSysCommand(nID, lParam); }
+void CKWFResizeableDialog::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    // The application may minimise this dialog together with its main window.
+    if (CKWFWinAppBase* app = KwfGetAppBase())
+        if (app->OnDialogSysCommand(nID))
+            return;
+    CBCGDialog::OnSysCommand(nID, lParam);
+}
 
 HBRUSH CKWFResizeableDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {

@@ -1,6 +1,10 @@
 #include "KWFResizeableWnd.h"
 
 #include <afxocc.h>
+
+#include <new>
+
+#include "KWFBmpCaptionMgr.h"
 #include "KWFTrace.h"
 #include "KWFUxTheme.h"
 #include "KWFVisualManager.h"
@@ -82,6 +86,10 @@ CResizeableWnd::CResizeableWnd(CWnd* pOwner, UINT nTemplateId, BYTE bBackgroundO
 
 CResizeableWnd::~CResizeableWnd()
 {
+    if (m_backgroundMgr.m_pCaptionMgr == m_pCaptionMgr)
+        m_backgroundMgr.m_pCaptionMgr = nullptr;
+    delete m_pCaptionMgr;
+    m_pCaptionMgr = nullptr;
     delete m_pCapturedBrush;
     m_pCapturedBrush = nullptr;
 }
@@ -124,16 +132,30 @@ bool CResizeableWnd::DrawnThunk(void* user, Gdiplus::Graphics* g, const RECT& rc
     return static_cast<CResizeableWnd*>(user)->OnBackgroundDrawn(g, rc);
 }
 
-HRESULT CResizeableWnd::EnableBmpCaption(BOOL, BOOL, BOOL, BOOL, int, void*, CWnd*, CWnd*, BOOL)
+HRESULT CResizeableWnd::EnableBmpCaption(BOOL bMinimize, BOOL bMaximize, BOOL bHelp, BOOL bClose, int nIconMode,
+                                         void* pTrayData, CWnd* pCaptionWnd, CWnd* pDialog, BOOL bShiftChildren)
 {
-    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_NOTIMPL);
+    if (m_pCaptionMgr)
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_UNEXPECTED);
+    m_pCaptionMgr = new (std::nothrow) CKwfBmpCaptionMgr(pCaptionWnd ? pCaptionWnd : m_pOwner, pDialog, false);
+    if (!m_pCaptionMgr)
+        return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_POINTER);
+    if (pCaptionWnd)
+        m_bCaptionFrame = TRUE;
+    if (!m_backgroundMgr.m_pCaptionMgr)
+        m_backgroundMgr.m_pCaptionMgr = m_pCaptionMgr;
+    return m_pCaptionMgr->Initialize(bMinimize, bMaximize, bHelp, bClose, nIconMode,
+                                     static_cast<NOTIFYICONDATAA*>(pTrayData), true, bShiftChildren != FALSE);
 }
 
-HRESULT CResizeableWnd::SetCaptionText(LPCSTR)
+HRESULT CResizeableWnd::SetCaptionText(LPCSTR pszText)
 {
     if (!m_pCaptionMgr)
         return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_FAIL);
-    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, "KWFResizeableWnd", __LINE__, E_NOTIMPL);
+    m_pCaptionMgr->SetTitle(pszText);
+    if (m_pOwner && m_pOwner->m_hWnd)
+        ::RedrawWindow(m_pOwner->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    return S_OK;
 }
 
 bool CResizeableWnd::BindControl(CWnd* pOwner, int nCtlId, CResizeCtlList& list, const CResizeConstraint& constraint)
@@ -334,6 +356,8 @@ BOOL CResizeableWnd::EraseBackground(CDC* pDC)
     if (!pDC || !m_pOwner || !m_pOwner->m_hWnd)
         return FALSE;
     m_backgroundMgr.Paint(pDC);
+    if (m_pCaptionMgr)
+        m_pCaptionMgr->Draw(pDC);
     return TRUE;
 }
 

@@ -85,7 +85,8 @@ public:
     void OnNotify(NMHDR* pNMHDR);
     bool FilterMessage(UINT message, WPARAM wParam);
 
-    // Bitmap caption of the window; not available yet (E_NOTIMPL, traced).
+    // Bitmap caption of the window (for the caption window, the owner when null, shown in the
+    // dialog); E_UNEXPECTED when there is one already.
     HRESULT EnableBmpCaption(BOOL bMinimize, BOOL bMaximize, BOOL bHelp, BOOL bClose, int nIconMode,
                              void* pTrayData, CWnd* pCaptionWnd, CWnd* pDialog, BOOL bShiftChildren);
     HRESULT SetCaptionText(LPCSTR pszText);

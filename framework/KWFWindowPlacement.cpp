@@ -1,5 +1,6 @@
 // Window placement in the profile, and the application's special folders.
 #include "KWFWindowPlacement.h"
+#include "KWFApp.h"
 #include "KWFFileTool.h"
 #include "KWFSharedMem.h"
 
@@ -33,9 +34,13 @@ const char* const kValueNames[10] = {
     "wp.ptMaxPosition.y", "wp.left", "wp.right", "wp.top", "wp.bottom",
 };
 
-// The application's title for data folders: its own name, else the profile name.
+// The application's title for data folders: the framework application's title, else its
+// own name, else the profile name.
 CString AppTitle()
 {
+    if (CKWFWinAppBase* base = KwfGetAppBase())
+        if (!base->GetAppTitle().IsEmpty())
+            return base->GetAppTitle();
     CWinApp* app = AfxGetApp();
     if (app && app->m_pszAppName && *app->m_pszAppName)
         return CString(app->m_pszAppName);
@@ -50,8 +55,12 @@ CString AppRegistryKey()
     return (app && app->m_pszRegistryKey) ? CString(app->m_pszRegistryKey) : CString();
 }
 
-// Settings are kept per user unless the application says otherwise.
-bool UserMode() { return true; }
+// Settings are kept per user unless the application's start-up probes say otherwise.
+bool UserMode()
+{
+    CKWFWinAppBase* app = KwfGetAppBase();
+    return !app || app->IsUserMode();
+}
 
 CString ProgramFolder()
 {

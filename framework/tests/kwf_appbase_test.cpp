@@ -1,4 +1,5 @@
 // Application base utilities and the message-box table, against the real registry.
+#include "KWFApp.h"
 #include "KWFAppUtil.h"
 #include "KWFMessageBoxTable.h"
 #include "KWFProfileDateTime.h"
@@ -271,4 +272,44 @@ TEST(KwfAppBase, MessageBoxButtonRules)
     EXPECT_STREQ((LPCSTR)KwfGetAnswerName(IDTRYAGAIN), "Try Again");
     EXPECT_STREQ((LPCSTR)KwfGetButtonText(KWF_IDYESTOALL, true), "&Yes to All");
     EXPECT_STREQ((LPCSTR)KwfGetButtonText(99, true), "");
+}
+
+TEST(KwfAppBase, PathPartsAndMessagesToDescendantsOfAClass)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"C:\\Programme\\Sonvix\\Sonvix2.exe", "C:\\Programme\\Sonvix\\", "Sonvix2.exe"},
+        {"D:\\Radio\\Closer Look.pls", "D:\\Radio\\", "Closer Look.pls"},
+        {"liste.m3u", "", "liste.m3u"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(GetFolderOfPath(c.path)), c.folder) << c.path;
+        EXPECT_EQ(std::string(GetFileNameOfPath(c.path)), c.name) << c.path;
+    }
+
+    // Depth first through all descendants; only windows of the class get the message.
+    struct CCounting : public CEdit {
+        int seen = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_USER + 7)
+                seen++;
+            return CEdit::WindowProc(message, wParam, lParam);
+        }
+    };
+    CWnd top, middle;
+    CCounting direct, nested;
+    CStatic other;
+    ASSERT_TRUE(top.CreateEx(0, AfxRegisterWndClass(0), "Oben", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr));
+    ASSERT_TRUE(middle.Create(AfxRegisterWndClass(0), "", WS_CHILD, CRect(0, 0, 100, 100), &top, 1));
+    ASSERT_TRUE(direct.Create(WS_CHILD, CRect(0, 0, 50, 20), &top, 2));
+    ASSERT_TRUE(nested.Create(WS_CHILD, CRect(0, 0, 50, 20), &middle, 3));
+    ASSERT_TRUE(other.Create("", WS_CHILD, CRect(0, 30, 50, 50), &middle, 4));
+    SendMessageToDescendantsOfClass(top.m_hWnd, RUNTIME_CLASS(CEdit), WM_USER + 7, 0, 0);
+    EXPECT_EQ(direct.seen, 1);
+    EXPECT_EQ(nested.seen, 1) << "grandchildren are reached";
+    top.DestroyWindow();
 }

@@ -439,12 +439,13 @@ TEST(VisualManager, TasksPaneInteriorAndTaskColoursAreSubstitutedAndPutBack)
     EXPECT_EQ(vm->m_clrText, kitText);
 }
 
-TEST(Layout, BitmapCaptionIsNotAvailableYet)
+TEST(Layout, BitmapCaptionFailuresAreReported)
 {
-    FreshManager();
+    FreshManager();  // no caption pictures
     CLookDlg dlg(IDD_LOOK, FALSE);
     ASSERT_TRUE(Show(dlg, IDD_LOOK));
     EXPECT_EQ(dlg.SetCaptionText("Titel"), E_FAIL);
-    EXPECT_EQ(dlg.EnableBmpCaption(TRUE, TRUE, FALSE, TRUE, 1, nullptr, nullptr, &dlg, TRUE), E_NOTIMPL);
+    EXPECT_EQ(dlg.EnableBmpCaption(TRUE, TRUE, FALSE, TRUE, 1, nullptr, nullptr, &dlg, TRUE), E_FAIL);
+    EXPECT_EQ(dlg.EnableBmpCaption(TRUE, TRUE, FALSE, TRUE, 1, nullptr, nullptr, &dlg, TRUE), E_UNEXPECTED);
     dlg.DestroyWindow();
 }

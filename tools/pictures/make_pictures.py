@@ -265,6 +265,139 @@ KIT_COLLECTION_COLOURS = [(200, 0, 200), (0, 180, 180)]
 KIT_COLD_COLOURS = [(90, 90, 140)] * 4  # the same buttons while not under the mouse
 
 
+# ---- message-box icons (32x32, transparent outside the shape) ------------------------
+
+def render_alpha(width, height, shade, inside):
+    """Supersamples shade(x, y) over the samples where inside(x, y); alpha = coverage."""
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            acc = [0, 0, 0]
+            n = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    x = px + (sx + 0.5) / SS
+                    y = py + (sy + 0.5) / SS
+                    if not inside(x, y):
+                        continue
+                    n += 1
+                    c = shade(x, y)
+                    for i in range(3):
+                        acc[i] += c[i]
+            if n == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(v / n)) for v in acc) + (int(round(255 * n / (SS * SS))),))
+        rows.append(row)
+    return rows
+
+
+def segment_dist(x, y, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / float(dx * dx + dy * dy)))
+    return ((x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2) ** 0.5
+
+
+def message_icon(kind):
+    """kind: 'hand' (red disc, white cross), 'exclamation' (yellow triangle, black mark),
+    'asterisk' (blue disc, white i), 'question' (blue disc, white question mark)."""
+    import math
+    c = 16.0
+    if kind == "exclamation":
+        def inside(x, y):
+            # rounded triangle: point up at (16, 2), base y = 29
+            if y < 2 or y > 29.5:
+                return False
+            half = (y - 2) * 15.0 / 27.5
+            return abs(x - c) <= half + 0.5
+        face, mark_colour = (250, 200, 40), (30, 30, 30)
+
+        def mark(x, y):
+            return segment_dist(x, y, 16, 11, 16, 20) <= 1.7 or (x - 16) ** 2 + (y - 25) ** 2 <= 1.9 ** 2
+    else:
+        def inside(x, y):
+            return (x - c) ** 2 + (y - c) ** 2 <= 15.0 ** 2
+        face = {"hand": (210, 40, 40), "asterisk": (40, 110, 210), "question": (40, 110, 210)}[kind]
+        mark_colour = (255, 255, 255)
+        if kind == "hand":
+            def mark(x, y):
+                return (segment_dist(x, y, 10, 10, 22, 22) <= 2.2 or segment_dist(x, y, 22, 10, 10, 22) <= 2.2)
+        elif kind == "asterisk":
+            def mark(x, y):
+                return segment_dist(x, y, 16, 14, 16, 24) <= 2.0 or (x - 16) ** 2 + (y - 9) ** 2 <= 2.3 ** 2
+        else:
+            def mark(x, y):
+                r = ((x - 16) ** 2 + (y - 12) ** 2) ** 0.5
+                a = math.degrees(math.atan2(y - 12, x - 16))  # -180..180, y down
+                arc = abs(r - 4.5) <= 1.8 and not (90 < a <= 180)
+                return arc or segment_dist(x, y, 16, 16.5, 16, 19.5) <= 1.8 or (x - 16) ** 2 + (y - 24) ** 2 <= 2.0 ** 2
+
+    edge = tuple(max(0, v - 70) for v in face)
+
+    def shade(x, y):
+        if mark(x, y):
+            return mark_colour
+        # a darker rim one pixel wide
+        if kind == "exclamation":
+            half = (y - 2) * 15.0 / 27.5
+            return edge if (abs(x - c) > half - 0.8 or y > 28.5) else face
+        return edge if (x - c) ** 2 + (y - c) ** 2 > 14.0 ** 2 else face
+    return render_alpha(32, 32, shade, inside)
+
+
+def test_splash():
+    """120x80 splash: magenta outside a rounded card, inside a blue-to-green ramp with a
+    white bar; exact colours (no edge blending) for the screen comparison."""
+    inside = rounded_rect(0, 0, 120, 80, 14)
+    rows = []
+    for y in range(80):
+        row = []
+        for x in range(120):
+            if not inside(x + 0.5, y + 0.5):
+                row.append(MAGENTA)
+            elif 34 <= y < 46 and 20 <= x < 100:
+                row.append((255, 255, 255))
+            else:
+                row.append((0, 40 + x, 200 - x))
+        rows.append(row)
+    return rows
+
+
+def test_caption_part(kind):
+    """24-pixel high caption parts: 'left' and 'right' 24 wide with a magenta rounded outer
+    top corner, 'middle' 8 wide; flat blues (exact pixels for the caption checks)."""
+    w = 8 if kind == "middle" else 24
+    rows = []
+    for y in range(24):
+        row = []
+        for x in range(w):
+            cx = 6 if kind == "left" else (w - 6 if kind == "right" else None)
+            if cx is not None and y < 6 and ((kind == "left" and x < 6) or (kind == "right" and x >= w - 6)):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - 6) ** 2 > 36:
+                    row.append(MAGENTA)
+                    continue
+            row.append((20, 60, 140) if kind != "middle" else (30, 90, 170))
+        rows.append(row)
+    return rows
+
+
+def test_caption_button(colour, mark):
+    """Three 16x16 faces (normal, hot, pressed) of a caption button with a white mark."""
+    faces = []
+    for k in range(3):
+        face = tuple(min(255, c + 30 * k) for c in colour)
+        rows = []
+        for y in range(16):
+            row = []
+            for x in range(16):
+                edge = x in (0, 15) or y in (0, 15)
+                row.append((255, 255, 255) if not edge and mark(x, y) else ((10, 20, 40) if edge else face))
+            rows.append(row)
+        faces.append(rows)
+    return hstack(*faces)
+
+
 def pictures():
     """name -> (bytes, width, height)"""
     out = {}
@@ -287,6 +420,22 @@ def pictures():
     out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
     out["kit_test_cold.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_COLD_COLOURS, 16, 15)), 64, 15)
     out["kit_test_images.bmp"] = (bmp_bytes(32, 16, kit_toolbar_strip(KIT_COLLECTION_COLOURS, 16, 16)), 32, 16)
+    # message-box icons: hand, exclamation, asterisk, question
+    for kind in ("hand", "exclamation", "asterisk", "question"):
+        out["kwf_mb_%s.png" % kind] = (png_bytes(32, 32, message_icon(kind), True), 32, 32)
+    out["test_splash.bmp"] = (bmp_bytes(120, 80, test_splash()), 120, 80)
+    for kind in ("left", "middle", "right"):
+        w = 8 if kind == "middle" else 24
+        out["test_caption_%s.bmp" % kind] = (bmp_bytes(w, 24, test_caption_part(kind)), w, 24)
+    buttons = {
+        "close": ((190, 40, 40), lambda x, y: abs(x - y) <= 1 and 4 <= x <= 11 or abs(x + y - 15) <= 1 and 4 <= x <= 11),
+        "min": ((40, 80, 170), lambda x, y: 10 <= y <= 11 and 4 <= x <= 11),
+        "max": ((40, 80, 170), lambda x, y: 4 <= x <= 11 and 4 <= y <= 11 and (x in (4, 11) or y in (4, 5, 11))),
+        "restore": ((40, 80, 170), lambda x, y: 5 <= x <= 10 and 6 <= y <= 10 and (x in (5, 10) or y in (6, 10))),
+        "tray": ((30, 140, 60), lambda x, y: 6 <= x <= 9 and 9 <= y <= 12),
+    }
+    for name, (colour, mark) in sorted(buttons.items()):
+        out["test_capbtn_%s.png" % name] = (png_bytes(48, 16, test_caption_button(colour, mark), False), 48, 16)
     return out
 
 
