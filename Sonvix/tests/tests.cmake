@@ -1,0 +1,7 @@
+# Tests of the main program's logic.
+set(SONVIX_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+# The task table, start task and player command (in-process tables).
+sv_add_test(sonvix_tasktable_tests SOURCES ${SONVIX_TESTS}/sonvix_tasktable_test.cpp LIBS SonvixCore TIMEOUT 60)
+# The MP3 codec probe against Wine's real ACM driver copied under the probe's file name.
+sv_add_test(sonvix_codecprobe_tests SOURCES ${SONVIX_TESTS}/sonvix_codecprobe_test.cpp LIBS SonvixCore TIMEOUT 60)
