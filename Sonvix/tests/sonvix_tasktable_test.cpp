@@ -5,6 +5,9 @@
 #include <set>
 
 #include "ProjectTypeTable.h"
+#include "SonvixResource.h"
+
+#include <windows.h>
 
 using namespace sonvix;
 
@@ -184,4 +187,28 @@ TEST(TaskTable, PlayerFromRegistryCommand)
     }
     for (const char* none : {"", "   ", "\"\"", "%1"})
         EXPECT_FALSE(PlayerFromPlayCommand(none)) << none;
+}
+
+// The names and headings the pane loads from the string table are the table's names.
+TEST(TaskTable, NamesMatchStringTable)
+{
+    auto load = [](unsigned id) {
+        char buf[256] = {};
+        const int n = LoadStringA(GetModuleHandleA(nullptr), id, buf, sizeof buf);
+        return std::string(buf, n > 0 ? n : 0);
+    };
+    int named = 0;
+    for (int t = 0; t < kProjectTypeCount; ++t) {
+        const ProjectTypeInfo* info = FindProjectType(t);
+        if (!info || info->nameId == 0)
+            continue;
+        ++named;
+        EXPECT_EQ(load(info->nameId), info->name) << t;
+    }
+    EXPECT_EQ(named, 16);
+    for (const auto& g : TaskGroups())
+        EXPECT_EQ(load(g.groupId), g.text) << g.groupId;
+    EXPECT_EQ(load(IDS_REGISTRY_KEY), "Morvent");
+    EXPECT_EQ(load(IDS_PROFILE_NAME), "Sonvix2");
+    EXPECT_EQ(load(IDS_MSG_JOB_RUNNING), "Bitte erst den laufenden Vorgang abschlie\xDF" "en!");
 }
