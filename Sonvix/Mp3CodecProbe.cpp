@@ -68,7 +68,7 @@ bool Mp3CodecProbe::InstallCodec(const char* fileName, const std::string& progra
         if (!lib)
             continue;
         auto proc = reinterpret_cast<ACMDRIVERPROC>(
-            reinterpret_cast<void*>(GetProcAddress(lib, "DriverProc")));
+            reinterpret_cast<void (*)()>(GetProcAddress(lib, "DriverProc")));
         HACMDRIVERID id = nullptr;
         if (proc && acmDriverAddA(&id, lib, reinterpret_cast<LPARAM>(proc), 0, ACM_DRIVERADDF_FUNCTION) == 0) {
             HACMDRIVER drv = nullptr;
