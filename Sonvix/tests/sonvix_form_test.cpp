@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VixFormView.h"
+#include "uidriver.h"
 #include "sonvix_form_res.h"
 
 namespace {
@@ -89,6 +90,7 @@ TEST(VixFormView, ToolTipsNoScrollBarsAndTopEdge)
     }
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(ScreenPixel(form->m_hWnd, 200, y), expected[y]) << "row " << y;
+    uid::CaptureWindow(frame.m_hWnd).SavePng(uid::ArtifactPath("sonvix_form.png"));
     frame.DestroyWindow();
     Pump();
 }

@@ -11,6 +11,6 @@ add_dependencies(sonvix_smoke_tests Sonvix2)
 set_tests_properties(sonvix_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The form base on a real window (reads the screen).
 sv_add_test(sonvix_form_tests SOURCES ${SONVIX_TESTS}/sonvix_form_test.cpp ${SONVIX_TESTS}/sonvix_form.rc
-    LIBS SonvixCore TIMEOUT 90)
+    LIBS SonvixCore uidriver TIMEOUT 90)
 target_include_directories(sonvix_form_tests PRIVATE ${SONVIX_TESTS})
 set_tests_properties(sonvix_form_tests PROPERTIES RESOURCE_LOCK desktop_input)
