@@ -14,3 +14,6 @@ sv_add_test(sonvix_form_tests SOURCES ${SONVIX_TESTS}/sonvix_form_test.cpp ${SON
     LIBS SonvixCore uidriver TIMEOUT 90)
 target_include_directories(sonvix_form_tests PRIVATE ${SONVIX_TESTS})
 set_tests_properties(sonvix_form_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The task pages on their templates.
+sv_add_test(sonvix_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_pages_test.cpp LIBS SonvixCore TIMEOUT 90)
+set_tests_properties(sonvix_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
