@@ -17,3 +17,5 @@ set_tests_properties(sonvix_form_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The task pages on their templates.
 sv_add_test(sonvix_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_pages_test.cpp LIBS SonvixCore TIMEOUT 90)
 set_tests_properties(sonvix_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The player task's program (files beside a program folder, the registry's play command).
+sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
