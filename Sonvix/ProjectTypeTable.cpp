@@ -160,6 +160,13 @@ TaskTable::SwitchResult TaskTable::SwitchToPreviousTask()
     return SetProjectType(m_previous);
 }
 
+bool IsTaskHiddenBy(int type, std::optional<int> hideKeyValue, bool helpFileExists)
+{
+    if (type == kHelpTask && !helpFileExists)
+        return true;
+    return hideKeyValue && *hideKeyValue == 1;
+}
+
 int ResolveStartTask(std::optional<int> commandLineTask, std::optional<int> startWithProjectType,
                      std::optional<int> lastProjectType)
 {

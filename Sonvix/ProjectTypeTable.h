@@ -109,6 +109,10 @@ private:
     int m_previous = -1;
 };
 
+// Whether a task is hidden: its hide key's profile value is exactly 1; the help task is also
+// hidden when no help file (".chm" or ".pdf" beside the program) exists.
+bool IsTaskHiddenBy(int type, std::optional<int> hideKeyValue, bool helpFileExists);
+
 // The task shown at start: the command line's start task, else "StartWithProjectType" - 1,
 // else "LastProjectType" (missing = 20), with 20 and above meaning general settings.
 int ResolveStartTask(std::optional<int> commandLineTask, std::optional<int> startWithProjectType,

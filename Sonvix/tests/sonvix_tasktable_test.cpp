@@ -103,6 +103,21 @@ TEST(TaskTable, HiddenTasksAndEmptyGroups)
         f.hidden = c.hidden;
         EXPECT_EQ(f.Pane(), c.pane);
     }
+
+    // The hide rule: exactly 1 hides; help also goes without a help file, whatever its key says.
+    struct Rule {
+        int type;
+        std::optional<int> value;
+        bool helpFile;
+        bool hidden;
+    };
+    const Rule rules[] = {
+        {8, 1, true, true},   {8, 0, true, false},  {8, 2, true, false}, {8, std::nullopt, false, false},
+        {15, 0, false, true}, {15, std::nullopt, false, true}, {15, std::nullopt, true, false}, {15, 1, true, true},
+    };
+    for (const auto& r : rules)
+        EXPECT_EQ(IsTaskHiddenBy(r.type, r.value, r.helpFile), r.hidden)
+            << r.type << " " << r.value.value_or(-1) << " " << r.helpFile;
 }
 
 TEST(TaskTable, SwitchingTasks)
