@@ -1,8 +1,15 @@
 // Sonvix2 start-up: the main window with the product title from the string table.
 #include <windows.h>
 #include "resource.h"
+#include "Mp3CodecProbe.h"
 
 namespace {
+
+// The MP3 codec is installed for this process before any window exists and removed at exit.
+struct StartupCodecProbe {
+    sonvix::Mp3CodecProbe probe;
+    StartupCodecProbe() { probe.Run(); }
+} g_codecProbe;
 
 LRESULT CALLBACK MainWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {

@@ -1,0 +1,4 @@
+// The "Allgemeine Einstellungen" task page (see GeneralSettingsForm.h).
+#include "GeneralSettingsForm.h"
+
+IMPLEMENT_DYNAMIC(CGeneralSettingsForm, CVixFormView)

@@ -1,0 +1,4 @@
+// The "Internetradio" task page (see IRadioForm.h).
+#include "IRadioForm.h"
+
+IMPLEMENT_DYNAMIC(CIRadioForm, CVixFormView)

@@ -1,0 +1,33 @@
+// Resource ids of the main program's strings (tasks, groups, start-up and close messages).
+#pragma once
+
+// Task groups (headings of the tasks pane).
+#define IDS_GROUP_MAIN 2006
+#define IDS_GROUP_TOOLS 2009
+#define IDS_GROUP_SETTINGS 2011
+#define IDS_GROUP_HELP 2015
+// Registry names of the program.
+#define IDS_PROFILE_NAME 2027
+#define IDS_REGISTRY_KEY 2028
+// Task names; each is also the task's command id.
+#define IDS_TASK_BURN 2067
+#define IDS_TASK_COPYCD 2068
+#define IDS_TASK_EDIT 2069
+#define IDS_TASK_CAPTURE 2070
+#define IDS_TASK_CONVERT 2071
+#define IDS_TASK_IRADIO 2072
+#define IDS_TASK_PLAYER 2073
+#define IDS_TASK_ERASE 2074
+#define IDS_TASK_LABEL 2075
+#define IDS_TASK_GENERAL 2076
+#define IDS_TASK_RIPDVD 2077
+#define IDS_TASK_VIEW 2078
+#define IDS_TASK_HELP 2079
+#define IDS_TASK_UPDATE 2080
+#define IDS_TASK_ABOUT 2083
+#define IDS_TASK_SEARCH 2084
+// Messages.
+#define IDS_MSG_JOB_RUNNING 2111
+#define IDS_MSG_ASK_UPDATES 2339
+#define IDS_MSG_NO_MP3_XP 2458
+#define IDS_MSG_NO_MP3 2459
