@@ -148,3 +148,7 @@
 #define IDS_KWF_CHOOSE_FOLDER 30216
 #define IDS_KWF_CHOOSE_FILE 30217
 #define IDS_KWF_FILTER_ALL 30218
+
+// Task progress dialog, its controls, text progress bar and disc capacity meter
+#define IDS_KWF_LEVEL_GB 30304
+#define IDS_KWF_LEVEL_MB 30305
