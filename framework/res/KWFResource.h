@@ -183,3 +183,7 @@
 #define IDS_KWF_CAPTION_MAXIMIZE 30281
 #define IDS_KWF_CAPTION_CLOSE 30282
 #define IDS_KWF_CAPTION_HELP 30283
+
+// Task progress dialog, its controls, text progress bar and disc capacity meter
+#define IDS_KWF_LEVEL_GB 30304
+#define IDS_KWF_LEVEL_MB 30305

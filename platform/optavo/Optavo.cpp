@@ -98,6 +98,15 @@ std::map<std::string, Injection> g_injections;
 std::string g_log;
 std::atomic<DWORD> g_readDelay{0};
 std::atomic<DWORD> g_enumDelay{0};
+std::atomic<DWORD> g_writeDelayPerMiB{0};
+
+// Write progress goes out in 2048-byte blocks (the unit progress displays count in); a write
+// delay per MiB slows the data as a real drive would.
+void WriteProgress(DriveHandle& dh, uint64_t totalBytes, uint64_t doneBytes, uint64_t chunk) {
+  if (DWORD ms = g_writeDelayPerMiB.load()) Sleep(static_cast<DWORD>(ms * chunk / (1 << 20)));
+  uint64_t a = (totalBytes + 2047) / 2048, b = (doneBytes + 2047) / 2048;
+  dh.Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
+}
 HMODULE g_module = nullptr;
 
 void Log(const char* fn, const char* fmt = nullptr, ...) {
@@ -428,10 +437,10 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
     if (!t.Read(buf.data(), n, te)) return TreeFail(e, te);
     if (!testMode && !out.Write(buf.data(), n)) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
     done += n;
-    uint64_t a = total, b = done;
-    dh->Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
+    WriteProgress(*dh, total, done, n);
   }
   if (testMode) return 0;
+  dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
   Written(d, total / 2048, {path});
   return 0;
@@ -467,12 +476,12 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
       en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
     } else {
       done += n;
-      uint64_t a = total, b = done;
-      dh->Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
+      WriteProgress(*dh, total, done, n);
     }
   }
   CloseHandle(in);
   if (en) return en;
+  dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
   Written(d, (total + 2047) / 2048, {path});
   return 0;
@@ -589,11 +598,11 @@ DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tr
       }
       if (!bin.Write(buf.data(), n)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str());
       done += n;
-      uint64_t a = total, b = done;
-      dh->Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
+      WriteProgress(*dh, total, done, n);
     }
   }
   closeAll();
+  if (!en) dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
   if (!en && !cue.Write(sheet.data(), static_cast<DWORD>(sheet.size())))
     en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", cuePath.c_str());
   if (en) return en;
@@ -1257,6 +1266,11 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BO
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetReadDelay(DWORD ms) {
   g_readDelay = ms;
+  return 0;
+}
+
+OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetWriteDelay(DWORD msPerMiB) {
+  g_writeDelayPerMiB = msPerMiB;
   return 0;
 }
 

@@ -43,8 +43,9 @@ enum OptavoEvent : DWORD {
   OPTAVO_EVENT_TREE = 3,             // A[0] items added so far, B[0] folders added so far
   OPTAVO_EVENT_DEVICE_FOUND = 10,    // A: OptavoDeviceRecord
   OPTAVO_EVENT_PROGRESS64 = 11,      // A: total (64-bit), B: done (64-bit)
-  OPTAVO_EVENT_WRITE_PROGRESS64 = 12,
+  OPTAVO_EVENT_WRITE_PROGRESS64 = 12,  // A: total, B: done (64-bit, in 2048-byte blocks)
   OPTAVO_EVENT_PROGRESS32 = 13,      // A[0]: total, B[0]: done
+  OPTAVO_EVENT_WRITE_DONE = 25,      // once per write call, after the data, before the session is closed
 };
 
 // Medium type codes.
@@ -262,6 +263,8 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_GetCallLog(char* buffer, DWORD size, BO
 // Makes Optavo_FileTree_ReadImageBlocks wait the given milliseconds per call, and burning a
 // tree per 1 MiB written (for cancel tests).
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetReadDelay(DWORD ms);
+// Test hook: a write delay per MiB written (0: none).
+OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetWriteDelay(DWORD msPerMiB);
 // Makes Optavo_EnumerateDevices wait the given milliseconds before it reports the drives
 // (holding none of the library's locks meanwhile).
 OPTAVO_API DWORD OPTAVO_CALL Optavo_Test_SetEnumDelay(DWORD ms);

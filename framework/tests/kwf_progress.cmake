@@ -1,0 +1,13 @@
+# Progress controls: text progress bar, disc capacity meter, dialog header and strip chart,
+# checked by the pixels they put on the screen.
+sv_add_test(kwf_progress_controls_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_progress_controls_test.cpp
+    LIBS KWF uidriver TIMEOUT 180)
+set_tests_properties(kwf_progress_controls_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Write events of the disc library stand-in as the progress display reads them.
+sv_add_test(kwf_progress_write_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_progress_write_test.cpp
+    LIBS KWF TIMEOUT 120)
+add_dependencies(kwf_progress_write_tests Optavo)
+set_tests_properties(kwf_progress_write_tests PROPERTIES RESOURCE_LOCK wine_drive_letters)
