@@ -7,3 +7,7 @@ target_include_directories(kwf_browse_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform
 set_target_properties(kwf_browse_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # It shows windows and takes screenshots.
 set_tests_properties(kwf_browse_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# Benchmark (not a test): showing a 2,000-file folder with an extension filter.
+add_executable(kwf_browse_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_browse_bench.cpp)
+target_link_libraries(kwf_browse_bench PRIVATE KWF)
+set_target_properties(kwf_browse_bench PROPERTIES WIN32_EXECUTABLE OFF)

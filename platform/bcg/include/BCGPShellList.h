@@ -3,6 +3,8 @@
 // keeping a related shell tree in step.
 #pragma once
 
+#include <map>
+
 #include "BCGPListCtrl.h"
 #include "BCGPShellManager.h"
 
@@ -47,6 +49,8 @@ public:
     virtual void DoDefault(int iItem);
 
     int OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn) override;
+    // Sorts with each row's folder flag and shown text looked up once beforehand.
+    void Sort(int iColumn, BOOL bAscending = TRUE, BOOL bAdd = FALSE) override;
 
     // Column numbers of the default columns.
     enum { BCGShellList_ColumnName = 0, BCGShellList_ColumnSize, BCGShellList_ColumnType, BCGShellList_ColumnModified };
@@ -74,4 +78,10 @@ protected:
     CBCGShellTree* m_pRelatedTree = nullptr;
     BOOL m_bInitDone = FALSE;
     BOOL m_bNoNotify = FALSE;
+    // Per row while sorting: folder flag and the sorted column's text.
+    struct SortKey {
+        bool folder = false;
+        CString text;
+    };
+    std::map<LPARAM, SortKey> m_sortKeys;
 };

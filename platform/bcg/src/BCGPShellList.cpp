@@ -330,6 +330,13 @@ int CBCGShellList::OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn)
     auto* b = reinterpret_cast<LPBCGCBITEMINFO>(lParam2);
     if (!a || !b)
         return 0;
+    // Text columns compare the keys taken before sorting.
+    auto ka = m_sortKeys.find(lParam1), kb = m_sortKeys.find(lParam2);
+    if (ka != m_sortKeys.end() && kb != m_sortKeys.end()) {
+        if (ka->second.folder != kb->second.folder)
+            return ka->second.folder ? -1 : 1;
+        return lstrcmpiA(ka->second.text, kb->second.text);
+    }
     // Folders come before the other items.
     auto isFolder = [](LPBCGCBITEMINFO p) {
         ULONG attr = SFGAO_FOLDER;
@@ -352,6 +359,26 @@ int CBCGShellList::OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn)
             return ::CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime);
     }
     return lstrcmpiA(OnGetItemText(-1, iColumn, a), OnGetItemText(-1, iColumn, b));
+}
+
+void CBCGShellList::Sort(int iColumn, BOOL bAscending, BOOL bAdd)
+{
+    m_sortKeys.clear();
+    if (GetSafeHwnd() && iColumn != BCGShellList_ColumnSize && iColumn != BCGShellList_ColumnModified) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            auto* p = reinterpret_cast<LPBCGCBITEMINFO>(GetItemData(i));
+            if (!p)
+                continue;
+            SortKey& key = m_sortKeys[(LPARAM)p];
+            ULONG attr = SFGAO_FOLDER;
+            LPCITEMIDLIST rel = p->pidlRel;
+            key.folder = p->pParentFolder && SUCCEEDED(p->pParentFolder->GetAttributesOf(1, &rel, &attr)) &&
+                         (attr & SFGAO_FOLDER);
+            key.text = GetItemText(i, iColumn);
+        }
+    }
+    CBCGListCtrl::Sort(iColumn, bAscending, bAdd);
+    m_sortKeys.clear();
 }
 
 BOOL CBCGShellList::GetCurrentFolder(CString& strPath) const
