@@ -97,7 +97,11 @@ HRESULT CKwfBCGShellList::EnumObjects(LPSHELLFOLDER pParentFolder, LPITEMIDLIST 
                 continue;
             }
         }
+        m_pPathItem = nullptr;
+        m_bInserting = TRUE;
         int row = InsertShellItem(pParentFolder, pidlParent, pidlRel);
+        m_bInserting = FALSE;
+        m_pPathItem = nullptr;
         pidlRel = nullptr;
         // Items without a file name (virtual ones) are not offered.
         if (row >= 0 && GetItemText(row, ColumnName).IsEmpty())
@@ -107,9 +111,19 @@ HRESULT CKwfBCGShellList::EnumObjects(LPSHELLFOLDER pParentFolder, LPITEMIDLIST 
     return S_OK;
 }
 
-CString CKwfBCGShellList::OnGetItemText(int, int iColumn, LPBCGCBITEMINFO pItem)
+CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO pItem)
 {
-    CString path = PathOfItem(pItem);
+    CString path;
+    if (m_bInserting && pItem && pItem == m_pPathItem) {
+        path = m_strPathItem;
+    } else {
+        path = PathOfItem(pItem);
+        // Only the row being inserted reuses the look-up for its other columns.
+        if (m_bInserting) {
+            m_pPathItem = pItem;
+            m_strPathItem = path;
+        }
+    }
     switch (iColumn) {
     case ColumnName:
         if (path.IsEmpty())

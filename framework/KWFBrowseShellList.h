@@ -39,4 +39,8 @@ protected:
     CString m_strExtensions;
     CBCGShellManager* m_pShellManager = nullptr;
     BOOL m_bNavigate = FALSE;
+    // While one row is inserted its columns share one path look-up.
+    BOOL m_bInserting = FALSE;
+    LPBCGCBITEMINFO m_pPathItem = nullptr;
+    CString m_strPathItem;
 };
