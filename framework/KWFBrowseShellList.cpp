@@ -136,10 +136,23 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
         return CKWFFileTool::GetFileSizeText(path, false);
     }
     case ColumnType: {
+        std::string key;
+        DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
+        bool file = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+        if (file) {
+            CString ext = ::PathFindExtensionA(path);
+            ext.MakeLower();
+            key = (LPCSTR)ext;
+            auto it = m_typeNames.find(key);
+            if (it != m_typeNames.end())
+                return it->second;
+        }
         SHFILEINFOA sfi{};
         if (!pItem || !pItem->pidlFQ ||
             !::SHGetFileInfoA((LPCSTR)pItem->pidlFQ, 0, &sfi, sizeof(sfi), SHGFI_PIDL | SHGFI_TYPENAME))
             return CString();
+        if (file)
+            m_typeNames[key] = sfi.szTypeName;
         return CString(sfi.szTypeName);
     }
     case ColumnModified: {

@@ -4,6 +4,9 @@
 
 #include <BCGCBProInc.h>
 
+#include <map>
+#include <string>
+
 // True when the file's extension (lower-cased, with its dot) is one whole entry of the
 // lower-cased list of dotted extensions run together (".wav.mp3"): ".mp" or ".w" do not
 // match ".wav.mp3". A file without an extension never matches.
@@ -40,6 +43,8 @@ protected:
     CBCGShellManager* m_pShellManager = nullptr;
     BOOL m_bNavigate = FALSE;
     // While one row is inserted its columns share one path look-up.
+    // Type names of files by lower-cased extension (the shell names file types by it).
+    std::map<std::string, CString> m_typeNames;
     BOOL m_bInserting = FALSE;
     LPBCGCBITEMINFO m_pPathItem = nullptr;
     CString m_strPathItem;
