@@ -130,10 +130,12 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
             return CString();
         return CString(::PathFindFileNameA(path));
     case ColumnSize: {
-        DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
-        if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY))
+        // The directory entry gives size and time without opening the file.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return CString();
-        return CKWFFileTool::GetFileSizeText(path, false);
+        return CKWFFileTool::FormatFileSize(((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow, false);
     }
     case ColumnType: {
         std::string key;
@@ -156,10 +158,14 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
         return CString(sfi.szTypeName);
     }
     case ColumnModified: {
-        if (path.IsEmpty() || ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data))
             return CString();
         CString text;
-        FormatDateTime(text, CKWFFileTool::GetLastWriteTime(path), kDateTimeFlags);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FormatDateTime(text, CKWFFileTool::GetLastWriteTime(path), kDateTimeFlags);
+        else
+            FormatDateTime(text, data.ftLastWriteTime, kDateTimeFlags);
         return text;
     }
     default:
