@@ -17,3 +17,8 @@
 #include "BCGPFrameWnd.h"
 #include "BCGPPopupMenu.h"
 #include "BCGPToolbarButton.h"
+
+// Shell manager, shell list and shell tree
+#include "BCGPShellList.h"
+#include "BCGPShellManager.h"
+#include "BCGPShellTree.h"

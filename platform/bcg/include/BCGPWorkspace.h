@@ -52,11 +52,8 @@ public:
     CBCGMouseManager() = default;
 };
 
-// The shell's name space (item lists, folders); its item functions grow with the shell list.
-class CBCGShellManager : public CObject {
-public:
-    CBCGShellManager() = default;
-};
+// The shell's name space (item lists, folders).
+#include "BCGPShellManager.h"
 
 // The managers of the running program; null until the workspace initialises them and
 // again after BCGCBCleanUp.

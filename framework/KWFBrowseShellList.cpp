@@ -1,0 +1,242 @@
+#include "KWFBrowseShellList.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "KWFFileTool.h"
+#include "KWFResource.h"
+#include "KWFTimeUtil.h"
+
+namespace {
+
+// Date and time with seconds and four-digit year.
+constexpr DWORD kDateTimeFlags = KWF_DT_SECONDS | KWF_DT_TIME | KWF_DT_DATE | KWF_DT_LONGYEAR;
+
+CString LoadText(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
+CString PathOfItem(LPBCGCBITEMINFO pItem)
+{
+    char path[MAX_PATH] = "";
+    if (!pItem || !pItem->pidlFQ || !::SHGetPathFromIDListA(pItem->pidlFQ, path))
+        return CString();
+    return CString(path);
+}
+
+}  // namespace
+
+bool IsExtensionInList(LPCSTR lowerExtensionList, LPCSTR path)
+{
+    if (!lowerExtensionList || !path)
+        return false;
+    LPCSTR dot = ::PathFindExtensionA(path);
+    if (!dot || !*dot)
+        return false;
+    char ext[MAX_PATH];
+    lstrcpynA(ext, dot, sizeof(ext));
+    ::CharLowerA(ext);
+    size_t len = std::strlen(ext);
+    // Each entry starts at a dot; the match must end where the next entry (or the list) does.
+    for (LPCSTR p = std::strstr(lowerExtensionList, ext); p; p = std::strstr(p + 1, ext)) {
+        char after = p[len];
+        if (after == '\0' || after == '.')
+            return true;
+    }
+    return false;
+}
+
+CKwfBCGShellList::CKwfBCGShellList(LPCSTR extensions) : m_strExtensions(extensions ? extensions : "")
+{
+    m_strExtensions.MakeLower();
+    m_pShellManager = g_pShellManager;
+}
+
+HRESULT CKwfBCGShellList::DisplayFolder(LPCSTR lpszPath)
+{
+    if (!m_pShellManager)
+        m_pShellManager = g_pShellManager;
+    if (!m_pShellManager)
+        return E_FAIL;
+    return CBCGShellList::DisplayFolder(lpszPath);
+}
+
+HRESULT CKwfBCGShellList::DisplayFolder(LPBCGCBITEMINFO lpItemInfo)
+{
+    if (!m_pShellManager)
+        m_pShellManager = g_pShellManager;
+    if (!m_pShellManager)
+        return E_FAIL;
+    return CBCGShellList::DisplayFolder(lpItemInfo);
+}
+
+HRESULT CKwfBCGShellList::EnumObjects(LPSHELLFOLDER pParentFolder, LPITEMIDLIST pidlParent)
+{
+    IEnumIDList* pEnum = nullptr;
+    HRESULT hr = pParentFolder->EnumObjects(GetSafeHwnd(), GetItemTypes(), &pEnum);
+    if (FAILED(hr) || !pEnum)
+        return FAILED(hr) ? hr : S_OK;
+    LPITEMIDLIST pidlRel = nullptr;
+    ULONG fetched = 0;
+    while (pEnum->Next(1, &pidlRel, &fetched) == S_OK && fetched == 1) {
+        if (!m_strExtensions.IsEmpty()) {
+            // Only items with a file system path and a listed extension.
+            LPITEMIDLIST pidlFQ = m_pShellManager->ConcatenateItem(pidlParent, pidlRel);
+            char path[MAX_PATH] = "";
+            bool keep = pidlFQ && ::SHGetPathFromIDListA(pidlFQ, path) && *path &&
+                        IsExtensionInList(m_strExtensions, path);
+            m_pShellManager->FreeItem(pidlFQ);
+            if (!keep) {
+                m_pShellManager->FreeItem(pidlRel);
+                pidlRel = nullptr;
+                continue;
+            }
+        }
+        m_pPathItem = nullptr;
+        m_bInserting = TRUE;
+        int row = InsertShellItem(pParentFolder, pidlParent, pidlRel);
+        m_bInserting = FALSE;
+        m_pPathItem = nullptr;
+        pidlRel = nullptr;
+        // Items without a file name (virtual ones) are not offered.
+        if (row >= 0 && GetItemText(row, ColumnName).IsEmpty())
+            DeleteItem(row);
+    }
+    pEnum->Release();
+    return S_OK;
+}
+
+CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO pItem)
+{
+    CString path;
+    if (m_bInserting && pItem && pItem == m_pPathItem) {
+        path = m_strPathItem;
+    } else {
+        path = PathOfItem(pItem);
+        // Only the row being inserted reuses the look-up for its other columns.
+        if (m_bInserting) {
+            m_pPathItem = pItem;
+            m_strPathItem = path;
+        }
+    }
+    switch (iColumn) {
+    case ColumnName:
+        if (path.IsEmpty())
+            return CString();
+        return CString(::PathFindFileNameA(path));
+    case ColumnSize: {
+        // The directory entry gives size and time without opening the file.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return CString();
+        return CKWFFileTool::FormatFileSize(((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow, false);
+    }
+    case ColumnType: {
+        std::string key;
+        DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
+        bool file = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+        if (file) {
+            CString ext = ::PathFindExtensionA(path);
+            ext.MakeLower();
+            key = (LPCSTR)ext;
+            auto it = m_typeNames.find(key);
+            if (it != m_typeNames.end())
+                return it->second;
+        }
+        SHFILEINFOA sfi{};
+        if (!pItem || !pItem->pidlFQ ||
+            !::SHGetFileInfoA((LPCSTR)pItem->pidlFQ, 0, &sfi, sizeof(sfi), SHGFI_PIDL | SHGFI_TYPENAME))
+            return CString();
+        if (file)
+            m_typeNames[key] = sfi.szTypeName;
+        return CString(sfi.szTypeName);
+    }
+    case ColumnModified: {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+            return CString();
+        CString text;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FormatDateTime(text, CKWFFileTool::GetLastWriteTime(path), kDateTimeFlags);
+        else
+            FormatDateTime(text, data.ftLastWriteTime, kDateTimeFlags);
+        return text;
+    }
+    default:
+        return CString();
+    }
+}
+
+int CKwfBCGShellList::GetColumnWidth(enum ColumnType type)
+{
+    static const UINT headers[] = {IDS_KWF_COLUMN_NAME, IDS_KWF_COLUMN_SIZE, IDS_KWF_COLUMN_TYPE,
+                                   IDS_KWF_COLUMN_MODIFIED, IDS_KWF_COLUMN_FOLDER};
+    if (type < ColumnName || type > ColumnFolder)
+        return 0;
+    CString header = LoadText(headers[type]);
+    CString sample;
+    if (type == ColumnSize) {
+        sample = CKWFFileTool::FormatFileSize(1048576, false);
+    } else if (type == ColumnModified) {
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        FormatDateTime(sample, now, kDateTimeFlags);
+    }
+    if (!GetSafeHwnd())
+        return 0;
+    CClientDC dc(this);
+    CFont* pOld = dc.SelectObject(GetFont());
+    int w = std::max(dc.GetTextExtent(header).cx, dc.GetTextExtent(sample).cx);
+    if (pOld)
+        dc.SelectObject(pOld);
+    // The list view draws its cell text inset on both sides; without that margin the
+    // widest sample is cut off with an ellipsis.
+    return w + 2 + 12;
+}
+
+void CKwfBCGShellList::OnSetColumns()
+{
+    static const struct {
+        enum ColumnType type;
+        UINT text;
+        int fmt;
+    } cols[] = {{ColumnName, IDS_KWF_COLUMN_NAME, LVCFMT_LEFT},
+                {ColumnSize, IDS_KWF_COLUMN_SIZE, LVCFMT_RIGHT},
+                {ColumnType, IDS_KWF_COLUMN_TYPE, LVCFMT_LEFT},
+                {ColumnModified, IDS_KWF_COLUMN_MODIFIED, LVCFMT_LEFT}};
+    int sum = 0, i = 0;
+    int widths[4];
+    for (const auto& c : cols) {
+        widths[i] = GetColumnWidth(c.type);
+        sum += widths[i];
+        ++i;
+    }
+    CRect rc;
+    GetClientRect(&rc);
+    int spare = rc.Width() - (sum + ::GetSystemMetrics(SM_CXVSCROLL));
+    if (spare > 0)
+        widths[0] += spare;
+    i = 0;
+    for (const auto& c : cols) {
+        InsertColumn(i, LoadText(c.text), c.fmt, widths[i], i);
+        ++i;
+    }
+}
+
+void CKwfBCGShellList::DoDefault(int iItem)
+{
+    if (!m_bNavigate)
+        return;
+    auto* pItem = reinterpret_cast<LPBCGCBITEMINFO>(GetItemData(iItem));
+    CString path = PathOfItem(pItem);
+    // Only folders are opened here; what happens to files is the owner's business.
+    DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY))
+        CBCGShellList::DoDefault(iItem);
+}
