@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "VavSpectrum.h"
+#include "VavFrequency.h"
 
 namespace vav {
 

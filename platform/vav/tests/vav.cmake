@@ -3,7 +3,7 @@
 sv_add_test(vav_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/vav_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vav_picture_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/vav_host_test.cpp
-    LIBS vavapi vavspectrum user32 gdi32 advapi32 ole32 oleaut32 uuid
+    LIBS vavapi vavfrequency user32 gdi32 advapi32 ole32 oleaut32 uuid
     TIMEOUT 120)
 target_include_directories(vav_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(vav_tests kwvav)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VavSpectrum.h"
+#include "VavFrequency.h"
 
 using namespace vavtest;
 

@@ -1,4 +1,4 @@
-#include "VavSpectrum.h"
+#include "VavFrequency.h"
 
 #include <algorithm>
 #include <cmath>
