@@ -29,9 +29,11 @@ TEST(SonvixProgram, StartsAndClosesCleanly)
         FAIL() << "no main window within 30 s";
     }
     PostMessageA(main, WM_CLOSE, 0, 0);
-    const long code = p.WaitExit(20000);  // the end after the close request
-    if (code == -1)
+    DWORD code = 1;
+    const bool ended = p.WaitExit(20000, &code);  // the end after the close request
+    if (!ended)
         TerminateProcess(p.handle, 98);
     p.Close();
-    EXPECT_EQ(code, 0) << "program still running 20 s after WM_CLOSE, or failed";
+    EXPECT_TRUE(ended) << "program still running 20 s after WM_CLOSE";
+    EXPECT_EQ(code, 0u);
 }

@@ -17,8 +17,8 @@ struct Process {
     HANDLE handle = nullptr;
     DWORD id = 0;
     bool Running() const;
-    // Waits for the end; the exit code, or -1 when it still runs after the time.
-    long WaitExit(DWORD timeoutMs) const;
+    // Waits for the end; false when it still runs after the time. The exit code in *code.
+    bool WaitExit(DWORD timeoutMs, DWORD* code = nullptr) const;
     void Close();
 };
 
@@ -35,6 +35,9 @@ HWND WaitDialog(DWORD processId, DWORD timeoutMs);
 std::string DialogText(HWND dialog);
 // Presses the dialog's button with that text ("&" ignored); false when it has none.
 bool PressButton(HWND dialog, const std::string& button);
+
+// Sets the check box with that text ("&" ignored); false when the dialog has none.
+bool SetCheck(HWND dialog, const std::string& box, bool checked);
 
 // The command id of a task number (its name id), 0 for a number without a name.
 UINT TaskCommand(int projectType);

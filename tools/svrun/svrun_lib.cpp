@@ -91,13 +91,13 @@ std::string ProgramPath()
 
 bool Process::Running() const { return handle && WaitForSingleObject(handle, 0) == WAIT_TIMEOUT; }
 
-long Process::WaitExit(DWORD timeoutMs) const
+bool Process::WaitExit(DWORD timeoutMs, DWORD* code) const
 {
     if (!handle || WaitForSingleObject(handle, timeoutMs) != WAIT_OBJECT_0)
-        return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(handle, &code);
-    return static_cast<long>(code);
+        return false;
+    if (code)
+        GetExitCodeProcess(handle, code);
+    return true;
 }
 
 void Process::Close()
@@ -163,6 +163,17 @@ bool PressButton(HWND dialog, const std::string& button)
             continue;
         const int id = GetDlgCtrlID(c);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
+        return true;
+    }
+    return false;
+}
+
+bool SetCheck(HWND dialog, const std::string& box, bool checked)
+{
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (Class(c) != "Button" || !IsWindowVisible(c) || StripAmp(Text(c)) != box)
+            continue;
+        SendMessageA(c, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
         return true;
     }
     return false;
