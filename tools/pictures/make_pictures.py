@@ -439,6 +439,17 @@ def pictures():
     return out
 
 
+# ---- main program (Sonvix2): icons, task icons, caption, skin and splash
+_pictures_before_sonvix = pictures
+
+
+def pictures():
+    out = _pictures_before_sonvix()
+    import sonvix_pictures
+    out.update(sonvix_pictures.pictures(png_bytes, bmp_bytes, push_button_strip))
+    return out
+
+
 def write_if_changed(path, data):
     try:
         with open(path, "rb") as f:
