@@ -5,3 +5,12 @@ set(PLAKDOR_TESTS ${CMAKE_CURRENT_LIST_DIR})
 sv_add_test(plakdor_smoke_tests SOURCES ${PLAKDOR_TESTS}/plakdor_smoke_test.cpp TIMEOUT 90)
 add_dependencies(plakdor_smoke_tests Plakdor)
 set_tests_properties(plakdor_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Stored records against the independent codec (the fixture script makes the codec's
+# records, runs the program, then reads the objects it wrote with RTF).
+add_executable(plakdor_records_tests ${PLAKDOR_TESTS}/plakdor_records_test.cpp)
+target_include_directories(plakdor_records_tests PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_main)
+sv_add_script_test(plakdor_records_codec
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
+    TIMEOUT 120)
