@@ -14,3 +14,7 @@ target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_ma
 sv_add_script_test(plakdor_records_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
     TIMEOUT 120)
+
+# Shapes drawn into DIBs; hit tests.
+sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
+target_include_directories(plakdor_shapes_tests PRIVATE ${PLAKDOR_TESTS})
