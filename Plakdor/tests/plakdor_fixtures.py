@@ -114,9 +114,14 @@ def magick(*args):
     subprocess.check_call(["convert"] + list(args))
 
 
-def raw_rgb(path, out):
-    """ImageMagick's independent decoding as raw 8-bit RGB rows, top row first."""
-    magick(path, "-depth", "8", "rgb:" + out)
+def raw_rgb(path, out, size_field_zero=False):
+    """ImageMagick's independent decoding as raw 8-bit RGB rows, top row first. The label
+    editor's BMP files carry 0 in the file header's size field, which ImageMagick reports
+    as a warning (and still decodes)."""
+    p = subprocess.run(["convert", path, "-depth", "8", "rgb:" + out], capture_output=True, text=True)
+    if p.returncode != 0:
+        if not (size_field_zero and "length and filesize do not match" in p.stderr and os.path.exists(out)):
+            sys.exit("ImageMagick failed on %s: %s" % (path, p.stderr))
 
 
 def check_pictures(exe):
@@ -136,6 +141,7 @@ def check_pictures(exe):
         magick("-size", "40x30", "xc:red", "-fill", "lime", "-draw", "rectangle 20,0 39,14", "-fill", "blue",
                "-draw", "rectangle 0,15 19,29", "-fill", "white", "-draw", "rectangle 20,15 39,29",
                "-type", "TrueColor", "BMP3:" + j("quad.bmp"))
+        magick("-size", "8x8", "xc:rgb(100,60,130)", "-type", "TrueColor", "BMP3:" + j("mid.bmp"))
         # BMPs of each depth (ImageMagick writes them; the program reads them)
         magick(j("rgb.jpg"), "-type", "TrueColor", "BMP3:" + j("d24.bmp"))
         magick(j("rgb.jpg"), "-colors", "200", "-type", "Palette", "BMP3:" + j("d8.bmp"))
@@ -168,7 +174,7 @@ def check_pictures(exe):
             sys.exit("the program wrote no BMPs")
         for name in written:
             src = name[len("cdib_"):-4]
-            raw_rgb(j(name), j(name + ".rgb"))
+            raw_rgb(j(name), j(name + ".rgb"), size_field_zero=True)
             a = open(j(name + ".rgb"), "rb").read()
             b = open(j(src + ".rgb"), "rb").read()
             if a != b:

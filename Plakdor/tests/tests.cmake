@@ -18,3 +18,11 @@ sv_add_script_test(plakdor_records_codec
 # Shapes drawn into DIBs; hit tests.
 sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
 target_include_directories(plakdor_shapes_tests PRIVATE ${PLAKDOR_TESTS})
+
+# Pictures against ImageMagick (the fixture script makes and decodes the files).
+add_executable(plakdor_pictures_tests ${PLAKDOR_TESTS}/plakdor_pictures_test.cpp)
+target_include_directories(plakdor_pictures_tests PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_pictures_tests PRIVATE plakdor_core GTest::gtest_main)
+sv_add_script_test(plakdor_pictures_magick
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py pictures $<TARGET_FILE:plakdor_pictures_tests>
+    TIMEOUT 120)
