@@ -477,3 +477,18 @@ def main():
 
 if __name__ == "__main__":
     main()
+
+
+# ---- label editor ---------------------------------------------------------------------
+_base_pictures = pictures
+
+
+def pictures():
+    import plakdor_pictures
+    out = _base_pictures()
+    out.update(plakdor_pictures.pictures(render, png_bytes, bmp_bytes))
+    return out
+
+
+if __name__ == "__main__":
+    main()
