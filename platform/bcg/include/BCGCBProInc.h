@@ -22,3 +22,7 @@
 #include "BCGPShellList.h"
 #include "BCGPShellManager.h"
 #include "BCGPShellTree.h"
+
+// Label editor pieces: font combo, colour dialog
+#include "BCGPColorDialog.h"
+#include "BCGPFontComboBox.h"
