@@ -54,6 +54,13 @@ public:
 
     // Items are drawn in their own face (owner-drawn combos).
     static BOOL m_bDrawUsingFont;
+    // Item height of owner-drawn font combos (0: from the default GUI font).
+    static int m_nItemHeight;
+
+    using FontList = std::vector<std::unique_ptr<CBCGFontDesc>>;
+    // Uses a list of descriptions shared with its owner (the toolbar's font combo button
+    // fills the items itself).
+    void SetFontList(std::shared_ptr<FontList> fonts) { m_fonts = std::move(fonts); }
 
     void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
     void MeasureItem(LPMEASUREITEMSTRUCT lpMIS) override;
@@ -63,6 +70,6 @@ protected:
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
-    // The descriptions the items point at (owned here, freed with the list).
-    std::vector<std::unique_ptr<CBCGFontDesc>> m_fonts;
+    // The descriptions the items point at (freed with the last owner).
+    std::shared_ptr<FontList> m_fonts;
 };

@@ -6,6 +6,7 @@
 IMPLEMENT_DYNAMIC(CBCGFontComboBox, CComboBox)
 
 BOOL CBCGFontComboBox::m_bDrawUsingFont = FALSE;
+int CBCGFontComboBox::m_nItemHeight = 0;
 
 namespace {
 
@@ -82,10 +83,10 @@ BOOL CBCGFontComboBox::Setup(int nFontType, BYTE nCharSet, BYTE nPitchAndFamily)
     if (!GetSafeHwnd())
         return FALSE;
     ResetContent();
-    m_fonts = BCGEnumFonts(nFontType, nCharSet, nPitchAndFamily);
+    m_fonts = std::make_shared<FontList>(BCGEnumFonts(nFontType, nCharSet, nPitchAndFamily));
     const bool hasStrings = (GetStyle() & CBS_HASSTRINGS) != 0 ||
                             (GetStyle() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) == 0;
-    for (const auto& f : m_fonts) {
+    for (const auto& f : *m_fonts) {
         // Items with strings carry the face as text; others only the description.
         const int i = hasStrings ? AddString(f->m_strName) : (int)SendMessage(CB_ADDSTRING, 0, (LPARAM)f.get());
         if (i >= 0)
@@ -101,8 +102,10 @@ CBCGFontDesc* CBCGFontComboBox::GetFontDesc(int nIndex) const
     auto* p = static_cast<CBCGFontDesc*>(GetItemDataPtr(nIndex));
     if (p == reinterpret_cast<CBCGFontDesc*>(CB_ERR))
         return nullptr;
-    // Only descriptions this combo owns are handed out.
-    for (const auto& f : m_fonts)
+    // Only descriptions of this combo's list are handed out.
+    if (!m_fonts)
+        return nullptr;
+    for (const auto& f : *m_fonts)
         if (f.get() == p)
             return p;
     return nullptr;
@@ -134,11 +137,15 @@ BOOL CBCGFontComboBox::SelectFont(CBCGFontDesc* pDesc)
 void CBCGFontComboBox::OnDestroy()
 {
     CComboBox::OnDestroy();
-    m_fonts.clear();
+    m_fonts.reset();
 }
 
 void CBCGFontComboBox::MeasureItem(LPMEASUREITEMSTRUCT lpMIS)
 {
+    if (m_nItemHeight > 0) {
+        lpMIS->itemHeight = (UINT)m_nItemHeight;
+        return;
+    }
     HDC dc = ::GetDC(nullptr);
     TEXTMETRICA tm{};
     HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
