@@ -22,3 +22,9 @@
 #include "BCGPShellList.h"
 #include "BCGPShellManager.h"
 #include "BCGPShellTree.h"
+
+// Label editor pieces: font combo, colour dialog, toolbar font combos, colour menu button
+#include "BCGPColorDialog.h"
+#include "BCGPColorMenuButton.h"
+#include "BCGPFontComboBox.h"
+#include "BCGPToolbarFontCombo.h"

@@ -51,6 +51,9 @@ public:
     virtual BOOL NotifyCommand(int /*iNotifyCode*/) { return FALSE; }
     // The window of the button's control, or null.
     virtual HWND GetHwnd() { return nullptr; }
+    // Label editor pieces: a button that opens its own popup (the colour button) takes the
+    // click on its bar; TRUE: no command is delivered.
+    virtual BOOL OnClick(CWnd* /*pWndBar*/) { return FALSE; }
 
     void SetRect(const CRect& rect) { m_rect = rect; OnMove(); }
     const CRect& Rect() const { return m_rect; }

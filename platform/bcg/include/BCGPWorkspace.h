@@ -105,6 +105,13 @@ public:
     static void EnableWinXPTheme(BOOL bEnable = TRUE) { s_bWinXPTheme = bEnable; }
     static BOOL IsWinXPThemeEnabled() { return s_bWinXPTheme; }
 
+    // Label editor pieces: the face colour. Once set, the button draws itself with a face
+    // of that colour (its text in a contrasting colour); (COLORREF)-1 gives the system face back.
+    void SetFaceColor(COLORREF crFace, BOOL bRedraw = TRUE);
+    COLORREF GetFaceColor() const { return m_clrFace; }
+    void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
+
 private:
+    COLORREF m_clrFace = (COLORREF)-1;
     static BOOL s_bWinXPTheme;
 };

@@ -590,7 +590,9 @@ void CBCGToolBar::OnSysColorChange()
 
 void CBCGToolBar::OnButtonClicked(int iIndex)
 {
-    if (CBCGToolbarButton* p = GetButton(iIndex))
+    CBCGToolbarButton* p = GetButton(iIndex);
+    // A button with its own popup handles the click itself.
+    if (p && !p->OnClick(this))
         DeliverCommand(p->m_nID);
 }
 
