@@ -14,7 +14,7 @@ namespace {
 enum : UINT {
     WM_TP_REPORT = WM_APP + 0x1E0,  // lParam: const KWF::LogEntry*
     WM_TP_PROGRESS,                 // lParam: const ProgressValues*
-    WM_TP_SAMPLE,                   // wParam: 0 speed (lParam: const double*, KB/s), 1 marker
+    WM_TP_SAMPLE,                   // posted: the chart queue has items
     WM_TP_ENDED,                    // wParam: the new state
 };
 
@@ -291,6 +291,10 @@ void CKWFTaskProgressDialog::OnSaveLog()
 void CKWFTaskProgressDialog::OnDestroy()
 {
     m_hTarget = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.clear();
+    }
     CKWFResizeableDialog::OnDestroy();
 }
 
@@ -346,7 +350,7 @@ void CKWFTaskProgressDialog::OnWriteProgress64(ULONGLONG done, ULONGLONG)
         g_sampleCounter = 0;
         break;
     case KWF::WriteSpeedMeter::SAMPLE:
-        SendToDialog(WM_TP_SAMPLE, 0, &kbps);
+        QueueChartItem({false, kbps});
         break;
     default:
         break;
@@ -355,7 +359,24 @@ void CKWFTaskProgressDialog::OnWriteProgress64(ULONGLONG done, ULONGLONG)
 
 void CKWFTaskProgressDialog::OnChartMarker()
 {
-    SendToDialog(WM_TP_SAMPLE, 1, nullptr);
+    QueueChartItem({true, 0});
+}
+
+// The writing thread never waits for the chart: items queue up in order and one posted
+// message has the dialog's thread draw all that arrived meanwhile.
+void CKWFTaskProgressDialog::QueueChartItem(const ChartItem& item)
+{
+    bool post;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_queue.size() >= kMaxQueuedItems)
+            m_queue.pop_front();
+        post = m_queue.empty();
+        m_queue.push_back(item);
+    }
+    HWND target = m_hTarget;
+    if (post && target)
+        ::PostMessageA(target, WM_TP_SAMPLE, 0, 0);
 }
 
 // ---- the dialog's thread -------------------------------------------------------------------
@@ -392,12 +413,31 @@ LRESULT CKWFTaskProgressDialog::OnProgressValues(WPARAM, LPARAM lParam)
     return 0;
 }
 
-LRESULT CKWFTaskProgressDialog::OnChartSample(WPARAM kind, LPARAM lParam)
+LRESULT CKWFTaskProgressDialog::OnChartSample(WPARAM, LPARAM)
 {
-    if (!m_chart.m_hWnd)
-        return 0;
-    if (kind == 0 && lParam) {
-        double value = *reinterpret_cast<const double*>(lParam);
+    DrainChartQueue();
+    return 0;
+}
+
+void CKWFTaskProgressDialog::DrainChartQueue()
+{
+    std::deque<ChartItem> items;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        items.swap(m_queue);
+    }
+    if (items.empty() || !m_chart.m_hWnd)
+        return;
+    for (const ChartItem& item : items) {
+        if (item.marker) {
+            for (double marker : {1.0, 0.0}) {
+                m_dMarker = marker;
+                const double values[2] = {m_dSample, m_dMarker};
+                m_chart.AddSample(values, FALSE);
+            }
+            continue;
+        }
+        double value = item.kbps;
         AdjustSpeedChart(value);
         const int count = ++g_sampleCounter;
         CRect client;
@@ -412,19 +452,15 @@ LRESULT CKWFTaskProgressDialog::OnChartSample(WPARAM kind, LPARAM lParam)
         }
         m_dSample = value;
         const double values[2] = {m_dSample, m_dMarker};
-        m_chart.AddSample(values);
-    } else if (kind == 1) {
-        for (double marker : {1.0, 0.0}) {
-            m_dMarker = marker;
-            const double values[2] = {m_dSample, m_dMarker};
-            m_chart.AddSample(values);
-        }
+        m_chart.AddSample(values, FALSE);
     }
-    return 0;
+    if (m_chart.m_bDrawn)
+        m_chart.Invalidate(FALSE);
 }
 
 LRESULT CKWFTaskProgressDialog::OnRunEnded(WPARAM state, LPARAM)
 {
+    DrainChartQueue();  // the run's last samples still count in its unit
     m_cancelButton.SetWindowText(LoadText(IDS_KWF_TP_CLOSE, "&Schlie\xDF" "en"));
     {
         std::lock_guard<std::mutex> lock(m_speedLock);

@@ -5,11 +5,14 @@
 //
 // Threads: the task manager's reports arrive on its worker thread and the disc library's
 // events on the thread of the running library call. Those threads only compute (the write
-// speed included) and hand the result to the dialog's thread with a sent private message;
-// every window, the chart's surfaces and its history are touched on the dialog's thread only.
+// speed included) and hand the result to the dialog's thread: reports, progress and the
+// end of the run by a sent private message, chart samples and markers through an ordered
+// queue and a posted message (the writing thread never waits for the chart). Every window,
+// the chart's surfaces and its history are touched on the dialog's thread only.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "KWFChartWnd.h"
@@ -101,10 +104,20 @@ protected:
     void SendToDialog(UINT message, WPARAM wParam, const void* data);
     void CloseWithResult(int result);
 
+    struct ChartItem {
+        bool marker;  // library event 25, else a speed sample
+        double kbps;
+    };
+    static constexpr size_t kMaxQueuedItems = 8192;  // beyond, the oldest items are dropped
+    void QueueChartItem(const ChartItem& item);
+    void DrainChartQueue();
+
     std::atomic<HWND> m_hTarget{nullptr};
     std::mutex m_speedLock;  // guards m_axis (the event thread sets the medium, the dialog thread shows it)
     KWF::SpeedAxis m_axis;
     KWF::WriteSpeedMeter m_meter;  // the event thread's only
+    std::mutex m_queueLock;
+    std::deque<ChartItem> m_queue;
     double m_dSample = 0;
     double m_dMarker = 0;
     BYTE m_bStarted = FALSE;
