@@ -516,3 +516,70 @@ TEST_F(DialogJob, ScreenSaverOffWhileADialogExistsAndDeviceChangesIgnored)
     EXPECT_TRUE(g_TaskProgressDialogs.empty());
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, original, nullptr, 0);
 }
+
+namespace {
+// Reports and sends write events until cancelled: the dialog is always being called from
+// the worker.
+class ChattyTask : public Optavo::OptavoTask {
+public:
+    HRESULT Run() override
+    {
+        const DWORD start = GetTickCount();
+        for (int i = 0; !m_Operation.IsCancelled() && !IsCancelled() && GetTickCount() - start < 20000; ++i) {
+            ReportMessage("Zwischenstand", 3);
+            ReportProgress(i % 100, 0);
+            // Write events as the disc library sends them (they reach the dialog through
+            // the manager's chaining).
+            ULONGLONG total = 1000000, done = (ULONGLONG)i + 1;
+            Dispatch(OPTAVO_EVENT_WRITE_PROGRESS64, &total, &done);
+            if (i % 50 == 0)
+                Dispatch(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
+            running = true;
+            Sleep(1);
+        }
+        return SCHED_S_TASK_TERMINATED;
+    }
+    std::atomic<bool> running{false};
+};
+}  // namespace
+
+TEST_F(DialogJob, DestroyingARunningDialogStopsItsWorkerFirst)
+{
+    Owner owner;
+    auto dialog = std::make_unique<CKWFTaskProgressDialog>(IDD_KWF_TASK_PROGRESS, &owner);
+    auto* task = new ChattyTask;
+    ASSERT_EQ(dialog->AddTask(task, 100, "Plaudern", ""), S_OK);
+    ASSERT_TRUE(dialog->CreateModeless());
+    ASSERT_TRUE(uid::WaitUntil([&] { return task->running.load(); }, 5000)) << "the worker reports";
+    uid::PumpFor(100);
+    const DWORD start = GetTickCount();
+    dialog.reset();  // while the worker calls the dialog
+    EXPECT_LT(GetTickCount() - start, 3000u) << "the worker ended on the cancel, it was not left to time out";
+    EXPECT_TRUE(g_TaskProgressDialogs.empty());
+    EXPECT_EQ(Text(owner.m_hWnd), "Brennen");
+}
+
+TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
+{
+    AfxSetMessageBoxHook(&AnswerYes);
+    CKWFTaskProgressDialog dialog;
+    dialog.m_bHideCurrentBar = TRUE;
+    dialog.m_bHideChart = TRUE;
+    auto* task = new WaitTask;
+    ASSERT_EQ(dialog.AddTask(task, 100, "Warten", ""), S_OK);
+    ASSERT_TRUE(dialog.CreateModeless());
+    HWND wnd = dialog.m_hWnd;
+    auto top = [&](int id) {
+        RECT rc;
+        ::GetWindowRect(::GetDlgItem(wnd, id), &rc);
+        return (int)rc.top;
+    };
+    // The overall bar and its label take the current bar's row.
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wnd, IDC_KWF_TP_CURRENT)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wnd, IDC_KWF_TP_CURRENT_LABEL)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wnd, IDC_KWF_TP_CHART)));
+    EXPECT_EQ(top(IDC_KWF_TP_OVERALL), top(IDC_KWF_TP_CURRENT));
+    EXPECT_EQ(top(IDC_KWF_TP_OVERALL_LABEL), top(IDC_KWF_TP_CURRENT_LABEL));
+    task->released = true;
+    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
+}
