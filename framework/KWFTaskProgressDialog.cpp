@@ -61,6 +61,11 @@ double Clamp(double percent)
 
 }  // namespace
 
+int GetControlId(HWND wnd)
+{
+    return ::IsWindow(wnd) ? ::GetDlgCtrlID(wnd) : 0;
+}
+
 IMPLEMENT_DYNCREATE(CKWFTaskProgressDialog, CKWFResizeableDialog)
 
 BEGIN_MESSAGE_MAP(CKWFTaskProgressDialog, CKWFResizeableDialog)

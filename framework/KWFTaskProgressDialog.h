@@ -30,6 +30,9 @@
 // the owner destroys it.
 #define WM_TASK_PROGRESS_CLOSED 0x469
 
+// The window's control id; 0 when the handle is not a window.
+int GetControlId(HWND wnd);
+
 class CKWFTaskProgressDialog : public CKWFResizeableDialog, public Optavo::OptavoTaskManager {
     DECLARE_DYNCREATE(CKWFTaskProgressDialog)
 public:

@@ -201,6 +201,7 @@
 #define IDC_KWF_TP_START_LABEL 50023
 #define IDC_KWF_TP_REMAINING_LABEL 50024
 #define IDC_KWF_TP_SEPARATOR 50025
+// (the log list's column titles put string block 30000-30015 in the framework's use too)
 #define IDS_KWF_LOG_DESCRIPTION 30006
 #define IDS_KWF_LOG_TIME 30007
 #define IDS_KWF_TP_CLOSE 30221

@@ -580,6 +580,10 @@ TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wnd, IDC_KWF_TP_CHART)));
     EXPECT_EQ(top(IDC_KWF_TP_OVERALL), top(IDC_KWF_TP_CURRENT));
     EXPECT_EQ(top(IDC_KWF_TP_OVERALL_LABEL), top(IDC_KWF_TP_CURRENT_LABEL));
+    // The chart took the placeholder's id; a handle that is no window has none.
+    EXPECT_EQ(GetControlId(dialog.m_chart.m_hWnd), IDC_KWF_TP_CHART);
+    EXPECT_EQ(GetControlId(dialog.m_header.m_hWnd), (int)CKWFTaskProgressDialog::kHeaderId);
+    EXPECT_EQ(GetControlId((HWND)(UINT_PTR)0x7FFFFFF0), 0);
     task->released = true;
     EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
 }
