@@ -327,9 +327,55 @@ TEST_F(DialogJob, ModelessJobWritesTheImageAndEndsAtHundredPercent)
         EXPECT_EQ(ItemText(list, i, 2), expected[i].text) << i;
         EXPECT_FALSE(ItemText(list, i, 1).empty()) << i;
     }
+    // The five log icons, magenta keyed out: the fifth (finished) is green.
+    HIMAGELIST icons = (HIMAGELIST)::SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0);
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(icons), 5);
+    {
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, 16, 16);
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        RECT all = {0, 0, 16, 16};
+        ::FillRect(dc, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+        ImageList_Draw(icons, 4, dc, 0, 0, ILD_TRANSPARENT);
+        const COLORREF corner = ::GetPixel(dc, 0, 0), inside = ::GetPixel(dc, 8, 13);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+        EXPECT_EQ(corner, RGB(255, 255, 255)) << "the key colour is transparent";
+        EXPECT_GT(GetGValue(inside), 100);
+        EXPECT_LT(GetRValue(inside), 100);
+    }
     uid::PumpFor(300);
     uid::Image shot = uid::CaptureWindow(wnd, false);
     shot.SavePng(uid::ArtifactPath("task_progress_done.png"));
+
+    // Growing the dialog: the chart and the log take half the extra height each, the bars and
+    // the log the extra width; the save button keeps to the right edge, Cancel to the middle.
+    auto place = [&](int id) {
+        RECT rc;
+        ::GetWindowRect(::GetDlgItem(wnd, id), &rc);
+        return rc;
+    };
+    const RECT chart0 = place(IDC_KWF_TP_CHART), bar0 = place(IDC_KWF_TP_OVERALL), log0 = place(IDC_KWF_TP_LOG),
+               save0 = place(IDC_KWF_TP_SAVE_LOG), cancel0 = place(IDCANCEL);
+    RECT frame;
+    ::GetWindowRect(wnd, &frame);
+    ::SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 100,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    uid::PumpFor(100);
+    const RECT chart1 = place(IDC_KWF_TP_CHART), bar1 = place(IDC_KWF_TP_OVERALL), log1 = place(IDC_KWF_TP_LOG),
+               save1 = place(IDC_KWF_TP_SAVE_LOG), cancel1 = place(IDCANCEL);
+    EXPECT_NEAR((chart1.right - chart1.left) - (chart0.right - chart0.left), 200, 1);
+    EXPECT_NEAR((chart1.bottom - chart1.top) - (chart0.bottom - chart0.top), 50, 1);
+    EXPECT_NEAR((bar1.right - bar1.left) - (bar0.right - bar0.left), 200, 1);
+    EXPECT_NEAR(bar1.top - bar0.top, 50, 1);
+    EXPECT_NEAR((log1.bottom - log1.top) - (log0.bottom - log0.top), 50, 1);
+    EXPECT_NEAR(save1.left - save0.left, 200, 1);
+    EXPECT_NEAR(save1.top - save0.top, 100, 1);
+    EXPECT_NEAR(cancel1.left - cancel0.left, 100, 1);
 
     // The image on the drive; the outside check reads a copy of it.
     ASSERT_EQ(IsoFiles(disc), std::vector<std::string>{"disc.iso"});
