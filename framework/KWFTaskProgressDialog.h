@@ -48,6 +48,14 @@ public:
     BOOL CreateModeless();
     void SetTitle(LPCSTR text);
 
+    // Display options; they take effect when the window is created.
+    void SetHideCurrentBar(bool hide) { m_bHideCurrentBar = hide; }
+    void SetHideHeader(bool hide) { m_bHideHeader = hide; }
+    void SetHideChart(bool hide) { m_bHideChart = hide; }
+    void SetBitmapCaption(bool on) { m_bBitmapCaption = on; }
+    void SetGridColor(COLORREF color) { m_clrGrid = color; }
+    void SetCaptionStyle(int style) { m_nCaptionStyle = style; }
+
     int GetState() const { return m_nState; }
     bool IsModal() const { return m_bModal; }
 

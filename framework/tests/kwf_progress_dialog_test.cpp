@@ -609,8 +609,8 @@ TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
 {
     AfxSetMessageBoxHook(&AnswerYes);
     CKWFTaskProgressDialog dialog;
-    dialog.m_bHideCurrentBar = TRUE;
-    dialog.m_bHideChart = TRUE;
+    dialog.SetHideCurrentBar(true);
+    dialog.SetHideChart(true);
     auto* task = new WaitTask;
     ASSERT_EQ(dialog.AddTask(task, 100, "Warten", ""), S_OK);
     ASSERT_TRUE(dialog.CreateModeless());
