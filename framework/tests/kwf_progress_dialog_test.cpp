@@ -379,8 +379,9 @@ TEST_F(DialogJob, ModelessJobWritesTheImageAndEndsAtHundredPercent)
 
     // The image on the drive; the outside check reads a copy of it.
     ASSERT_EQ(IsoFiles(disc), std::vector<std::string>{"disc.iso"});
-    if (const char* keep = getenv("KWF_PROGRESS_ISO"))
+    if (const char* keep = getenv("KWF_PROGRESS_ISO")) {
         EXPECT_TRUE(CopyFileA((disc + "\\disc.iso").c_str(), keep, FALSE)) << keep;
+    }
 
     // Close: a modeless dialog asks its owner, which destroys it; the title comes back.
     ::SendMessageA(wnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(wnd, IDCANCEL));
