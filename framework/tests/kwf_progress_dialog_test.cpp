@@ -634,3 +634,21 @@ TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
     task->released = true;
     EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
 }
+
+TEST_F(DialogJob, TitleBeforeAndAfterCreationWithABitmapCaption)
+{
+    CKWFTaskProgressDialog dialog;
+    dialog.SetBitmapCaption(true);
+    dialog.SetTitle("Daten-Disc brennen");
+    auto* task = new WaitTask;
+    ASSERT_EQ(dialog.AddTask(task, 100, "Warten", ""), S_OK);
+    ASSERT_TRUE(dialog.CreateModeless());
+    EXPECT_NE(dialog.m_pCaptionMgr, nullptr) << "bitmap caption enabled";
+    EXPECT_EQ(Text(dialog.m_hWnd), "Daten-Disc brennen");
+    dialog.SetTitle("Image schreiben");
+    EXPECT_EQ(Text(dialog.m_hWnd), "Image schreiben");
+    uid::PumpFor(200);
+    uid::CaptureWindow(dialog.m_hWnd, false).SavePng(uid::ArtifactPath("task_progress_bmp_caption.png"));
+    task->released = true;
+    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
+}
