@@ -416,6 +416,9 @@ def pictures():
     # Timeline control: tool buttons, texture rows, cursors.
     import timeline_pictures
     out.update(timeline_pictures.pictures(render, png_bytes, cursor_bytes))
+    # Task progress dialog: log icons by message type.
+    import progress_pictures
+    out.update(progress_pictures.pictures(render, hstack, bmp_bytes))
     # kit bar tests
     out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
     out["kit_test_cold.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_COLD_COLOURS, 16, 15)), 64, 15)
