@@ -19,3 +19,17 @@ sv_add_test(sonvix_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_pages_test.cpp LIB
 set_tests_properties(sonvix_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The player task's program (files beside a program folder, the registry's play command).
 sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
+
+# ---- update check, settings, views and about pages ----
+# The update file scan: a table of server texts, every truncation (also natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer).
+sv_add_test(sonvix_update_record_tests SOURCES ${SONVIX_TESTS}/sonvix_update_record_test.cpp LIBS SonvixCore TIMEOUT 60)
+sv_add_script_test(sonvix_update_record_native COMMAND bash ${SONVIX_TESTS}/update_record_native.sh TIMEOUT 180)
+# The update check against a scripted loopback server (started by update_check.sh), the
+# start-up check and the update page.
+add_executable(sonvix_update_tests ${SONVIX_TESTS}/sonvix_update_test.cpp)
+target_link_libraries(sonvix_update_tests PRIVATE SonvixCore uidriver GTest::gtest_main)
+target_include_directories(sonvix_update_tests PRIVATE ${SONVIX_TESTS})
+sv_add_script_test(sonvix_update_check_tests
+    COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_update_tests> TIMEOUT 240)
+set_tests_properties(sonvix_update_check_tests PROPERTIES RESOURCE_LOCK desktop_input)
