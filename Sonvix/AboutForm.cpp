@@ -68,6 +68,7 @@ void CAboutForm::OnInitialUpdate()
     ScreenToClient(&hours);
     ScreenToClient(&product);
     ShiftChildWindows(m_hWnd, hours.bottom + 10 - product.top, hours.bottom, false);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 
     sonvix::StyleSectionLabel(m_labelSupport, 0);
     sonvix::StyleSectionLabel(m_labelProduct, 0);

@@ -119,6 +119,7 @@ void CGeneralSettingsForm::HideStartTaskGroups(int startTask)
         const int distance = ChildRect(this, IDC_GS_LABEL_BURN).top - radioTop;
         ShiftChildWindows(m_hWnd, -distance, area.top, false);
         ShiftChildWindows(m_hWnd, distance - 10, ChildRect(this, IDC_PAGE_DEFAULTS).top - 10, false);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 }
 

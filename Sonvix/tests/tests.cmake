@@ -33,3 +33,10 @@ target_include_directories(sonvix_update_tests PRIVATE ${SONVIX_TESTS})
 sv_add_script_test(sonvix_update_check_tests
     COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_update_tests> TIMEOUT 240)
 set_tests_properties(sonvix_update_check_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The general settings, views and about pages on real windows (the about page's links by
+# real clicks through the command-line stub).
+sv_add_test(sonvix_settings_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_settings_pages_test.cpp
+    LIBS SonvixCore uidriver TIMEOUT 120)
+target_include_directories(sonvix_settings_pages_tests PRIVATE ${SONVIX_TESTS})
+add_dependencies(sonvix_settings_pages_tests urlstub)
+set_tests_properties(sonvix_settings_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
