@@ -199,8 +199,10 @@ BOOL CInternetDlg::OnInitDialog()
 LRESULT CInternetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_UPDATE_CHECK_START) {
+        // The modal loop shows a dialog only once it is idle; the check comes first.
+        ShowWindow(SW_SHOW);
         BringWindowToTop();
-        UpdateWindow();
+        RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         PumpWaitingMessages(m_hWnd, 200);
         m_result = sonvix::RunUpdateCheck(m_bSilent);
         PostMessage(WM_CLOSE);

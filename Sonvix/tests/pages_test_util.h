@@ -45,8 +45,10 @@ private:
 // (the test's time is up) is cancelled, so a modal loop never outlives the test.
 class MessageBoxWatcher {
 public:
-    MessageBoxWatcher(std::vector<int> answers, std::string skipCaption, DWORD boundMs = 15000)
-        : m_answers(std::move(answers)), m_skip(std::move(skipCaption)),
+    // `shot`: a picture of the first dialog with the skipped caption is saved there.
+    MessageBoxWatcher(std::vector<int> answers, std::string skipCaption, std::string shot = "",
+                      DWORD boundMs = 15000)
+        : m_answers(std::move(answers)), m_skip(std::move(skipCaption)), m_shot(std::move(shot)),
           m_thread([this, boundMs] { Run(boundMs); })
     {
     }
@@ -64,14 +66,31 @@ public:
     }
 
 private:
+    // The caption without asking the window's thread (that may be busy downloading).
+    static std::string CaptionNoWait(HWND w)
+    {
+        wchar_t wide[256] = {};
+        const int n = ::InternalGetWindowText(w, wide, 256);
+        char text[512] = {};
+        ::WideCharToMultiByte(1252, 0, wide, n, text, sizeof text - 1, nullptr, nullptr);
+        return text;
+    }
     void Run(DWORD boundMs)
     {
         std::vector<HWND> done;
         DWORD start = GetTickCount();
         while (!m_stop && GetTickCount() - start < boundMs) {
             for (HWND w : uid::FindWindows({.className = "#32770"})) {
-                if (std::find(done.begin(), done.end(), w) != done.end() || uid::WindowText(w) == m_skip)
+                if (std::find(done.begin(), done.end(), w) != done.end())
                     continue;
+                if (CaptionNoWait(w) == m_skip) {
+                    if (!m_shot.empty()) {
+                        Sleep(100);
+                        uid::CaptureWindow(w, false).SavePng(m_shot);
+                        m_shot.clear();
+                    }
+                    continue;
+                }
                 Sleep(50);
                 uid::DialogEvent e = uid::ReadDialog(w);
                 const int id = m_answers.empty() ? IDOK
@@ -93,6 +112,7 @@ private:
 
     std::vector<int> m_answers;
     std::string m_skip;
+    std::string m_shot;
     std::vector<uid::DialogEvent> m_events;
     std::mutex m_lock;
     std::atomic<bool> m_stop{false};

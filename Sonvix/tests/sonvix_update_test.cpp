@@ -60,15 +60,24 @@ struct CheckRun {
 };
 
 // One check in the dialog, its message boxes answered with `answer`.
-CheckRun Check(bool silent, int answer)
+CheckRun Check(bool silent, int answer, const char* shot = nullptr)
 {
-    pagestest::MessageBoxWatcher watcher({answer}, "Internetverbindung");
+    pagestest::MessageBoxWatcher watcher({answer}, "Internetverbindung", shot ? uid::ArtifactPath(shot) : "");
     CInternetDlg dlg;
     dlg.m_bSilent = silent;
     dlg.DoModal();
     uid::PumpFor(100);
     watcher.Stop();
     return {dlg.m_result, watcher.Events()};
+}
+
+// The same check without its dialog (the message boxes then have no owner).
+CheckRun CheckWithoutDialog(bool silent, int answer)
+{
+    pagestest::MessageBoxWatcher watcher({answer}, "Internetverbindung");
+    const sonvix::UpdateCheckResult result = sonvix::RunUpdateCheck(silent);
+    watcher.Stop();
+    return {result, watcher.Events()};
 }
 
 class UpdateCheck : public ::testing::Test {
@@ -104,11 +113,12 @@ TEST_F(UpdateCheck, ServerAnswersGiveTheirMessagesAndOnlyWebAddressesAreOpened)
         UINT interactive;  // message shown interactively
         UINT silent;       // message shown silently (0: none)
         const char* opened;  // what OK opens ("" nothing)
+        bool inDialog = false;  // through CInternetDlg (else the check the dialog runs, directly)
     } rows[] = {
-        {"current", server + "/current", IDS_MSG_UPDATE_CURRENT, 0, ""},
-        {"newer", server + "/newer", IDS_MSG_UPDATE_AVAILABLE, IDS_MSG_UPDATE_AVAILABLE, "http://dl.example.com/neu"},
+        {"current", server + "/current", IDS_MSG_UPDATE_CURRENT, 0, "", true},
+        {"newer", server + "/newer", IDS_MSG_UPDATE_AVAILABLE, IDS_MSG_UPDATE_AVAILABLE, "http://dl.example.com/neu", true},
         {"other language", server + "/language", IDS_MSG_UPDATE_UNSUPPORTED, 0, ""},
-        {"closed port", Env("SV_UPDATE_CLOSED"), IDS_MSG_NO_INTERNET, 0, ""},
+        {"closed port", Env("SV_UPDATE_CLOSED"), IDS_MSG_NO_INTERNET, 0, "", true},
         {"404", server + "/e404", IDS_MSG_NO_INTERNET, 0, ""},
         {"500", server + "/e500", IDS_MSG_NO_INTERNET, 0, ""},
         {"padding", server + "/padding", IDS_MSG_UPDATE_UNSUPPORTED, 0, ""},
@@ -126,10 +136,13 @@ TEST_F(UpdateCheck, ServerAnswersGiveTheirMessagesAndOnlyWebAddressesAreOpened)
         for (bool silent : {false, true}) {
             SCOPED_TRACE(silent ? "silent" : "interactive");
             const UINT expected = silent ? row.silent : row.interactive;
-            const CheckRun run = Check(silent, IDOK);
+            const CheckRun run = row.inDialog ? Check(silent, IDOK) : CheckWithoutDialog(silent, IDOK);
             served += row.server.rfind(server, 0) == 0;
             EXPECT_EQ(run.result.messageId, expected);
-            ASSERT_EQ(run.boxes.size(), expected ? 1u : 0u);
+            std::string shown;
+            for (const uid::DialogEvent& e : run.boxes)
+                shown += "[" + e.caption + ": " + e.text + "]";
+            ASSERT_EQ(run.boxes.size(), expected ? 1u : 0u) << shown;
             if (expected) {
                 EXPECT_EQ(run.boxes[0].text, pagestest::LoadText(expected));
             }
@@ -149,6 +162,12 @@ TEST_F(UpdateCheck, ServerAnswersGiveTheirMessagesAndOnlyWebAddressesAreOpened)
     EXPECT_TRUE(cancelled.result.opened.IsEmpty());
     uid::PumpFor(1000);
     EXPECT_EQ(stub.Entries().size(), opened) << "nothing but the newer records' addresses was opened";
+
+    // A slow server: the dialog names it while the check waits.
+    SetServer(server + "/slow");
+    const CheckRun slow = Check(false, IDOK, "sonvix_internet_dialog.png");
+    ++served;
+    EXPECT_EQ(slow.result.messageId, UINT(IDS_MSG_UPDATE_CURRENT));
 
     const std::vector<std::string> requests = Requests();
     EXPECT_EQ(requests.size(), served);

@@ -8,6 +8,7 @@ status and body. Every request line is appended to LOGFILE. The port is written 
 PORTFILE (through a temporary name, so a reader never sees half of it)."""
 import http.server
 import os
+import time
 import sys
 
 CASES = {
@@ -20,6 +21,7 @@ CASES = {
     "padding": (200, b"#" * 5000 + b"[sonvix_2_1031];2.0.0.2;http://dl.example.com/spaet;"),
     "nosemi": (200, b"[sonvix_2_1031];2.0.0.2;http://dl.example.com/rest\r\n"),
     "fileurl": (200, b"[sonvix_2_1031];2.0.0.2;file:///C:/windows/notepad.exe;"),
+    "slow": (200, b"[sonvix_2_1031];2.0.0.1;http://dl.example.com/a;"),  # answered after 1.5 s
     "big": (200, b"[sonvix_2_1031];2.0.0.2;http://dl.example.com/gross;\r\n" + b"x" * 3000000),
 }
 
@@ -35,6 +37,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status, body = CASES.get(case, (404, b"nicht gefunden"))
         if parts[2:] != ["software/sonvix.ini"]:
             status, body = 404, b"nicht gefunden"
+        if case == "slow":
+            time.sleep(1.5)
         self.send_response(status)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
