@@ -157,6 +157,13 @@ void ReadPagesHostValues()
         host.startTask = base->m_nStartItem;
 }
 
+void RunUpdateDialog(bool interactive, CWnd* parent)
+{
+    CInternetDlg dlg(parent);
+    dlg.m_bSilent = !interactive;
+    dlg.DoModal();
+}
+
 void RunStartupUpdateCheck(CWnd* parent)
 {
     PagesHost& host = ProgramPagesHost();
@@ -169,14 +176,10 @@ void RunStartupUpdateCheck(CWnd* parent)
     }
     if (app->GetProfileInt("Settings", "FirstTimeRun", 1) != 0) {
         app->WriteProfileInt("Settings", "FirstTimeRun", 0);
-        if (AfxMessageBox(IDS_MSG_ASK_UPDATES, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            CInternetDlg dlg(parent);
-            dlg.DoModal();
-        }
+        if (AfxMessageBox(IDS_MSG_ASK_UPDATES, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            RunUpdateDialog(true, parent);
     } else if (host.updateCheck != 0) {
-        CInternetDlg dlg(parent);
-        dlg.m_bSilent = true;
-        dlg.DoModal();
+        RunUpdateDialog(false, parent);
     }
 }
 

@@ -33,6 +33,10 @@ struct UpdateCheckResult {
 // The check itself (the dialog's work): download, scan, message, shell.
 UpdateCheckResult RunUpdateCheck(bool silent);
 
+// The update dialog run modally: interactive (messages for every result) or silent (only
+// the question for a newer version). The start-up check of the application calls this.
+void RunUpdateDialog(bool interactive, CWnd* parent = nullptr);
+
 // Start-up: with HKLM "HideUpdates" set, stores "HideUpdate" = 1 and does nothing else; on
 // the first start ("Settings"/"FirstTimeRun", default 1) stores 0 and asks whether to look
 // for updates (Yes runs an interactive check); otherwise, with "UpdateCheck" on, runs a
