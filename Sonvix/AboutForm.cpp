@@ -91,7 +91,8 @@ void CAboutForm::OnInitialUpdate()
 void CAboutForm::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     CVixFormView::OnShowWindow(bShow, nStatus);
-    SetDlgItemText(IDC_ABOUT_VERSION, sonvix::ProgramPagesHost().versionNo);
+    if (bShow)
+        SetDlgItemText(IDC_ABOUT_VERSION, sonvix::ProgramPagesHost().versionNo);
 }
 
 void CAboutForm::OpenText(int buttonId)

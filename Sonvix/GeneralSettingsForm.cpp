@@ -85,8 +85,6 @@ void CGeneralSettingsForm::OnInitialUpdate()
     }
     if (CEdit* kbit = static_cast<CEdit*>(GetDlgItem(IDC_GS_KBIT)))
         kbit->SetLimitText(7);
-    if (CEdit* pregap = static_cast<CEdit*>(GetDlgItem(IDC_GS_PREGAP)))
-        pregap->SetLimitText(3);
     --m_nQuiet;
 
     HideStartTaskGroups(sonvix::ProgramPagesHost().startTask);
