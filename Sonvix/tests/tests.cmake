@@ -23,7 +23,8 @@ sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp L
 # ---- update check, settings, views and about pages ----
 # The update file scan: a table of server texts, every truncation (also natively under
 # AddressSanitizer and UndefinedBehaviorSanitizer).
-sv_add_test(sonvix_update_record_tests SOURCES ${SONVIX_TESTS}/sonvix_update_record_test.cpp LIBS SonvixCore TIMEOUT 60)
+sv_add_test(sonvix_update_record_tests SOURCES ${SONVIX_TESTS}/sonvix_update_record_test.cpp
+    ${SONVIX_TESTS}/sonvix_page_values_test.cpp LIBS SonvixCore TIMEOUT 60)
 sv_add_script_test(sonvix_update_record_native COMMAND bash ${SONVIX_TESTS}/update_record_native.sh TIMEOUT 180)
 # The update check against a scripted loopback server (started by update_check.sh), the
 # start-up check and the update page.
