@@ -92,7 +92,7 @@ void CAboutForm::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     CVixFormView::OnShowWindow(bShow, nStatus);
     if (bShow)
-        SetDlgItemText(IDC_ABOUT_VERSION, sonvix::ProgramPagesHost().versionNo);
+        SetDlgItemText(IDC_ABOUT_VERSION, sonvix::PulledPagesHost().versionNo);
 }
 
 void CAboutForm::OpenText(int buttonId)

@@ -87,7 +87,7 @@ void CGeneralSettingsForm::OnInitialUpdate()
         kbit->SetLimitText(7);
     --m_nQuiet;
 
-    HideStartTaskGroups(sonvix::ProgramPagesHost().startTask);
+    HideStartTaskGroups(sonvix::PulledPagesHost().startTask);
 
     for (int id : {IDC_GS_LABEL_RADIO, IDC_GS_LABEL_BURN, IDC_GS_LABEL_RIP, IDC_GS_NAMING, IDC_GS_RIP_NAMING})
         BindControlByFactors(id, 0, 0, 1, 0);
@@ -233,6 +233,7 @@ void CGeneralSettingsForm::Apply()
     host.bandwidth = v.bandwidth;
     host.bufferUnderrunProtection = v.bup == 1;
     host.trackPregap = v.trackPregap;
+    sonvix::PushPagesHost();
     m_loaded = v;
     SetChanged(false);
 }

@@ -100,7 +100,7 @@ HRESULT DownloadUpdateText(LPCSTR url, std::string& text)
 UpdateCheckResult RunUpdateCheck(bool silent)
 {
     UpdateCheckResult result;
-    PagesHost& host = ProgramPagesHost();
+    PagesHost& host = PulledPagesHost();
     const std::string section = UpdateSectionName(static_cast<LPCSTR>(LoadText(IDS_LANGUAGE_ID)));
     const std::string url = UpdateFileUrl(static_cast<LPCSTR>(UpdateServerAddress()));
 
@@ -166,7 +166,7 @@ void RunUpdateDialog(bool interactive, CWnd* parent)
 
 void RunStartupUpdateCheck(CWnd* parent)
 {
-    PagesHost& host = ProgramPagesHost();
+    PagesHost& host = PulledPagesHost();
     CWinApp* app = AfxGetApp();
     if (!app)
         return;

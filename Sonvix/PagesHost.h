@@ -25,14 +25,26 @@ struct PagesHost {
     std::function<void()> switchToPreviousTask;
     // Whether the help file exists beside the program; unset: the framework's search.
     std::function<bool()> helpFileExists;
+
+    // Set where the application keeps these values itself: copies them into the record before
+    // a page reads them, and back after a page changed them.
+    std::function<void(PagesHost&)> pullFromApp;
+    std::function<void(const PagesHost&)> pushToApp;
 };
 
 // The program's one record.
 PagesHost& ProgramPagesHost();
+// The record with the application's current values (pullFromApp run first).
+PagesHost& PulledPagesHost();
+// Hands the record's values back to the application (pushToApp).
+void PushPagesHost();
 
 // The tasks pane's answers, with the fallbacks above.
 bool PageTaskHidden(int type);
 void PageSetTaskHidden(int type, bool hidden);
 bool PageHelpFileExists();
+// The fallbacks: the task's hide key in the profile.
+bool ProfileTaskHidden(int type);
+void ProfileSetTaskHidden(int type, bool hidden);
 
 } // namespace sonvix

@@ -27,7 +27,7 @@ void CUpdateForm::OnInitialUpdate()
     CString language;
     language.LoadString(IDS_LANGUAGE_NAME);
     SetDlgItemText(IDC_UPDATE_LANGUAGE, language);
-    SetDlgItemText(IDC_UPDATE_VERSION, sonvix::ProgramPagesHost().versionNo);
+    SetDlgItemText(IDC_UPDATE_VERSION, sonvix::PulledPagesHost().versionNo);
     sonvix::StyleSectionLabel(m_labelVersion, IDP_ICON_UPDATE_VERSION);
     sonvix::StyleSectionLabel(m_labelSecurity, IDP_ICON_UPDATE_SECURITY);
     sonvix::SkinPageButton(m_updateButton);
@@ -41,16 +41,18 @@ void CUpdateForm::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
     CVixFormView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (pActivateView && pActivateView == pDeactiveView)
         return;  // the frame came back to the front: no page change
-    sonvix::PagesHost& host = sonvix::ProgramPagesHost();
+    sonvix::PagesHost& host = sonvix::PulledPagesHost();
     CWinApp* app = AfxGetApp();
     if (bActivate) {
         if (app)
             host.updateCheck = static_cast<int>(app->GetProfileInt("Settings", "UpdateCheck", host.updateCheck));
+        sonvix::PushPagesHost();
         CheckDlgButton(IDC_UPDATE_AT_START, host.updateCheck ? BST_CHECKED : BST_UNCHECKED);
     } else {
         host.updateCheck = IsDlgButtonChecked(IDC_UPDATE_AT_START) == BST_CHECKED ? 1 : 0;
         if (app)
             app->WriteProfileInt("Settings", "UpdateCheck", host.updateCheck);
+        sonvix::PushPagesHost();
     }
 }
 
