@@ -12,3 +12,5 @@
 #define IDD_CDBURN_FORM 133
 #define IDD_BLANKDISC_FORM 135
 #define IDD_CONVERT_DVD_FORM 310
+// Update check dialog, update, settings, views and about pages.
+#include "PagesRes.h"

@@ -23,3 +23,25 @@ sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp L
 sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 180)
 add_dependencies(sonvix_program_tests Sonvix2)
 set_tests_properties(sonvix_program_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# ---- update check, settings, views and about pages ----
+# The update file scan: a table of server texts, every truncation (also natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer).
+sv_add_test(sonvix_update_record_tests SOURCES ${SONVIX_TESTS}/sonvix_update_record_test.cpp
+    ${SONVIX_TESTS}/sonvix_page_values_test.cpp LIBS SonvixCore TIMEOUT 60)
+sv_add_script_test(sonvix_update_record_native COMMAND bash ${SONVIX_TESTS}/update_record_native.sh TIMEOUT 180)
+# The update check against a scripted loopback server (started by update_check.sh), the
+# start-up check and the update page.
+add_executable(sonvix_update_tests ${SONVIX_TESTS}/sonvix_update_test.cpp)
+target_link_libraries(sonvix_update_tests PRIVATE SonvixCore uidriver GTest::gtest_main)
+target_include_directories(sonvix_update_tests PRIVATE ${SONVIX_TESTS})
+sv_add_script_test(sonvix_update_check_tests
+    COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_update_tests> TIMEOUT 240)
+set_tests_properties(sonvix_update_check_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The general settings, views and about pages on real windows (the about page's links by
+# real clicks through the command-line stub).
+sv_add_test(sonvix_settings_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_settings_pages_test.cpp
+    LIBS SonvixCore uidriver TIMEOUT 120)
+target_include_directories(sonvix_settings_pages_tests PRIVATE ${SONVIX_TESTS})
+add_dependencies(sonvix_settings_pages_tests urlstub)
+set_tests_properties(sonvix_settings_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)

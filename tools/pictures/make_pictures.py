@@ -439,6 +439,9 @@ def pictures():
     }
     for name, (colour, mark) in sorted(buttons.items()):
         out["test_capbtn_%s.png" % name] = (png_bytes(48, 16, test_caption_button(colour, mark), False), 48, 16)
+    # main program: section label icons and the about page's logo
+    import page_pictures
+    out.update(page_pictures.pictures(render, render_alpha, rounded_rect, png_bytes, bmp_bytes, segment_dist))
     return out
 
 

@@ -1,0 +1,142 @@
+// Page host record and its fallbacks (see PagesHost.h).
+#include "PagesHost.h"
+
+#include <afxwin.h>
+
+#include "KWFApp.h"
+#include "ProjectTypeTable.h"
+
+namespace sonvix {
+
+PagesHost& ProgramPagesHost()
+{
+    static PagesHost host;
+    return host;
+}
+
+PagesHost& PulledPagesHost()
+{
+    PagesHost& host = ProgramPagesHost();
+    if (host.pullFromApp)
+        host.pullFromApp(host);
+    return host;
+}
+
+void PushPagesHost()
+{
+    PagesHost& host = ProgramPagesHost();
+    if (host.pushToApp)
+        host.pushToApp(host);
+}
+
+bool PageHelpFileExists()
+{
+    PagesHost& host = ProgramPagesHost();
+    if (host.helpFileExists)
+        return host.helpFileExists();
+    if (CKWFWinApp* app = dynamic_cast<CKWFWinApp*>(AfxGetApp())) {
+        CString path;
+        return app->FindHelpFile(path);
+    }
+    return false;
+}
+
+bool PageTaskHidden(int type)
+{
+    PagesHost& host = ProgramPagesHost();
+    return host.isTaskHidden ? host.isTaskHidden(type) : ProfileTaskHidden(type);
+}
+
+bool ProfileTaskHidden(int type)
+{
+    const ProjectTypeInfo* info = FindProjectType(type);
+    std::optional<int> value;
+    if (info && info->hideKey && AfxGetApp())
+        value = static_cast<int>(AfxGetApp()->GetProfileInt("", info->hideKey, 0));
+    return IsTaskHiddenBy(type, value, PageHelpFileExists());
+}
+
+void PageSetTaskHidden(int type, bool hidden)
+{
+    PagesHost& host = ProgramPagesHost();
+    if (host.setTaskHidden)
+        host.setTaskHidden(type, hidden);
+    else
+        ProfileSetTaskHidden(type, hidden);
+}
+
+void ProfileSetTaskHidden(int type, bool hidden)
+{
+    const ProjectTypeInfo* info = FindProjectType(type);
+    if (info && info->hideKey && AfxGetApp())
+        AfxGetApp()->WriteProfileInt("", info->hideKey, hidden ? 1 : 0);
+}
+
+} // namespace sonvix
+
+// ---- the program's application and tasks pane ----
+// Where the program's application object is built, the pages work on its values and on its
+// tasks pane, and its start-up check runs the update dialog.
+#if __has_include("SonvixApp.h") && __has_include("SonvixHooks.h") && __has_include("MainFrm.h") && \
+    __has_include("TasksPaneView.h")
+#include "InternetDlg.h"
+#include "MainFrm.h"
+#include "SonvixApp.h"
+#include "SonvixHooks.h"
+#include "TasksPaneView.h"
+
+namespace sonvix {
+namespace {
+
+CTasksPaneView* ApplicationTasksPane()
+{
+    CSonvixApp* app = GetSonvixApp();
+    return app && app->m_pMainFrame ? app->m_pMainFrame->GetTasksPaneView() : nullptr;
+}
+
+const bool g_boundToApplication = [] {
+    Hooks().runUpdateDialog = [](bool interactive) { RunUpdateDialog(interactive, AfxGetMainWnd()); };
+    PagesHost& host = ProgramPagesHost();
+    host.pullFromApp = [](PagesHost& h) {
+        if (CSonvixApp* app = GetSonvixApp()) {
+            h.versionNo = app->m_strVersionNo;
+            h.updateCheck = app->m_nUpdateCheck;
+            h.hideUpdates = app->m_nHideUpdates;
+            h.bandwidth = app->m_nBandwidth;
+            h.bufferUnderrunProtection = app->m_bBufferUnderrunProtection;
+            h.trackPregap = app->m_nTrackPregap;
+            h.startTask = app->GetCommandLineStartTask();
+        }
+    };
+    host.pushToApp = [](const PagesHost& h) {
+        if (CSonvixApp* app = GetSonvixApp()) {
+            app->m_nUpdateCheck = h.updateCheck;
+            app->m_nBandwidth = h.bandwidth;
+            app->m_bBufferUnderrunProtection = h.bufferUnderrunProtection;
+            app->m_nTrackPregap = h.trackPregap;
+        }
+    };
+    host.isTaskHidden = [](int type) {
+        CTasksPaneView* pane = ApplicationTasksPane();
+        return pane ? pane->IsTaskHidden(type) : ProfileTaskHidden(type);
+    };
+    host.setTaskHidden = [](int type, bool hidden) {
+        if (CTasksPaneView* pane = ApplicationTasksPane())
+            pane->SetTaskHidden(type, hidden);
+        else
+            ProfileSetTaskHidden(type, hidden);
+    };
+    host.rebuildTasks = [] {
+        if (CTasksPaneView* pane = ApplicationTasksPane())
+            pane->RebuildTasks();
+    };
+    host.switchToPreviousTask = [] {
+        if (CSonvixApp* app = GetSonvixApp())
+            app->SwitchToPreviousTask();
+    };
+    return true;
+}();
+
+} // namespace
+} // namespace sonvix
+#endif

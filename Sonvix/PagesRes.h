@@ -1,0 +1,71 @@
+// Control, template and picture ids of the update check dialog and of the update, general
+// settings, views and about pages.
+#pragma once
+
+#define IDD_INTERNET_DLG 130
+#define IDC_INTERNET_SERVER 1001
+
+// Pictures (PNG icons of the section labels, the about page's logo).
+#define IDP_ICON_UPDATE_VERSION 186
+#define IDP_ICON_UPDATE_SECURITY 182
+#define IDP_ICON_SETTINGS_RADIO 221
+#define IDP_ICON_SETTINGS_BURN 184
+#define IDP_ICON_SETTINGS_RIP 208
+#define IDP_ICON_VIEWS_MENU 216
+#define IDP_ICON_VIEWS_START 215
+#define IDP_ICON_ABOUT_MAIL 224
+#define IDP_ICON_ABOUT_WEB 226
+#define IDP_ICON_ABOUT_VERSION 223
+#define IDB_ABOUT_LOGO 228
+#define IDB_ABOUT_SECOND_LOGO 28054  // the framework's picture
+
+// Update page.
+#define IDC_UPDATE_VERSION 1013
+#define IDC_UPDATE_LANGUAGE 1014
+#define IDC_UPDATE_LABEL_VERSION 1059
+#define IDC_UPDATE_LABEL_SECURITY 1060
+#define IDC_UPDATE_AT_START 1258
+#define IDC_UPDATE_BUTTON 1
+
+// Buttons of both settings pages.
+#define IDC_PAGE_DEFAULTS 1015
+#define IDC_PAGE_UNDO 1016
+#define IDC_PAGE_APPLY 1093
+
+// General settings page.
+#define IDC_GS_LABEL_RADIO 1218
+#define IDC_GS_LABEL_BURN 1220
+#define IDC_GS_LABEL_RIP 1407
+#define IDC_GS_BANDWIDTH 1223
+#define IDC_GS_KBIT 1224
+#define IDC_GS_KBIT_LABEL 1225
+#define IDC_GS_PREGAP 1230
+#define IDC_GS_SKIP_ERRORS 1236
+#define IDC_GS_BUP 1237
+#define IDC_GS_NAMING 1239
+#define IDC_GS_BACK 1262
+#define IDC_GS_RIP_NAMING 1409
+#define IDC_GS_HIDE_PREVIEW 1410
+
+// Views page.
+#define IDC_VIEWS_START 1063
+#define IDC_VIEWS_LIST 1090
+#define IDC_VIEWS_LABEL_START 1091
+#define IDC_VIEWS_LABEL_MENU 1092
+
+// About page.
+#define IDC_ABOUT_LEGAL 1001
+#define IDC_ABOUT_CREDIT 1002
+#define IDC_ABOUT_TEXT 1003
+#define IDC_ABOUT_LINK_1 1004
+#define IDC_ABOUT_LINK_2 1005
+#define IDC_ABOUT_LINK_3 1006
+#define IDC_ABOUT_VERSION_LABEL 1008
+#define IDC_ABOUT_VERSION 1011
+#define IDC_ABOUT_LOGO 1178
+#define IDC_ABOUT_SECOND_LOGO 1179
+#define IDC_ABOUT_SUPPORT 1245
+#define IDC_ABOUT_PRODUCT 1246
+#define IDC_ABOUT_SUPPORT_MAIL 1247
+#define IDC_ABOUT_SUPPORT_WEB 1248
+#define IDC_ABOUT_SUPPORT_HOURS 1249
