@@ -23,3 +23,15 @@ sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp L
 sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 180)
 add_dependencies(sonvix_program_tests Sonvix2)
 set_tests_properties(sonvix_program_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The application object in the test process (its own profile): frame limits, tray, close rules,
+# title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
+sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_frame.rc
+    LIBS SonvixCore uidriver TIMEOUT 180)
+target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
+set_tests_properties(sonvix_frame_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The size limit at 120 dots per inch, in a prefix of its own.
+sv_add_script_test(sonvix_frame_120dpi
+    COMMAND bash ${CMAKE_SOURCE_DIR}/framework/tests/kwf_layout_dpi.sh $<TARGET_FILE:sonvix_frame_tests> 120
+    TIMEOUT 180)
+set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
+set_tests_properties(sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK desktop_input)
