@@ -69,6 +69,7 @@ int CSonvixApp::AcceptUnlistedStartItem() { return m_nStartItem == -1 ? 1 : 0; }
 
 BOOL CSonvixApp::InitInstance()
 {
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): enter\n");
     // 1.
     ::InitCommonControls();
     CWinApp::InitInstance();
@@ -122,7 +123,9 @@ BOOL CSonvixApp::InitInstance()
         return FALSE;
     }
     frame->SetWindowText(m_strTitle);
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): frame created\n");
     frame->InitialUpdate();
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): pages initialised\n");
     // 18. - 19.
     if (sonvix::Hooks().restoreVisualisation)
         sonvix::Hooks().restoreVisualisation();
@@ -133,6 +136,7 @@ BOOL CSonvixApp::InitInstance()
     }
     // 20. - 22.
     ActivateMainWindow();
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): main window shown\n");
     if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
         ProcessShellCommand();
     CloseSplash();

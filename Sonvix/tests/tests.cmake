@@ -35,3 +35,7 @@ sv_add_script_test(sonvix_frame_120dpi
     TIMEOUT 180)
 set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
 set_tests_properties(sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK desktop_input)
+# Benchmark (not a test): bin/sonvix_start_bench.exe times the start to the idle main frame.
+add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
+target_link_libraries(sonvix_start_bench PRIVATE svrun_lib)
+add_dependencies(sonvix_start_bench Sonvix2)
