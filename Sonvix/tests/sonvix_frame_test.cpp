@@ -396,4 +396,23 @@ TEST_F(SonvixFrame, ActionsThroughTheStub)
         DeleteFileA((player + f).c_str());
     RemoveDirectoryA(player.c_str());
     DeleteFileA(cdPlayer.c_str());
+
+    // The label editor: "Plakdor.exe" of the program folder, no arguments, run in that folder
+    // (a program folder of its own for the test, holding the stub under that name).
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    const std::string own = std::string(temp) + "sonvix_frame_program\\";
+    CreateDirectoryA(own.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (own + "Plakdor.exe").c_str(), FALSE));
+    const CString image = theApp.m_strImagePath;
+    theApp.m_strImagePath = (own + "Sonvix2.exe").c_str();
+    Pane()->StartLabelEditor();
+    theApp.m_strImagePath = image;
+    ASSERT_TRUE(stub.WaitForEntries(4, 10000)) << "the label editor ran within 10 s";
+    const std::string line = stub.Entries()[3].commandLine;
+    EXPECT_NE(line.find("Plakdor.exe"), std::string::npos) << line;
+    EXPECT_EQ(line.find(' ', line.find("Plakdor.exe")), std::string::npos) << "no arguments: " << line;
+    EXPECT_EQ(stub.Entries()[3].folder.substr(0, own.size() - 1), own.substr(0, own.size() - 1));
+    DeleteFileA((own + "Plakdor.exe").c_str());
+    RemoveDirectoryA(own.c_str());
 }
