@@ -55,6 +55,24 @@ int main()
         std::printf("run %d: %.0f ms\n", run, ms);
         times.push_back(ms);
     }
+    // Baseline: start and end of a console program of this build (Wine's process cost).
+    {
+        const std::string exe = svrun::ProgramPath();
+        const std::string runner = exe.substr(0, exe.find_last_of('\\') + 1) + "svrun.exe";
+        std::vector<double> base;
+        for (int run = 0; run < 5; run++) {
+            LARGE_INTEGER f, t0, t1;
+            QueryPerformanceFrequency(&f);
+            QueryPerformanceCounter(&t0);
+            svrun::Process p = svrun::Start({}, runner);
+            p.WaitExit(20000);
+            QueryPerformanceCounter(&t1);
+            p.Close();
+            base.push_back(1000.0 * double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart));
+        }
+        std::sort(base.begin(), base.end());
+        std::printf("baseline (console program start to end): median %.0f ms\n", base[2]);
+    }
     std::sort(times.begin(), times.end());
     std::printf("median start to idle main frame: %.0f ms (target <= 1500 ms)\n", times[times.size() / 2]);
     return 0;
