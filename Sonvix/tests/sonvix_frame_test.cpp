@@ -28,6 +28,7 @@ const char kKey[] = "Software\\Morvent\\Sonvix2FrameTest";
 class CFrameTestApp : public CSonvixApp {
 public:
     CFrameTestApp() { m_nProfileNameId = IDS_FRAMETEST_PROFILE; }
+    using CSonvixApp::RunUpdateCheck;
 };
 CFrameTestApp theApp;
 
@@ -415,4 +416,53 @@ TEST_F(SonvixFrame, ActionsThroughTheStub)
     EXPECT_EQ(stub.Entries()[3].folder.substr(0, own.size() - 1), own.substr(0, own.size() - 1));
     DeleteFileA((own + "Plakdor.exe").c_str());
     RemoveDirectoryA(own.c_str());
+}
+
+// Step 11 of the start, the update check, by the machine's switch, the first start and the
+// user's setting; the hook gets interactive = true only after "Ja" at the first start.
+TEST_F(SonvixFrame, UpdateCheckAtStart)
+{
+    struct Case {
+        int hideUpdates;
+        long firstTimeRun;  // -1: missing
+        int updateCheck;
+        const char* answer;  // to the question, null when none may come
+        std::vector<bool> calls;
+        long firstTimeRunAfter;
+        long hideUpdateAfter;
+    } cases[] = {
+        {1, 1, 1, nullptr, {}, 1, 1},
+        {0, -1, 0, "Ja", {true}, 0, -1},
+        {0, 1, 1, "Nein", {}, 0, -1},
+        {0, 0, 1, nullptr, {false}, 0, -1},
+        {0, 0, 0, nullptr, {}, 0, -1},
+    };
+    std::vector<bool> calls;
+    sonvix::Hooks().runUpdateDialog = [&](bool interactive) { calls.push_back(interactive); };
+    const std::string settings = std::string(kKey) + "\\Settings";
+    for (const Case& c : cases) {
+        calls.clear();
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kKey, "HideUpdate");
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "FirstTimeRun");
+        if (c.firstTimeRun >= 0)
+            SetDword(settings, "FirstTimeRun", static_cast<DWORD>(c.firstTimeRun));
+        theApp.m_nHideUpdates = c.hideUpdates;
+        theApp.m_nUpdateCheck = c.updateCheck;
+        uid::DialogAnswerer answerer(c.answer ? std::vector<uid::Answer>{uid::Answer{"", c.answer}}
+                                              : std::vector<uid::Answer>{});
+        theApp.RunUpdateCheck();
+        if (c.answer) {
+            ASSERT_EQ(answerer.Events().size(), 1u);
+            EXPECT_NE(answerer.Events()[0].text.find("Sollen Programm Updates gesucht werden?"), std::string::npos);
+        } else {
+            EXPECT_TRUE(answerer.Events().empty()) << "no question";
+        }
+        EXPECT_EQ(calls, c.calls) << "case hide " << c.hideUpdates << " first " << c.firstTimeRun;
+        EXPECT_EQ(GetDword(settings, "FirstTimeRun"), c.firstTimeRunAfter);
+        EXPECT_EQ(GetDword(kKey, "HideUpdate"), c.hideUpdateAfter);
+    }
+    sonvix::Hooks().runUpdateDialog = nullptr;
+    theApp.m_nHideUpdates = 0;
+    theApp.m_nUpdateCheck = 0;
+    SetDword(settings, "FirstTimeRun", 0);
 }

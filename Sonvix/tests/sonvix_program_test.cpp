@@ -374,8 +374,9 @@ TEST(SonvixProgram, Mp3WarningByEncoderFiles)
             }
             r.main = svrun::WaitMainWindow(r.process.id, 20000);
             ASSERT_NE(r.main, nullptr) << (c.file ? c.file : "no encoder");
-            if (!c.warning)
+            if (!c.warning) {
                 EXPECT_EQ(svrun::WaitDialog(r.process.id, 2000), nullptr) << "no warning with " << c.file;
+            }
             PostMessageA(r.main, WM_CLOSE, 0, 0);
             EXPECT_EQ(ExitCode(r.process), 0u);
         }
