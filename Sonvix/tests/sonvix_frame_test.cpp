@@ -18,19 +18,14 @@
 #include "SonvixHooks.h"
 #include "SonvixResource.h"
 #include "TasksPaneView.h"
-#include "sonvix_frame_res.h"
+#include "sonvix_harness.h"
 #include "uidriver.h"
 
 namespace {
 
-const char kKey[] = "Software\\Morvent\\Sonvix2FrameTest";
-
-class CFrameTestApp : public CSonvixApp {
-public:
-    CFrameTestApp() { m_nProfileNameId = IDS_FRAMETEST_PROFILE; }
-    using CSonvixApp::RunUpdateCheck;
-};
-CFrameTestApp theApp;
+using namespace sonvixtest;
+const char* const kKey = ProfileKey();
+CSonvixTestApp& theApp = App();
 
 void SetDword(const std::string& path, const char* name, DWORD value)
 {
@@ -47,19 +42,6 @@ long GetDword(const std::string& path, const char* name)
 
 std::vector<DWORD> g_toggles;  // tick counts of the recording toggles
 
-CMainFrame* Frame() { return theApp.m_pMainFrame; }
-CTasksPaneView* Pane() { return Frame() ? Frame()->GetTasksPaneView() : nullptr; }
-
-std::string PageHeader()
-{
-    CKWFSplitterWnd* stack = Frame()->GetViewStack();
-    CWnd* view = stack->GetView(1, stack->GetCurrentView(1));
-    char text[128] = "";
-    if (view)
-        ::GetDlgItemTextA(view->m_hWnd, 1010, text, sizeof text);
-    return text;
-}
-
 std::string HelpPath()
 {
     CString exe = GetProcessImagePath();
@@ -70,28 +52,11 @@ class SonvixFrame : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-        SetDword(std::string(kKey) + "\\Settings", "FirstTimeRun", 0);
-        SetDword(std::string(kKey) + "\\MessageBoxes", "2458", IDOK);
-        SetDword(std::string(kKey) + "\\MessageBoxes", "2459", IDOK);
         DeleteFileA(HelpPath().c_str());
         sonvix::Hooks().toggleRecording = [] { g_toggles.push_back(GetTickCount()); };
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
-        ASSERT_TRUE(theApp.InitApplication());
-        ASSERT_TRUE(theApp.InitInstance());
-        ASSERT_NE(Frame(), nullptr);
-        uid::PumpFor(300);
+        ASSERT_TRUE(StartApp());
     }
-    static void TearDownTestSuite()
-    {
-        if (Frame() && Frame()->m_hWnd) {
-            HWND h = Frame()->m_hWnd;
-            Frame()->PostMessage(WM_CLOSE);
-            uid::WaitUntil([&] { return !IsWindow(h); }, 10000);  // the frame goes
-        }
-        theApp.ExitInstance();
-        RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-    }
+    static void TearDownTestSuite() { EndApp(); }
 };
 
 } // namespace

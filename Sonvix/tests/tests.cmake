@@ -25,8 +25,9 @@ add_dependencies(sonvix_program_tests Sonvix2)
 set_tests_properties(sonvix_program_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The application object in the test process (its own profile): frame limits, tray, close rules,
 # title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
-sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_frame.rc
-    LIBS SonvixCore uidriver TIMEOUT 180)
+# The harness (sonvix_harness.h: the application object in a test program) serves page tests too.
+sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp
+    ${SONVIX_TESTS}/sonvix_harness.rc LIBS SonvixCore uidriver TIMEOUT 180)
 target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
 set_tests_properties(sonvix_frame_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The size limit at 120 dots per inch, in a prefix of its own.
