@@ -431,3 +431,22 @@ TEST_F(SonvixFrame, UpdateCheckAtStart)
     theApp.m_nUpdateCheck = 0;
     SetDword(settings, "FirstTimeRun", 0);
 }
+
+// With "Min2Tray" 1 the caption shows the tray button in place of minimise: it hides the window
+// (to the notification area); a double click on the tray icon brings it back.
+TEST_F(SonvixFrame, MinimiseToTrayAndBack)
+{
+    Frame()->ShowWindow(SW_RESTORE);
+    ASSERT_NE(g_pMainTitleBar, nullptr);
+    CKWFSkinButton* tray = g_pMainTitleBar->GetButton(CKwfBmpCaptionMgr::BTN_TRAY);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(uid::WaitUntil([&] { return tray->IsWindowVisible() != FALSE; }, 3000)) << "tray button shown";
+    CKWFSkinButton* minimise = g_pMainTitleBar->GetButton(CKwfBmpCaptionMgr::BTN_MINIMIZE);
+    EXPECT_TRUE(!minimise || !minimise->IsWindowVisible());
+    g_pMainTitleBar->SendMessage(WM_COMMAND, MAKEWPARAM(CKwfBmpCaptionMgr::ID_BTN_TRAY, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(tray->m_hWnd));
+    ASSERT_TRUE(uid::WaitUntil([] { return !Frame()->IsWindowVisible(); }, 3000)) << "hidden within 3 s";
+    Frame()->PostMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(uid::WaitUntil([] { return Frame()->IsWindowVisible() && !Frame()->IsIconic(); }, 3000))
+        << "back within 3 s";
+}
