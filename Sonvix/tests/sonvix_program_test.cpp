@@ -332,38 +332,41 @@ TEST(SonvixProgram, HandOverDdeAndClose)
     FreshProfile();
 }
 
-// The MP3 warning at the end of start-up by the encoder files beside the program: none ->
-// 2459; any "lame_enc.dll" -> none; Wine's MP3 driver as "l3Codecp.acm" -> none.
+// The MP3 warning at the end of start-up by the encoder files beside the program (a copy of the
+// program in a folder of its own): none -> 2459; any "lame_enc.dll" -> none; Wine's MP3 driver
+// as "l3Codecp.acm" -> none.
 TEST(SonvixProgram, Mp3WarningByEncoderFiles)
 {
     char sys[MAX_PATH] = "";
     GetSystemDirectoryA(sys, MAX_PATH);
     const std::string wineDriver = std::string(sys) + "\\l3codeca.acm";
     struct Case {
-        const char* file;  // placed beside the program for the run (null: nothing)
+        const char* folder;
+        const char* file;  // placed beside the program (null: nothing)
         std::string from;  // copied from this file ("" writes a few bytes)
         bool warning;
     } cases[] = {
-        {nullptr, "", true},
-        {"lame_enc.dll", "", false},
-        {"l3Codecp.acm", wineDriver, false},
+        {"none", nullptr, "", true},
+        {"lame", "lame_enc.dll", "", false},
+        {"acm", "l3Codecp.acm", wineDriver, false},
     };
     for (const Case& c : cases) {
-        if (!c.file && EncoderBeside())
-            continue;  // an encoder of the build is beside the program: no run without one
-        const std::string placed = c.file ? BinFolder() + c.file : std::string();
-        if (c.file && Exists(placed))
-            continue;  // the build's own file: leave it alone
+        const std::string dir = TempPath(std::string("sonvix_mp3_") + c.folder + "\\");
+        CreateDirectoryA(dir.c_str(), nullptr);
+        const std::string exe = dir + "Sonvix2.exe";
+        ASSERT_TRUE(CopyFileA(svrun::ProgramPath().c_str(), exe.c_str(), FALSE));
+        for (const char* f : {"lame_enc.dll", "l3Codecp.acm"})
+            DeleteFileA((dir + f).c_str());
         if (c.file) {
             if (c.from.empty())
-                std::ofstream(placed) << "not a library";
+                std::ofstream(dir + c.file) << "not a library";
             else
-                ASSERT_TRUE(CopyFileA(c.from.c_str(), placed.c_str(), TRUE)) << c.from;
+                ASSERT_TRUE(CopyFileA(c.from.c_str(), (dir + c.file).c_str(), FALSE)) << c.from;
         }
         FreshProfile();
         SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun", 0);
         {
-            Running r{svrun::Start({})};
+            Running r{svrun::Start({}, exe)};
             ASSERT_NE(r.process.handle, nullptr);
             HWND dlg = nullptr;
             if (c.warning) {
@@ -373,15 +376,16 @@ TEST(SonvixProgram, Mp3WarningByEncoderFiles)
                     svrun::PressButton(dlg, "OK");
             }
             r.main = svrun::WaitMainWindow(r.process.id, 20000);
-            ASSERT_NE(r.main, nullptr) << (c.file ? c.file : "no encoder");
+            ASSERT_NE(r.main, nullptr) << c.folder;
             if (!c.warning) {
                 EXPECT_EQ(svrun::WaitDialog(r.process.id, 2000), nullptr) << "no warning with " << c.file;
             }
             PostMessageA(r.main, WM_CLOSE, 0, 0);
             EXPECT_EQ(ExitCode(r.process), 0u);
         }
-        if (c.file)
-            DeleteFileA(placed.c_str());
+        for (const char* f : {"Sonvix2.exe", "lame_enc.dll", "l3Codecp.acm"})
+            DeleteFileA((dir + f).c_str());
+        RemoveDirectoryA(dir.c_str());
     }
     FreshProfile();
 }
