@@ -311,14 +311,26 @@ TEST_F(SonvixFrame, TitleBarHitTestAndDrag)
     EXPECT_EQ(after.Width(), before.Width());
 }
 
-// Actions through the command-line stub: the single "Player\*play.exe" beside the program (run
-// in its folder); with two of them the system's CD play command; the help file.
+// Actions through the command-line stub, with a program folder of the test's own (the
+// application's image path points into it): the single "Player\\*play.exe" beside the program
+// (run in its folder); with two of them the system's CD play command without its arguments; the
+// help file; "Plakdor.exe" of the program folder without arguments.
 TEST_F(SonvixFrame, ActionsThroughTheStub)
 {
     uid::UrlStub stub;
-    const std::string folder = std::string(theApp.GetModuleFolder());
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "sonvix_frame_program\\";
     const std::string player = folder + "Player";
+    CreateDirectoryA(folder.c_str(), nullptr);
     CreateDirectoryA(player.c_str(), nullptr);
+    const CString image = theApp.m_strImagePath;
+    theApp.m_strImagePath = (folder + "Sonvix2.exe").c_str();
+    struct Restore {
+        const CString& image;
+        ~Restore() { App().m_strImagePath = image; }
+    } restore{image};
+
     ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (player + "\\svplay.exe").c_str(), FALSE));
     Pane()->StartPlayer();
     ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the player ran within 10 s";
@@ -351,36 +363,27 @@ TEST_F(SonvixFrame, ActionsThroughTheStub)
     EXPECT_NE(stub.Entries()[1].commandLine.find("svcdplayer.exe"), std::string::npos);
     EXPECT_EQ(stub.Entries()[1].commandLine.find("/play"), std::string::npos);
 
-    // Help: the ".chm" beside the program opens through its file type.
+    // Help: the ".chm" beside the test program opens through its file type.
     ASSERT_TRUE(stub.RegisterFileType(".chm"));
     std::ofstream(HelpPath()) << "help";
     Pane()->OpenHelp();
     ASSERT_TRUE(stub.WaitForEntries(3, 10000)) << "the help file opened within 10 s";
     EXPECT_NE(stub.Entries()[2].commandLine.find(".chm"), std::string::npos);
     DeleteFileA(HelpPath().c_str());
-    for (const char* f : {"\\svplay.exe", "\\otherplay.exe"})
-        DeleteFileA((player + f).c_str());
-    RemoveDirectoryA(player.c_str());
-    DeleteFileA(cdPlayer.c_str());
 
-    // The label editor: "Plakdor.exe" of the program folder, no arguments, run in that folder
-    // (a program folder of its own for the test, holding the stub under that name).
-    char temp[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, temp);
-    const std::string own = std::string(temp) + "sonvix_frame_program\\";
-    CreateDirectoryA(own.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (own + "Plakdor.exe").c_str(), FALSE));
-    const CString image = theApp.m_strImagePath;
-    theApp.m_strImagePath = (own + "Sonvix2.exe").c_str();
+    // The label editor.
+    ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (folder + "Plakdor.exe").c_str(), FALSE));
     Pane()->StartLabelEditor();
-    theApp.m_strImagePath = image;
     ASSERT_TRUE(stub.WaitForEntries(4, 10000)) << "the label editor ran within 10 s";
     const std::string line = stub.Entries()[3].commandLine;
     EXPECT_NE(line.find("Plakdor.exe"), std::string::npos) << line;
     EXPECT_EQ(line.find(' ', line.find("Plakdor.exe")), std::string::npos) << "no arguments: " << line;
-    EXPECT_EQ(stub.Entries()[3].folder.substr(0, own.size() - 1), own.substr(0, own.size() - 1));
-    DeleteFileA((own + "Plakdor.exe").c_str());
-    RemoveDirectoryA(own.c_str());
+    EXPECT_EQ(stub.Entries()[3].folder.substr(0, folder.size() - 1), folder.substr(0, folder.size() - 1));
+
+    for (const char* f : {"Player\\svplay.exe", "Player\\otherplay.exe", "svcdplayer.exe", "Plakdor.exe"})
+        DeleteFileA((folder + f).c_str());
+    RemoveDirectoryA(player.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 // Step 11 of the start, the update check, by the machine's switch, the first start and the
