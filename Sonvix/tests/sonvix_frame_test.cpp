@@ -229,6 +229,8 @@ TEST_F(SonvixFrame, TrayMenu)
     for (int i = 0; i < popup->GetMenuItemCount(); i++)
         shown.push_back(popup->GetMenuItem(i)->m_nID);
     EXPECT_EQ(shown, (std::vector<UINT>{ID_TRAY_SAVE_TITLE, 0, ID_TRAY_RESTORE, ID_TRAY_EXIT}));
+    uid::PumpFor(200);  // painted, for the picture to look at
+    uid::CaptureWindow(popup->m_hWnd, false).SavePng(uid::ArtifactPath("sonvix_traymenu.png"));
     popup->SendMessage(WM_CLOSE);
     uid::PumpFor(100);
     // A right double click suppresses the next menu (and toggles).
