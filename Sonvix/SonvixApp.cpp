@@ -19,6 +19,18 @@
 
 namespace {
 const char kSource[] = ".\\SonvixApp";
+
+// Milliseconds since this process was created (start-up timing in the trace).
+unsigned long MsSinceProcessStart()
+{
+    FILETIME created, exited, kernel, user, now;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER a{{created.dwLowDateTime, created.dwHighDateTime}}, b{{now.dwLowDateTime, now.dwHighDateTime}};
+    return b.QuadPart > a.QuadPart ? (unsigned long)((b.QuadPart - a.QuadPart) / 10000) : 0;
+}
+unsigned long g_msConstructed = 0, g_msProbe = 0;
 const UINT kRememberedWarning = 0x22000030;  // exclamation, answer kept in "MessageBoxes"
 }  // namespace
 
@@ -59,7 +71,10 @@ CSonvixApp::CSonvixApp()
     m_bSplashDropShadow = 0;
     // The task numbers with a name can be given as the start task ("/fN").
     m_permittedStartItems = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
+    const unsigned long before = MsSinceProcessStart();
     m_codecProbe.Run();
+    g_msConstructed = MsSinceProcessStart();
+    g_msProbe = g_msConstructed - before;
 }
 
 CSonvixApp::~CSonvixApp() = default;
@@ -69,6 +84,10 @@ int CSonvixApp::AcceptUnlistedStartItem() { return m_nStartItem == -1 ? 1 : 0; }
 
 BOOL CSonvixApp::InitInstance()
 {
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL,
+                 "CSonvixApp::InitInstance(): enter %lu ms after the process start (constructed at %lu ms, "
+                 "codec probe %lu ms)\n",
+                 MsSinceProcessStart(), g_msConstructed, g_msProbe);
     // 1.
     ::InitCommonControls();
     CWinApp::InitInstance();
@@ -122,7 +141,9 @@ BOOL CSonvixApp::InitInstance()
         return FALSE;
     }
     frame->SetWindowText(m_strTitle);
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): frame created\n");
     frame->InitialUpdate();
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): pages initialised\n");
     // 18. - 19.
     if (sonvix::Hooks().restoreVisualisation)
         sonvix::Hooks().restoreVisualisation();
@@ -133,6 +154,8 @@ BOOL CSonvixApp::InitInstance()
     }
     // 20. - 22.
     ActivateMainWindow();
+    TraceMessage(g_Trace, KWF_TRACE_GENERAL, "CSonvixApp::InitInstance(): main window shown at %lu ms\n",
+                 MsSinceProcessStart());
     if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
         ProcessShellCommand();
     CloseSplash();

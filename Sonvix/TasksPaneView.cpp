@@ -156,7 +156,6 @@ bool CTasksPaneView::IsTaskHidden(int nProjectType) const
         return false;
     const int missing = 0x7FFFFFF0;
     const int value = (int)app->GetProfileInt("", info->hideKey, missing);
-    CString help;
     const bool helpExists = !app->GetHelpChmPath().IsEmpty() || !app->GetHelpPdfPath().IsEmpty();
     return sonvix::IsTaskHiddenBy(nProjectType, value == missing ? std::nullopt : std::optional<int>(value),
                                   helpExists);

@@ -135,6 +135,17 @@ bool WaitPage(HWND main, const std::string& header, DWORD ms)
 
 const char kMp3Warning[] = "Kein MP3 Encoder verfügbar!";
 
+std::string BinFolder()
+{
+    const std::string exe = svrun::ProgramPath();
+    return exe.substr(0, exe.find_last_of('\\') + 1);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// An MP3 encoder the program finds beside itself (then it shows no warning).
+bool EncoderBeside() { return Exists(BinFolder() + "lame_enc.dll") || Exists(BinFolder() + "l3Codecp.acm"); }
+
 } // namespace
 
 // First start: the update question (answered No) and the MP3 warning (turned off); the values
@@ -151,10 +162,12 @@ TEST(SonvixProgram, FirstStartAndStartTask)
         std::string text = NextDialog(r, &dlg);
         ASSERT_TRUE(Contains(text, "Sollen Programm Updates gesucht werden?")) << text;
         ASSERT_TRUE(svrun::PressButton(dlg, "Nein"));
-        text = NextDialog(r, &dlg);
-        ASSERT_TRUE(Contains(text, kMp3Warning)) << text;
-        ASSERT_TRUE(svrun::SetCheck(dlg, "Nicht wieder darauf hinweisen", true));
-        ASSERT_TRUE(svrun::PressButton(dlg, "OK"));
+        if (!EncoderBeside()) {
+            text = NextDialog(r, &dlg);
+            ASSERT_TRUE(Contains(text, kMp3Warning)) << text;
+            ASSERT_TRUE(svrun::SetCheck(dlg, "Nicht wieder darauf hinweisen", true));
+            ASSERT_TRUE(svrun::PressButton(dlg, "OK"));
+        }
         r.main = svrun::WaitMainWindow(r.process.id, 20000);
         ASSERT_NE(r.main, nullptr);
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun"), 0);
@@ -229,16 +242,13 @@ TEST(SonvixProgram, FirstStartAndStartTask)
     }
     FreshProfile();
     SetDword(HKEY_LOCAL_MACHINE, kMachineKey, "HideUpdates", 1);
+    SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\MessageBoxes", "2459", IDOK);
     {
         Running r{svrun::Start({})};
         ASSERT_NE(r.process.handle, nullptr);
-        HWND dlg = nullptr;
-        const std::string text = NextDialog(r, &dlg);
-        EXPECT_TRUE(Contains(text, kMp3Warning)) << "the first box is the warning, not the question: " << text;
-        if (dlg)
-            svrun::PressButton(dlg, "OK");
         r.main = svrun::WaitMainWindow(r.process.id, 20000);
         ASSERT_NE(r.main, nullptr);
+        EXPECT_EQ(svrun::WaitDialog(r.process.id, 1500), nullptr) << "no question";
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, kUserKey, "HideUpdate"), 1);
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun"), -1);
     }
@@ -319,5 +329,63 @@ TEST(SonvixProgram, HandOverDdeAndClose)
     EXPECT_EQ(ExitCode(r.process), 0u) << "the program ends on \"close\"";
     for (const auto& f : {first, second})
         DeleteFileA(f.c_str());
+    FreshProfile();
+}
+
+// The MP3 warning at the end of start-up by the encoder files beside the program (a copy of the
+// program in a folder of its own): none -> 2459; any "lame_enc.dll" -> none; Wine's MP3 driver
+// as "l3Codecp.acm" -> none.
+TEST(SonvixProgram, Mp3WarningByEncoderFiles)
+{
+    char sys[MAX_PATH] = "";
+    GetSystemDirectoryA(sys, MAX_PATH);
+    const std::string wineDriver = std::string(sys) + "\\l3codeca.acm";
+    struct Case {
+        const char* folder;
+        const char* file;  // placed beside the program (null: nothing)
+        std::string from;  // copied from this file ("" writes a few bytes)
+        bool warning;
+    } cases[] = {
+        {"none", nullptr, "", true},
+        {"lame", "lame_enc.dll", "", false},
+        {"acm", "l3Codecp.acm", wineDriver, false},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = TempPath(std::string("sonvix_mp3_") + c.folder + "\\");
+        CreateDirectoryA(dir.c_str(), nullptr);
+        const std::string exe = dir + "Sonvix2.exe";
+        ASSERT_TRUE(CopyFileA(svrun::ProgramPath().c_str(), exe.c_str(), FALSE));
+        for (const char* f : {"lame_enc.dll", "l3Codecp.acm"})
+            DeleteFileA((dir + f).c_str());
+        if (c.file) {
+            if (c.from.empty())
+                std::ofstream(dir + c.file) << "not a library";
+            else
+                ASSERT_TRUE(CopyFileA(c.from.c_str(), (dir + c.file).c_str(), FALSE)) << c.from;
+        }
+        FreshProfile();
+        SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun", 0);
+        {
+            Running r{svrun::Start({}, exe)};
+            ASSERT_NE(r.process.handle, nullptr);
+            HWND dlg = nullptr;
+            if (c.warning) {
+                const std::string text = NextDialog(r, &dlg);
+                EXPECT_TRUE(Contains(text, kMp3Warning)) << text;
+                if (dlg)
+                    svrun::PressButton(dlg, "OK");
+            }
+            r.main = svrun::WaitMainWindow(r.process.id, 20000);
+            ASSERT_NE(r.main, nullptr) << c.folder;
+            if (!c.warning) {
+                EXPECT_EQ(svrun::WaitDialog(r.process.id, 2000), nullptr) << "no warning with " << c.file;
+            }
+            PostMessageA(r.main, WM_CLOSE, 0, 0);
+            EXPECT_EQ(ExitCode(r.process), 0u);
+        }
+        for (const char* f : {"Sonvix2.exe", "lame_enc.dll", "l3Codecp.acm"})
+            DeleteFileA((dir + f).c_str());
+        RemoveDirectoryA(dir.c_str());
+    }
     FreshProfile();
 }

@@ -45,3 +45,20 @@ sv_add_test(sonvix_settings_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_settings_
 target_include_directories(sonvix_settings_pages_tests PRIVATE ${SONVIX_TESTS})
 add_dependencies(sonvix_settings_pages_tests urlstub)
 set_tests_properties(sonvix_settings_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The application object in the test process (its own profile): frame limits, tray, close rules,
+# title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
+# The harness (sonvix_harness.h: the application object in a test program) serves page tests too.
+sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp
+    ${SONVIX_TESTS}/sonvix_harness.rc LIBS SonvixCore uidriver TIMEOUT 180)
+target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
+set_tests_properties(sonvix_frame_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The size limit at 120 dots per inch, in a prefix of its own.
+sv_add_script_test(sonvix_frame_120dpi
+    COMMAND bash ${CMAKE_SOURCE_DIR}/framework/tests/kwf_layout_dpi.sh $<TARGET_FILE:sonvix_frame_tests> 120
+    TIMEOUT 180)
+set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
+set_tests_properties(sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK desktop_input)
+# Benchmark (not a test): bin/sonvix_start_bench.exe times the start to the idle main frame.
+add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
+target_link_libraries(sonvix_start_bench PRIVATE svrun_lib)
+add_dependencies(sonvix_start_bench Sonvix2)

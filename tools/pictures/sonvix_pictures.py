@@ -69,8 +69,9 @@ def disc(size, body, ring, mark):
 
 
 def task_icon(i):
-    """One 16x16 task icon on magenta: a rounded tile in one of five colours with a mark."""
-    colours = [(231, 120, 23), (60, 130, 200), (80, 160, 80), (150, 90, 170), (200, 60, 60)]
+    """One 16x16 task icon on magenta: a rounded tile in one of five colours with a mark. The
+    colours are of the 16-colour palette, so an image list of 4 bits per pixel shows them as drawn."""
+    colours = [(0, 128, 128), (0, 0, 128), (0, 128, 0), (128, 0, 128), (128, 0, 0)]
     col = colours[i % len(colours)]
     rows = []
     for y in range(16):

@@ -6,6 +6,7 @@
 //   svrun text ID                    prints the text of the visible control with that id
 //   svrun page                       prints the visible page's header
 //   svrun answer BUTTON TIMEOUT_MS   waits for a message box, prints its text, presses BUTTON
+//   svrun shot PATH                  saves a PNG of the main window as the screen shows it
 //   svrun close TIMEOUT_MS           closes the main window and waits for the program's end
 // Exit code 0 on success, 1 when a wait timed out or nothing matched, 2 for bad use.
 #include <cstdio>
@@ -13,11 +14,12 @@
 #include <cstring>
 
 #include "svrun.h"
+#include "uidriver.h"
 
 namespace {
 int Usage()
 {
-    std::fprintf(stderr, "usage: svrun start|window|task|command|text|page|answer|close ...\n");
+    std::fprintf(stderr, "usage: svrun start|window|task|command|text|page|answer|shot|close ...\n");
     return 2;
 }
 
@@ -74,6 +76,12 @@ int main(int argc, char** argv)
             return 1;
         std::printf("%s\n", svrun::DialogText(dlg).c_str());
         return svrun::PressButton(dlg, argv[2]) ? 0 : 1;
+    }
+    if (verb == "shot") {
+        HWND w = Main();
+        if (argc < 3 || !w)
+            return 1;
+        return uid::CaptureWindow(w, false).SavePng(argv[2]) ? 0 : 1;
     }
     if (verb == "close") {
         HWND w = Main();

@@ -1,0 +1,71 @@
+// Test harness of the application object (see sonvix_harness.h).
+#include "sonvix_harness.h"
+
+#include <windows.h>
+
+#include "sonvix_harness_res.h"
+#include "uidriver.h"
+
+namespace sonvixtest {
+namespace {
+const char kKey[] = "Software\\Morvent\\Sonvix2FrameTest";
+
+void SetDword(const std::string& path, const char* name, DWORD value)
+{
+    RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+CSonvixTestApp theApp;
+} // namespace
+
+CSonvixTestApp::CSonvixTestApp() { m_nProfileNameId = IDS_HARNESS_PROFILE; }
+
+CSonvixTestApp& App() { return theApp; }
+const char* ProfileKey() { return kKey; }
+
+bool StartApp()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    SetDword(std::string(kKey) + "\\Settings", "FirstTimeRun", 0);
+    SetDword(std::string(kKey) + "\\MessageBoxes", "2458", IDOK);
+    SetDword(std::string(kKey) + "\\MessageBoxes", "2459", IDOK);
+    AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
+    if (!theApp.InitApplication() || !theApp.InitInstance() || !Frame())
+        return false;
+    uid::PumpFor(300);  // the first paint
+    return true;
+}
+
+void EndApp()
+{
+    if (Frame() && Frame()->m_hWnd) {
+        HWND h = Frame()->m_hWnd;
+        Frame()->PostMessage(WM_CLOSE);
+        uid::WaitUntil([&] { return !IsWindow(h); }, 10000);  // the frame goes
+    }
+    theApp.ExitInstance();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+}
+
+CMainFrame* Frame() { return theApp.m_pMainFrame; }
+CTasksPaneView* Pane() { return Frame() ? Frame()->GetTasksPaneView() : nullptr; }
+
+CWnd* ShowPage(int projectType)
+{
+    if (!Pane() || Pane()->SetProjectType(projectType) != S_OK)
+        return nullptr;
+    CKWFSplitterWnd* stack = Frame()->GetViewStack();
+    return stack->GetView(1, stack->GetCurrentView(1));
+}
+
+std::string PageHeader()
+{
+    CKWFSplitterWnd* stack = Frame()->GetViewStack();
+    CWnd* view = stack->GetView(1, stack->GetCurrentView(1));
+    char text[128] = "";
+    if (view)
+        ::GetDlgItemTextA(view->m_hWnd, 1010, text, sizeof text);
+    return text;
+}
+
+} // namespace sonvixtest
