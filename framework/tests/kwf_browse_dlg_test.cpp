@@ -320,9 +320,13 @@ TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
     CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, SHCONTF_NONFOLDERS, root.c_str());
     ASSERT_NE(dlg, nullptr);
     ASSERT_EQ(dlg->m_fileList.GetItemCount(), 2);
-    // Both files selected, then dragged by the real mouse into the selection list.
-    dlg->m_fileList.SetFocus();
-    SelectAllListItems(dlg->m_fileList);
+    // Control+A in the file list selects both files; the real mouse drags them into the
+    // selection list.
+    uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, 3000));
+    uid::Key('A', {VK_CONTROL});
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, 3000))
+        << "waited for Control+A in the file list";
     POINT from = ToScreen(dlg->m_fileList, RowPoint(dlg->m_fileList, 1));
     POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
     ASSERT_TRUE(RunHand([&] { DragHand(from, to); }, [&] { return dlg->m_selection.GetItemCount() == 2; }))
