@@ -42,6 +42,26 @@ std::string RegQuery(const std::string& value)
     return out;
 }
 
+// Removes a folder with everything below it.
+void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(dir + "\\" + name);
+            else
+                ::DeleteFileA((dir + "\\" + name).c_str());
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+
 void WriteFile(const std::string& path, size_t bytes)
 {
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -147,10 +167,7 @@ protected:
         for (CKwfBrowseForFilesDlg* d : dialogs)
             delete d;
         dialogs.clear();
-        for (const std::string& d : {folder + "\\Tief", folder, other, root + "\\Links", root}) {
-            CKWFFileTool::Remove((d + "\\*").c_str());
-            ::RemoveDirectoryA(d.c_str());
-        }
+        RemoveTree(root);
         BCGCBCleanUp();
     }
 

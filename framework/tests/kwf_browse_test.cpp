@@ -22,6 +22,26 @@ std::string Join(const std::string& a, const char* b)
     return a + "\\" + b;
 }
 
+// Removes a folder with everything below it.
+void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(dir + "\\" + name);
+            else
+                ::DeleteFileA((dir + "\\" + name).c_str());
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+
 void WriteFile(const std::string& path, size_t bytes)
 {
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -91,9 +111,7 @@ protected:
     void TearDown() override
     {
         host.DestroyWindow();
-        CKWFFileTool::Remove((root + "\\*").c_str());
-        ::RemoveDirectoryA(Join(root, "Ordner").c_str());
-        ::RemoveDirectoryA(root.c_str());
+        RemoveTree(root);
         BCGCBCleanUp();
         ::CoUninitialize();
     }
