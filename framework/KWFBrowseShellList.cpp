@@ -21,12 +21,44 @@ CString LoadText(UINT id)
     return s;
 }
 
-CString PathOfItem(LPBCGCBITEMINFO pItem)
+// The file system path of an item relative to its parent folder; empty for virtual items.
+// The parent folder names its own items by their parsing names (the full path for a file
+// system item), which costs a fraction of resolving the whole id list from the desktop.
+CString PathInFolder(LPSHELLFOLDER pFolder, LPCITEMIDLIST pidlRel)
 {
+    if (!pFolder || !pidlRel)
+        return CString();
+    ULONG attr = SFGAO_FILESYSTEM;
+    if (FAILED(pFolder->GetAttributesOf(1, &pidlRel, &attr)) || !(attr & SFGAO_FILESYSTEM))
+        return CString();
+    STRRET sr{};
     char path[MAX_PATH] = "";
-    if (!pItem || !pItem->pidlFQ || !::SHGetPathFromIDListA(pItem->pidlFQ, path))
+    if (FAILED(pFolder->GetDisplayNameOf(pidlRel, SHGDN_FORPARSING, &sr)) ||
+        FAILED(::StrRetToBufA(&sr, pidlRel, path, sizeof(path))))
         return CString();
     return CString(path);
+}
+
+CString PathOfItem(LPBCGCBITEMINFO pItem)
+{
+    if (!pItem)
+        return CString();
+    if (pItem->pParentFolder && pItem->pidlRel)
+        return PathInFolder(pItem->pParentFolder, pItem->pidlRel);
+    char path[MAX_PATH] = "";
+    if (!pItem->pidlFQ || !::SHGetPathFromIDListA(pItem->pidlFQ, path))
+        return CString();
+    return CString(path);
+}
+
+// Files of these types carry an icon of their own (or their target's), not their type's.
+bool HasOwnIcon(const CString& lowerExtension)
+{
+    static const char* const own[] = {".exe", ".ico", ".lnk", ".cur", ".ani", ".url", ".pif", ".scr", ".dll", ".cpl"};
+    for (const char* e : own)
+        if (lowerExtension == e)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -86,12 +118,8 @@ HRESULT CKwfBCGShellList::EnumObjects(LPSHELLFOLDER pParentFolder, LPITEMIDLIST 
     while (pEnum->Next(1, &pidlRel, &fetched) == S_OK && fetched == 1) {
         if (!m_strExtensions.IsEmpty()) {
             // Only items with a file system path and a listed extension.
-            LPITEMIDLIST pidlFQ = m_pShellManager->ConcatenateItem(pidlParent, pidlRel);
-            char path[MAX_PATH] = "";
-            bool keep = pidlFQ && ::SHGetPathFromIDListA(pidlFQ, path) && *path &&
-                        IsExtensionInList(m_strExtensions, path);
-            m_pShellManager->FreeItem(pidlFQ);
-            if (!keep) {
+            CString path = PathInFolder(pParentFolder, pidlRel);
+            if (path.IsEmpty() || !IsExtensionInList(m_strExtensions, path)) {
                 m_pShellManager->FreeItem(pidlRel);
                 pidlRel = nullptr;
                 continue;
@@ -171,6 +199,34 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
     default:
         return CString();
     }
+}
+
+int CKwfBCGShellList::OnGetItemIcon(int iItem, LPBCGCBITEMINFO pItem)
+{
+    // A plain file shows its type's icon: the system index is asked once per extension by
+    // the file's attributes. The first file of each extension is also asked by its item;
+    // where the two differ the type has icons per file and every file is asked by its item.
+    CString path = (m_bInserting && pItem && pItem == m_pPathItem) ? m_strPathItem : PathOfItem(pItem);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return CBCGShellList::OnGetItemIcon(iItem, pItem);
+    CString ext = ::PathFindExtensionA(path);
+    ext.MakeLower();
+    if (ext.IsEmpty() || HasOwnIcon(ext))
+        return CBCGShellList::OnGetItemIcon(iItem, pItem);
+    std::string key = (LPCSTR)ext;
+    auto it = m_typeIcons.find(key);
+    if (it != m_typeIcons.end())
+        return it->second >= 0 ? it->second : CBCGShellList::OnGetItemIcon(iItem, pItem);
+    const int own = CBCGShellList::OnGetItemIcon(iItem, pItem);
+    SHFILEINFOA sfi{};
+    int byType = -1;
+    if (::SHGetFileInfoA(path, FILE_ATTRIBUTE_NORMAL, &sfi, sizeof(sfi),
+                         SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        byType = sfi.iIcon;
+    m_typeIcons[key] = (own == byType) ? byType : -1;
+    return own;
 }
 
 int CKwfBCGShellList::GetColumnWidth(enum ColumnType type)

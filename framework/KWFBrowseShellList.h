@@ -24,6 +24,8 @@ public:
     HRESULT DisplayFolder(LPBCGCBITEMINFO lpItemInfo) override;
     void OnSetColumns() override;
     CString OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO pItem) override;
+    // Plain files take their type's icon, asked once per extension.
+    int OnGetItemIcon(int iItem, LPBCGCBITEMINFO pItem) override;
     // Opens folders only while navigation is on; files are left to the owner.
     void DoDefault(int iItem) override;
 
@@ -45,6 +47,8 @@ protected:
     // While one row is inserted its columns share one path look-up.
     // Type names of files by lower-cased extension (the shell names file types by it).
     std::map<std::string, CString> m_typeNames;
+    // System icon index by lower-cased extension; -1: the type has icons per file.
+    std::map<std::string, int> m_typeIcons;
     BOOL m_bInserting = FALSE;
     LPBCGCBITEMINFO m_pPathItem = nullptr;
     CString m_strPathItem;

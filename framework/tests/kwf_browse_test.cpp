@@ -22,6 +22,26 @@ std::string Join(const std::string& a, const char* b)
     return a + "\\" + b;
 }
 
+// Removes a folder with everything below it.
+void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(dir + "\\" + name);
+            else
+                ::DeleteFileA((dir + "\\" + name).c_str());
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+
 void WriteFile(const std::string& path, size_t bytes)
 {
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -91,11 +111,25 @@ protected:
     void TearDown() override
     {
         host.DestroyWindow();
-        CKWFFileTool::Remove((root + "\\*").c_str());
-        ::RemoveDirectoryA(Join(root, "Ordner").c_str());
-        ::RemoveDirectoryA(root.c_str());
+        RemoveTree(root);
         BCGCBCleanUp();
         ::CoUninitialize();
+    }
+    // Every row shows the icon the shell gives its item.
+    static void ExpectShellIcons(CKwfBCGShellList& list)
+    {
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            LVITEMA lvi{};
+            lvi.mask = LVIF_IMAGE;
+            lvi.iItem = i;
+            ASSERT_TRUE(list.GetItem(&lvi));
+            auto* item = reinterpret_cast<LPBCGCBITEMINFO>(list.GetItemData(i));
+            ASSERT_NE(item, nullptr);
+            SHFILEINFOA sfi{};
+            ASSERT_TRUE(::SHGetFileInfoA((LPCSTR)item->pidlFQ, 0, &sfi, sizeof(sfi),
+                                         SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+            EXPECT_EQ(lvi.iImage, sfi.iIcon) << list.GetItemText(i, 0).str();
+        }
     }
     static std::vector<std::string> Names(CListCtrl& list)
     {
@@ -117,6 +151,7 @@ TEST_F(KwfBrowseList, FilterShowsListedExtensionsSortedWithTheirColumns)
     ASSERT_EQ(list.DisplayFolder(root.c_str()), S_OK);
     // Folders have no extension: with a filter they are not listed either.
     EXPECT_EQ(Names(list), (std::vector<std::string>{"b.wav", "song.MP3"}));
+    ExpectShellIcons(list);
 
     CHeaderCtrl* header = list.CListCtrl::GetHeaderCtrl();
     ASSERT_NE(header, nullptr);
@@ -158,6 +193,7 @@ TEST_F(KwfBrowseList, WithoutFilterFoldersShowAndDoubleClickOpensOnlyWithNavigat
     list.SetItemTypes((SHCONTF)(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS));
     ASSERT_EQ(list.DisplayFolder(root.c_str()), S_OK);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Ordner", "a.w", "b.wav", "notes.txt", "README", "song.MP3", "x.mp"}));
+    ExpectShellIcons(list);
     // A folder's size stays empty.
     EXPECT_TRUE(list.GetItemText(0, 1).IsEmpty());
 

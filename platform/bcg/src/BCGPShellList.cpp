@@ -27,12 +27,25 @@ CString StrRetText(STRRET& sr, LPCITEMIDLIST pidl)
     return CString(buf);
 }
 
-BOOL FileData(LPCITEMIDLIST pidlFQ, WIN32_FILE_ATTRIBUTE_DATA& data)
+// The directory entry of a file system item. Its parent folder names it by its full path
+// (parsing name), far cheaper than resolving the whole id list from the desktop.
+BOOL FileData(LPBCGCBITEMINFO pItem, WIN32_FILE_ATTRIBUTE_DATA& data)
 {
     char path[MAX_PATH] = "";
-    if (!pidlFQ || !::SHGetPathFromIDListA(pidlFQ, path) || !*path)
+    if (!pItem)
         return FALSE;
-    return ::GetFileAttributesExA(path, GetFileExInfoStandard, &data);
+    if (pItem->pParentFolder && pItem->pidlRel) {
+        LPCITEMIDLIST rel = pItem->pidlRel;
+        ULONG attr = SFGAO_FILESYSTEM;
+        STRRET sr{};
+        if (FAILED(pItem->pParentFolder->GetAttributesOf(1, &rel, &attr)) || !(attr & SFGAO_FILESYSTEM) ||
+            FAILED(pItem->pParentFolder->GetDisplayNameOf(rel, SHGDN_FORPARSING, &sr)) ||
+            FAILED(::StrRetToBufA(&sr, rel, path, sizeof(path))))
+            return FALSE;
+    } else if (!pItem->pidlFQ || !::SHGetPathFromIDListA(pItem->pidlFQ, path)) {
+        return FALSE;
+    }
+    return *path && ::GetFileAttributesExA(path, GetFileExInfoStandard, &data);
 }
 
 }  // namespace
@@ -285,7 +298,7 @@ CString CBCGShellList::OnGetItemText(int, int iColumn, LPBCGCBITEMINFO pItem)
     }
     case BCGShellList_ColumnSize: {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!FileData(pItem->pidlFQ, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!FileData(pItem, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return CString();
         char buf[64] = "";
         ::StrFormatKBSizeA(((LONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow, buf, sizeof(buf));
@@ -301,7 +314,7 @@ CString CBCGShellList::OnGetItemText(int, int iColumn, LPBCGCBITEMINFO pItem)
         WIN32_FILE_ATTRIBUTE_DATA data{};
         FILETIME local{};
         SYSTEMTIME st{};
-        if (!FileData(pItem->pidlFQ, data) || !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+        if (!FileData(pItem, data) || !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
             !::FileTimeToSystemTime(&local, &st))
             return CString();
         char date[64] = "", time[64] = "";
@@ -349,13 +362,13 @@ int CBCGShellList::OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn)
         return fa ? -1 : 1;
     if (iColumn == BCGShellList_ColumnSize) {
         WIN32_FILE_ATTRIBUTE_DATA da{}, db{};
-        ULONGLONG sa = FileData(a->pidlFQ, da) ? ((ULONGLONG)da.nFileSizeHigh << 32 | da.nFileSizeLow) : 0;
-        ULONGLONG sb = FileData(b->pidlFQ, db) ? ((ULONGLONG)db.nFileSizeHigh << 32 | db.nFileSizeLow) : 0;
+        ULONGLONG sa = FileData(a, da) ? ((ULONGLONG)da.nFileSizeHigh << 32 | da.nFileSizeLow) : 0;
+        ULONGLONG sb = FileData(b, db) ? ((ULONGLONG)db.nFileSizeHigh << 32 | db.nFileSizeLow) : 0;
         return sa < sb ? -1 : sa > sb ? 1 : 0;
     }
     if (iColumn == BCGShellList_ColumnModified) {
         WIN32_FILE_ATTRIBUTE_DATA da{}, db{};
-        if (FileData(a->pidlFQ, da) && FileData(b->pidlFQ, db))
+        if (FileData(a, da) && FileData(b, db))
             return ::CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime);
     }
     return lstrcmpiA(OnGetItemText(-1, iColumn, a), OnGetItemText(-1, iColumn, b));

@@ -1,0 +1,557 @@
+// The file chooser dialog on a folder tree the test makes, driven by the real mouse and
+// keyboard under the window system: double-clicks and OLE drags add rows, dragging rows
+// out or Delete removes them, OK hands back the paths and remembers the folder per
+// caller in the registry, a shortcut dragged in from another program adds its target,
+// and folder mode lets folders be dragged from the tree.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <KWFBrowseForFilesDlg.h>
+#include <KWFChooserUtil.h>
+#include <KWFFileTool.h>
+#include <KWFResource.h>
+#include <KWFTimeUtil.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kwf_test_util.h"
+#include "uidriver.h"
+
+namespace {
+
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("KwfBrowseTest") {}
+};
+TestApp theApp;
+
+// What the registry tool says of a value of the test application's MRU section.
+std::string RegQuery(const std::string& value)
+{
+    std::string cmd = "reg.exe query HKCU\\Software\\SonvixTest\\KwfBrowseTest\\MRU /v " + value;
+    kwftest::Process p(cmd);
+    std::string out;
+    p.Finish(out, 20000);
+    return out;
+}
+
+// Removes a folder with everything below it.
+void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(dir + "\\" + name);
+            else
+                ::DeleteFileA((dir + "\\" + name).c_str());
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+
+void WriteFile(const std::string& path, size_t bytes)
+{
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    std::string data(bytes, 'x');
+    DWORD written = 0;
+    ::WriteFile(h, data.data(), (DWORD)data.size(), &written, nullptr);
+    ::CloseHandle(h);
+}
+
+std::string Text(const CString& s)
+{
+    return (LPCSTR)s;
+}
+
+std::string ByteText(ULONGLONG n)
+{
+    char buf[64] = "";
+    ::StrFormatByteSize64A((LONGLONG)n, buf, sizeof(buf));
+    return std::string("Gesamt: ") + buf;
+}
+
+// Runs the real mouse on another thread (this one keeps pumping, for the dialog and any
+// drag loop it runs) until `until` holds. A drag still running 20 s after the hand is done
+// is ended with Escape, so lost input fails the test instead of hanging it.
+bool RunHand(const std::function<void()>& hand, const std::function<bool()>& until, DWORD timeoutMs = 15000)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        hand();
+        done = true;
+        for (int i = 0; i < 200 && !finished; ++i)
+            ::Sleep(100);
+        if (!finished) {
+            uid::KeyDown(VK_ESCAPE);
+            uid::KeyUp(VK_ESCAPE);
+            uid::ButtonUp();
+        }
+    });
+    bool ok = uid::WaitUntil([&] { return done.load() && until(); }, timeoutMs);
+    finished = true;
+    t.join();
+    return ok;
+}
+
+// A left-button drag between two screen points, as a hand does it.
+void DragHand(POINT from, POINT to, const std::function<void()>& atTarget = nullptr)
+{
+    uid::MoveTo(from);
+    uid::ButtonDown();
+    uid::MoveTo(POINT{from.x + 12, from.y + 6}, 4);
+    uid::PumpFor(300);
+    uid::MoveTo(to, 12);
+    uid::PumpFor(300);
+    uid::MoveTo(POINT{to.x + 3, to.y + 3}, 2);
+    uid::PumpFor(300);
+    if (atTarget)
+        atTarget();
+    uid::ButtonUp();
+    uid::PumpFor(200);
+}
+
+POINT ScreenCenter(HWND wnd)
+{
+    RECT rc;
+    ::GetWindowRect(wnd, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+class BrowseDlg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(AfxOleInit());
+        theApp.SetRegistryKey("SonvixTest");
+        for (const char* key : {"DLG_0085_6D98", "DLG_0136_6D98"})
+            WriteProfileStringByKey(CStringPair{"MRU", key}, nullptr);
+        ws.InitShellManager();
+        CString tmp = CKWFFileTool::GetLongPath(CKWFFileTool::GetTempFolder());
+        root = (LPCSTR)tmp;
+        if (!root.empty() && root.back() == '\\')
+            root.pop_back();
+        root += "\\browsedlg" + std::to_string(::GetCurrentProcessId());
+        other = root + "\\Zweit";
+        folder = root + "\\Ordner";
+        for (const std::string& d : {root, other, folder, folder + "\\Tief"})
+            ::CreateDirectoryA(d.c_str(), nullptr);
+        WriteFile(root + "\\song.MP3", 3000);
+        WriteFile(root + "\\b.wav", 1500);
+        WriteFile(root + "\\notes.txt", 5);
+        WriteFile(root + "\\README", 5);
+        WriteFile(other + "\\c.mp3", 700);
+        WriteFile(folder + "\\inner.wav", 100);
+        WriteFile(folder + "\\more.txt", 20);
+        WriteFile(folder + "\\Tief\\deep.wav", 4000);  // below: not in the folder's total
+    }
+    void TearDown() override
+    {
+        for (CKwfBrowseForFilesDlg* d : dialogs)
+            if (d->m_hWnd)
+                d->DestroyWindow();
+        for (CKwfBrowseForFilesDlg* d : dialogs)
+            delete d;
+        dialogs.clear();
+        RemoveTree(root);
+        BCGCBCleanUp();
+    }
+
+    // A modeless chooser on the screen, its file list filled.
+    CKwfBrowseForFilesDlg* Open(LPCSTR extensions, BOOL duplicates, UINT qualifier, SHCONTF types, LPCSTR start,
+                                BOOL folderMode = FALSE)
+    {
+        auto* dlg = new CKwfBrowseForFilesDlg(extensions, nullptr, duplicates, qualifier);
+        dialogs.push_back(dlg);
+        dlg->m_nItemTypes = types;
+        dlg->m_bFolderMode = folderMode;
+        if (start)
+            dlg->m_strStartFolder = start;
+        if (!dlg->Create(IDD_KWF_BROWSE_FOR_FILES))
+            return nullptr;
+        dlg->SetWindowPos(&CWnd::wndTopMost, 20, 20, 0, 0, SWP_NOSIZE);
+        dlg->ShowWindow(SW_SHOWNORMAL);
+        dlg->UpdateWindow();
+        uid::Activate(dlg->m_hWnd);
+        uid::WaitUntil([&] { return dlg->m_fileList.GetItemCount() > 0; }, 5000);
+        uid::PumpFor(200);
+        return dlg;
+    }
+    static int RowOf(CListCtrl& list, const char* name)
+    {
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetItemText(i, 0) == name)
+                return i;
+        return -1;
+    }
+    // The middle of a file list row's name, in the list's client coordinates.
+    static POINT RowPoint(CListCtrl& list, int row)
+    {
+        CRect rc;
+        list.GetItemRect(row, &rc, LVIR_LABEL);
+        return POINT{rc.left + 12, (rc.top + rc.bottom) / 2};
+    }
+    static POINT ToScreen(CWnd& wnd, POINT pt)
+    {
+        wnd.ClientToScreen(&pt);
+        return pt;
+    }
+    static std::vector<std::string> Paths(CKwfBrowseForFilesDlg& dlg)
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < dlg.m_selection.GetItemCount(); ++i)
+            v.push_back(Text(dlg.GetRowItem(i)->strPath));
+        return v;
+    }
+    static std::vector<int> Selected(CListCtrl& list)
+    {
+        std::vector<int> v;
+        for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
+            v.push_back(i);
+        return v;
+    }
+    static std::string Status(CKwfBrowseForFilesDlg& dlg)
+    {
+        CString s;
+        dlg.GetDlgItemText(IDC_KWF_BROWSE_TOTAL, s);
+        return Text(s);
+    }
+    bool DoubleClickRow(CKwfBrowseForFilesDlg& dlg, const char* name, int expectRows)
+    {
+        int row = RowOf(dlg.m_fileList, name);
+        if (row < 0)
+            return false;
+        POINT pt = RowPoint(dlg.m_fileList, row);
+        uid::DoubleClick(dlg.m_fileList.m_hWnd, pt);
+        return uid::WaitUntil([&] { return dlg.m_selection.GetItemCount() == expectRows; }, 5000);
+    }
+
+    CBCGWorkspace ws;
+    std::string root, other, folder;
+    std::vector<CKwfBrowseForFilesDlg*> dialogs;
+};
+
+TEST_F(BrowseDlg, DoubleClickAddsFilesWithTheirColumnsAndADuplicateOnlySelectsItsRow)
+{
+    CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, (SHCONTF)0x60, root.c_str());
+    ASSERT_NE(dlg, nullptr);
+    CString caption, label;
+    dlg->GetWindowText(caption);
+    dlg->GetDlgItemText(IDC_KWF_BROWSE_LABEL, label);
+    EXPECT_EQ(Text(caption), "Auswählen von Dateien durch Ziehen in die untere Liste");
+    EXPECT_EQ(Text(label), "Ausgewählte Dateien:");
+    EXPECT_EQ(Status(*dlg), ByteText(0));
+    // The filter keeps only whole listed extensions, folders included in the item types
+    // but without an extension.
+    ASSERT_EQ(dlg->m_fileList.GetItemCount(), 2);
+    EXPECT_EQ(Text(dlg->m_fileList.GetItemText(0, 0)), "b.wav");
+    EXPECT_EQ(Text(dlg->m_fileList.GetItemText(1, 0)), "song.MP3");
+    // The selection list's header.
+    CHeaderCtrl* header = dlg->m_selection.CListCtrl::GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->GetItemCount(), 5);
+    const char* titles[] = {"", "Name", "Pfad", "Größe", "Geändert"};
+    for (int i = 0; i < 5; ++i) {
+        char buf[64] = "";
+        HDITEMA hdi{};
+        hdi.mask = HDI_TEXT;
+        hdi.pszText = buf;
+        hdi.cchTextMax = sizeof(buf);
+        ASSERT_TRUE(header->GetItem(i, &hdi));
+        EXPECT_STREQ(buf, titles[i]);
+    }
+    EXPECT_EQ(dlg->m_selection.GetColumnWidth(0), ::GetSystemMetrics(SM_CXSMICON) + 2);
+
+    ASSERT_TRUE(DoubleClickRow(*dlg, "song.MP3", 1)) << "waited for the double-clicked file's row";
+    const std::string song = root + "\\song.MP3";
+    SelectionItem* item = dlg->GetRowItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Text(item->strPath), song);
+    EXPECT_FALSE(item->bFolder);
+    EXPECT_EQ(item->nSize, 3000u);
+    SHFILEINFOA sfi{};
+    ::SHGetFileInfoA(song.c_str(), 0, &sfi, sizeof(sfi), SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    EXPECT_EQ(item->nIcon, sfi.iIcon);
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(1, 0)), "song.MP3");
+    EXPECT_EQ(Text(dlg->m_selection.GetItemToolTipText(1, 0)), "song.MP3");
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(2, 0)), root);
+    EXPECT_EQ(Text(dlg->m_selection.GetItemToolTipText(2, 0)), root);
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(3, 0)), Text(CKWFFileTool::FormatFileSize(3000, false)));
+    CString modified;
+    FormatDateTime(modified, CKWFFileTool::GetLastWriteTime(song.c_str()), 0x2B);
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(4, 0)), Text(modified));
+    EXPECT_EQ(Selected(dlg->m_selection), std::vector<int>{0});
+    EXPECT_EQ(Status(*dlg), ByteText(3000));
+
+    ASSERT_TRUE(DoubleClickRow(*dlg, "b.wav", 2)) << "waited for the second file's row";
+    EXPECT_EQ(Selected(dlg->m_selection), std::vector<int>{1});  // the earlier row lost its selection
+    EXPECT_EQ(Status(*dlg), ByteText(4500));
+    uid::PumpFor(300);
+    uid::CaptureWindow(dlg->m_hWnd, false).SavePng(uid::ArtifactPath("kwf_browse_dialog.png"));
+
+    // Duplicates off: the song again only selects its row.
+    POINT pt = RowPoint(dlg->m_fileList, RowOf(dlg->m_fileList, "song.MP3"));
+    uid::DoubleClick(dlg->m_fileList.m_hWnd, pt);
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection) == std::vector<int>{0}; }, 5000))
+        << "waited for the existing row to be selected";
+    EXPECT_EQ(dlg->m_selection.GetItemCount(), 2);
+    EXPECT_EQ(Status(*dlg), ByteText(4500));
+}
+
+TEST_F(BrowseDlg, FolderRowsShowAllFilesAndTheirOwnTotalAndDuplicatesMayRepeat)
+{
+    CKwfBrowseForFilesDlg* dlg = Open("", TRUE, 0x8A, (SHCONTF)0x60, root.c_str());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_GE(RowOf(dlg->m_fileList, "Ordner"), 0);
+    ASSERT_GE(RowOf(dlg->m_fileList, "README"), 0);  // no filter: every item
+    ASSERT_TRUE(DoubleClickRow(*dlg, "Ordner", 1)) << "waited for the folder's row";
+    SelectionItem* item = dlg->GetRowItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->bFolder);
+    EXPECT_EQ(item->nSize, 120u);  // inner.wav + more.txt, not Tief\deep.wav
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(1, 0)), "*.*");
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(2, 0)), folder);
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(3, 0)), Text(CKWFFileTool::FormatFileSize(120, false)));
+    EXPECT_TRUE(dlg->m_selection.GetItemText(4, 0).IsEmpty());
+    // Duplicates on: a second row for the same folder.
+    ASSERT_TRUE(DoubleClickRow(*dlg, "Ordner", 2)) << "waited for the repeated row";
+    EXPECT_EQ(Status(*dlg), ByteText(240));
+}
+
+TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
+{
+    CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, SHCONTF_NONFOLDERS, root.c_str());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->m_fileList.GetItemCount(), 2);
+    // Control+A in the file list selects both files; the real mouse drags them into the
+    // selection list.
+    uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, 3000));
+    uid::Key('A', {VK_CONTROL});
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, 3000))
+        << "waited for Control+A in the file list";
+    POINT from = ToScreen(dlg->m_fileList, RowPoint(dlg->m_fileList, 1));
+    POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
+    ASSERT_TRUE(RunHand([&] { DragHand(from, to); }, [&] { return dlg->m_selection.GetItemCount() == 2; }))
+        << "waited for the dragged files' rows";
+    EXPECT_EQ(Paths(*dlg), (std::vector<std::string>{root + "\\b.wav", root + "\\song.MP3"}));
+    EXPECT_EQ(Status(*dlg), ByteText(4500));
+
+    // Control+A in the selection list selects every row; Delete removes them.
+    POINT rowPt = RowPoint(dlg->m_selection, 0);
+    uid::Click(dlg->m_selection.m_hWnd, POINT{rowPt.x + 60, rowPt.y});
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_selection.m_hWnd; }, 3000));
+    uid::Key('A', {VK_CONTROL});
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection).size() == 2; }, 3000))
+        << "waited for Control+A";
+    // Only the first row stays selected; Delete removes it.
+    dlg->m_selection.SetItemState(1, 0, LVIS_SELECTED);
+    uid::Key(VK_DELETE);
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg->m_selection.GetItemCount() == 1; }, 3000)) << "waited for Delete";
+    EXPECT_EQ(Paths(*dlg), std::vector<std::string>{root + "\\song.MP3"});
+    EXPECT_EQ(Status(*dlg), ByteText(3000));
+
+    // The selected row dragged out of the list is removed; outside, the remove cursor shows.
+    dlg->m_selection.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    from = ToScreen(dlg->m_selection, POINT{RowPoint(dlg->m_selection, 0).x + 60, RowPoint(dlg->m_selection, 0).y});
+    to = ScreenCenter(dlg->m_tree.m_hWnd);
+    // A press within the double-click time of the click above would be a double-click.
+    uid::PumpFor(::GetDoubleClickTime() + 200);
+    HCURSOR removeCursor = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(28020));
+    ASSERT_NE(removeCursor, nullptr);
+    std::atomic<bool> atTarget{false};
+    bool sawRemoveCursor = false;
+    ASSERT_TRUE(RunHand([&] { DragHand(from, to, [&] { atTarget = true; uid::PumpFor(500); }); },
+                        [&] {
+                            if (atTarget && ::GetCursor() == removeCursor)
+                                sawRemoveCursor = true;
+                            return dlg->m_selection.GetItemCount() == 0;
+                        }))
+        << "waited for the dragged-out row to go";
+    EXPECT_TRUE(sawRemoveCursor);
+    EXPECT_EQ(Status(*dlg), ByteText(0));
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
+{
+    // Rows in the order they were added.
+    CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, SHCONTF_NONFOLDERS, root.c_str());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(DoubleClickRow(*dlg, "song.MP3", 1));
+    ASSERT_TRUE(DoubleClickRow(*dlg, "b.wav", 2));
+    CWnd* ok = dlg->GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    CRect okRect;
+    ok->GetClientRect(&okRect);
+    uid::Click(ok->m_hWnd, okRect.CenterPoint());
+    ASSERT_TRUE(uid::WaitUntil([&] { return !dlg->IsWindowVisible(); }, 5000)) << "waited for OK to end the dialog";
+    ASSERT_EQ(dlg->m_results.GetSize(), 2);
+    EXPECT_EQ(Text(dlg->m_results[0]), root + "\\song.MP3");
+    EXPECT_EQ(Text(dlg->m_results[1]), root + "\\b.wav");
+    EXPECT_NE(RegQuery("DLG_0085_6D98").find(root), std::string::npos) << RegQuery("DLG_0085_6D98");
+    dlg->DestroyWindow();
+
+    // An empty selection list: the file list's selected items.
+    dlg = Open(".wav.mp3", FALSE, 0x136, SHCONTF_NONFOLDERS, other.c_str());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->m_fileList.GetItemCount(), 1);
+    uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 1; }, 3000));
+    dlg->SendMessage(WM_COMMAND, IDOK, (LPARAM)dlg->GetDlgItem(IDOK)->m_hWnd);
+    ASSERT_EQ(dlg->m_results.GetSize(), 1);
+    EXPECT_EQ(Text(dlg->m_results[0]), other + "\\c.mp3");
+    dlg->DestroyWindow();
+
+    // Both empty: an empty list. The 0x136 caller keeps its own folder.
+    dlg = Open(".wav.mp3", FALSE, 0x136, SHCONTF_NONFOLDERS, nullptr);
+    ASSERT_NE(dlg, nullptr);
+    CString current;
+    ASSERT_TRUE(dlg->m_fileList.GetCurrentFolder(current));
+    EXPECT_STRCASEEQ(current, other.c_str());
+    for (int i = 0; i < dlg->m_fileList.GetItemCount(); ++i)
+        dlg->m_fileList.SetItemState(i, 0, LVIS_SELECTED);
+    dlg->SendMessage(WM_COMMAND, IDOK, (LPARAM)dlg->GetDlgItem(IDOK)->m_hWnd);
+    EXPECT_EQ(dlg->m_results.GetSize(), 0);
+    EXPECT_NE(RegQuery("DLG_0136_6D98").find(other), std::string::npos);
+    EXPECT_NE(RegQuery("DLG_0085_6D98").find(root + "\n"), std::string::npos) << RegQuery("DLG_0085_6D98");
+    dlg->DestroyWindow();
+
+    // A modal chooser of the 0x85 caller opens at its remembered folder; Cancel keeps it.
+    CKwfBrowseForFilesDlg modal(".wav.mp3", nullptr, FALSE, 0x85);
+    modal.m_nItemTypes = SHCONTF_NONFOLDERS;
+    std::vector<std::string> shown;
+    std::thread hand([&] {
+        HWND box = uid::WaitForWindow(uid::Match{.className = "#32770", .text = "Auswählen von Dateien durch Ziehen in die untere Liste"}, 10000);
+        if (!box)
+            return;
+        HWND files = ::GetDlgItem(box, IDC_KWF_BROWSE_FILES);
+        for (int i = 0; i < 50 && ListView_GetItemCount(files) < 2; ++i)
+            ::Sleep(100);
+        for (int i = 0; i < ListView_GetItemCount(files); ++i) {
+            char name[MAX_PATH] = "";
+            ListView_GetItemText(files, i, 0, name, sizeof(name));
+            shown.push_back(name);
+        }
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, (LPARAM)::GetDlgItem(box, IDCANCEL));
+        ::Sleep(5000);  // bound: anything still open is closed so the test cannot hang
+        if (::IsWindow(box))
+            ::PostMessageA(box, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    hand.join();
+    EXPECT_EQ(shown, (std::vector<std::string>{"b.wav", "song.MP3"}));
+    EXPECT_EQ(modal.m_results.GetSize(), 0);
+}
+
+TEST_F(BrowseDlg, ShortcutFromAnotherProgramAddsItsTarget)
+{
+    // A shortcut to the song, made by the shell's link object.
+    std::string links = root + "\\Links";
+    ::CreateDirectoryA(links.c_str(), nullptr);
+    std::string lnk = links + "\\Lied.lnk";
+    {
+        IShellLinkA* sl = nullptr;
+        ASSERT_EQ(S_OK, ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&sl));
+        sl->SetPath((root + "\\song.MP3").c_str());
+        IPersistFile* pf = nullptr;
+        ASSERT_EQ(S_OK, sl->QueryInterface(IID_IPersistFile, (void**)&pf));
+        wchar_t wide[MAX_PATH];
+        ::MultiByteToWideChar(CP_ACP, 0, lnk.c_str(), -1, wide, MAX_PATH);
+        EXPECT_EQ(S_OK, pf->Save(wide, TRUE));
+        pf->Release();
+        sl->Release();
+    }
+    CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, SHCONTF_NONFOLDERS, other.c_str());
+    ASSERT_NE(dlg, nullptr);
+
+    std::string cmd = "\"" + kwftest::binDir() + "kwf_browse_drag_peer.exe\" \"" + lnk + "\" \"" + root + "\\README\"";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    uid::Match m;
+    m.text = "Quelle";
+    m.ownProcessOnly = false;
+    HWND peer = uid::WaitForWindow(m, 10000);
+    ASSERT_NE(peer, nullptr) << "waited for the sending program's window";
+    uid::Match listMatch;
+    listMatch.parent = peer;
+    listMatch.id = 100;
+    listMatch.ownProcessOnly = false;
+    HWND peerList = uid::WaitForWindow(listMatch, 5000);
+    ASSERT_NE(peerList, nullptr) << "waited for the sending program's list";
+    uid::WaitUntil([&] { return ::SendMessageA(peerList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 5000);
+    ASSERT_TRUE(uid::Activate(peer));
+    // The first row lies just below the list's header (a rectangle cannot be asked across
+    // programs).
+    HWND peerHeader = ::FindWindowExA(peerList, nullptr, "SysHeader32", nullptr);
+    ASSERT_NE(peerHeader, nullptr);
+    RECT headerRect;
+    ::GetWindowRect(peerHeader, &headerRect);
+    POINT from{headerRect.left + 40, headerRect.bottom + 7};
+    POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
+    // The shortcut resolves to the song; the file without an extension passes the filter.
+    EXPECT_TRUE(RunHand([&] { DragHand(from, to); }, [&] { return dlg->m_selection.GetItemCount() == 2; }))
+        << "waited for the dropped files' rows";
+    EXPECT_EQ(Paths(*dlg), (std::vector<std::string>{root + "\\song.MP3", root + "\\README"}));
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("kwf_browse_shortcut_drop.png"));
+    ::PostMessageA(peer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, 10000)) << "waited for the sending program to end";
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+}
+
+TEST_F(BrowseDlg, FolderModeNamesFoldersAndTakesAFolderDraggedFromTheTree)
+{
+    CKwfBrowseForFilesDlg* dlg = Open(".wav.mp3", FALSE, 0x85, SHCONTF_NONFOLDERS, root.c_str(), TRUE);
+    ASSERT_NE(dlg, nullptr);
+    CString caption, label;
+    dlg->GetWindowText(caption);
+    dlg->GetDlgItemText(IDC_KWF_BROWSE_LABEL, label);
+    EXPECT_EQ(Text(caption), "Auswählen von Dateien oder Ordnern durch Ziehen in die untere Liste");
+    EXPECT_EQ(Text(label), "Ausgewählte Dateien und Ordner:");
+
+    HTREEITEM sel = dlg->m_tree.GetSelectedItem();
+    ASSERT_NE(sel, nullptr);
+    CString selPath;
+    ASSERT_TRUE(dlg->m_tree.GetItemPath(selPath, sel));
+    EXPECT_STRCASEEQ(selPath, root.c_str());
+    dlg->m_tree.Expand(sel, TVE_EXPAND);
+    HTREEITEM target = nullptr;
+    for (HTREEITEM h = dlg->m_tree.GetChildItem(sel); h; h = dlg->m_tree.GetNextSiblingItem(h))
+        if (dlg->m_tree.GetItemText(h) == "Ordner")
+            target = h;
+    ASSERT_NE(target, nullptr);
+    ::SendMessageA(dlg->m_tree.m_hWnd, TVM_ENSUREVISIBLE, 0, (LPARAM)target);
+    uid::PumpFor(200);
+    CRect rc;
+    ASSERT_TRUE(dlg->m_tree.GetItemRect(target, &rc, TRUE));
+    POINT from = ToScreen(dlg->m_tree, POINT{rc.left + 8, (rc.top + rc.bottom) / 2});
+    POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
+    ASSERT_TRUE(RunHand([&] { DragHand(from, to); }, [&] { return dlg->m_selection.GetItemCount() == 1; }))
+        << "waited for the dragged folder's row";
+    EXPECT_EQ(Paths(*dlg), std::vector<std::string>{folder});
+    EXPECT_EQ(Text(dlg->m_selection.GetItemText(1, 0)), "*.*");
+    // The dragged folder became the tree's selection and the file list shows it.
+    CString current;
+    ASSERT_TRUE(dlg->m_fileList.GetCurrentFolder(current));
+    EXPECT_STRCASEEQ(current, folder.c_str());
+    uid::PumpFor(300);
+    uid::CaptureWindow(dlg->m_hWnd, false).SavePng(uid::ArtifactPath("kwf_browse_folder_mode.png"));
+}
+
+}  // namespace
