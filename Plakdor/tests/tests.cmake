@@ -13,7 +13,9 @@ target_include_directories(plakdor_records_tests PRIVATE ${PLAKDOR_TESTS})
 target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_main)
 sv_add_script_test(plakdor_records_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
+            $<TARGET_FILE:plakdor_richtext_tests>
     TIMEOUT 120)
+set_tests_properties(plakdor_records_codec PROPERTIES RESOURCE_LOCK desktop_input)
 
 # Shapes drawn into DIBs; hit tests.
 sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
@@ -26,3 +28,8 @@ target_link_libraries(plakdor_pictures_tests PRIVATE plakdor_core GTest::gtest_m
 sv_add_script_test(plakdor_pictures_magick
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py pictures $<TARGET_FILE:plakdor_pictures_tests>
     TIMEOUT 120)
+
+# Rich text in Wine's rich edit (stored RTF, drawing, copies, commands, font dialog).
+sv_add_test(plakdor_richtext_tests SOURCES ${PLAKDOR_TESTS}/plakdor_richtext_test.cpp LIBS plakdor_core TIMEOUT 120)
+target_include_directories(plakdor_richtext_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_richtext_tests PROPERTIES RESOURCE_LOCK desktop_input)
