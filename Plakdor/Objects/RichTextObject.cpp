@@ -308,7 +308,10 @@ void CRichTextPart::Draw(CDC* pDC)
         pDC->SetStretchBltMode(COLORONCOLOR);
         pDC->StretchBlt(n.left + 3, n.top, n.Width(), n.Height(), &mem, 0, 0, w, h, SRCAND);
     } else {
-        pDC->BitBlt(n.left + 6, n.top + 3, n.Width(), n.Height(), &mem, 0, 0, SRCAND);
+        // A block transfer pixel for pixel: the source named in device pixels, so that a
+        // target with a scale of its own takes the image at the object's size.
+        pDC->SetStretchBltMode(COLORONCOLOR);
+        pDC->StretchBlt(n.left + 6, n.top + 3, n.Width(), n.Height(), &mem, 0, 0, w, h, SRCAND);
     }
     pDC->RestoreDC(saved);
     ::SelectObject(mem.m_hDC, old);

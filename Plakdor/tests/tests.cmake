@@ -13,7 +13,7 @@ target_include_directories(plakdor_records_tests PRIVATE ${PLAKDOR_TESTS})
 target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_main)
 sv_add_script_test(plakdor_records_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
-            $<TARGET_FILE:plakdor_richtext_tests>
+            $<TARGET_FILE:plakdor_richtext_tests> $<TARGET_FILE:plakdor_effects_tests>
     TIMEOUT 120)
 set_tests_properties(plakdor_records_codec PROPERTIES RESOURCE_LOCK desktop_input)
 
@@ -33,3 +33,8 @@ sv_add_script_test(plakdor_pictures_magick
 sv_add_test(plakdor_richtext_tests SOURCES ${PLAKDOR_TESTS}/plakdor_richtext_test.cpp LIBS plakdor_core TIMEOUT 120)
 target_include_directories(plakdor_richtext_tests PRIVATE ${PLAKDOR_TESTS})
 set_tests_properties(plakdor_richtext_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Text effects (warp geometry, render sizes) and serial numbers.
+sv_add_test(plakdor_effects_tests SOURCES ${PLAKDOR_TESTS}/plakdor_effects_test.cpp LIBS plakdor_core TIMEOUT 120)
+target_include_directories(plakdor_effects_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_effects_tests PROPERTIES RESOURCE_LOCK desktop_input)

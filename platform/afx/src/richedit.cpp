@@ -161,9 +161,13 @@ long CRichEditCtrl::FormatRange(FORMATRANGE* pfr, BOOL bDisplay)
     CHARRANGE kept = {};
     GetSel(kept);
     const DWORD mask = SetEventMask(0);
-    SetSel(cpMin, cpMax);
     EDITSTREAM out = {reinterpret_cast<DWORD_PTR>(&rtf), 0, CollectRtf};
-    StreamOut(SF_RTF | SFF_SELECTION, out);
+    if (cpMin == 0 && cpMax >= length) {
+        StreamOut(SF_RTF, out);  // the whole text, with the formats of its last paragraph
+    } else {
+        SetSel(cpMin, cpMax);
+        StreamOut(SF_RTF | SFF_SELECTION, out);
+    }
     SetSel(kept);
     SetEventMask(mask);
 
