@@ -38,3 +38,8 @@ set_tests_properties(plakdor_richtext_tests PROPERTIES RESOURCE_LOCK desktop_inp
 sv_add_test(plakdor_effects_tests SOURCES ${PLAKDOR_TESTS}/plakdor_effects_test.cpp LIBS plakdor_core TIMEOUT 120)
 target_include_directories(plakdor_effects_tests PRIVATE ${PLAKDOR_TESTS})
 set_tests_properties(plakdor_effects_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# The objects' dialogs driven by messages.
+sv_add_test(plakdor_dialogs_tests SOURCES ${PLAKDOR_TESTS}/plakdor_dialogs_test.cpp LIBS plakdor_core TIMEOUT 90)
+target_include_directories(plakdor_dialogs_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_dialogs_tests PROPERTIES RESOURCE_LOCK desktop_input)
