@@ -93,16 +93,18 @@ bool ReadRtfPieces(const std::function<bool(void*, size_t)>& read, std::string& 
     RtfGroupScanner scan;
     while (!scan.Closed()) {
         int32_t n = 0;
-        if (!read(&n, sizeof n))
+        // A negative or oversized count, an empty piece before the end (the control would stop
+        // there) or data that ends early: damaged, and nothing is kept.
+        if (!read(&n, sizeof n) || n <= 0 || size_t(n) > maxTotal - rtf.size()) {
+            rtf.clear();
             return false;
-        if (n < 0 || size_t(n) > maxTotal - rtf.size())
-            return false;
-        if (n == 0)
-            return false;  // an empty piece before the end: the control would stop here
+        }
         const size_t at = rtf.size();
         rtf.resize(at + size_t(n));
-        if (!read(&rtf[at], size_t(n)))
+        if (!read(&rtf[at], size_t(n))) {
+            rtf.clear();
             return false;
+        }
         scan.Feed(reinterpret_cast<const uint8_t*>(rtf.data()) + at, size_t(n));
     }
     return true;
