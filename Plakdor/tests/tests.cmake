@@ -43,3 +43,7 @@ set_tests_properties(plakdor_effects_tests PROPERTIES RESOURCE_LOCK desktop_inpu
 sv_add_test(plakdor_dialogs_tests SOURCES ${PLAKDOR_TESTS}/plakdor_dialogs_test.cpp LIBS plakdor_core TIMEOUT 90)
 target_include_directories(plakdor_dialogs_tests PRIVATE ${PLAKDOR_TESTS})
 set_tests_properties(plakdor_dialogs_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark program (run on demand, not a test).
+add_executable(plakdor_bench ${PLAKDOR_TESTS}/plakdor_bench.cpp)
+target_link_libraries(plakdor_bench PRIVATE plakdor_core)
