@@ -75,11 +75,16 @@ WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d,
     const double pi = 3.1415;
     const double cy = (f + h) / 2.0, cx = (e + g) / 2.0;
     const double rows = d - b, cols = c - a;
+    // Squared bounds a little wider than the ring (the exact test follows on the root).
+    const double lo2 = r1 > 1 ? (r1 - 1) * (r1 - 1) : 0, hi2 = (r2 + 1) * (r2 + 1);
     for (int i = 2; i < out.height - 3; ++i) {
         const double D = i - cy;
         for (int k = 2; k < out.width - 3; ++k) {
             const double E = k - cx;
-            const double F = std::sqrt(D * D + E * E);
+            const double F2 = D * D + E * E;
+            if (F2 < lo2 || F2 >= hi2)
+                continue;  // well outside the ring: no root needed
+            const double F = std::sqrt(F2);
             if (F < r1 || F >= r2)
                 continue;
             const double N = (F - r1) / (r2 - r1) * rows;
