@@ -331,30 +331,37 @@ CDib* RotateDib(const BITMAPINFOHEADER* header, const BYTE* bits, double angle, 
             for (int x = 0; x < w; ++x)
                 SetPixelAt(dst + size_t(y) * dstStride, x, bpp, bg);
     }
-    const bool scale = bpp == 24;
+    // 24-bit channels through a table: multiplied by brightness, limited to 0..254.
+    BYTE lut[256];
+    for (int v = 0; v < 256; ++v) {
+        double ch = double(v) * brightness;
+        lut[v] = BYTE(ch > 254 ? 254 : ch < 0 ? 0 : ch);
+    }
+    // The source position moves by (c, -s) per target column; rounded as round-half-up, and a
+    // negative rounded position lies outside.
     for (int y = 0; y < h - 1; ++y) {
         BYTE* drow = dst + size_t(y) * dstStride;
         const double Y = y + minY;
-        for (int x = 0; x < w - 1; ++x) {
-            const double X = x + minX;
-            const long sx = std::lround(Y * s + X * c);
-            const long sy = std::lround(Y * c - X * s);
-            DWORD v;
-            if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) {
-                v = bg;
-            } else {
-                v = GetPixelAt(bits + size_t(sy) * srcStride, int(sx), bpp);
-                if (scale) {
-                    DWORD r = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        double ch = double((v >> (8 * k)) & 0xFF) * brightness;
-                        ch = ch > 254 ? 254 : ch < 0 ? 0 : ch;
-                        r |= DWORD(ch) << (8 * k);
-                    }
-                    v = r;
+        double fx = Y * s + minX * c + 0.5;
+        double fy = Y * c - minX * s + 0.5;
+        for (int x = 0; x < w - 1; ++x, fx += c, fy -= s) {
+            const bool inside = fx >= 0 && fy >= 0 && fx < sw && fy < sh;
+            const int sx = inside ? int(fx) : 0, sy = inside ? int(fy) : 0;
+            if (bpp == 24) {
+                BYTE* d = drow + 3 * x;
+                if (!inside) {
+                    d[0] = GetBValue(background);
+                    d[1] = GetGValue(background);
+                    d[2] = GetRValue(background);
+                } else {
+                    const BYTE* p = bits + size_t(sy) * srcStride + 3 * size_t(sx);
+                    d[0] = lut[p[0]];
+                    d[1] = lut[p[1]];
+                    d[2] = lut[p[2]];
                 }
+                continue;
             }
-            SetPixelAt(drow, x, bpp, v);
+            SetPixelAt(drow, x, bpp, inside ? GetPixelAt(bits + size_t(sy) * srcStride, sx, bpp) : bg);
         }
     }
     return out;

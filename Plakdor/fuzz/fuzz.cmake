@@ -1,2 +1,3 @@
-# Fuzz targets of the label editor's readers: built natively (clang, libFuzzer and
-# sanitizers) by fuzz/build.sh, not by the cross build.
+# Fuzz targets of the label editor's readers (stored RTF pieces, JPEG decoding): built
+# natively (clang, libFuzzer and sanitizers) by fuzz/run.sh from fuzz/CMakeLists.txt, not by
+# the cross build.

@@ -20,11 +20,11 @@ import label_codec as codec  # noqa: E402
 SOURCE = os.environ.get("SV_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 
 
-def run_exe(exe, folder, extra_env=None):
+def run_exe(exe, folder, extra_args=()):
     env = dict(os.environ)
     env["PLAKDOR_FIXTURES"] = "Z:" + folder.replace("/", "\\")
-    env.update(extra_env or {})
-    rc = subprocess.call([os.path.join(SOURCE, "scripts", "wine-run.sh"), exe, "--gtest_brief=1"], env=env)
+    rc = subprocess.call([os.path.join(SOURCE, "scripts", "wine-run.sh"), exe, "--gtest_brief=1"] + list(extra_args),
+                         env=env)
     if rc != 0:
         sys.exit("test program failed (%d)" % rc)
 
@@ -69,7 +69,7 @@ def record_cases():
     return cases
 
 
-def check_records(exe):
+def check_records(exe, rtf_exes):
     with tempfile.TemporaryDirectory(prefix="plakdor-rec-") as folder:
         for name, type_id, p, rect, gen, tf in record_cases():
             with open(os.path.join(folder, name + ".bin"), "wb") as f:
@@ -79,9 +79,12 @@ def check_records(exe):
         # new record: 655 bytes
         assert len(codec.encode_props(codec.new_props())) == 655
         run_exe(exe, folder)
+        # The rich text and text effect tests write their stored objects into the folder.
+        for rtf_exe in rtf_exes:
+            run_exe(rtf_exe, folder, ["--gtest_filter=*Stored*"])
         # Objects the program wrote with RTF (types 5 and 6): the codec reads each to its end.
         outs = sorted(x for x in os.listdir(folder) if x.endswith(".obj"))
-        if os.environ.get("PLAKDOR_EXPECT_RTF") and not outs:
+        if rtf_exes and not outs:
             sys.exit("the program wrote no objects with RTF")
         for name in outs:
             type_id = int(name.split("_")[0][4:])
@@ -186,7 +189,7 @@ def check_pictures(exe):
 def main():
     kind, exe = sys.argv[1], sys.argv[2]
     if kind == "records":
-        check_records(exe)
+        check_records(exe, sys.argv[3:])
     elif kind == "pictures":
         check_pictures(exe)
     else:

@@ -4,6 +4,7 @@
 
 #include "LabelObject.h"
 #include "PictureObject.h"
+#include "SerialNumberObject.h"
 #include "ShapeObjects.h"
 #include "plakdor_test_util.h"
 
@@ -31,6 +32,7 @@ std::unique_ptr<CLabelObject> MakeObject(int type)
     case kTypeEllipse: return std::make_unique<CEllipseObject>();
     case kTypeLine: return std::make_unique<CLineObject>();
     case kTypePicture: return std::make_unique<CPictureObject>();
+    case kTypeSerial: return std::make_unique<CSerialNumberObject>();
     default: {
         auto o = std::make_unique<CLabelObject>();
         o->type = type;

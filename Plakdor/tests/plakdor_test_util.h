@@ -140,3 +140,34 @@ struct Canvas {
 };
 
 } // namespace plakdor_test
+
+#include "LabelObject.h"
+
+namespace plakdor_test {
+
+// A plain window standing in for a part's view, and the part that names it.
+struct TestPart : CLabelPart {
+    CWnd view;
+    TestPart(int w = 640, int h = 480)
+    {
+        view.CreateEx(0, AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), (HBRUSH)::GetStockObject(WHITE_BRUSH)),
+                      "Plakdor objects", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, w, h, nullptr, nullptr);
+    }
+    ~TestPart() override
+    {
+        if (view.m_hWnd)
+            view.DestroyWindow();
+    }
+    CWnd* GetPartView() override { return &view; }
+};
+
+inline void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+} // namespace plakdor_test

@@ -13,7 +13,9 @@ target_include_directories(plakdor_records_tests PRIVATE ${PLAKDOR_TESTS})
 target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_main)
 sv_add_script_test(plakdor_records_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
+            $<TARGET_FILE:plakdor_richtext_tests> $<TARGET_FILE:plakdor_effects_tests>
     TIMEOUT 120)
+set_tests_properties(plakdor_records_codec PROPERTIES RESOURCE_LOCK desktop_input)
 
 # Shapes drawn into DIBs; hit tests.
 sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
@@ -26,3 +28,22 @@ target_link_libraries(plakdor_pictures_tests PRIVATE plakdor_core GTest::gtest_m
 sv_add_script_test(plakdor_pictures_magick
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py pictures $<TARGET_FILE:plakdor_pictures_tests>
     TIMEOUT 120)
+
+# Rich text in Wine's rich edit (stored RTF, drawing, copies, commands, font dialog).
+sv_add_test(plakdor_richtext_tests SOURCES ${PLAKDOR_TESTS}/plakdor_richtext_test.cpp LIBS plakdor_core TIMEOUT 120)
+target_include_directories(plakdor_richtext_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_richtext_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Text effects (warp geometry, render sizes) and serial numbers.
+sv_add_test(plakdor_effects_tests SOURCES ${PLAKDOR_TESTS}/plakdor_effects_test.cpp LIBS plakdor_core TIMEOUT 120)
+target_include_directories(plakdor_effects_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_effects_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# The objects' dialogs driven by messages.
+sv_add_test(plakdor_dialogs_tests SOURCES ${PLAKDOR_TESTS}/plakdor_dialogs_test.cpp LIBS plakdor_core TIMEOUT 90)
+target_include_directories(plakdor_dialogs_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_dialogs_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark program (run on demand, not a test).
+add_executable(plakdor_bench ${PLAKDOR_TESTS}/plakdor_bench.cpp)
+target_link_libraries(plakdor_bench PRIVATE plakdor_core)

@@ -288,6 +288,10 @@ class CInvalidArgException : public CException {
     DECLARE_DYNAMIC(CInvalidArgException)
 };
 
+// ---- string ids of the file error texts a program may carry (cause added to the first)
+#define AFX_IDP_FILE_NONE 0xF0E0
+// ----
+
 class CFileException : public CException {
     DECLARE_DYNAMIC(CFileException)
 public:

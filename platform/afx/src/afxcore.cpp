@@ -241,6 +241,14 @@ BOOL CFileException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHe
     int cause = m_cause >= 0 && m_cause <= endOfFile ? m_cause : genericException;
     CString text;
     LPCSTR name = m_strFileName.IsEmpty() ? "unbekannt" : (LPCSTR)m_strFileName;
+    // ---- the program's own texts first (string AFX_IDP_FILE_NONE + cause), e.g. a program
+    // with an English user interface; the built-in German texts otherwise.
+    CString own;
+    if (own.LoadString(AFX_IDP_FILE_NONE + UINT(cause))) {
+        AfxFormatStrings(text, own, &name, 1);
+        return copyMessage(text, lpszError, nMaxError);
+    }
+    // ----
     AfxFormatStrings(text, texts[cause], &name, 1);
     return copyMessage(text, lpszError, nMaxError);
 }

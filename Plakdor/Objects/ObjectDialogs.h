@@ -1,0 +1,85 @@
+// Dialogs of the label objects: bitmap adjustment (196), serial number (218) and text effects
+// (219). Each edits a copy of a property record and, when given a placed object and a view,
+// applies the record to the object as it goes. The font choice is a plain combo box of the
+// installed fonts (the toolkit's font combo box takes its place once it exists).
+#pragma once
+
+#include <afxwin.h>
+
+#include "LabelObject.h"
+
+// Fills a combo box with the installed fonts (character set and pitch in the item data) and
+// selects the face.
+void FillFontCombo(CComboBox& combo, LPCSTR face);
+// A fresh character format of the selected font: size 84, mask size + face + character set,
+// face, character set and pitch, height = size x 10.
+CHARFORMAT2A FormatOfFontCombo(CComboBox& combo, int size);
+
+class CBitmapAdjustDlg : public CDialog {
+public:
+    CBitmapAdjustDlg(const CObjectProps& props, CWnd* view = nullptr, CLabelObject* object = nullptr,
+                     CWnd* parent = nullptr);
+    CObjectProps m_props;  // the dialog's record (the answer after OK)
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    afx_msg void OnPreview();
+    void Apply();
+    DECLARE_MESSAGE_MAP()
+
+    CObjectProps m_opened;
+    CWnd* m_view;
+    CLabelObject* m_object;
+};
+
+class CSerialNumberDlg : public CDialog {
+public:
+    CSerialNumberDlg(const CObjectProps& props, CWnd* view = nullptr, CLabelObject* object = nullptr,
+                     CWnd* parent = nullptr);
+    CObjectProps m_props;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    afx_msg void OnFilename();
+    DECLARE_MESSAGE_MAP()
+
+    CObjectProps m_opened;
+    CWnd* m_view;
+    CLabelObject* m_object;
+    CComboBox m_font;
+    int m_source = 1;
+    int m_start = 0;
+    int m_size = 72;
+};
+
+class CTextEffectsDlg : public CDialog {
+public:
+    CTextEffectsDlg(const CObjectProps& props, CWnd* view = nullptr, CLabelObject* object = nullptr,
+                    CWnd* parent = nullptr);
+    CObjectProps m_props;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    DECLARE_MESSAGE_MAP()
+
+    CObjectProps m_opened;
+    CRect m_openedRect;
+    CWnd* m_view;
+    CLabelObject* m_object;
+    CComboBox m_font;
+    int m_size = 72;
+    CString m_text;
+    double m_radius = 1100;
+    double m_angle = 0;
+    int m_type = 0;
+    int m_quality = 2;
+};

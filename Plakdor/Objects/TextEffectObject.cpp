@@ -1,0 +1,180 @@
+// Text effects: band rendering through the inner rich text, warps, drawing.
+#include "TextEffectObject.h"
+
+#include "RichTextObject.h"
+#include "Warps.h"
+
+#include <cmath>
+#include <cstring>
+
+CTextEffectObject::~CTextEffectObject()
+{
+    if (m_inner && m_inner->m_hWnd)
+        m_inner->DestroyWindow();  // the view frees itself
+}
+
+int CTextEffectObject::SquareOf(int quality) { return quality == 0 ? 1200 : quality == 1 ? 1000 : 800; }
+
+double CTextEffectObject::ScaleOf(int quality) { return (quality == 0 ? 1.2 : quality == 1 ? 1.0 : 0.8) * 1.25; }
+
+BOOL CTextEffectObject::AttachPart(CLabelPart* part)
+{
+    m_part = part;
+    if (!m_inner) {
+        m_inner = CRichTextObject::CreateIn(part, CRect(0, 0, 20, 20));
+        if (!m_inner)
+            return FALSE;
+        m_inner->Part().type = kTypeRichText;
+        m_inner->Part().generated = 0;
+    }
+    SetUpInner();
+    return TRUE;
+}
+
+void CTextEffectObject::SetUpInner()
+{
+    if (!m_inner)
+        return;
+    m_inner->Part().SetRect(rect);
+    m_inner->Part().SetProps(props);
+    CHARFORMAT2A cf = props.SafeCharFormat();
+    if (props.effectType == 1) {
+        const LONG tripled = cf.yHeight * 3;
+        cf.yHeight = tripled > 32760 ? 32760 : tripled;
+    }
+    m_inner->SetPlainText(props.text, cf, PFA_CENTER);
+}
+
+void CTextEffectObject::Refresh()
+{
+    m_renew = TRUE;
+    SetUpInner();
+}
+
+void CTextEffectObject::Render(CDC* pTarget)
+{
+    if (!m_renew || !m_inner)
+        return;
+    m_rendered.reset();
+    CDC mem;
+    if (!mem.CreateCompatibleDC(pTarget)) {
+        LabelMessage("DC");
+        return;
+    }
+    SIZE we = {}, ve = {};
+    ::GetWindowExtEx(pTarget->m_hDC, &we);
+    ::GetViewportExtEx(pTarget->m_hDC, &ve);
+    ::SetMapMode(mem.m_hDC, ::GetMapMode(pTarget->m_hDC));
+    if (::GetMapMode(pTarget->m_hDC) == MM_ANISOTROPIC || ::GetMapMode(pTarget->m_hDC) == MM_ISOTROPIC) {
+        ::SetWindowExtEx(mem.m_hDC, we.cx, we.cy, nullptr);
+        ::SetViewportExtEx(mem.m_hDC, ve.cx, ve.cy, nullptr);
+    }
+    CDib band;
+    if (!band.CreateEmpty(32, 2500, 250) || !band.CreateSection(mem.m_hDC)) {
+        LabelMessage("Error");
+        return;
+    }
+    HGDIOBJ old = ::SelectObject(mem.m_hDC, band.Section());
+    CRect r(0, 0, 2500, 250);
+    mem.DPtoLP(&r);
+    mem.FillSolidRect(r, RGB(255, 255, 255));
+    ::DrawEdge(mem.m_hDC, &r, BDR_SUNKENOUTER, BF_RECT);
+    m_inner->Part().SetRect(r);
+    m_inner->Part().SetPrinting(printing);
+    m_inner->Part().Draw(&mem);
+    ::GdiFlush();
+    ::SelectObject(mem.m_hDC, old);
+    if (props.effectType == 1) {
+        const double angle = SafeDouble(props.rotationAngle, -3600, 3600, 0) * 3.14 / 180;
+        m_rendered.reset(RotateDib(band.Header(), band.Bits(), angle, RGB(255, 255, 255), 1.0));
+    } else {
+        const int quality = props.DrawQuality();
+        const int side = SquareOf(quality);
+        const double q = ScaleOf(quality);
+        WarpImage src;
+        src.Create(2500, 250, 32);
+        std::memcpy(src.bits.data(), band.Bits(), src.bits.size());
+        const double inner = SafeDouble(props.ringInner, 0, 10, 0), outer = SafeDouble(props.ringOuter, 0, 10, 0);
+        const double offset = SafeDouble(props.rotationAngle, -3600, 3600, 0) * 3.14 / 180 - 1.57;
+        WarpImage bent = BendTextAlongCircle(src, 0, 0, 2500, 250, 0, 0, side, side, q * inner * 400,
+                                             q * outer * 400, offset, 0x00FFFFFF);
+        auto dib = std::make_unique<CDib>();
+        if (bent.width > 0 && dib->CreateEmpty(32, bent.width, bent.height) && dib->AllocateBits()) {
+            std::memcpy(dib->Bits(), bent.bits.data(), std::min<size_t>(bent.bits.size(), dib->ImageSize()));
+            m_rendered = std::move(dib);
+        } else {
+            // A ring that holds no pixels (inner not below outer): a white square.
+            if (dib->CreateEmpty(32, side, side) && dib->AllocateBits()) {
+                std::memset(dib->Bits(), 0xFF, dib->ImageSize());
+                m_rendered = std::move(dib);
+            }
+        }
+    }
+    if (m_rendered) {
+        CRect n = rect;
+        n.NormalizeRect();
+        const double W = m_rendered->Width(), H = m_rendered->Height();
+        const double ow = std::max<LONG>(1, n.Width()), oh = std::max<LONG>(1, n.Height());
+        const double x = W * 10 / ow, y = H * 10 / oh;
+        m_source.SetRect(LONG(x), LONG(y), LONG((ow - 10) * W / ow - x), LONG((oh - 10) * H / oh - y));
+    }
+    m_renew = FALSE;
+}
+
+void CTextEffectObject::Draw(CDC* pDC)
+{
+    CRect n = rect;
+    n.NormalizeRect();
+    if (n.Width() <= 5 || n.Height() <= 5)
+        return;
+    Render(pDC);
+    if (!m_rendered)
+        return;
+    pDC->SetStretchBltMode(COLORONCOLOR);
+    const LONG sx = m_source.left, sy = m_source.top, sw = m_source.right, sh = m_source.bottom;
+    if (printing) {
+        int dx = n.left, dy = n.top, dw = n.Width(), dh = n.Height();
+        if (props.adjust.mirrorVertical) { dx = n.right; dw = -dw; }
+        if (props.adjust.mirrorHorizontal) { dy = n.bottom; dh = -dh; }
+        ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx + 3, sy + 3, sw - 3, sh - 3, m_rendered->Bits(),
+                        m_rendered->Info(), DIB_RGB_COLORS, SRCAND);
+        return;
+    }
+    CRect d = n;
+    pDC->LPtoDP(&d);
+    d.NormalizeRect();
+    const int saved = pDC->SaveDC();
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetViewportOrg(0, 0);
+    pDC->SetWindowOrg(0, 0);
+    int dx = d.left, dy = d.top, dw = d.Width(), dh = d.Height();
+    if (props.adjust.mirrorVertical) { dx = d.right; dw = -dw; }
+    if (props.adjust.mirrorHorizontal) { dy = d.bottom; dh = -dh; }
+    ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy + 2, sw, sh - 2, m_rendered->Bits(), m_rendered->Info(),
+                    DIB_RGB_COLORS, SRCAND);
+    pDC->RestoreDC(saved);
+}
+
+CLabelObject* CTextEffectObject::Copy() const
+{
+    auto* o = new CTextEffectObject;
+    CopyFieldsTo(o);
+    o->AttachPart(m_part);
+    return o;
+}
+
+void CTextEffectObject::Serialize(CArchive& ar)
+{
+    CLabelObject::Serialize(ar);
+    if (!m_inner) {
+        if (ar.IsLoading())
+            AfxThrowArchiveException(CArchiveException::genericException);
+        return;
+    }
+    if (ar.IsLoading()) {
+        m_inner->Part().Serialize(ar);
+        m_renew = TRUE;
+    } else {
+        m_inner->Part().Serialize(ar);
+    }
+}
