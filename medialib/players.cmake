@@ -1,8 +1,21 @@
-# The players' segment list and its tests.
+# The players' segment list, the universal source and player, the batch player, and their tests.
+# The universal source's Windows Media decoder objects.
+target_link_libraries(DSLib PUBLIC wmcodecdspuuid)
+
+set(DSLIB_PLAYER_DIR ${CMAKE_CURRENT_BINARY_DIR}/player_fixtures)
+add_custom_command(OUTPUT ${DSLIB_PLAYER_DIR}/probe.txt
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_player_fixtures.sh ${DSLIB_PLAYER_DIR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_player_fixtures.sh
+  VERBATIM)
+add_custom_target(dslib_player_fixtures DEPENDS ${DSLIB_PLAYER_DIR}/probe.txt)
+# The DivX and MPEG-4 video decoder stand-ins live in the test-double module.
+target_sources(dslib_doubles PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/doubles/dslib_decoder_doubles.cpp)
+
 sv_add_test(dslib_segments_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_segments_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_segments_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
-add_dependencies(dslib_segments_tests dslib_media_fixtures)
+add_dependencies(dslib_segments_tests dslib_media_fixtures KwTestRenderer)
 sv_add_test(dslib_unirecipe_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_unirecipe_tests.cpp LIBS DSLib TIMEOUT 60)
 sv_add_test(dslib_unisource_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_unisource_tests.cpp LIBS DSLib TIMEOUT 120)
-target_compile_definitions(dslib_unisource_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
-add_dependencies(dslib_unisource_tests dslib_media_fixtures)
+target_compile_definitions(dslib_unisource_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
+    DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
+add_dependencies(dslib_unisource_tests dslib_media_fixtures dslib_player_fixtures dslib_doubles KwTestRenderer)
