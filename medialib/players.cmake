@@ -19,3 +19,7 @@ sv_add_test(dslib_unisource_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dsli
 target_compile_definitions(dslib_unisource_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
     DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
 add_dependencies(dslib_unisource_tests dslib_media_fixtures dslib_player_fixtures dslib_doubles KwTestRenderer)
+sv_add_test(dslib_uniplayer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_uniplayer_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_uniplayer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
+    DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
+add_dependencies(dslib_uniplayer_tests dslib_media_fixtures dslib_player_fixtures KwTestRenderer)

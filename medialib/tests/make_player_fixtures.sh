@@ -4,7 +4,7 @@
 #   div1.avi, xvid.avi   MPEG-4 part 2 video tagged DIV1 / XVID, with PCM audio
 #   mjpg.avi             Motion JPEG video with PCM audio
 #   rgb24.avi            uncompressed RGB24 (top-down rows), 160x120, 25 fps, 2 s, no audio
-#   rgb24.bgr            ffmpeg's decode of rgb24.avi as BGR frames in the file's row order
+#   rgb24.bgr            ffmpeg's decode of rgb24.avi as BGR frames, rows top-down
 #   clip1..3.avi         raw YUY2 with PCM, 1 s each (the batch player's segments)
 #   mp4v.mp4             tells the MP4 source stand-in to offer compressed pins
 #   probe.txt            "<file> <codec tag> <width> <height> <frames>" per video file
