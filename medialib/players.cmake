@@ -26,3 +26,7 @@ add_dependencies(dslib_uniplayer_tests dslib_media_fixtures dslib_player_fixture
 sv_add_test(dslib_batch_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_batch_tests.cpp LIBS DSLib TIMEOUT 240)
 target_compile_definitions(dslib_batch_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}" DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
 add_dependencies(dslib_batch_tests dslib_media_fixtures dslib_player_fixtures KwTestRenderer)
+sv_add_test(dslib_dvdfront_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_dvdfront_tests.cpp LIBS DSLib TIMEOUT 120)
+target_compile_definitions(dslib_dvdfront_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}" DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
+add_dependencies(dslib_dvdfront_tests KWDvdPlusSource KwMpegVideoDecoder KwAc3Decoder KwTestRenderer)
+set_tests_properties(dslib_dvdfront_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd")
