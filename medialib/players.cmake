@@ -30,3 +30,11 @@ sv_add_test(dslib_dvdfront_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib
 target_compile_definitions(dslib_dvdfront_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}" DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
 add_dependencies(dslib_dvdfront_tests KWDvdPlusSource KwMpegVideoDecoder KwAc3Decoder KwTestRenderer)
 set_tests_properties(dslib_dvdfront_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd")
+sv_add_test(dslib_preview_player_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_preview_player_tests.cpp
+    LIBS DSLib cdaudio_testsupport TIMEOUT 180)
+target_compile_definitions(dslib_preview_player_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
+    DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}" DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
+add_dependencies(dslib_preview_player_tests dslib_media_fixtures dslib_player_fixtures dslib_doubles KWDvdPlusSource
+    KwMpegVideoDecoder KwAc3Decoder KwCdAudioSource KwVisualization KwTestRenderer)
+set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd"
+    RESOURCE_LOCK desktop_input)
