@@ -38,3 +38,5 @@ add_dependencies(dslib_preview_player_tests dslib_media_fixtures dslib_player_fi
     KwMpegVideoDecoder KwAc3Decoder KwCdAudioSource KwVisualization KwTestRenderer)
 set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd"
     RESOURCE_LOCK desktop_input)
+# The player window's road through the consumer test.
+target_sources(dslib_consumer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_players_tests.cpp)
