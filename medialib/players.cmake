@@ -40,3 +40,6 @@ set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dv
     RESOURCE_LOCK desktop_input)
 # The player window's road through the consumer test.
 target_sources(dslib_consumer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_players_tests.cpp)
+# Preview and segment-switch timings (run on demand).
+add_executable(dslib_player_bench ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_player_bench.cpp)
+target_link_libraries(dslib_player_bench PRIVATE DSLib)
