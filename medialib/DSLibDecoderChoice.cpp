@@ -1,6 +1,7 @@
 #include "DSLibDecoderChoice.h"
 #include "DSLibTrace.h"
 #include "DSLibLock.h"
+#include "DSLibMpeg4DecoderSettings.h"
 
 #include <KwAc3Decoder.h>
 #include <TestRenderer.h>
@@ -10,18 +11,6 @@
 using dslib::SafeRelease;
 
 namespace {
-
-// Settings interface of the MPEG-4 video decoder module: option number and its record.
-// {4C1C2E8A-7D0B-4F38-9E4A-2B6F8D0E5C31}
-const IID IID_IDSLibMpeg4DecoderSettings = {0x4c1c2e8a, 0x7d0b, 0x4f38, {0x9e, 0x4a, 0x2b, 0x6f, 0x8d, 0x0e, 0x5c, 0x31}};
-struct IDSLibMpeg4DecoderSettings : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE SetOption(LONG option, void* record) = 0; // 3
-};
-struct Mpeg4DecoderRecord {   // 44 bytes
-    DWORD size;
-    DWORD values[10];
-};
-static_assert(sizeof(Mpeg4DecoderRecord) == 44, "MPEG-4 decoder settings record");
 
 constexpr DWORD Fourcc(const char (&code)[5])
 {
@@ -180,11 +169,11 @@ HRESULT ConfigureMpeg4Decoder(IBaseFilter* filter)
     if (FAILED(hr))
         return hr;
     Mpeg4DecoderRecord record = {};
-    record.size = sizeof(record);
-    record.values[0] = 1;   // output as decoded, no post-processing
-    hr = settings->SetOption(3, &record);
+    record.fields[0] = sizeof(record);
+    record.fields[1] = 1;   // output as decoded, no post-processing
+    hr = settings->SetOption(3, &record, 0);
     if (SUCCEEDED(hr))
-        hr = settings->SetOption(5, &record);
+        hr = settings->SetOption(5, &record, 0);
     settings->Release();
     return hr;
 }

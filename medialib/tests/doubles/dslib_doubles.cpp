@@ -5,10 +5,16 @@
 // the module in their prefix and unregister it again. Also a video tee under the system
 // tee's class id (Wine has none): one input, two outputs that pass the upstream's samples
 // on. It is never written to the registry; a test makes it known to its own process only
-// (CoRegisterClassObject with the factory DllGetClassObject gives).
+// (CoRegisterClassObject with the factory DllGetClassObject gives). The same holds for the
+// DivX and MPEG-4 video decoder doubles (dslib_decoder_doubles.cpp). A loaded MP4 file
+// beginning with "MP4V" offers compressed pins instead: XVID video and MPEG-1 layer 2 audio;
+// one beginning with "VTAG" and a FOURCC offers only a video pin as an AVI splitter types it
+// (that FOURCC's subtype, a video info header with the code as compression). An MJPEG
+// decoder double under the system class id is made known to a test process the same way.
 #include <initguid.h>
 #include <streams.h>
 #include <dvdmedia.h>
+#include <mmreg.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -98,6 +104,60 @@ CMediaType VideoType()
     return mt;
 }
 
+CMediaType CompressedVideoType()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    GUID subtype = MEDIASUBTYPE_YUY2;
+    subtype.Data1 = MAKEFOURCC('X', 'V', 'I', 'D');
+    mt.SetSubtype(&subtype);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    memset(vih, 0, sizeof *vih);
+    vih->AvgTimePerFrame = 400000;
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = 160;
+    vih->bmiHeader.biHeight = 120;
+    vih->bmiHeader.biPlanes = 1;
+    vih->bmiHeader.biBitCount = 12;
+    vih->bmiHeader.biCompression = MAKEFOURCC('X', 'V', 'I', 'D');
+    vih->bmiHeader.biSizeImage = 160 * 120 * 3 / 2;
+    return mt;
+}
+
+CMediaType TaggedVideoType(const char* tag)
+{
+    CMediaType mt = CompressedVideoType();
+    const DWORD code = MAKEFOURCC(tag[0], tag[1], tag[2], tag[3]);
+    GUID subtype = MEDIASUBTYPE_YUY2;
+    subtype.Data1 = code;
+    mt.SetSubtype(&subtype);
+    reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biCompression = code;
+    return mt;
+}
+
+CMediaType CompressedAudioType()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Audio);
+    mt.SetSubtype(&MEDIASUBTYPE_MPEG1AudioPayload);
+    mt.SetFormatType(&FORMAT_WaveFormatEx);
+    auto* mp = reinterpret_cast<MPEG1WAVEFORMAT*>(mt.AllocFormatBuffer(sizeof(MPEG1WAVEFORMAT)));
+    memset(mp, 0, sizeof *mp);
+    mp->wfx.wFormatTag = WAVE_FORMAT_MPEG;
+    mp->wfx.nChannels = 2;
+    mp->wfx.nSamplesPerSec = 44100;
+    mp->wfx.nAvgBytesPerSec = 192000 / 8;
+    mp->wfx.nBlockAlign = 1;
+    mp->wfx.cbSize = sizeof(MPEG1WAVEFORMAT) - sizeof(WAVEFORMATEX);
+    mp->fwHeadLayer = ACM_MPEG_LAYER2;
+    mp->dwHeadBitrate = 192000;
+    mp->fwHeadMode = ACM_MPEG_STEREO;
+    mp->wHeadEmphasis = 1;
+    mp->fwHeadFlags = ACM_MPEG_ID_MPEG1;
+    return mt;
+}
+
 CMediaType AudioType()
 {
     CMediaType mt;
@@ -155,15 +215,21 @@ public:
         HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return HRESULT_FROM_WIN32(GetLastError());
-        char head[8] = {};
+        char head[12] = {};
         DWORD read = 0;
         ReadFile(file, head, sizeof head - 1, &read, nullptr);
         CloseHandle(file);
         lstrcpynW(m_name, fileName, MAX_PATH);
-        if (m_mp4 && strncmp(head, "NOPINS", 6) != 0 && m_video == nullptr) {
+        if (m_mp4 && strncmp(head, "VTAG", 4) == 0 && read >= 8 && m_video == nullptr) {
             HRESULT hr = S_OK;
-            m_video = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Video", VideoType());
-            m_audio = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Audio", AudioType());
+            m_video = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Video", TaggedVideoType(head + 4));
+            if (m_video == nullptr)
+                return E_OUTOFMEMORY;
+        } else if (m_mp4 && strncmp(head, "NOPINS", 6) != 0 && m_video == nullptr) {
+            HRESULT hr = S_OK;
+            const bool compressed = strncmp(head, "MP4V", 4) == 0;
+            m_video = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Video", compressed ? CompressedVideoType() : VideoType());
+            m_audio = new (std::nothrow) CDoublePin(this, &m_lock, &hr, L"Audio", compressed ? CompressedAudioType() : AudioType());
             if (m_video == nullptr || m_audio == nullptr)
                 return E_OUTOFMEMORY;
         }
@@ -341,20 +407,30 @@ const AMOVIESETUP_FILTER sudMp4 = {&CLSID_DoubleMp4Source, L"DSLib double MP4 so
 
 } // namespace
 
+extern const CLSID CLSID_DoubleDivxDecoder;
+extern const CLSID CLSID_DoubleMpeg4Decoder;
+CUnknown* WINAPI CreateDivxDecoderDouble(LPUNKNOWN outer, HRESULT* phr);
+CUnknown* WINAPI CreateMjpegDecoderDouble(LPUNKNOWN outer, HRESULT* phr);
+CUnknown* WINAPI CreateMpeg4DecoderDouble(LPUNKNOWN outer, HRESULT* phr);
+
 CFactoryTemplate g_Templates[] = {
     {L"DSLib double DVD-VR source", &CLSID_DoubleMvrSource, CDoubleSource::CreateMvr, NULL, &sudMvr},
     {L"DSLib double MP4 source", &CLSID_DoubleMp4Source, CDoubleSource::CreateMp4, NULL, &sudMp4},
-    {L"DSLib double video tee", &kTeeClsid, CTeeDouble::Create, NULL, NULL},   // last: never registered
+    // The rest are never registered: a test makes them known to its own process.
+    {L"DSLib double video tee", &kTeeClsid, CTeeDouble::Create, NULL, NULL},
+    {L"DSLib double DivX decoder", &CLSID_DoubleDivxDecoder, CreateDivxDecoderDouble, NULL, NULL},
+    {L"DSLib double MPEG-4 decoder", &CLSID_DoubleMpeg4Decoder, CreateMpeg4DecoderDouble, NULL, NULL},
+    {L"DSLib double MJPEG decoder", &CLSID_MjpegDec, CreateMjpegDecoderDouble, NULL, NULL},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
 namespace {
 
-// Registration covers every template but the tee.
+// Registration covers the two sources only.
 HRESULT RegisterSources(BOOL on)
 {
     const int all = g_cTemplates;
-    g_cTemplates = all - 1;
+    g_cTemplates = 2;
     HRESULT hr = AMovieDllRegisterServer2(on);
     g_cTemplates = all;
     return hr;
