@@ -9,6 +9,12 @@
 #include <memory>
 #include <vector>
 
+// windowsx.h names a macro SelectFont (for device contexts); the combo's method of that
+// name would not compile after it.
+#ifdef SelectFont
+#undef SelectFont
+#endif
+
 class CBCGFontDesc {
 public:
     CBCGFontDesc(LPCSTR lpszName, LPCSTR lpszScript, BYTE nCharSet, BYTE nPitchAndFamily, int nType)
