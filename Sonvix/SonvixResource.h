@@ -31,3 +31,32 @@
 #define IDS_MSG_ASK_UPDATES 2339
 #define IDS_MSG_NO_MP3_XP 2458
 #define IDS_MSG_NO_MP3 2459
+
+// ---- main window: pictures, menu and templates
+#define IDR_MAINFRAME 128          // main icon and document template
+#define IDD_MAIN_TITLEBAR 162      // empty template of the title bar
+#define IDR_TRAYMENU 163
+#define IDI_TRAY_RECORDING 218
+#define IDI_TRAY_RECORDING_2000 219
+#define IDB_TASK_ICONS 201
+#define IDB_TOOLBAR_IMAGES 205
+#define IDB_TOOLBAR_IMAGES2 164
+#define IDB_SPLASH 214
+#define IDP_DIALOG_SKIN 168        // push-button skin (its skin text has the same id)
+#define IDB_CAPTION_LEFT 27871
+#define IDB_CAPTION_MIDDLE 27876
+#define IDB_CAPTION_RIGHT 27875
+#define IDB_CAPTION2_LEFT 195
+#define IDB_CAPTION2_MIDDLE 196
+#define IDB_CAPTION2_RIGHT 194
+#define IDP_CAPBTN_RESTORE 169
+#define IDP_CAPBTN_CLOSE 170
+#define IDP_CAPBTN_MAXIMIZE 171
+#define IDP_CAPBTN_MINIMIZE 172
+#define IDP_CAPBTN_TRAY 173
+// Tray menu commands.
+#define ID_TRAY_RESTORE 32800
+#define ID_TRAY_HELP 32801
+#define ID_TRAY_EXIT 32802
+#define ID_TRAY_SAVE_TITLE 32820
+#define ID_TRAY_STOP_SAVING 32821

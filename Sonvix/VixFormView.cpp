@@ -5,14 +5,6 @@
 
 #include "KWFWindowUtil.h"
 
-namespace sonvix {
-FormLook& ProgramFormLook()
-{
-    static FormLook look;
-    return look;
-}
-} // namespace sonvix
-
 IMPLEMENT_DYNAMIC(CVixFormView, CStackedFormView)
 
 BEGIN_MESSAGE_MAP(CVixFormView, CStackedFormView)

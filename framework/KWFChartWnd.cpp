@@ -196,6 +196,9 @@ void CKWFChartWnd::OnTimer(UINT_PTR nIDEvent)
     KillTimer(kReplayTimer);
     m_nTimer = 0;
     m_bDrawn = TRUE;
+    // The replay draws the whole history: samples drawn since the redraw would show twice.
+    if (m_dcPlot.m_hDC)
+        m_dcPlot.FillSolidRect(0, 0, m_client.cx, m_client.cy, m_clrBackground);
     Replay();
     Invalidate(FALSE);
 }

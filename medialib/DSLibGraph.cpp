@@ -7,16 +7,106 @@
 #include <cwchar>
 
 using dslib::Lock;
+using dslib::SafeRelease;
 
 namespace {
 
-template <typename T>
-void SafeRelease(T*& p)
+// Calls visit(pin) for the filter's pins in order until it returns true. The pin is
+// released after the call: a visitor that keeps it takes its own reference.
+template <typename Visit>
+HRESULT VisitPins(IBaseFilter* filter, Visit visit)
 {
-    if (p != nullptr) {
-        p->Release();
-        p = nullptr;
+    IEnumPins* pins = nullptr;
+    HRESULT hr = filter->EnumPins(&pins);
+    if (FAILED(hr))
+        return hr;
+    IPin* pin = nullptr;
+    hr = S_OK;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        if (pin == nullptr) {
+            hr = E_FAIL;
+            break;
+        }
+        const bool stop = visit(pin);
+        pin->Release();
+        if (stop)
+            break;
     }
+    pins->Release();
+    return hr;
+}
+
+// The pin's direction, or a value no pin has when the pin cannot say.
+PIN_DIRECTION DirectionOf(IPin* pin)
+{
+    PIN_DIRECTION dir;
+    return SUCCEEDED(pin->QueryDirection(&dir)) ? dir : PIN_DIRECTION(-1);
+}
+
+// Calls visit(type) for the media types the pin offers until it returns true; each type is
+// freed after the call.
+template <typename Visit>
+HRESULT VisitMediaTypes(IPin* pin, Visit visit)
+{
+    IEnumMediaTypes* types = nullptr;
+    HRESULT hr = pin->EnumMediaTypes(&types);
+    if (FAILED(hr))
+        return hr;
+    AM_MEDIA_TYPE* pmt = nullptr;
+    while (types->Next(1, &pmt, nullptr) == S_OK) {
+        if (pmt == nullptr)
+            continue;
+        const bool stop = visit(*pmt);
+        DSLibDeleteMediaType(pmt);
+        if (stop)
+            break;
+    }
+    types->Release();
+    return S_OK;
+}
+
+// The index-th pin of the direction that passes the test, with a reference for the caller.
+template <typename Test>
+HRESULT FindPinWhere(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** ppPin, Test passes)
+{
+    if (filter == nullptr || ppPin == nullptr)
+        return E_POINTER;
+    *ppPin = nullptr;
+    int seen = 0;
+    HRESULT hr = VisitPins(filter, [&](IPin* pin) {
+        if (DirectionOf(pin) != direction || !passes(pin) || seen++ != index)
+            return false;
+        pin->AddRef();
+        *ppPin = pin;
+        return true;
+    });
+    if (*ppPin != nullptr)
+        return S_OK;
+    return FAILED(hr) && hr != E_FAIL ? hr : E_FAIL;
+}
+
+// Hands a found filter to the caller's out-parameters (either may be null) and returns S_OK.
+HRESULT HandOverFilter(IBaseFilter* found, IBaseFilter** ppFilter, CLSID* clsid)
+{
+    if (clsid != nullptr)
+        found->GetClassID(clsid);
+    if (ppFilter != nullptr)
+        *ppFilter = found;
+    else
+        found->Release();
+    return S_OK;
+}
+
+// Checks the arguments of the graph's filter lookups and clears the out-parameter.
+HRESULT BeginFilterLookup(IFilterGraph* graph, IBaseFilter** ppFilter, CLSID* clsid)
+{
+    if (graph == nullptr)
+        return E_POINTER;
+    if (ppFilter == nullptr && clsid == nullptr)
+        return E_INVALIDARG;
+    if (ppFilter != nullptr)
+        *ppFilter = nullptr;
+    return S_OK;
 }
 
 // Copies at most cb bytes of a format block into a record of size cbRecord; what the
@@ -385,25 +475,7 @@ HRESULT CreateAndAddFilter(IFilterGraph* graph, IBaseFilter** ppFilter, REFCLSID
 
 HRESULT FindPinByDirection(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** ppPin)
 {
-    if (filter == nullptr || ppPin == nullptr)
-        return E_POINTER;
-    *ppPin = nullptr;
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    IPin* pin = nullptr;
-    int seen = 0;
-    while (*ppPin == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction && seen++ == index) {
-            *ppPin = pin;
-            break;
-        }
-        pin->Release();
-    }
-    pins->Release();
-    return *ppPin != nullptr ? S_OK : E_FAIL;
+    return FindPinWhere(filter, direction, index, ppPin, [](IPin*) { return true; });
 }
 
 HRESULT GetInputPin(IBaseFilter* filter, int index, IPin** ppPin)
@@ -427,52 +499,36 @@ HRESULT CountFilterPins(IBaseFilter* filter, int* inputs, int* outputs)
     if (filter == nullptr || inputs == nullptr || outputs == nullptr)
         return E_POINTER;
     *inputs = *outputs = 0;
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)))
-            ++(dir == PINDIR_INPUT ? *inputs : *outputs);
-        pin->Release();
-    }
-    pins->Release();
-    return S_OK;
+    HRESULT hr = VisitPins(filter, [&](IPin* pin) {
+        const PIN_DIRECTION dir = DirectionOf(pin);
+        if (dir == PINDIR_INPUT)
+            ++*inputs;
+        else if (dir == PINDIR_OUTPUT)
+            ++*outputs;
+        return false;
+    });
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT FindSourceFilter(IFilterGraph* graph, IBaseFilter** ppFilter, int index, CLSID* clsid)
 {
-    if (graph == nullptr)
-        return E_POINTER;
-    if (ppFilter == nullptr && clsid == nullptr)
-        return E_INVALIDARG;
-    if (ppFilter != nullptr)
-        *ppFilter = nullptr;
-    IBaseFilter* source = nullptr;
-    HRESULT hr = FindSource(graph, index, &source);
+    HRESULT hr = BeginFilterLookup(graph, ppFilter, clsid);
     if (hr != S_OK)
         return hr;
-    if (clsid != nullptr)
-        source->GetClassID(clsid);
-    if (ppFilter != nullptr)
-        *ppFilter = source;
-    else
-        source->Release();
-    return S_OK;
+    IBaseFilter* source = nullptr;
+    hr = FindSource(graph, index, &source);
+    if (hr != S_OK)
+        return hr;
+    return HandOverFilter(source, ppFilter, clsid);
 }
 
 HRESULT FindSplitterFilter(IFilterGraph* graph, IBaseFilter** ppFilter, int index, CLSID* clsid)
 {
-    if (graph == nullptr)
-        return E_POINTER;
-    if (ppFilter == nullptr && clsid == nullptr)
-        return E_INVALIDARG;
-    if (ppFilter != nullptr)
-        *ppFilter = nullptr;
+    HRESULT hr = BeginFilterLookup(graph, ppFilter, clsid);
+    if (hr != S_OK)
+        return hr;
     IBaseFilter* source = nullptr;
-    HRESULT hr = FindSource(graph, index, &source);
+    hr = FindSource(graph, index, &source);
     if (hr != S_OK)
         return hr;
     IPin* out = nullptr;
@@ -500,13 +556,7 @@ HRESULT FindSplitterFilter(IFilterGraph* graph, IBaseFilter** ppFilter, int inde
     SafeRelease(source);
     if (answer == nullptr)
         return S_FALSE;
-    if (clsid != nullptr)
-        answer->GetClassID(clsid);
-    if (ppFilter != nullptr)
-        *ppFilter = answer;
-    else
-        answer->Release();
-    return S_OK;
+    return HandOverFilter(answer, ppFilter, clsid);
 }
 
 HRESULT CountPinsOfKind(IBaseFilter* filter, PIN_DIRECTION direction, int kind, int* count)
@@ -516,49 +566,32 @@ HRESULT CountPinsOfKind(IBaseFilter* filter, PIN_DIRECTION direction, int kind, 
     *count = 0;
     if (kind < -1 || kind > 2)
         return S_FALSE;
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    IPin* pin = nullptr;
-    hr = S_OK;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        if (pin == nullptr) {
-            hr = E_FAIL;
-            break;
+    return VisitPins(filter, [&](IPin* pin) {
+        const PIN_DIRECTION dir = DirectionOf(pin);
+        if (dir != direction)
+            return false;
+        if (kind == -1) {
+            ++*count;
+            return false;
         }
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction) {
-            if (kind == -1) {
+        AM_MEDIA_TYPE mt = {};
+        HRESULT hrType = pin->ConnectionMediaType(&mt);
+        if (FAILED(hrType))
+            hrType = GetPinMediaType(pin, &mt) == S_OK ? S_OK : E_FAIL;
+        if (hrType == S_OK) {
+            if (MajorIsKind(mt.majortype, kind))
                 ++*count;
-            } else {
-                AM_MEDIA_TYPE mt = {};
-                HRESULT hrType = pin->ConnectionMediaType(&mt);
-                if (FAILED(hrType))
-                    hrType = GetPinMediaType(pin, &mt) == S_OK ? S_OK : E_FAIL;
-                if (hrType == S_OK) {
-                    if (MajorIsKind(mt.majortype, kind))
-                        ++*count;
-                    DSLibFreeMediaType(&mt);
-                } else if (dir == PINDIR_INPUT) {
-                    // An unconnected input pin: any type it offers tells its kind.
-                    IEnumMediaTypes* types = nullptr;
-                    if (SUCCEEDED(pin->EnumMediaTypes(&types))) {
-                        AM_MEDIA_TYPE* pmt = nullptr;
-                        if (types->Next(1, &pmt, nullptr) == S_OK && pmt != nullptr) {
-                            if (MajorIsKind(pmt->majortype, kind))
-                                ++*count;
-                            DSLibDeleteMediaType(pmt);
-                        }
-                        types->Release();
-                    }
-                }
-            }
+            DSLibFreeMediaType(&mt);
+        } else if (dir == PINDIR_INPUT) {
+            // An unconnected input pin: the first type it offers tells its kind.
+            VisitMediaTypes(pin, [&](const AM_MEDIA_TYPE& offered) {
+                if (MajorIsKind(offered.majortype, kind))
+                    ++*count;
+                return true;
+            });
         }
-        pin->Release();
-    }
-    pins->Release();
-    return hr;
+        return false;
+    });
 }
 
 HRESULT GetPinMediaType(IPin* pin, AM_MEDIA_TYPE* pmt)
@@ -592,72 +625,41 @@ HRESULT PinOffersMediaType(IPin* pin, REFGUID majortype, const GUID* subtype)
         return E_POINTER;
     if (IsEqualGUID(majortype, GUID_NULL))
         return E_INVALIDARG;
-    IEnumMediaTypes* types = nullptr;
-    HRESULT hr = pin->EnumMediaTypes(&types);
+    bool offered = false;
+    HRESULT hr = VisitMediaTypes(pin, [&](const AM_MEDIA_TYPE& mt) {
+        offered = IsEqualGUID(mt.majortype, majortype) && (subtype == nullptr || IsEqualGUID(mt.subtype, *subtype));
+        return offered;
+    });
     if (FAILED(hr))
         return hr;
-    AM_MEDIA_TYPE* pmt = nullptr;
-    hr = E_FAIL;
-    while (hr != S_OK && types->Next(1, &pmt, nullptr) == S_OK) {
-        if (pmt == nullptr)
-            continue;
-        if (IsEqualGUID(pmt->majortype, majortype) && (subtype == nullptr || IsEqualGUID(pmt->subtype, *subtype)))
-            hr = S_OK;
-        DSLibDeleteMediaType(pmt);
-    }
-    types->Release();
-    return hr;
+    return offered ? S_OK : E_FAIL;
 }
 
 HRESULT FindPinByMediaType(IBaseFilter* filter, PIN_DIRECTION direction, int index, IPin** ppPin, REFGUID majortype,
                            const GUID* subtype)
 {
-    if (filter == nullptr || ppPin == nullptr)
-        return E_POINTER;
-    *ppPin = nullptr;
-    IEnumPins* pins = nullptr;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    IPin* pin = nullptr;
-    int seen = 0;
-    while (*ppPin == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == direction && PinOffersMediaType(pin, majortype, subtype) == S_OK &&
-            seen++ == index) {
-            *ppPin = pin;
-            break;
-        }
-        pin->Release();
-    }
-    pins->Release();
-    return *ppPin != nullptr ? S_OK : E_FAIL;
+    return FindPinWhere(filter, direction, index, ppPin,
+                        [&](IPin* pin) { return PinOffersMediaType(pin, majortype, subtype) == S_OK; });
 }
 
 HRESULT GetPinWaveFormat(IPin* pin, WAVEFORMATEX* pwfx)
 {
     if (pin == nullptr || pwfx == nullptr)
         return E_POINTER;
-    IEnumMediaTypes* types = nullptr;
-    HRESULT hr = pin->EnumMediaTypes(&types);
+    bool found = false;
+    HRESULT hr = VisitMediaTypes(pin, [&](const AM_MEDIA_TYPE& mt) {
+        if (!IsEqualGUID(mt.majortype, MEDIATYPE_Audio) || !IsEqualGUID(mt.formattype, FORMAT_WaveFormatEx) ||
+            mt.pbFormat == nullptr || mt.cbFormat == 0)
+            return false;
+        // A plain WAVEFORMAT block (16 bytes) has no cbSize: it reads as zero.
+        memset(pwfx, 0, sizeof(WAVEFORMATEX));
+        CopyFormat(pwfx, sizeof(WAVEFORMATEX), mt);
+        found = true;
+        return true;
+    });
     if (FAILED(hr))
         return hr;
-    AM_MEDIA_TYPE* pmt = nullptr;
-    hr = S_FALSE;
-    while (hr != S_OK && types->Next(1, &pmt, nullptr) == S_OK) {
-        if (pmt == nullptr)
-            continue;
-        if (IsEqualGUID(pmt->majortype, MEDIATYPE_Audio) && IsEqualGUID(pmt->formattype, FORMAT_WaveFormatEx) &&
-            pmt->pbFormat != nullptr && pmt->cbFormat > 0) {
-            // A plain WAVEFORMAT block (16 bytes) has no cbSize: it reads as zero.
-            memset(pwfx, 0, sizeof(WAVEFORMATEX));
-            CopyFormat(pwfx, sizeof(WAVEFORMATEX), *pmt);
-            hr = S_OK;
-        }
-        DSLibDeleteMediaType(pmt);
-    }
-    types->Release();
-    return hr;
+    return found ? S_OK : S_FALSE;
 }
 
 HRESULT GetPinVideoHeader(IPin* pin, VIDEOINFOHEADER2* pvih2)

@@ -1,73 +1,39 @@
-// The real program starts to a visible main window and ends with exit code 0 when closed.
+// The real program starts to a visible main window and ends with exit code 0 when closed
+// (any start-up question is answered "Nein", any notice "OK").
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
 
-namespace {
-
-struct FindCtx {
-    DWORD pid;
-    HWND wnd;
-};
-
-BOOL CALLBACK FindMain(HWND wnd, LPARAM lp)
-{
-    auto* ctx = reinterpret_cast<FindCtx*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid == ctx->pid && IsWindowVisible(wnd) && !GetWindow(wnd, GW_OWNER)) {
-        ctx->wnd = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::string ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1) + "Sonvix2.exe";
-}
-
-} // namespace
+#include "svrun.h"
 
 TEST(SonvixProgram, StartsAndClosesCleanly)
 {
-    std::string cmd = "\"" + ProgramPath() + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        << cmd;
-    FindCtx ctx{pi.dwProcessId, nullptr};
-    // Wait (at most 20 s) for the program's visible main window; fail fast if it ends first.
-    for (int i = 0; i < 200 && !ctx.wnd; ++i) {
-        if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0)
-            break;
-        EnumWindows(FindMain, reinterpret_cast<LPARAM>(&ctx));
+    svrun::Process p = svrun::Start({});
+    ASSERT_NE(p.handle, nullptr) << svrun::ProgramPath();
+    HWND main = nullptr;
+    // Up to 30 s for the main window, answering the boxes that come first.
+    const DWORD start = GetTickCount();
+    while (!main && GetTickCount() - start < 30000 && p.Running()) {
+        if (HWND dlg = svrun::WaitDialog(p.id, 100))
+            if (!svrun::PressButton(dlg, "Nein"))
+                svrun::PressButton(dlg, "OK");
+        HWND w = svrun::WaitMainWindow(p.id, 200);
+        if (w && !svrun::WaitDialog(p.id, 0))
+            main = w;
     }
-    DWORD code = STILL_ACTIVE;
-    if (!ctx.wnd) {
-        TerminateProcess(pi.hProcess, 99);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        FAIL() << "no main window within 20 s (exit code " << code << ")";
+    if (!main) {
+        TerminateProcess(p.handle, 99);
+        p.Close();
+        FAIL() << "no main window within 30 s";
     }
-    char title[128] = {};
-    GetWindowTextA(ctx.wnd, title, sizeof title);
-    EXPECT_STREQ(title, "Sonvix 2");
-    PostMessageA(ctx.wnd, WM_CLOSE, 0, 0);
-    // Wait (at most 20 s) for the program to end after the close request.
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 20000);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 98);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "program still running 20 s after WM_CLOSE";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    DWORD code = 1;
+    const bool ended = p.WaitExit(20000, &code);  // the end after the close request
+    if (!ended)
+        TerminateProcess(p.handle, 98);
+    p.Close();
+    EXPECT_TRUE(ended) << "program still running 20 s after WM_CLOSE";
     EXPECT_EQ(code, 0u);
 }

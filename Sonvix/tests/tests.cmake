@@ -6,7 +6,7 @@ sv_add_test(sonvix_tasktable_tests SOURCES ${SONVIX_TESTS}/sonvix_tasktable_test
 # The MP3 codec probe against Wine's real ACM driver copied under the probe's file name.
 sv_add_test(sonvix_codecprobe_tests SOURCES ${SONVIX_TESTS}/sonvix_codecprobe_test.cpp LIBS SonvixCore TIMEOUT 60)
 # The real program: start, main window, close, exit code 0.
-sv_add_test(sonvix_smoke_tests SOURCES ${SONVIX_TESTS}/sonvix_smoke_test.cpp TIMEOUT 90)
+sv_add_test(sonvix_smoke_tests SOURCES ${SONVIX_TESTS}/sonvix_smoke_test.cpp LIBS svrun_lib TIMEOUT 90)
 add_dependencies(sonvix_smoke_tests Sonvix2)
 set_tests_properties(sonvix_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The form base on a real window (reads the screen).
@@ -19,3 +19,7 @@ sv_add_test(sonvix_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_pages_test.cpp LIB
 set_tests_properties(sonvix_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
 # The player task's program (files beside a program folder, the registry's play command).
 sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
+# The real program from outside (registry values, start task, hand-over, DDE, close; reads the screen).
+sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 180)
+add_dependencies(sonvix_program_tests Sonvix2)
+set_tests_properties(sonvix_program_tests PROPERTIES RESOURCE_LOCK desktop_input)

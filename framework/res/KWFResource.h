@@ -187,6 +187,31 @@
 // Task progress dialog, its controls, text progress bar and disc capacity meter
 #define IDS_KWF_LEVEL_GB 30304
 #define IDS_KWF_LEVEL_MB 30305
+#define IDD_KWF_TASK_PROGRESS 28023
+#define IDB_KWF_LOG_ICONS 28003  // five 16x16 log icons (by message type) on magenta
+#define IDC_KWF_TP_LOG 50014
+#define IDC_KWF_TP_CURRENT 50015
+#define IDC_KWF_TP_SAVE_LOG 50016
+#define IDC_KWF_TP_OVERALL 50017
+#define IDC_KWF_TP_CURRENT_LABEL 50018
+#define IDC_KWF_TP_OVERALL_LABEL 50019
+#define IDC_KWF_TP_CHART 50020
+#define IDC_KWF_TP_REMAINING 50021
+#define IDC_KWF_TP_START 50022
+#define IDC_KWF_TP_START_LABEL 50023
+#define IDC_KWF_TP_REMAINING_LABEL 50024
+#define IDC_KWF_TP_SEPARATOR 50025
+// (the log list's column titles put string block 30000-30015 in the framework's use too)
+#define IDS_KWF_LOG_DESCRIPTION 30006
+#define IDS_KWF_LOG_TIME 30007
+#define IDS_KWF_TP_CLOSE 30221
+#define IDS_KWF_TP_ASK_CANCEL 30222
+#define IDS_KWF_TP_KBS 30223
+#define IDS_KWF_TP_MBS 30224
+#define IDS_KWF_TP_CHART_CAPTION 30225
+#define IDS_KWF_TP_HEADER 30234
+#define IDS_KWF_TP_CD_X 30240
+#define IDS_KWF_TP_DVD_X 30241
 
 // File chooser dialog and its shell file list
 #define IDD_KWF_BROWSE_FOR_FILES 28056

@@ -334,3 +334,24 @@ TEST_F(Chart, SampleShowsAgainAfterResizeOnceTheReplayRan)
     RECT end{chart.m_plot.right - 3, yMid - 1, chart.m_plot.right - 1, yMid + 2};
     EXPECT_GT(RedIn(shot, end), 0);
 }
+
+TEST_F(Chart, SamplesAddedBeforeTheReplayAreDrawnOnce)
+{
+    // A range change clears the plot and replays the history later; a sample that arrives in
+    // between is drawn at once and again by the replay: it must show once, not twice.
+    chart.m_nSpacing = 10;
+    double v = 5;
+    chart.AddSample(&v);
+    chart.SetSeriesRange(0, 20);
+    v = 15;
+    chart.AddSample(&v);
+    ASSERT_TRUE(uid::WaitUntil([&] { uid::Pump(); return chart.m_bDrawn != FALSE; }, 2000)) << "replay timer";
+    CRect plot = chart.m_plot;
+    uid::Image shot = WaitFor(chart.m_hWnd, [&](const uid::Image& s) {
+        return RedIn(s, RECT{plot.right - 10, plot.top, plot.right, plot.bottom}) > 0;
+    });
+    shot.SavePng(uid::ArtifactPath("chart_replay_once.png"));
+    // The two segments fill the last 20 columns; nothing further left.
+    EXPECT_GT(RedIn(shot, RECT{plot.right - 21, plot.top, plot.right, plot.bottom}), 0);
+    EXPECT_EQ(RedIn(shot, RECT{plot.left + 1, plot.top, plot.right - 22, plot.bottom}), 0);
+}

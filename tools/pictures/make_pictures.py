@@ -416,6 +416,9 @@ def pictures():
     # Timeline control: tool buttons, texture rows, cursors.
     import timeline_pictures
     out.update(timeline_pictures.pictures(render, png_bytes, cursor_bytes))
+    # Task progress dialog: log icons by message type.
+    import progress_pictures
+    out.update(progress_pictures.pictures(render, hstack, bmp_bytes))
     # kit bar tests
     out["kit_test_toolbar.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_TOOLBAR_COLOURS, 16, 15)), 64, 15)
     out["kit_test_cold.bmp"] = (bmp_bytes(64, 15, kit_toolbar_strip(KIT_COLD_COLOURS, 16, 15)), 64, 15)
@@ -436,6 +439,17 @@ def pictures():
     }
     for name, (colour, mark) in sorted(buttons.items()):
         out["test_capbtn_%s.png" % name] = (png_bytes(48, 16, test_caption_button(colour, mark), False), 48, 16)
+    return out
+
+
+# ---- main program (Sonvix2): icons, task icons, caption, skin and splash
+_pictures_before_sonvix = pictures
+
+
+def pictures():
+    out = _pictures_before_sonvix()
+    import sonvix_pictures
+    out.update(sonvix_pictures.pictures(png_bytes, bmp_bytes, push_button_strip))
     return out
 
 
@@ -462,6 +476,21 @@ def main():
         write_if_changed(os.path.join(outdir, name), data)
         listing.append("%s %d %d\n" % (name, w, h))
     write_if_changed(os.path.join(outdir, "pictures.txt"), "".join(listing).encode())
+
+
+if __name__ == "__main__":
+    main()
+
+
+# ---- label editor ---------------------------------------------------------------------
+_base_pictures = pictures
+
+
+def pictures():
+    import plakdor_pictures
+    out = _base_pictures()
+    out.update(plakdor_pictures.pictures(render, png_bytes, bmp_bytes))
+    return out
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -132,9 +133,44 @@ HWND WaitForWindow(const Match& match, DWORD timeoutMs)
     return found;
 }
 
+namespace {
+
+// The window the test last brought to the front: keys are meant for its program.
+std::atomic<HWND> g_activated{nullptr};
+
+DWORD ProcessOf(HWND wnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    return pid;
+}
+
+// Keys reach the foreground window. Tests run side by side on one desktop, and a window
+// another test shows meanwhile takes the front: before a key goes out, a foreground window
+// of neither this program nor the one the test activated gives the front back.
+void KeepForeground()
+{
+    HWND mine = g_activated.load();
+    if (!mine || !IsWindow(mine))
+        return;
+    HWND front = GetForegroundWindow();
+    if (front) {
+        const DWORD pid = ProcessOf(front);
+        if (pid == GetCurrentProcessId() || pid == ProcessOf(mine))
+            return;
+    }
+    SetForegroundWindow(mine);
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != mine && GetTickCount() - start < 2000)
+        Sleep(10);
+}
+
+}  // namespace
+
 bool Activate(HWND wnd, DWORD timeoutMs)
 {
     HWND top = GetAncestor(wnd, GA_ROOT);
+    g_activated = top;
     ShowWindow(top, SW_SHOW);
     SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(top);
@@ -241,6 +277,7 @@ bool Wheel(int clicks)
 
 bool KeyDown(WORD vk)
 {
+    KeepForeground();
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = vk;
@@ -279,6 +316,7 @@ bool Type(const std::string& text)
     wchar_t wide[1024];
     const int n = MultiByteToWideChar(1252, 0, text.data(), int(text.size()), wide, 1024);
     for (int i = 0; i < n; ++i) {
+        KeepForeground();
         INPUT in[2]{};
         for (int k = 0; k < 2; ++k) {
             in[k].type = INPUT_KEYBOARD;

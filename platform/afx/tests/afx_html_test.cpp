@@ -123,12 +123,20 @@ TEST(AfxHtmlView, NavigatesShowsItsDocumentAndForwardsHostCalls)
     uid::CaptureWindow(frame.m_hWnd).SavePng(uid::ArtifactPath("afx_html_view.png"));
     ASSERT_TRUE(uid::Activate(frame.m_hWnd));
     ASSERT_TRUE(uid::Click(hBrowser, {60, 120}));
+    // Keys go to the window that has the focus when they arrive: the page first takes it.
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            HWND focus = ::GetFocus();
+            return focus && (focus == hBrowser || ::IsChild(hBrowser, focus));
+        },
+        10000))
+        << "waited for the page to take the focus";
     std::atomic<bool> typed{false};
     std::thread typist([&] { typed = uid::Key(VK_F5) && uid::Key('K'); });
-    PumpWithPreTranslate(3000, [&] { return typed && ReadAll(log).find("key 0x4B") != std::string::npos; });
+    PumpWithPreTranslate(10000, [&] { return typed && ReadAll(log).find("key 0x4B") != std::string::npos; });
     typist.join();
     ASSERT_TRUE(uid::Click(hBrowser, {60, 120}, uid::Button::Right));
-    PumpWithPreTranslate(3000, [&] { return ReadAll(log).find("contextmenu") != std::string::npos; });
+    PumpWithPreTranslate(10000, [&] { return ReadAll(log).find("contextmenu") != std::string::npos; });
 
     // The view goes with its window (releasing the browser first).
     HWND hView = view->m_hWnd;

@@ -116,6 +116,9 @@ TEST(AfxDragDrop, RealMouseStartCancelAndDropInClientCoordinates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Keys reach the thread of the foreground window: a window of another program shown
+        // meanwhile would take Escape away from the drag's loop.
+        ASSERT_TRUE(uid::Activate(source.m_hWnd));
         source.m_result = (DROPEFFECT)-1;
         target.m_drops = target.m_enters = target.m_leaves = 0;
         target.m_text.clear();

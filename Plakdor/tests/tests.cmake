@@ -1,0 +1,28 @@
+# Tests of the label editor.
+set(PLAKDOR_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+# The program starts, shows its main window and ends with exit code 0.
+sv_add_test(plakdor_smoke_tests SOURCES ${PLAKDOR_TESTS}/plakdor_smoke_test.cpp TIMEOUT 90)
+add_dependencies(plakdor_smoke_tests Plakdor)
+set_tests_properties(plakdor_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Stored records against the independent codec (the fixture script makes the codec's
+# records, runs the program, then reads the objects it wrote with RTF).
+add_executable(plakdor_records_tests ${PLAKDOR_TESTS}/plakdor_records_test.cpp)
+target_include_directories(plakdor_records_tests PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_records_tests PRIVATE plakdor_core GTest::gtest_main)
+sv_add_script_test(plakdor_records_codec
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
+    TIMEOUT 120)
+
+# Shapes drawn into DIBs; hit tests.
+sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
+target_include_directories(plakdor_shapes_tests PRIVATE ${PLAKDOR_TESTS})
+
+# Pictures against ImageMagick (the fixture script makes and decodes the files).
+add_executable(plakdor_pictures_tests ${PLAKDOR_TESTS}/plakdor_pictures_test.cpp)
+target_include_directories(plakdor_pictures_tests PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_pictures_tests PRIVATE plakdor_core GTest::gtest_main)
+sv_add_script_test(plakdor_pictures_magick
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py pictures $<TARGET_FILE:plakdor_pictures_tests>
+    TIMEOUT 120)
