@@ -26,3 +26,10 @@ target_link_libraries(plakdor_pictures_tests PRIVATE plakdor_core GTest::gtest_m
 sv_add_script_test(plakdor_pictures_magick
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py pictures $<TARGET_FILE:plakdor_pictures_tests>
     TIMEOUT 120)
+
+# The application: main frame, bars, toolbar colours, the clipboard route of the format bar's
+# combos, bar visibility kept over a restart.
+sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp LIBS uidriver TIMEOUT 180)
+add_dependencies(plakdor_app_tests Plakdor)
+set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_app_tests PROPERTIES RESOURCE_LOCK desktop_input)

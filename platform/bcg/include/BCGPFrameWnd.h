@@ -15,7 +15,8 @@ public:
 
     // ---- Label editor pieces: docking as a stacked layout, user toolbars, the toolbar menu,
     // popup menus and the bars' visibility in the registry.
-    // Bars take their side in creation order (no floating, no dragging).
+    // Docked bars take their side in the order they were docked, before the other bars
+    // (no floating, no dragging).
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
     DWORD GetDockStyle() const { return m_dwDockStyle; }
     void DockControlBar(class CBCGControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
@@ -40,6 +41,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     DWORD m_dwDockStyle = 0;
+    HWND m_hwndLastDocked = nullptr;  // docked bars stack in the order they were docked
     UINT m_uiUserToolbarFirst = 0;
     UINT m_uiUserToolbarLast = 0;
 };

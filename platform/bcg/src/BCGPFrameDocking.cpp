@@ -26,6 +26,12 @@ void CBCGFrameWnd::DockControlBar(CBCGControlBar* pBar, UINT, LPCRECT)
     }
     if (side && allowed)
         pBar->SetBarStyle((pBar->GetBarStyle() & ~CBRS_ALIGN_ANY) | side);
+    // The layout goes through the children from the top of the z-order: the bar follows the
+    // one docked before it (the first docked goes first).
+    if (m_hwndLastDocked != pBar->m_hWnd)
+        ::SetWindowPos(pBar->m_hWnd, m_hwndLastDocked && ::IsWindow(m_hwndLastDocked) ? m_hwndLastDocked : HWND_TOP, 0, 0,
+                       0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_hwndLastDocked = pBar->m_hWnd;
     RecalcLayout();
 }
 
