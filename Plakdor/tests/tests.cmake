@@ -47,3 +47,10 @@ set_tests_properties(plakdor_dialogs_tests PROPERTIES RESOURCE_LOCK desktop_inpu
 # Benchmark program (run on demand, not a test).
 add_executable(plakdor_bench ${PLAKDOR_TESTS}/plakdor_bench.cpp)
 target_link_libraries(plakdor_bench PRIVATE plakdor_core)
+
+# The application: main frame, bars, toolbar colours, the clipboard route of the format bar's
+# combos, bar visibility kept over a restart.
+sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp LIBS uidriver TIMEOUT 180)
+add_dependencies(plakdor_app_tests Plakdor)
+set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_app_tests PROPERTIES RESOURCE_LOCK desktop_input)

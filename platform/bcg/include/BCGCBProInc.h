@@ -28,3 +28,5 @@
 #include "BCGPColorMenuButton.h"
 #include "BCGPFontComboBox.h"
 #include "BCGPToolbarFontCombo.h"
+#include "BCGPOutlookBar.h"
+#include "BCGPStatusBar.h"

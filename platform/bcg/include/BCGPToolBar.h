@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <afxcoll.h>
+#include <afxtempl.h>
 
 #include <vector>
 
@@ -63,6 +64,10 @@ public:
     virtual CWnd* GetCommandTarget() const;
     void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }
     BOOL GetRouteCommandsViaFrame() const { return m_bRouteCommandsViaFrame; }
+    // Label editor pieces: the sides the bar may dock at (the frame keeps creation order).
+    void EnableDocking(DWORD dwAlign) { m_dwDockAlign = dwAlign & CBRS_ALIGN_ANY; }
+    DWORD GetEnabledAlignment() const { return m_dwDockAlign; }
+    DWORD m_dwDockAlign = 0;
 
 protected:
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
@@ -126,6 +131,11 @@ public:
     static BOOL GetCommandImage(UINT uiCmd, CImageList*& pImages, int& iImage);
     // Frees the image collection (the kit's clean-up).
     static void CleanUpImages();
+    // Label editor pieces: commands always shown in menus (recently used menus are off, so
+    // every item shows anyway); Alt+drag customisation switch.
+    static void SetBasicCommands(const CList<UINT, UINT>& lstCommands);
+    static BOOL IsBasicCommand(UINT uiCmd);
+    static BOOL m_bAltCustomization;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -173,9 +183,8 @@ protected:
     CToolTipCtrl m_wndToolTip;
 };
 
-class CBCGMenuBar : public CBCGToolBar {
-    DECLARE_DYNAMIC(CBCGMenuBar)
-};
+// The menu bar (label editor pieces): its own header.
+#include "BCGPMenuBar.h"
 
 class CBCGPopupMenu;
 

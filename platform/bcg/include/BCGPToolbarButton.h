@@ -110,6 +110,10 @@ public:
     int GetDropDownHeight() const { return m_nDropDownHeight; }
     int GetWidth() const { return m_iWidth; }
     DWORD GetComboStyle() const { return m_dwStyle; }
+    // Label editor pieces: combo boxes on toolbars drawn flat.
+    static void SetFlatMode(BOOL bFlat = TRUE) { s_bFlat = bFlat; }
+    static BOOL IsFlatMode() { return s_bFlat; }
+    static BOOL s_bFlat;
 
     void CopyFrom(const CBCGToolbarButton& src) override;
     void OnDraw(CDC* pDC, const CRect& rect, CImageList* pImages, BOOL bHorz = TRUE, BOOL bCustomizeMode = FALSE,

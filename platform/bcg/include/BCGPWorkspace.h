@@ -50,6 +50,24 @@ public:
 class CBCGMouseManager : public CObject {
 public:
     CBCGMouseManager() = default;
+    // Label editor pieces: a view that takes double-click commands, by id and name.
+    BOOL AddView(int iViewId, LPCSTR lpszViewName, UINT uiIconId = 0);
+    CString GetViewName(int iViewId) const;
+    int GetViewCount() const { return (int)m_views.size(); }
+
+private:
+    std::map<int, CString> m_views;
+};
+
+// Label editor pieces: a user tool (a program the user put into the tools menu).
+class CBCGUserTool : public CObject {
+    DECLARE_SERIAL(CBCGUserTool)
+public:
+    CString m_strLabel;
+    CString m_strCommand;
+    CString m_strArguments;
+    CString m_strInitialDirectory;
+    UINT m_uiCmdId = 0;
 };
 
 // The shell's name space (item lists, folders).
@@ -84,8 +102,20 @@ public:
     CBCGMouseManager* GetMouseManager() const { return g_pMouseManager; }
     CBCGShellManager* GetShellManager() const { return g_pShellManager; }
 
+    // Label editor pieces: user tools. uiCmdToolsDummy marks where the tools go in menus,
+    // uiCmdFirst..uiCmdLast are their commands; none exist until the user adds one.
+    BOOL EnableUserTools(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
+                         CRuntimeClass* pToolRTC = nullptr);
+    BOOL IsUserToolsEnabled() const { return m_uiUserToolsDummy != 0; }
+    UINT GetUserToolsDummy() const { return m_uiUserToolsDummy; }
+    int GetUserToolCount() const { return 0; }
+
 protected:
     CString m_strRegSection = "Workspace";
+    UINT m_uiUserToolsDummy = 0;
+    UINT m_uiUserToolFirst = 0;
+    UINT m_uiUserToolLast = 0;
+    CRuntimeClass* m_pUserToolRTC = nullptr;
 };
 
 // The module the kit loads its own resources (menus, toolbars, pictures) from; null (the

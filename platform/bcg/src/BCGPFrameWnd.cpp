@@ -7,6 +7,7 @@ IMPLEMENT_DYNCREATE(CBCGFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CBCGFrameWnd, CFrameWnd)
     ON_WM_CLOSE()
+    ON_WM_CONTEXTMENU()  // label editor pieces: the toolbar menu
 END_MESSAGE_MAP()
 
 BOOL CBCGFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

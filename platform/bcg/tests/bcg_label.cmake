@@ -3,6 +3,7 @@
 sv_add_test(bcg_label_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bcg_font_color_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/bcg_format_bar_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/bcg_frame_bars_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/bcg_label_test.rc
     LIBS bcg uidriver
     TIMEOUT 180)

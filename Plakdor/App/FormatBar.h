@@ -1,0 +1,30 @@
+// The format bar: a kit toolbar (toolbar 178, pictures 184) whose placeholders become the
+// font combo (61451), the size combo (61452) and the text colour button (32831) when the bar
+// is reset.
+#pragma once
+
+#include <BCGCBProInc.h>
+
+class CFormatBar : public CBCGToolBar {
+public:
+    CFormatBar();
+    ~CFormatBar() override;
+
+    // Creates the bar (title "Formatbar", id 59396) and loads toolbar 178.
+    BOOL CreateBar(CWnd* pParent);
+    // The bar was (re)loaded: the placeholders get their kit buttons.
+    void OnReset();
+
+    CBCGToolbarFontCombo* GetFontCombo() const;
+    CBCGToolbarFontSizeCombo* GetSizeCombo() const;
+    // The focus is in the font or size combo (or the combo's edit field).
+    BOOL HasComboFocus(HWND hFocus) const;
+
+    static const COLORREF kColors[40];
+    static const char* const kColorNames[40];
+
+protected:
+    int m_cxAvg = 6;
+    int m_cyFont = 13;
+    CPalette m_palette;
+};

@@ -1,0 +1,30 @@
+// The label editor's application object: an application of the layer that is also a kit
+// workspace; owns a device context of the screen the program measures text with.
+#pragma once
+
+#include <BCGCBProInc.h>
+#include <afxwin.h>
+
+class CPlakdorApp : public CWinApp, public CBCGWorkspace {
+public:
+    CPlakdorApp();
+    ~CPlakdorApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // The screen's device context (for measuring text).
+    CDC m_dcScreen;
+
+protected:
+    afx_msg void OnAppAbout();
+    DECLARE_MESSAGE_MAP()
+};
+
+extern CPlakdorApp theApp;
+
+// The program's install folder as the main program registered it (HKLM key
+// "Software\Morvent\Sonvix", value "InstallDir", at most 255 bytes, read only); empty when missing.
+CString PlakdorInstallDir();
+// Opens "<InstallDir>Sonvix.chm" with the shell (failures are not reported).
+void PlakdorOpenHelp(HWND hOwner);

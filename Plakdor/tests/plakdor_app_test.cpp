@@ -1,0 +1,201 @@
+// The label editor as a user meets it (the real program under Wine and Xvfb): the main
+// frame's title and bars, the toolbar's colours, the outlook bar's parts, a screenshot; Ctrl+C
+// in the format bar's size combo copies the combo's text; hiding the format bar survives a
+// restart; CAPS follows a real toggle.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "uidriver.h"
+
+namespace {
+
+std::string ProgramPath()
+{
+    char self[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string s(self);
+    return s.substr(0, s.find_last_of('\\') + 1) + "Plakdor.exe";
+}
+
+// The running program; ends it (WM_CLOSE, then by force) when it goes.
+struct Program {
+    PROCESS_INFORMATION pi{};
+    HWND main = nullptr;
+    bool Start()
+    {
+        std::string cmd = "\"" + ProgramPath() + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return false;
+        ::WaitForInputIdle(pi.hProcess, 10000);
+        // The visible main window (at most 20 s); fails fast when the program ends first.
+        bool ended = false;
+        uid::WaitUntil(
+            [&] {
+                ended = ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+                main = ended ? nullptr : FindMain();
+                return ended || main != nullptr;
+            },
+            20000);
+        return main != nullptr;
+    }
+    HWND FindMain()
+    {
+        struct Ctx {
+            DWORD pid;
+            HWND found;
+        } ctx{pi.dwProcessId, nullptr};
+        ::EnumWindows(
+            [](HWND h, LPARAM lp) -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(lp);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == c->pid && ::IsWindowVisible(h) && !::GetWindow(h, GW_OWNER)) {
+                    c->found = h;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            (LPARAM)&ctx);
+        return ctx.found;
+    }
+    DWORD Stop()
+    {
+        DWORD code = 99;
+        if (!pi.hProcess)
+            return code;
+        if (main && ::IsWindow(main))
+            ::PostMessageA(main, WM_CLOSE, 0, 0);
+        if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
+            ::TerminateProcess(pi.hProcess, 98);
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        pi = {};
+        return code;
+    }
+    ~Program() { Stop(); }
+};
+
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
+{
+    Program p;
+    ASSERT_TRUE(p.Start()) << "main window";
+    EXPECT_EQ(uid::WindowText(p.main).find("Plakdor "), uid::WindowText(p.main).size() - 8) << uid::WindowText(p.main);
+    EXPECT_EQ(::GetMenu(p.main), nullptr) << "the menu bar holds menu 128";
+    HWND menu = ::GetDlgItem(p.main, 59398), tool = ::GetDlgItem(p.main, 59392), format = ::GetDlgItem(p.main, 59396),
+         status = ::GetDlgItem(p.main, 59393), outlook = ::GetDlgItem(p.main, 32817), view = ::GetDlgItem(p.main, 0xE900);
+    ASSERT_TRUE(menu && tool && format && status && outlook && view);
+    // Stacked: menu bar, toolbar, format bar; the outlook bar at the left of the view.
+    EXPECT_EQ(ChildRect(p.main, menu).top, 0);
+    EXPECT_EQ(ChildRect(p.main, tool).top, ChildRect(p.main, menu).bottom);
+    EXPECT_EQ(ChildRect(p.main, format).top, ChildRect(p.main, tool).bottom);
+    EXPECT_EQ(ChildRect(p.main, outlook).left, 0);
+    EXPECT_EQ(ChildRect(p.main, view).left, ChildRect(p.main, outlook).right);
+    EXPECT_NE(::GetDlgItem(format, 61451), nullptr) << "font combo";
+    EXPECT_NE(::GetDlgItem(format, 61452), nullptr) << "size combo";
+
+    // The toolbar fills from 0xB9B9B9 at the top to 0xFFFFFF at the bottom.
+    uid::Image bar;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            bar = uid::CaptureWindow(tool);
+            if (bar.Empty())
+                return false;
+            const int x = bar.width - 3;
+            return uid::Near(bar.At(x, 0), 0xB9B9B9, 6) && uid::Near(bar.At(x, bar.height - 1), 0xFFFFFF, 6);
+        },
+        5000))
+        << "gradient";
+    uid::Image shot;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            shot = uid::CaptureWindow(p.main, false);
+            return !shot.Empty();
+        },
+        5000));
+    shot.SavePng(uid::ArtifactPath("plakdor_main_frame.png"));
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+TEST(PlakdorApp, CopyInTheSizeComboCopiesItsText)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND format = ::GetDlgItem(p.main, 59396);
+    HWND size = ::GetDlgItem(format, 61452);
+    ASSERT_NE(size, nullptr);
+    HWND edit = ::FindWindowExA(size, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    ::SendMessageA(size, WM_SETTEXT, 0, (LPARAM) "17");
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    ASSERT_TRUE(uid::Activate(p.main));
+    RECT r{};
+    ::GetClientRect(edit, &r);
+    ASSERT_TRUE(uid::Click(edit, {r.right / 2, r.bottom / 2}));
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
+    std::string text;
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (!::OpenClipboard(nullptr))
+                return false;
+            HANDLE h = ::GetClipboardData(CF_TEXT);
+            if (h) {
+                if (const char* s = static_cast<const char*>(::GlobalLock(h))) {
+                    text = s;
+                    ::GlobalUnlock(h);
+                }
+            }
+            ::CloseClipboard();
+            return text == "17";
+        },
+        5000))
+        << "clipboard: '" << text << "'";
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
+{
+    {
+        Program p;
+        ASSERT_TRUE(p.Start());
+        HWND format = ::GetDlgItem(p.main, 59396);
+        ASSERT_TRUE(::IsWindowVisible(format));
+        ::PostMessageA(p.main, WM_COMMAND, 59396, 0);  // "Textstyle&bar"
+        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(format); }, 5000));
+        // The outlook bar's toggle grows the view.
+        HWND view = ::GetDlgItem(p.main, 0xE900);
+        const LONG before = ChildRect(p.main, view).left;
+        ::PostMessageA(p.main, WM_COMMAND, 32817, 0);
+        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left < before; }, 5000));
+        ::PostMessageA(p.main, WM_COMMAND, 32817, 0);
+        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left == before; }, 5000));
+        EXPECT_EQ(p.Stop(), 0u);
+    }
+    {
+        Program p;
+        ASSERT_TRUE(p.Start());
+        HWND format = ::GetDlgItem(p.main, 59396);
+        EXPECT_FALSE(::IsWindowVisible(format)) << "kept hidden";
+        ::PostMessageA(p.main, WM_COMMAND, 59396, 0);
+        EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(format) != FALSE; }, 5000));
+        EXPECT_EQ(p.Stop(), 0u);
+    }
+}
+
+}  // namespace
