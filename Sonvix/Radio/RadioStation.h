@@ -48,6 +48,14 @@ public:
     // -1 without an end time; else the seconds left, at least 0.
     long GetRemainingSeconds() const;
     HRESULT Rename(LPCSTR name);
+    // The station properties dialog's new URL, overlap and offset (the rest applies when the
+    // station is made again).
+    void TakeOverProperties(LPCSTR url, int overlap, int offset)
+    {
+        m_strUrl = url;
+        m_nOverlap = overlap;
+        m_nOffset = offset;
+    }
 
     CString GetType() const { return m_strType; }
     CString GetBitrate() const { return m_strBitrate; }
