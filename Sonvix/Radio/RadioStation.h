@@ -56,6 +56,13 @@ public:
         m_nOverlap = overlap;
         m_nOffset = offset;
     }
+    // Genre, type and bitrate as the stream announced them.
+    void TakeOverStreamDetails(LPCSTR genre, LPCSTR type, LPCSTR bitrate)
+    {
+        m_strGenre = genre;
+        m_strType = type;
+        m_strBitrate = bitrate;
+    }
 
     CString GetType() const { return m_strType; }
     CString GetBitrate() const { return m_strBitrate; }

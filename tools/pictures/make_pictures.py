@@ -436,6 +436,9 @@ def pictures():
     }
     for name, (colour, mark) in sorted(buttons.items()):
         out["test_capbtn_%s.png" % name] = (png_bytes(48, 16, test_caption_button(colour, mark), False), 48, 16)
+    # internet radio form: toolbars 1099 and 206, button images, section icons
+    import radio_pictures
+    out.update(radio_pictures.pictures(png_bytes, bmp_bytes))
     return out
 
 
