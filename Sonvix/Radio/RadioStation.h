@@ -56,6 +56,12 @@ public:
         m_nOverlap = overlap;
         m_nOffset = offset;
     }
+    // The playing and recording flags as a form's test sets them up (no radio object made).
+    void SetStateForTest(BOOL playing, BOOL recording)
+    {
+        m_bPlaying = playing;
+        m_bRecording = recording;
+    }
     // Genre, type and bitrate as the stream announced them.
     void TakeOverStreamDetails(LPCSTR genre, LPCSTR type, LPCSTR bitrate)
     {
