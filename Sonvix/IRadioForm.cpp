@@ -62,6 +62,19 @@ HRESULT OpenLocationOfForm(LPCSTR path)
 
 IMPLEMENT_DYNAMIC(CIRadioForm, CVixFormView)
 
+// A transparent label shows a new text over the page's background (not over its old text).
+void CIRadioForm::SetLabelText(CKWFLabel& label, LPCSTR text)
+{
+    if (label.GetSafeHwnd() == nullptr)
+        return;
+    label.SetText(text);
+    CWnd* parent = label.GetParent();
+    CRect rect;
+    label.GetWindowRect(&rect);
+    parent->ScreenToClient(&rect);
+    parent->InvalidateRect(&rect, TRUE);
+}
+
 // ---- settings -----------------------------------------------------------------------------
 
 void CIRadioForm::CSettings::Load()
@@ -277,7 +290,7 @@ void CIRadioForm::OnInitialUpdate()
                       std::make_pair(&m_filterButton, IDC_RADIO_FILTER_CHANGE),
                       std::make_pair(&m_moreButton, IDC_RADIO_MORE)}) {
         pair.first->SubclassDlgItem(pair.second, this);
-        pair.first->LoadImages(0, IDP_KWF_PUSHBUTTON, 1);
+        pair.first->LoadImages(0, IDP_KWF_PUSHBUTTON, CKWFSkinButton::PLACE_NINEGRID);
     }
 
     // The station list.
@@ -290,8 +303,8 @@ void CIRadioForm::OnInitialUpdate()
     FillFavorites(LONG(favorite));
     if (m_list.GetStationList() != nullptr)
         m_schedule.ResolveStationEntry(*m_list.GetStationList());
-    m_scheduleText.SetText(m_schedule.GetStatusText());
-    m_filterText.SetText(m_rules.Summary());
+    SetLabelText(m_scheduleText, m_schedule.GetStatusText());
+    SetLabelText(m_filterText, m_rules.Summary());
 
     for (int id : {IDC_RADIO_STATUS_LABEL, IDC_RADIO_NAME, IDC_RADIO_TITLE, IDC_RADIO_INFO, IDC_RADIO_LIST_LABEL,
                    IDC_RADIO_TOOLBAR})
@@ -493,9 +506,9 @@ void CIRadioForm::SetSaveTitleMode(bool on)
 void CIRadioForm::ShowNameAndTitle(LPCSTR name, LPCSTR title)
 {
     if (name != nullptr && *name != '\0')
-        m_name.SetText(name);
+        SetLabelText(m_name, name);
     const std::string shown = radioform::IsUnknownTitle(title) ? std::string(LoadText(IDS_RADIO_UNKNOWN)) : title;
-    m_title.SetText(shown.c_str());
+    SetLabelText(m_title, shown.c_str());
     IRadioFormHost& host = RadioFormHost();
     const CString app = host.GetApplicationTitle();
     if (title == nullptr || *title == '\0') {
@@ -689,10 +702,10 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
     if (station == m_list.GetCurrentStation()) {
         if (station->m_bConnected) {
             ShowNameAndTitle(station->GetTitle(), m_strCurrentTitle);
-            m_info.SetText(m_strStreamInfo);
+            SetLabelText(m_info, m_strStreamInfo);
         } else {
             ShowNameAndTitle(station->GetTitle(), "");
-            m_info.SetText(station->GetStatusText());
+            SetLabelText(m_info, station->GetStatusText());
         }
     }
     if (code >= 1264 && code <= 1323)
@@ -717,7 +730,7 @@ void CIRadioForm::RecordingEndsTick()
     if (m_recording.empty())
         RadioFormHost().SetPendingCloseQuestion("");
     if (CheckRadioSchedule(m_schedule, this) != 0)
-        m_scheduleText.SetText(m_schedule.GetStatusText());
+        SetLabelText(m_scheduleText, m_schedule.GetStatusText());
 }
 
 void CIRadioForm::OnTimer(UINT_PTR nIDEvent)
@@ -736,14 +749,14 @@ void CIRadioForm::OnSchedule()
 {
     CScheduleDlg dlg(this, &m_schedule, m_list.GetStationList());
     if (dlg.DoModal() == IDOK)
-        m_scheduleText.SetText(m_schedule.GetStatusText());
+        SetLabelText(m_scheduleText, m_schedule.GetStatusText());
 }
 
 void CIRadioForm::OnFilter()
 {
     CDlgRadioFilter dlg(this, &m_rules);
     if (dlg.DoModal() == IDOK)
-        m_filterText.SetText(m_rules.Summary());
+        SetLabelText(m_filterText, m_rules.Summary());
 }
 
 void CIRadioForm::OnMore()

@@ -114,6 +114,7 @@ public:
     static DWORD s_restartWaitMs;
 
 protected:
+    static void SetLabelText(CKWFLabel& label, LPCSTR text);
     void HandleRadioEvent(const HttpRadioStationInfo& info, RadioStation* station);
     void CopyStreamDetails(const HttpRadioStationInfo& info, RadioStation* station);
     void SetStatus(RadioStation* station, UINT id);

@@ -74,9 +74,9 @@ void CIRadioForm::StopPlayback()
         return;
     if (RadioStation* current = m_list.GetCurrentStation())
         current->StopPlaying();
-    m_name.SetText(" ");
+    SetLabelText(m_name, " ");
     ShowNameAndTitle(nullptr, "");
-    m_info.SetText(" ");
+    SetLabelText(m_info, " ");
     m_list.SetCurrentStation(nullptr);
     SetSaveTitleAvailable(false);
     SetSaveTitleMode(false);

@@ -140,7 +140,8 @@ void CVolumeCtrl::DrawChannel(CDC* pDC, CRect rect)
     CRect client;
     GetClientRect(&client);
     DrawParentBackground(this, pDC, &client);
-    if (rect.Width() > rect.Height()) {
+    // A horizontal channel loses 2 pixels at top and bottom, as long as some of it stays.
+    if (rect.Width() > rect.Height() && rect.Height() > 6) {
         rect.top += 2;
         rect.bottom -= 2;
     }

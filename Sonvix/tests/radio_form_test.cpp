@@ -179,6 +179,26 @@ TEST_F(RadioFormTest, ConnectTitleAndCaption)
         EXPECT_EQ(size_t(m_host.m_strTip.GetLength()), c.tipLength) << c.tag;
     }
 
+    // The page as the user sees it (looked at once), and the list's row colours: even rows
+    // RGB(232,230,216), the selected row's text RGB(32,32,32) on the highlight colour.
+    list.SelectOnly(1);
+    CRect row0, row1;
+    list.GetItemRect(0, &row0, LVIR_BOUNDS);
+    list.GetItemRect(1, &row1, LVIR_BOUNDS);
+    uid::Image shot;
+    const bool painted = uid::WaitUntil(
+        [&] {
+            list.Invalidate();
+            uid::PumpFor(50);
+            shot = uid::CaptureWindow(list.m_hWnd);
+            return shot.Count(uid::MakeRgb(232, 230, 216), 0, &row0) > 100 &&
+                   shot.Count(uid::MakeRgb(32, 32, 32), 0, &row1) > 5;
+        },
+        5000);
+    EXPECT_TRUE(painted) << "even row / selected text colours";
+    EXPECT_EQ(shot.Count(uid::MakeRgb(232, 230, 216), 0, &row1), 0);
+    EXPECT_TRUE(uid::CaptureWindow(m_frame.m_hWnd, false).SavePng(uid::ArtifactPath("radio_form.png")));
+
     // No tags at all: "Unbekannt", and nothing to save.
     info = NewRecord(1231);
     info->bOutputActive = 1;
