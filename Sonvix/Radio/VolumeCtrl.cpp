@@ -12,6 +12,8 @@ BEGIN_MESSAGE_MAP(CVolumeCtrl, CSliderCtrl)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+UINT(WINAPI* CVolumeCtrl::s_pfnMixerGetNumDevs)() = ::mixerGetNumDevs;
+
 CVolumeCtrl::CVolumeCtrl() = default;
 
 CVolumeCtrl::~CVolumeCtrl()
@@ -30,7 +32,7 @@ void CVolumeCtrl::CloseMixer()
 
 int CVolumeCtrl::Initialize()
 {
-    m_nDevices = ::mixerGetNumDevs();
+    m_nDevices = s_pfnMixerGetNumDevs();
     if (m_nDevices > 0) {
         HMIXER mixer = nullptr;
         if (::mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(m_hWnd), 0, MIXER_OBJECTF_MIXER | CALLBACK_WINDOW) !=

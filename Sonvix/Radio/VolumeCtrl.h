@@ -36,6 +36,9 @@ public:
     CString GetLineName() const { return m_strLineName; }
     CString GetControlName() const { return m_strControlName; }
 
+    // The mixer device count (tests put a machine without mixers in its place).
+    static UINT(WINAPI* s_pfnMixerGetNumDevs)();
+
 protected:
     void CloseMixer();
     void DrawChannel(CDC* pDC, CRect rect);
