@@ -20,3 +20,12 @@ set_tests_properties(radio_listctrl_tests PROPERTIES TIMEOUT 120 RESOURCE_LOCK d
 # Imports, playlist update and online search against python3 http.server with a request log.
 sv_add_script_test(radio_form_server COMMAND bash ${RADIO_FORM_TESTS}/radio_form_server.sh TIMEOUT 240)
 set_tests_properties(radio_form_server PROPERTIES RESOURCE_LOCK desktop_input)
+# The radio dialogs as real modal dialogs (the server cases run in radio_form_server).
+add_executable(radio_dialogs_tests ${RADIO_FORM_TESTS}/radio_dialogs_test.cpp)
+target_link_libraries(radio_dialogs_tests PRIVATE SonvixRadio uidriver GTest::gtest_main)
+target_include_directories(radio_dialogs_tests PRIVATE ${RADIO_FORM_TESTS})
+add_test(NAME radio_dialogs_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_dialogs_tests> --gtest_brief=1
+    --gtest_filter=-Server.*)
+set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop_input
+    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
+add_dependencies(radio_listctrl_tests radio_dialogs_tests)
