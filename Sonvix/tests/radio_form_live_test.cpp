@@ -8,10 +8,12 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <KwHttpRadio2.h>
 
 #include "IRadioForm.h"
+#include "RadioCommon.h"
 #include "RadioFormHost.h"
 #include "RadioStation.h"
 #include "uidriver.h"
@@ -50,6 +52,27 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     if (dlg != nullptr && g_steps.front()(dlg))
         g_steps.pop_front();
     running = false;
+}
+
+// Files below a folder (recursively).
+int CountFiles(const std::string& folder)
+{
+    int n = 0;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        const std::string name = fd.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            n += CountFiles(folder + "\\" + name);
+        else
+            ++n;
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+    return n;
 }
 
 std::string Env(const char* name)
@@ -143,6 +166,16 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     EXPECT_EQ(host.m_nLastBoxId, 2255);
     EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, 10000));
     EXPECT_TRUE(host.GetPendingCloseQuestion().IsEmpty());
+    // Save this title (1212): tray state 2 while it is saved; one more file when the title ends.
+    const int filesBefore = CountFiles(out);
+    EXPECT_TRUE(uid::WaitUntil([&] { return form->IsSaveTitleAvailable(); }, 10000));
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RADIO_SAVE_TITLE, BN_CLICKED),
+                      LPARAM(form->GetDlgItem(IDC_RADIO_SAVE_TITLE)->m_hWnd));
+    EXPECT_TRUE(form->IsSaveTitleOn());
+    EXPECT_EQ(host.GetTrayState(), 2);
+    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(out) > filesBefore; }, 15000)) << "saved title file";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !form->IsSaveTitleOn(); }, 10000)) << "save-title mode ends";
+
     // Stop playback: the station ends (1230 deletes it).
     form->SendMessage(WM_COMMAND, ID_RADIO_STOP, 0);
     EXPECT_EQ(form->GetCurrentStation(), nullptr);
@@ -151,6 +184,78 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     EXPECT_TRUE(uid::CaptureWindow(frame.m_hWnd, false).SavePng(uid::ArtifactPath("radio_form_live.png")));
     frame.DestroyWindow();
     theApp.m_pMainWnd = nullptr;
+    uid::Pump();
+    SetRadioFormHost(nullptr);
+}
+
+namespace {
+
+std::vector<DWORD> g_restarts;
+std::string g_codes;
+HHOOK g_hook = nullptr;
+
+LRESULT CALLBACK SpyRestarts(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_RADIO_RESTART_PLAYBACK)
+        g_restarts.push_back(::GetTickCount());
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_RADIO_EVENT && msg->wParam != 0)
+        g_codes += std::to_string(reinterpret_cast<HttpRadioStationInfo*>(msg->wParam)->nNotifyCode) + " ";
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_RADIO_RESTART_PLAYBACK)
+        g_codes += "R ";
+    return ::CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(RadioFormLive, LostSourceIsRetriedReconnectCountTimes)
+{
+    // "ReconnectCount" 2: the script stops the mount's source when SV_RADIO_KILL appears.
+    const std::string url = Env("SV_RADIO_MP3_64");
+    const std::string kill = Env("SV_RADIO_KILL");
+    ASSERT_FALSE(url.empty() || kill.empty()) << "run through radio_form_live.sh";
+    TestHost host;
+    SetRadioFormHost(&host);
+    theApp.WriteProfileInt("Settings", "ReconnectCount", 2);
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Sonvix 2", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 760, 720,
+                               nullptr, nullptr));
+    auto* form = new CIRadioForm;
+    ASSERT_TRUE(form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 740, 680), &frame,
+                             AFX_IDW_PANE_FIRST));
+    form->OnInitialUpdate();
+    CStationListCtrl& list = form->GetList();
+    while (list.GetItemCount() > 0)
+        list.DeleteRow(0);
+    ASSERT_EQ(list.AddUrl(url.c_str()), S_OK);
+    form->SendMessage(WM_COMMAND, ID_RADIO_PLAY, 0);
+    StationEntry* entry = list.GetEntry(0);
+    ASSERT_TRUE(uid::WaitUntil([&] { return entry->pStation && entry->pStation->m_bConnected; }, 20000));
+    EXPECT_EQ(entry->pStation->m_nReconnectBudget, 2);
+    g_hook = ::SetWindowsHookExA(WH_GETMESSAGE, SpyRestarts, nullptr, ::GetCurrentThreadId());
+    HANDLE f = ::CreateFileA(kill.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(f);
+    // The loss (1229) is retried: the radio object goes, a restart follows after the 5-s wait
+    // (the UI thread waits), the budget drops to 1. The restart's listener gets the ICY reply
+    // and no data, which the filter ends with 1230 (no 1229/1281): the table has no second
+    // retry for that, so the restarts stay within "ReconnectCount".
+    const DWORD lost = ::GetTickCount();
+    const bool restarted = uid::WaitUntil([&] { return !g_restarts.empty(); }, 20000);
+    EXPECT_TRUE(restarted) << "restart after the loss";
+    uid::WaitUntil([&] { return g_codes.find("R 1226") != std::string::npos; }, 20000);
+    const DWORD replayed = ::GetTickCount();
+    uid::PumpFor(12000);
+    ::UnhookWindowsHookEx(g_hook);
+    EXPECT_GE(replayed - lost, 4900u) << "the restart waits 5 s";
+    EXPECT_GE(g_restarts.size(), 1u);
+    EXPECT_LE(g_restarts.size(), 2u);
+    ASSERT_NE(entry->pStation, nullptr);
+    EXPECT_EQ(entry->pStation->m_nReconnectBudget, 2 - int(g_restarts.size()));
+    CString info;
+    form->GetDlgItemText(IDC_RADIO_INFO, info);
+    std::printf("restarts %zu, info '%s', events %s\n", g_restarts.size(), (LPCSTR)info, g_codes.c_str());
+    form->SendMessage(WM_COMMAND, ID_RADIO_STOP, 0);
+    frame.DestroyWindow();
     uid::Pump();
     SetRadioFormHost(nullptr);
 }
