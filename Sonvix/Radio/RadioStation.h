@@ -57,10 +57,11 @@ public:
         m_nOffset = offset;
     }
     // The playing and recording flags as a form's test sets them up (no radio object made).
-    void SetStateForTest(BOOL playing, BOOL recording)
+    void SetStateForTest(BOOL playing, BOOL recording, BOOL timed = FALSE)
     {
         m_bPlaying = playing;
         m_bRecording = recording;
+        m_bTimed = timed;
     }
     // Genre, type and bitrate as the stream announced them.
     void TakeOverStreamDetails(LPCSTR genre, LPCSTR type, LPCSTR bitrate)

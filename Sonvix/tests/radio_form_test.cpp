@@ -10,6 +10,7 @@
 #include "IRadioForm.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
+#include "PlsFile.h"
 #include "RadioStation.h"
 #include "uidriver.h"
 
@@ -395,4 +396,96 @@ TEST_F(RadioFormTest, MusicFolderTypingWritesKeyWithoutChecks)
     edit->GetWindowText(shown);
     EXPECT_FALSE(shown.Trim().IsEmpty());
     EXPECT_NE(std::string(shown), "   ");
+}
+
+namespace {
+
+int g_saves = 0;
+BOOL WINAPI CountingWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (size > 0 && static_cast<const char*>(data)[0] == '[')
+        ++g_saves;  // the first block of a list file
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+}  // namespace
+
+TEST_F(RadioFormTest, ScanSavesAtFirstTickAndAtTheEnd)
+{
+    theApp.WriteProfileInt("Settings", "ScanInterval", 1000);
+    g_pfnPlsWriteFile = CountingWrite;
+    g_saves = 0;
+    CStationListCtrl& list = m_form->GetList();
+    list.SelectOnly(0);
+    m_form->ToggleScan();
+    EXPECT_TRUE(m_form->IsScanning());
+    // rows 0, 1, 2 in turn: tick 1 saves and moves on, tick 2 moves on, tick 3 ends and saves
+    const bool ended = uid::WaitUntil([&] { return !m_form->IsScanning(); }, 10000);
+    g_pfnPlsWriteFile = ::WriteFile;
+    EXPECT_TRUE(ended) << "scan ended";
+    EXPECT_EQ(g_saves, 2);
+    EXPECT_EQ(m_form->GetScanTick(), 0);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+    m_form->StopPlayback();
+}
+
+TEST_F(RadioFormTest, StopRecordingsAskAndShift)
+{
+    CStationListCtrl& list = m_form->GetList();
+    RadioStation* untimed = Station(0);
+    RadioStation* timed = Station(1);
+    untimed->SetStateForTest(FALSE, TRUE, FALSE);
+    timed->SetStateForTest(FALSE, TRUE, TRUE);
+    m_form->AddRecordingStation(untimed);
+    m_form->AddRecordingStation(timed);
+    // No to "Wollen Sie die Aufzeichnung abbrechen?": nothing stops
+    for (int row = 0; row < 2; ++row)
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    m_host.m_nAnswer = IDNO;
+    m_form->StopSelectedRecordings(true);
+    EXPECT_EQ(m_host.m_nLastBoxId, 2255);
+    EXPECT_TRUE(untimed->IsRecording());
+    EXPECT_TRUE(timed->IsRecording());
+    // Shift+stop (and Ctrl+X): only recordings without an end time stop
+    m_form->StopUntimedRecordings();
+    EXPECT_FALSE(untimed->IsRecording());
+    EXPECT_TRUE(timed->IsRecording());
+    ASSERT_EQ(m_form->GetRecordingStations().size(), 1u);
+    EXPECT_EQ(m_form->GetRecordingStations()[0], timed);
+    // Yes stops the selected ones
+    m_host.m_nAnswer = IDYES;
+    m_form->StopSelectedRecordings(true);
+    EXPECT_FALSE(timed->IsRecording());
+}
+
+TEST_F(RadioFormTest, DeleteKeepsPlayingStationAndHistoryFollows)
+{
+    CStationListCtrl& list = m_form->GetList();
+    RadioStation* a = Station(0);
+    RadioStation* b = Station(1);
+    for (RadioStation* s : {a, b}) {
+        s->SetStateForTest(TRUE, FALSE);
+        HttpRadioStationInfo* info = NewRecord(1231);
+        std::strcpy(info->szTags[1], "T");
+        info->bOutputActive = 1;
+        Post(info, s);
+    }
+    ASSERT_EQ(m_form->GetHistory().size(), 2u);
+    // Rows whose station holds a radio object stay (the live test plays one); a current
+    // station without one is deleted with its row, and the page forgets it as current (no
+    // pointer to a deleted station is left behind).
+    m_form->SetCurrentStation(b);
+    StationEntry* entryA = a->GetEntry();
+    list.SelectOnly(1);
+    m_form->DeleteSelected();
+    EXPECT_EQ(m_form->GetCurrentStation(), nullptr);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    ASSERT_EQ(m_form->GetHistory().size(), 1u);
+    EXPECT_EQ(m_form->GetHistory()[0], entryA);
+    // two rows selected: both go
+    for (int row = 0; row < 2; ++row)
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    m_form->DeleteSelected();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_TRUE(m_form->GetHistory().empty());
 }
