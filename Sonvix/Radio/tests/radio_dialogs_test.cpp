@@ -54,7 +54,8 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
             ::EndDialog(dlg, IDCANCEL);
         return;
     }
-    if (!g_steps.empty() && dlg != nullptr && g_steps.front()(dlg))
+    // a modal dialog shows itself once its loop is idle: steps run on shown dialogs only
+    if (!g_steps.empty() && dlg != nullptr && ::IsWindowVisible(dlg) && g_steps.front()(dlg))
         g_steps.pop_front();
 }
 
@@ -74,6 +75,25 @@ bool Press(HWND dlg, int id)
 {
     ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(::GetDlgItem(dlg, id)));
     return true;
+}
+
+void Shot(HWND wnd, const char* name)
+{
+    // polled (at most 3 s) until the dialog is on the screen
+    uid::Image image;
+    uid::WaitUntil(
+        [&] {
+            ::RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            uid::PumpFor(100);
+            image = uid::CaptureWindow(wnd, false);
+            return !image.Empty() && image.Count(uid::MakeRgb(0, 0, 0)) < int(image.pixels.size()) / 2;
+        },
+        3000);
+    RECT r;
+    ::GetWindowRect(wnd, &r);
+    std::printf("%s: visible %d at %ld,%ld-%ld,%ld, black %d of %zu\n", name, ::IsWindowVisible(wnd), r.left, r.top,
+                r.right, r.bottom, image.Count(uid::MakeRgb(0, 0, 0)), image.pixels.size());
+    EXPECT_TRUE(image.SavePng(uid::ArtifactPath(name)));
 }
 
 std::string Caption(HWND wnd)
@@ -96,6 +116,7 @@ TEST(StationPropertyDlg, TimeSplitRangeCheckAndSign)
     EXPECT_EQ(RunModal(dlg, {[](HWND d) {
                                  if (Caption(d) != "Sendereigenschaften")
                                      return false;
+                                 Shot(d, "radio_properties.png");
                                  // mode 3 at opening: the time picker is off
                                  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(d, IDC_PROP_TIME)));
                                  ::CheckRadioButton(d, IDC_PROP_SPLIT_NONE, IDC_PROP_SPLIT_TITLE, IDC_PROP_SPLIT_TIME);
@@ -195,6 +216,7 @@ TEST(FavoritesDlg, OkTable)
     EXPECT_EQ(RunModal(dlg, {[&dlg](HWND d) {
                                  if (Caption(d) != "Favoriten verwalten")
                                      return false;
+                                 Shot(d, "radio_favorites.png");
                                  HWND lv = ::GetDlgItem(d, IDC_FAV_LIST);
                                  EXPECT_EQ(::SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 3);
                                  char used[16] = {};
@@ -282,6 +304,7 @@ TEST(DlgRadioFilter, RowsBecomeRules)
                                  if (Caption(d) != "Filtereinstellungen bearbeiten")
                                      return false;
                                  CXListCtrl& list = dlg.GetList();
+                                 Shot(d, "radio_rules.png");
                                  EXPECT_EQ(list.GetItemCount(), 1);
                                  EXPECT_EQ(list.GetItemText(0, 0), "Titel");
                                  EXPECT_EQ(list.GetItemText(1, 0), "Enth\xE4lt nicht");
@@ -339,6 +362,7 @@ TEST(Server, PlaylistUpdateImportsCheckedGenres)
                                  if (Caption(d) != "Internetaktualisierung der Playliste")
                                      return false;
                                  CXListCtrl& list = dlg.GetList();
+                                 Shot(d, "radio_update.png");
                                  EXPECT_EQ(list.GetItemCount(), 23);
                                  EXPECT_EQ(list.GetItemText(0, 22), "International");
                                  Press(d, IDC_UPDATE_NONE);
@@ -399,4 +423,58 @@ TEST(Server, StationListLinksOfTheOnlineSearch)
     EXPECT_EQ(g_opened, 1);
     EXPECT_EQ(radiotest::ListFiles(tmp, "*.pls").size(), before);
     SetRadioOpenLocation(nullptr);
+}
+
+TEST(AddStationDlg, UrlAfterOk)
+{
+    CAddStationDlg dlg(nullptr);
+    EXPECT_EQ(RunModal(dlg, {[](HWND d) {
+                                 if (Caption(d) != "Sender hinzuf\xFCgen")
+                                     return false;
+                                 char text[64] = {};
+                                 ::GetDlgItemTextA(d, IDC_ADD_URL, text, sizeof text);
+                                 EXPECT_STREQ(text, "http://");
+                                 EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(d, IDC_ADD_QUERY)));
+                                 Shot(d, "radio_add.png");
+                                 ::SetDlgItemTextA(d, IDC_ADD_URL, "http://radio.example.org:8000/live");
+                                 return Press(d, IDOK);
+                             }}),
+              IDOK);
+    EXPECT_EQ(dlg.m_strUrl, "http://radio.example.org:8000/live");
+}
+
+TEST(DlgSearchStation, ModelessSearchListResultsAndClose)
+{
+    const std::string path = ListPath("radio_search");
+    CWnd frame;
+    frame.CreateEx(0, nullptr, "Liste", WS_OVERLAPPEDWINDOW, 20, 20, 500, 300, nullptr, nullptr);
+    CStationListCtrl list;
+    list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 480, 260), &frame, 1098);
+    list.CreateColumnsAndLoad(path.c_str(), 0);
+    for (const char* url : {"http://a/", "http://b/"})
+        list.AddUrl(url);
+    list.GetEntry(1)->strTitle = "Jazz Welle";
+    list.SetItemText(1, 1, "Jazz Welle");
+    list.SelectOnly(0);
+    list.Search();
+    CDlgSearchStation* dlg = list.GetSearchDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->IsWindowVisible());
+    dlg->SetDlgItemText(IDC_SEARCH_TEXT, "jazzwelle");
+    dlg->DoSearch();
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    char button[32] = {};
+    ::GetDlgItemTextA(dlg->m_hWnd, IDOK, button, sizeof button);
+    EXPECT_STREQ(button, "Weiter&suchen");
+    Shot(dlg->m_hWnd, "radio_search.png");
+    // list results: marks and a hidden dialog
+    dlg->ListResults();
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    EXPECT_EQ(list.GetEntry(-1)->dwFavorites & 0x80000000u, 0x80000000u);
+    // closing stores the settings and the list forgets the dialog
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    uid::Pump();
+    EXPECT_EQ(list.GetSearchDialog(), nullptr);
+    EXPECT_EQ(std::string(theApp.GetProfileString("Settings", "StationSearchLastSearch", "")), "jazzwelle");
+    frame.DestroyWindow();
 }
