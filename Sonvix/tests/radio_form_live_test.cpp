@@ -259,3 +259,43 @@ TEST(RadioFormLive, LostSourceIsRetriedReconnectCountTimes)
     uid::Pump();
     SetRadioFormHost(nullptr);
 }
+
+TEST(RadioFormLive, PlannerStartsAndStopsByTheTimer)
+{
+    // A planner schedule (mode 2) for the mount: started an hour ago, ending in 8 s. Timer 75
+    // starts the recording within a second or two and ends it after the end time.
+    const std::string url = Env("SV_RADIO_MP3_128");
+    ASSERT_FALSE(url.empty()) << "run through radio_form_live.sh";
+    TestHost host;
+    SetRadioFormHost(&host);
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Sonvix 2", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 760, 720,
+                               nullptr, nullptr));
+    auto* form = new CIRadioForm;
+    ASSERT_TRUE(form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 740, 680), &frame,
+                             AFX_IDW_PANE_FIRST));
+    form->OnInitialUpdate();
+    CStationListCtrl& list = form->GetList();
+    while (list.GetItemCount() > 0)
+        list.DeleteRow(0);
+    ASSERT_EQ(list.AddUrl(url.c_str()), S_OK);
+    CScheduleData& schedule = form->GetSchedule();
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    schedule.m_nMode = CScheduleData::MODE_PLANNER;
+    schedule.m_strUrl = url.c_str();
+    schedule.m_start = now - COleDateTimeSpan(0, 1, 0, 0);
+    schedule.m_end = now + COleDateTimeSpan(0, 0, 0, 8);
+    schedule.ResolveStationEntry(*list.GetStationList());
+    StationEntry* entry = list.GetEntry(0);
+    ASSERT_EQ(schedule.m_pStationEntry, entry);
+    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation != nullptr && entry->pStation->IsRecording(); }, 5000))
+        << "started by the timer";
+    EXPECT_EQ(form->GetRecordingStations().size(), 1u);
+    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation == nullptr || !entry->pStation->IsRecording(); }, 20000))
+        << "stopped after the end";
+    EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, 10000));
+    schedule.m_nMode = CScheduleData::MODE_OFF;
+    frame.DestroyWindow();
+    uid::Pump();
+    SetRadioFormHost(nullptr);
+}
