@@ -43,6 +43,18 @@ void SetUpRadioDialog(CKWFResizeableDialog* dialog)
         dialog->BindControlByFactors(IDCANCEL, 1, 1, 0, 0);
 }
 
+void StyleSectionLabel(CWnd* dialog, CKWFLabel& label, int id, UINT iconId)
+{
+    if (dialog->GetDlgItem(id) == nullptr || !label.SubclassDlgItem(id, dialog))
+        return;
+    // The forms' section look: bold text over a band from orange to black, 2 pixels high.
+    label.SetTransparent(true, false);
+    label.SetFontBold(true, false);
+    label.SetGradientBackground(1, 0xFFF7941D, 0xFF000000, 2);
+    label.LoadIcon(iconId);
+    label.SetIconSpacing(2, false);
+}
+
 // ---- add a station ------------------------------------------------------------------------
 
 BOOL CAddStationDlg::OnInitDialog()
@@ -78,6 +90,8 @@ BOOL CStationPropertyDlg::OnInitDialog()
     m_time.SubclassDlgItem(IDC_PROP_TIME, this);
     m_sizes.SubclassDlgItem(IDC_PROP_SIZE, this);
     m_sign.SubclassDlgItem(IDC_PROP_OFFSET_SIGN, this);
+    StyleSectionLabel(this, m_stationLabel, IDC_PROP_SECTION, IDI_RADIO_STATION);
+    StyleSectionLabel(this, m_splitLabel, IDC_PROP_SPLIT_SECTION, IDI_RADIO_SPLIT);
 
     const StationEntry& e = *m_pEntry;
     SetDlgItemText(IDC_PROP_NAME, e.strTitle);
@@ -199,6 +213,8 @@ BOOL CDlgSearchStation::OnInitDialog()
 {
     CKWFResizeableDialog::OnInitDialog();
     SetUpRadioDialog(this);
+    StyleSectionLabel(this, m_categoriesLabel, IDC_SEARCH_CATEGORIES, IDI_RADIO_LIST);
+    StyleSectionLabel(this, m_searchForLabel, IDC_SEARCH_FOR, IDI_RADIO_SEARCH);
     CheckDlgButton(IDC_SEARCH_BY_NAME, m_bByName);
     CheckDlgButton(IDC_SEARCH_BY_GENRE, m_bByGenre);
     CheckDlgButton(IDC_SEARCH_BY_BITRATE, m_bByBitrate);

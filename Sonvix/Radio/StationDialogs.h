@@ -6,6 +6,7 @@
 
 #include "KWFDriveSizesCombo.h"
 #include "KWFExtendedHtmlView.h"
+#include "KWFLabel.h"
 #include "KWFResizeableDialog.h"
 #include "RadioFormResource.h"
 #include "StationList.h"
@@ -14,6 +15,8 @@ class CStationListCtrl;
 
 // The set-up every radio dialog shares: application icon, OK/Cancel kept at the bottom right.
 void SetUpRadioDialog(CKWFResizeableDialog* dialog);
+// A section heading of a dialog: bold on the forms' band colours, with its icon.
+void StyleSectionLabel(CWnd* dialog, CKWFLabel& label, int id, UINT iconId);
 
 class CAddStationDlg : public CKWFResizeableDialog {
 public:
@@ -41,6 +44,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     StationEntry* m_pEntry;
+    CKWFLabel m_stationLabel, m_splitLabel;
     CDateTimeCtrl m_time;
     CKWFDriveSizesCombo m_sizes;
     CComboBox m_sign;
@@ -70,6 +74,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CStationListCtrl* m_pList;
+    CKWFLabel m_categoriesLabel, m_searchForLabel;
     bool m_bSearched = false;
     BOOL m_bByName = TRUE, m_bByGenre = TRUE, m_bByBitrate = TRUE, m_bByType = TRUE;
     BOOL m_bIgnoreCase = TRUE, m_bIgnoreSpaces = TRUE;

@@ -38,6 +38,8 @@ def _glyph(kind, x, y):
         return 12 <= r <= 28 and not (x > 8 and y < 7)
     if kind == "favorites":
         return abs(cx) + abs(cy) * 0.8 <= 5 and not (abs(cx) <= 1 and cy > 2)
+    if kind == "split":
+        return (2 <= x <= 6 or 9 <= x <= 13) and 4 <= y <= 11 and not (3 <= x <= 5 and 5 <= y <= 10)
     if kind == "combo":
         return 3 <= x <= 12 and 6 <= y <= 9
     return False
@@ -47,7 +49,7 @@ COLOURS = {
     "play": (30, 140, 60), "stop": (70, 70, 70), "record": (200, 30, 30), "stoprec": (150, 40, 40),
     "prev": (40, 80, 170), "next": (40, 80, 170), "import": (200, 130, 20), "add": (30, 140, 60),
     "delete": (190, 40, 40), "props": (80, 80, 110), "search": (60, 60, 60), "online": (30, 100, 170),
-    "update": (30, 120, 150), "favorites": (230, 170, 0), "combo": (230, 170, 0),
+    "update": (30, 120, 150), "split": (40, 80, 170), "favorites": (230, 170, 0), "combo": (230, 170, 0),
 }
 
 # Toolbar 1099 in button order (separators take no image).
@@ -99,6 +101,6 @@ def pictures(png_bytes, bmp_bytes):
         rows = [parts[0][y] + parts[1][y] + parts[2][y] for y in range(20)]
         out[name] = (png_bytes(60, 20, rows, False), 60, 20)
     for name, kind in (("status", "play"), ("list", "props"), ("recording", "record"), ("station", "online"),
-                       ("search", "search"), ("split", "delete")):
+                       ("search", "search"), ("split", "split")):
         out["radio_icon_%s.png" % name] = (png_bytes(16, 16, button_image(kind, 16, (0, 0, 0, 0)), True), 16, 16)
     return out
