@@ -29,3 +29,7 @@ add_test(NAME radio_dialogs_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_dia
 set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop_input
     ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
 add_dependencies(radio_listctrl_tests radio_dialogs_tests)
+# Benchmark, run on demand: wine radio_form_bench.exe [stations].
+add_executable(radio_form_bench ${RADIO_FORM_TESTS}/radio_form_bench.cpp)
+target_link_libraries(radio_form_bench PRIVATE SonvixRadio)
+target_include_directories(radio_form_bench PRIVATE ${RADIO_FORM_TESTS})
