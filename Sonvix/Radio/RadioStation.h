@@ -48,6 +48,28 @@ public:
     // -1 without an end time; else the seconds left, at least 0.
     long GetRemainingSeconds() const;
     HRESULT Rename(LPCSTR name);
+    // The station properties dialog's new URL, overlap and offset (the rest applies when the
+    // station is made again).
+    void TakeOverProperties(LPCSTR url, int overlap, int offset)
+    {
+        m_strUrl = url;
+        m_nOverlap = overlap;
+        m_nOffset = offset;
+    }
+    // The playing and recording flags as a form's test sets them up (no radio object made).
+    void SetStateForTest(BOOL playing, BOOL recording, BOOL timed = FALSE)
+    {
+        m_bPlaying = playing;
+        m_bRecording = recording;
+        m_bTimed = timed;
+    }
+    // Genre, type and bitrate as the stream announced them.
+    void TakeOverStreamDetails(LPCSTR genre, LPCSTR type, LPCSTR bitrate)
+    {
+        m_strGenre = genre;
+        m_strType = type;
+        m_strBitrate = bitrate;
+    }
 
     CString GetType() const { return m_strType; }
     CString GetBitrate() const { return m_strBitrate; }

@@ -442,6 +442,9 @@ def pictures():
     # main program: section label icons and the about page's logo
     import page_pictures
     out.update(page_pictures.pictures(render, render_alpha, rounded_rect, png_bytes, bmp_bytes, segment_dist))
+    # internet radio form: toolbars 1099 and 206, button images, section icons
+    import radio_pictures
+    out.update(radio_pictures.pictures(png_bytes, bmp_bytes))
     return out
 
 

@@ -1,0 +1,97 @@
+// The station list of the internet radio form: owns the station list, shows its stations
+// filtered by a favourite mask with their status, name, URL, genre, bitrate and type, draws
+// alternating rows, sorts by any column (URLs in natural order), takes dropped lists, shows
+// the radio context menu and hosts the station search.
+#pragma once
+
+#include "XListCtrl.h"
+
+#include "StationList.h"
+
+class RadioStation;
+class CDlgSearchStation;
+
+// Notification of the list's search dialog to the form: select a favourite mask.
+constexpr UINT WM_RADIO_SELECT_FAVORITE = 0x40B;
+
+class CStationListCtrl : public CXListCtrl {
+public:
+    CStationListCtrl();
+    ~CStationListCtrl() override;
+
+    // Deletes a list loaded before, loads the file and applies the favourite filter; 0.
+    HRESULT Load(LPCSTR path, DWORD favoriteMask);
+    // The six columns, full-row selection, then Load when the path is not empty; 0.
+    HRESULT CreateColumnsAndLoad(LPCSTR path, DWORD favoriteMask);
+    // Shows every entry whose favourite bits meet the mask (every entry for 0).
+    void SetFavoriteFilter(DWORD mask);
+    DWORD GetFavoriteFilter() const { return m_dwFavoriteMask; }
+
+    int GetSelectedCount() const { return int(GetSelectedCountRaw()); }
+    // -1: the first selected row.
+    StationEntry* GetEntry(int row) const;
+    RadioStation* GetStation(int row, bool create);
+    StationEntry* FindEntryByUrl(LPCSTR url) const;
+    // 1 for an empty URL; E_FAIL when no row has it.
+    HRESULT SelectByUrl(LPCSTR url);
+    HRESULT SelectEntry(StationEntry* entry);
+    HRESULT SelectStation(RadioStation* station);
+    int FindRow(const StationEntry* entry) const;
+    int AddRow(StationEntry* entry);
+    HRESULT UpdateRow(RadioStation* station, bool full);
+    HRESULT UpdateStatusCell(RadioStation* station);
+    // 1 when the row is out of range or plays; 0 deleted; E_FAIL when the row stays.
+    HRESULT DeleteRow(int row);
+    // 1 for an invalid address (after the message), E_FAIL for a station already listed.
+    HRESULT AddUrl(LPCSTR text);
+    HRESULT Import(LPCSTR pathOrUrl);
+    HRESULT Export(LPCSTR target, bool selectionOnly);
+    HRESULT Properties(int row);
+    void JoinFavorite(int number);
+    // The search dialog (created on first use).
+    void Search();
+    void SearchAgain();
+    // Searches from the row after the selected one; the row found (selected) or -1.
+    int FindNext(LPCSTR text, bool byName, bool byGenre, bool byBitrate, bool byType, bool ignoreCase,
+                 bool ignoreSpaces);
+    // Marks the matching stations (bit 31) and clears the mark of the others; the number marked.
+    int MarkResults(LPCSTR text, bool byName, bool byGenre, bool byBitrate, bool byType, bool ignoreCase,
+                    bool ignoreSpaces);
+    void ForgetSearchDialog() { m_pSearchDlg = nullptr; }
+    CDlgSearchStation* GetSearchDialog() const { return m_pSearchDlg; }
+
+    CStationList* GetStationList() const { return m_pList; }
+    // The station that plays (set by play, cleared by stop and by its end).
+    RadioStation* GetCurrentStation() const { return m_pCurrent; }
+    void SetCurrentStation(RadioStation* station) { m_pCurrent = station; }
+    CWnd* GetOwnerWindow() const;
+    // Selects only this row.
+    void SelectOnly(int row, bool ensureVisible = true);
+
+    int OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn) override;
+
+    // Colours of the rows (fixed, and the host's highlight colour).
+    const COLORREF m_crSelectedText = RGB(32, 32, 32);
+    COLORREF m_crSelectedBack;
+    const COLORREF m_crEvenRow = RGB(232, 230, 216);
+
+protected:
+    UINT GetSelectedCountRaw() const { return GetSafeHwnd() ? UINT(SendMessage(LVM_GETSELECTEDCOUNT)) : 0; }
+    void FillRow(int row, StationEntry* entry, bool full);
+    void ShowContextMenu(CPoint screen);
+    void ClearRows();
+
+    afx_msg BOOL OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnDropFiles(HDROP hDrop);
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    DECLARE_MESSAGE_MAP()
+
+    CStationList* m_pList = nullptr;
+    DWORD m_dwFavoriteMask = 0;
+    CDlgSearchStation* m_pSearchDlg = nullptr;
+    RadioStation* m_pCurrent = nullptr;
+};
+
+// The menu of the list (popup 0) and its favourites submenu.
+#define IDR_RADIO_MENU 229

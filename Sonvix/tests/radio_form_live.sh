@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The internet radio page against icecast2 on loopback: an MP3 mount at 128 kbit/s (titles
+# "Station Artist N - Song N" set through the admin URL every 2.5 s). The page adds, plays
+# and records the station; the title files are checked with mpg123 and id3v2.
+set -u
+export SV_BUILD=${SV_BINARY_DIR:?}
+source "${SV_SOURCE_DIR:?}/scripts/env.sh"
+[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
+source "$SV_ROOT/scripts/xvfb.sh" >/dev/null 2>&1 || true
+work="$SV_BINARY_DIR/radio_form_live"
+rm -rf "$work"
+mkdir -p "$work/log" "$work/out"
+cd "$work"
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
+  -f lavfi -i "anoisesrc=d=10:a=0.1:seed=3" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
+  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || fail "source"
+start_icecast 2 || exit 1
+port=$icecast_port
+ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i s128.mp3 -c copy -content_type audio/mpeg -f mp3 \
+  "icecast://source:srcpw@127.0.0.1:$port/s128.mp3" > log/ffmpeg.out 2>&1 &
+pids+=($!)
+# A second station: a small ICY server streaming the same MP3 until SV_RADIO_KILL appears;
+# then it drops the listener, and later listeners get the ICY reply and no data.
+cat > icy.py <<'PY'
+import os, socket, sys, threading, time
+port, path, kill = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+data = open(path, "rb").read()
+srv = socket.socket(); srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+srv.bind(("127.0.0.1", port)); srv.listen(8)
+def serve(c):
+    try:
+        c.recv(4096)
+        c.sendall(b"ICY 200 OK\r\nicy-name:Lost Radio\r\nicy-br:128\r\ncontent-type:audio/mpeg\r\n\r\n")
+        if os.path.exists(kill):
+            print("listener after the stop: no data", flush=True); return
+        at = 0
+        while not os.path.exists(kill):
+            c.sendall(data[at:at + 4000]); at = (at + 4000) % len(data); time.sleep(0.25)
+        print("source stopped", flush=True)
+    except OSError:
+        pass
+    finally:
+        c.close()
+while True:
+    c, _ = srv.accept()
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
+PY
+icy_port=$(free_port)
+python3 -u icy.py "$icy_port" s128.mp3 "$work/kill-now" > log/icy.out 2>&1 &
+pids+=($!)
+wait_port "$icy_port" || fail "icy server"
+(
+  n=1
+  while true; do
+    curl -s -o /dev/null -u admin:adminpw \
+      "http://127.0.0.1:$port/admin/metadata?mount=/s128.mp3&mode=updinfo&song=Station%20Artist%20$n%20-%20Song%20$n"
+    n=$((n + 1)); sleep 2.5
+  done
+) &
+pids+=($!)
+sleep 2
+
+export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"
+export SV_RADIO_OUT=$(winpath out)
+export SV_RADIO_MP3_64="http://127.0.0.1:$icy_port/lost"
+export SV_RADIO_KILL=$(winpath "$work/kill-now")
+export WINEDEBUG=-all
+"$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/radio_form_live_tests.exe" --gtest_brief=1 || fail "page test"
+
+find out -type f | sort > log/files.txt
+cat log/files.txt
+# "PathNaming" 1: Artist\Title.mp3, one file per title; the titles inside the recording
+# (not the first and the last, which the start and the stop cut) are complete.
+n=$(grep -cE '^out/Station Artist [0-9]+/Song [0-9]+\.mp3$' log/files.txt)
+[ "$n" -ge 3 ] || fail "$n title files"
+grep -vE '^out/Station Artist [0-9]+/Song [0-9]+\.mp3$' log/files.txt | grep -q . && fail "unexpected names"
+while read -r f; do
+  mpg123 -t -q "$f" 2> log/mpg123.err || fail "mpg123 -t $f"
+  grep -qi 'error' log/mpg123.err && fail "mpg123 -t $f: $(cat log/mpg123.err)"
+  id3v2 -l "$f" > log/id3.txt 2>&1
+  artist=$(basename "$(dirname "$f")"); title=$(basename "$f" .mp3)
+  grep -q "Title  : $title" log/id3.txt || fail "tag title of $f: $(cat log/id3.txt)"
+  grep -q "Artist: $artist" log/id3.txt || fail "tag artist of $f: $(cat log/id3.txt)"
+done < <(grep -E '\.mp3$' log/files.txt)
+echo "--- icy server"; cat log/icy.out
+if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
+echo "all checks passed ($n title files)"
