@@ -484,10 +484,6 @@ def main():
     write_if_changed(os.path.join(outdir, "pictures.txt"), "".join(listing).encode())
 
 
-if __name__ == "__main__":
-    main()
-
-
 # ---- label editor ---------------------------------------------------------------------
 _base_pictures = pictures
 
