@@ -121,20 +121,26 @@ TEST(AfxHtmlView, NavigatesShowsItsDocumentAndForwardsHostCalls)
     // Real keys: F5 stays with the view, a letter reaches the page; a right click asks the view.
     uid::PumpFor(200);
     uid::CaptureWindow(frame.m_hWnd).SavePng(uid::ArtifactPath("afx_html_view.png"));
-    ASSERT_TRUE(uid::Activate(frame.m_hWnd));
-    ASSERT_TRUE(uid::Click(hBrowser, {60, 120}));
-    // Keys go to the window that has the focus when they arrive: the page first takes it.
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            HWND focus = ::GetFocus();
-            return focus && (focus == hBrowser || ::IsChild(hBrowser, focus));
-        },
-        10000))
-        << "waited for the page to take the focus";
-    std::atomic<bool> typed{false};
-    std::thread typist([&] { typed = uid::Key(VK_F5) && uid::Key('K'); });
-    PumpWithPreTranslate(10000, [&] { return typed && ReadAll(log).find("key 0x4B") != std::string::npos; });
-    typist.join();
+    // Keys go to the foreground window's focus when they arrive. Test programs run side by side
+    // on one desktop, and a window another one shows can take the front between the click and
+    // the keys: the page is then brought back and typed to again (three rounds at most).
+    bool keyArrived = false;
+    for (int round = 0; round < 3 && !keyArrived; ++round) {
+        ASSERT_TRUE(uid::Activate(frame.m_hWnd));
+        ASSERT_TRUE(uid::Click(hBrowser, {60, 120}));
+        ASSERT_TRUE(uid::WaitUntil(
+            [&] {
+                HWND focus = ::GetFocus();
+                return focus && (focus == hBrowser || ::IsChild(hBrowser, focus));
+            },
+            10000))
+            << "waited for the page to take the focus";
+        std::atomic<bool> typed{false};
+        std::thread typist([&] { typed = uid::Key(VK_F5) && uid::Key('K'); });
+        PumpWithPreTranslate(5000, [&] { return typed && ReadAll(log).find("key 0x4B") != std::string::npos; });
+        typist.join();
+        keyArrived = ReadAll(log).find("key 0x4B") != std::string::npos;
+    }
     ASSERT_TRUE(uid::Click(hBrowser, {60, 120}, uid::Button::Right));
     PumpWithPreTranslate(10000, [&] { return ReadAll(log).find("contextmenu") != std::string::npos; });
 
