@@ -62,3 +62,11 @@ set_tests_properties(sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK desktop_input)
 add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
 target_link_libraries(sonvix_start_bench PRIVATE svrun_lib)
 add_dependencies(sonvix_start_bench Sonvix2)
+
+# ---- the real program's update check at start-up (scripted loopback server) ----
+add_executable(sonvix_program_update_tests ${SONVIX_TESTS}/sonvix_program_update_test.cpp)
+target_link_libraries(sonvix_program_update_tests PRIVATE svrun_lib uidriver user32 advapi32 GTest::gtest_main)
+add_dependencies(sonvix_program_update_tests Sonvix2)
+sv_add_script_test(sonvix_program_update_check
+    COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_program_update_tests> TIMEOUT 180)
+set_tests_properties(sonvix_program_update_check PROPERTIES RESOURCE_LOCK desktop_input)

@@ -1,0 +1,193 @@
+// The real Sonvix2.exe's update check at start-up against the scripted loopback server
+// (started by update_check.sh, which also gives the request log): the first start answered
+// "Ja" checks once with the dialog and its answer; a later start with "UpdateCheck" 1 checks
+// silently; the machine's "HideUpdates" 1 makes no request.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "svrun.h"
+#include "uidriver.h"
+
+namespace {
+
+const char kUserKey[] = "Software\\Morvent\\Sonvix2";
+const char kMachineKey[] = "SOFTWARE\\Morvent\\Sonvix2";
+const char kMachineSettings[] = "SOFTWARE\\Morvent\\Sonvix2\\Settings";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// GET lines in the server's log.
+size_t Requests()
+{
+    std::ifstream in(Env("SV_UPDATE_LOG"));
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("GET ", 0) == 0)
+            ++n;
+    return n;
+}
+
+void SetDword(HKEY root, const std::string& path, const char* name, DWORD value)
+{
+    RegSetKeyValueA(root, path.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+void SetString(HKEY root, const std::string& path, const char* name, const std::string& value)
+{
+    RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+
+std::string RegString(HKEY root, const std::string& path, const char* name, bool* found)
+{
+    char buf[512] = "";
+    DWORD size = sizeof buf;
+    *found = RegGetValueA(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS;
+    return *found ? buf : "";
+}
+
+// A fresh user key with the MP3 warnings answered, so only the update boxes can come.
+void FreshProfile()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachineKey, "HideUpdates");
+    SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\MessageBoxes", "2458", IDOK);
+    SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\MessageBoxes", "2459", IDOK);
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A visible dialog of the process whose texts hold the part, waiting up to 20 s (the
+// connection dialog of the check is a dialog too and is passed over). *seen: the texts of
+// the dialogs last looked at.
+HWND WaitBox(DWORD pid, const std::string& part, std::string* seen)
+{
+    struct Search {
+        DWORD pid;
+        std::string part;
+        HWND found = nullptr;
+        std::string seen;
+    } search{pid, part};
+    uid::WaitUntil(
+        [&] {
+            search.seen.clear();
+            EnumWindows(
+                [](HWND w, LPARAM lp) -> BOOL {
+                    auto* s = reinterpret_cast<Search*>(lp);
+                    DWORD p = 0;
+                    GetWindowThreadProcessId(w, &p);
+                    char cls[32] = "";
+                    GetClassNameA(w, cls, sizeof cls);
+                    if (p != s->pid || !IsWindowVisible(w) || std::string(cls) != "#32770")
+                        return TRUE;
+                    const std::string text = svrun::DialogText(w);
+                    s->seen += "[" + text + "]";
+                    if (!Contains(text, s->part))
+                        return TRUE;
+                    s->found = w;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        20000);
+    *seen = search.seen;
+    return search.found;
+}
+
+struct Running {
+    svrun::Process process;
+    HWND main = nullptr;
+    ~Running()
+    {
+        if (process.Running()) {
+            if (main)
+                PostMessageA(main, WM_CLOSE, 0, 0);
+            if (!process.WaitExit(10000))
+                TerminateProcess(process.handle, 97);
+        }
+        process.Close();
+    }
+};
+
+// Closes the program and expects exit code 0 within 20 s.
+void CloseProgram(Running& r)
+{
+    PostMessageA(r.main, WM_CLOSE, 0, 0);
+    DWORD code = 0x7FFFFFFF;
+    EXPECT_TRUE(r.process.WaitExit(20000, &code)) << "the program ends";
+    EXPECT_EQ(code, 0u);
+}
+
+} // namespace
+
+TEST(SonvixProgramUpdate, StartUpChecksOnceAskedSilentlyOrNever)
+{
+    ASSERT_FALSE(Env("SV_UPDATE_SERVER").empty()) << "run through update_check.sh";
+    bool hadVersion = false;
+    const std::string oldVersion = RegString(HKEY_LOCAL_MACHINE, kMachineKey, "VersionNo", &hadVersion);
+    SetString(HKEY_LOCAL_MACHINE, kMachineKey, "VersionNo", "2.0.0.1");
+    SetString(HKEY_LOCAL_MACHINE, kMachineSettings, "UpdateURL", Env("SV_UPDATE_SERVER") + "/current");
+
+    // First start: the question answered "Ja", one check with its answer "no update".
+    FreshProfile();
+    size_t before = Requests();
+    {
+        Running r{svrun::Start({})};
+        ASSERT_NE(r.process.handle, nullptr);
+        std::string seen;
+        HWND ask = WaitBox(r.process.id, "Sollen Programm Updates gesucht werden?", &seen);
+        ASSERT_NE(ask, nullptr) << "question 2339; last dialog: " << seen;
+        ASSERT_TRUE(svrun::PressButton(ask, "Ja"));
+        HWND answer = WaitBox(r.process.id, "Kein Update verf", &seen);
+        ASSERT_NE(answer, nullptr) << "message 2039 of the interactive check; last dialog: " << seen;
+        EXPECT_EQ(Requests() - before, 1u) << "one request";
+        ASSERT_TRUE(svrun::PressButton(answer, "OK"));
+        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        ASSERT_NE(r.main, nullptr);
+        CloseProgram(r);
+    }
+    EXPECT_EQ(Requests() - before, 1u) << "the first start checked once";
+
+    // Later starts: with "UpdateCheck" 1 one silent check (current version: no box); with the
+    // machine's "HideUpdates" 1 none.
+    struct Case {
+        const char* name;
+        DWORD hideUpdates;
+        size_t requests;
+    } cases[] = {{"UpdateCheck 1", 0, 1}, {"HideUpdates 1", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshProfile();
+        SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun", 0);
+        SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "UpdateCheck", 1);
+        if (c.hideUpdates)
+            SetDword(HKEY_LOCAL_MACHINE, kMachineKey, "HideUpdates", 1);
+        before = Requests();
+        Running r{svrun::Start({})};
+        ASSERT_NE(r.process.handle, nullptr);
+        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        ASSERT_NE(r.main, nullptr);
+        // The check runs before the main window is shown; no box may come.
+        HWND box = svrun::WaitDialog(r.process.id, 1500);
+        EXPECT_EQ(box, nullptr) << svrun::DialogText(box);
+        EXPECT_EQ(Requests() - before, c.requests);
+        CloseProgram(r);
+    }
+
+    FreshProfile();
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachineSettings, "UpdateURL");
+    if (hadVersion)
+        SetString(HKEY_LOCAL_MACHINE, kMachineKey, "VersionNo", oldVersion);
+    else
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachineKey, "VersionNo");
+}
