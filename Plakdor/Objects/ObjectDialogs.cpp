@@ -10,17 +10,6 @@
 
 namespace {
 
-int CALLBACK AddFont(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM lp)
-{
-    auto* combo = reinterpret_cast<CComboBox*>(lp);
-    if (lf->lfFaceName[0] == '@' || combo->FindStringExact(-1, lf->lfFaceName) >= 0)
-        return 1;
-    const int i = combo->AddString(lf->lfFaceName);
-    if (i >= 0)
-        combo->SetItemData(i, DWORD_PTR(lf->lfCharSet) | (DWORD_PTR(lf->lfPitchAndFamily) << 8));
-    return 1;
-}
-
 void Repaint(CWnd* view)
 {
     if (view && view->m_hWnd)
@@ -29,33 +18,24 @@ void Repaint(CWnd* view)
 
 } // namespace
 
-void FillFontCombo(CComboBox& combo, LPCSTR face)
+void FillFontCombo(CBCGFontComboBox& combo, LPCSTR face)
 {
-    combo.ResetContent();
-    LOGFONTA lf = {};
-    lf.lfCharSet = DEFAULT_CHARSET;
-    HDC dc = ::GetDC(nullptr);
-    ::EnumFontFamiliesExA(dc, &lf, AddFont, reinterpret_cast<LPARAM>(&combo), 0);
-    ::ReleaseDC(nullptr, dc);
-    int i = combo.FindStringExact(-1, face);
-    combo.SetCurSel(i >= 0 ? i : 0);
+    combo.Setup();
+    if (!combo.SelectFont(face))
+        combo.SetCurSel(0);
 }
 
-CHARFORMAT2A FormatOfFontCombo(CComboBox& combo, int size)
+CHARFORMAT2A FormatOfFontCombo(CBCGFontComboBox& combo, int size)
 {
     CHARFORMAT2A cf;
     std::memset(&cf, 0, sizeof cf);
     cf.cbSize = sizeof cf;
     cf.dwMask = CFM_SIZE | CFM_FACE | CFM_CHARSET;
     cf.yHeight = size * 10;
-    const int i = combo.GetCurSel();
-    if (i >= 0) {
-        CString face;
-        combo.GetLBText(i, face);
-        lstrcpynA(cf.szFaceName, face, LF_FACESIZE);
-        const DWORD_PTR data = combo.GetItemData(i);
-        cf.bCharSet = BYTE(data & 0xFF);
-        cf.bPitchAndFamily = BYTE((data >> 8) & 0xFF);
+    if (const CBCGFontDesc* font = combo.GetSelFont()) {
+        lstrcpynA(cf.szFaceName, font->m_strName, LF_FACESIZE);
+        cf.bCharSet = font->m_nCharSet;
+        cf.bPitchAndFamily = font->m_nPitchAndFamily;
     }
     return cf;
 }

@@ -1,19 +1,21 @@
 // Dialogs of the label objects: bitmap adjustment (196), serial number (218) and text effects
 // (219). Each edits a copy of a property record and, when given a placed object and a view,
-// applies the record to the object as it goes. The font choice is a plain combo box of the
-// installed fonts (the toolkit's font combo box takes its place once it exists).
+// applies the record to the object as it goes. The font choice is the kit's font combo box
+// with all the system's faces.
 #pragma once
 
 #include <afxwin.h>
 
+#include <BCGPFontComboBox.h>
+
 #include "LabelObject.h"
 
-// Fills a combo box with the installed fonts (character set and pitch in the item data) and
-// selects the face.
-void FillFontCombo(CComboBox& combo, LPCSTR face);
+// Fills the font combo with all the system's faces and selects the face (the first face when
+// the system has no such face).
+void FillFontCombo(CBCGFontComboBox& combo, LPCSTR face);
 // A fresh character format of the selected font: size 84, mask size + face + character set,
 // face, character set and pitch, height = size x 10.
-CHARFORMAT2A FormatOfFontCombo(CComboBox& combo, int size);
+CHARFORMAT2A FormatOfFontCombo(CBCGFontComboBox& combo, int size);
 
 class CBitmapAdjustDlg : public CDialog {
 public:
@@ -52,7 +54,7 @@ protected:
     CObjectProps m_opened;
     CWnd* m_view;
     CLabelObject* m_object;
-    CComboBox m_font;
+    CBCGFontComboBox m_font;
     int m_source = 1;
     int m_start = 0;
     int m_size = 72;
@@ -75,7 +77,7 @@ protected:
     CRect m_openedRect;
     CWnd* m_view;
     CLabelObject* m_object;
-    CComboBox m_font;
+    CBCGFontComboBox m_font;
     int m_size = 72;
     CString m_text;
     double m_radius = 1100;

@@ -5,6 +5,8 @@
 #include "../resource.h"
 #include "RtfPieces.h"
 
+#include <BCGPColorDialog.h>
+
 #include <afxframe.h>
 
 IMPLEMENT_DYNAMIC(CRichTextObject, CRichEditView)
@@ -148,19 +150,14 @@ void CRichTextObject::OnCharColor()
     // The selection's colour, or none when it is automatic; automatic means the system
     // window-text colour.
     CHARFORMAT2A& cf = GetCharFormatSelection();
-    static COLORREF custom[16] = {};
-    CHOOSECOLORA cc = {};
-    cc.lStructSize = sizeof cc;
-    cc.hwndOwner = ::GetAncestor(m_hWnd, GA_ROOT);
-    cc.lpCustColors = custom;
-    cc.rgbResult = (cf.dwEffects & CFE_AUTOCOLOR) ? ::GetSysColor(COLOR_WINDOWTEXT) : cf.crTextColor;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!::ChooseColorA(&cc))
+    const COLORREF start = (cf.dwEffects & CFE_AUTOCOLOR) ? COLORREF(-1) : cf.crTextColor;
+    CBCGColorDialog dlg(start, 0, CWnd::FromHandle(::GetAncestor(m_hWnd, GA_ROOT)));
+    if (dlg.DoModal() != IDOK)
         return;
     CHARFORMAT2A c = {};
     c.cbSize = sizeof c;
     c.dwMask = CFM_COLOR;
-    c.crTextColor = cc.rgbResult;
+    c.crTextColor = dlg.GetColor();
     SetCharFormat(c);
 }
 

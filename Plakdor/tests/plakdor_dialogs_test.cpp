@@ -12,7 +12,12 @@
 #include "plakdor_test_util.h"
 #include "resource.h"
 
+#include <BCGPFontComboBox.h>
+
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
 #include <cstring>
 
 using namespace plakdor_test;
@@ -173,4 +178,75 @@ TEST_F(Dialogs, BitmapAdjustPreviewAndCancel)
     EXPECT_EQ(pic.props.adjust.cropLeft, 3);
     EXPECT_EQ(pic.props.adjust.brightness, 1);
     EXPECT_EQ(pic.props.adjust.rotate90, 0);
+}
+
+namespace {
+
+// The faces the system reports, each with the first character set and pitch it names.
+struct SystemFace {
+    BYTE charSet, pitch;
+};
+int CALLBACK AddSystemFace(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM lp)
+{
+    auto* faces = reinterpret_cast<std::map<std::string, SystemFace>*>(lp);
+    if (lf->lfFaceName[0] != '@')
+        faces->emplace(lf->lfFaceName, SystemFace{lf->lfCharSet, lf->lfPitchAndFamily});
+    return 1;
+}
+
+} // namespace
+
+// Both dialogs' font combos list every face the system has, once, start at the stored face,
+// and OK writes the chosen face with its character set and pitch into the record.
+TEST_F(Dialogs, FontComboListsSystemFacesAndSetsTheChosenFace)
+{
+    std::map<std::string, SystemFace> faces;
+    LOGFONTA lf = {};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExA(dc, &lf, AddSystemFace, reinterpret_cast<LPARAM>(&faces), 0);
+    ReleaseDC(nullptr, dc);
+    ASSERT_GE(faces.size(), 2u);
+    const std::string stored = std::next(faces.begin())->first;  // not the first item
+    const std::string chosen = std::prev(faces.end())->first;
+
+    struct Case {
+        const char* name;
+        UINT idd, combo;
+    } cases[] = {{"serial number", IDD_SERIAL_NUMBER, IDC_SN_FONT}, {"text effects", IDD_TEXT_EFFECTS, IDC_TE_FONT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjectProps props;
+        lstrcpynA(props.charFormat.szFaceName, stored.c_str(), LF_FACESIZE);
+        props.charFormat.yHeight = 240;
+        std::unique_ptr<CDialog> dlg;
+        if (c.idd == IDD_SERIAL_NUMBER)
+            dlg = std::make_unique<CSerialNumberDlg>(props, nullptr, nullptr, &part.view);
+        else
+            dlg = std::make_unique<CTextEffectsDlg>(props, nullptr, nullptr, &part.view);
+        ASSERT_TRUE(dlg->Create(c.idd, &part.view));
+        auto* combo = dynamic_cast<CBCGFontComboBox*>(CWnd::FromHandlePermanent(dlg->GetDlgItem(c.combo)->m_hWnd));
+        ASSERT_NE(combo, nullptr) << "the kit's font combo is the control";
+        std::set<std::string> listed;
+        for (int i = 0; i < combo->GetCount(); ++i) {
+            CString text;
+            combo->GetLBText(i, text);
+            EXPECT_TRUE(listed.insert(std::string(text)).second) << "listed twice: " << text;
+            EXPECT_TRUE(faces.count(std::string(text))) << "not a system face: " << text;
+        }
+        EXPECT_EQ(listed.size(), faces.size());
+        ASSERT_NE(combo->GetSelFont(), nullptr);
+        EXPECT_STREQ(combo->GetSelFont()->m_strName, stored.c_str());
+
+        ASSERT_TRUE(combo->SelectFont(chosen.c_str()));
+        dlg->SendMessage(WM_COMMAND, IDOK, 0);
+        const CObjectProps& answer = c.idd == IDD_SERIAL_NUMBER ? static_cast<CSerialNumberDlg&>(*dlg).m_props
+                                                               : static_cast<CTextEffectsDlg&>(*dlg).m_props;
+        EXPECT_STREQ(answer.charFormat.szFaceName, chosen.c_str());
+        EXPECT_EQ(answer.charFormat.bCharSet, faces[chosen].charSet);
+        EXPECT_EQ(answer.charFormat.bPitchAndFamily, faces[chosen].pitch);
+        EXPECT_EQ(answer.charFormat.yHeight, 240);
+        if (dlg->m_hWnd)
+            dlg->DestroyWindow();
+    }
 }

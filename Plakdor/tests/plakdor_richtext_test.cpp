@@ -341,3 +341,55 @@ TEST_F(RichText, FontDialogSetsFace)
     EXPECT_TRUE(cf.dwMask & CFM_FACE);
     EXPECT_STREQ(cf.szFaceName, chosen);
 }
+
+// The colour command opens the kit's colour dialog at the selection's colour; the colour typed
+// there and confirmed becomes the selection's colour, a cancelled dialog changes nothing.
+TEST_F(RichText, ColourCommandUsesTheColourDialog)
+{
+    CRichTextObject* o = Make("Farbe");
+    CRichEditCtrl& c = o->GetRichEditCtrl();
+    struct Case {
+        const char* name;
+        int button;
+        COLORREF expected;
+    } cases[] = {{"OK", IDOK, RGB(10, 200, 30)}, {"cancelled", IDCANCEL, RGB(100, 100, 100)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.SetSel(0, -1);
+        CHARFORMAT2A start = {};
+        start.cbSize = sizeof start;
+        start.dwMask = CFM_COLOR;
+        start.crTextColor = RGB(100, 100, 100);
+        c.SetSelectionCharFormat(start);
+        std::string seen;
+        std::thread answer([&] {
+            // Wait (at most 10 s) for the colour dialog (red/green/blue fields 706-708), read its
+            // fields, type 10/200/30 and press the button.
+            HWND dlg = nullptr;
+            for (int i = 0; i < 200 && !dlg; ++i) {
+                Sleep(50);
+                dlg = FindWindowA("#32770", nullptr);
+                if (dlg && !GetDlgItem(dlg, 706))
+                    dlg = nullptr;
+            }
+            if (!dlg)
+                return;
+            const char* typed[3] = {"10", "200", "30"};
+            for (int i = 0; i < 3; ++i) {
+                char text[16] = {};
+                GetWindowTextA(GetDlgItem(dlg, 706 + i), text, sizeof text);
+                seen += (i ? "," : "") + std::string(text);
+                SendMessageA(GetDlgItem(dlg, 706 + i), WM_SETTEXT, 0, (LPARAM)typed[i]);
+            }
+            PostMessageA(dlg, WM_COMMAND, k.button, (LPARAM)GetDlgItem(dlg, k.button));
+        });
+        Command(o, ID_CHAR_COLOR);
+        answer.join();
+        EXPECT_EQ(seen, "100,100,100") << "the dialog opened at the selection's colour";
+        CHARFORMAT2A cf = {};
+        c.SetSel(0, -1);
+        c.GetSelectionCharFormat(cf);
+        EXPECT_EQ(cf.crTextColor, k.expected);
+        EXPECT_FALSE(cf.dwEffects & CFE_AUTOCOLOR);
+    }
+}
