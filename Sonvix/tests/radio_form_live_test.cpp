@@ -150,7 +150,9 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     CString caption;
     frame.GetWindowText(caption);
     EXPECT_EQ(std::string(caption), "Sonvix 2 - " + text(IDC_RADIO_TITLE));
-    EXPECT_EQ(host.GetTrayState(), 1);
+    // The first title can come before the sound output runs; the tray follows the next one that
+    // arrives with the output active.
+    EXPECT_TRUE(uid::WaitUntil([&] { return host.GetTrayState() == 1; }, 20000)) << "tray state " << host.GetTrayState();
     EXPECT_TRUE(form->IsSaveTitleAvailable());
 
     // 32805 over three title changes, then 32806 with Yes to the question.

@@ -610,32 +610,46 @@ bool DialogAnswerer::Handle(HWND dlg)
     const Answer* answer = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_seen.push_back(dlg);
         if (m_next < m_script.size() &&
             (m_script[m_next].caption.empty() || ev.caption.find(m_script[m_next].caption) != std::string::npos))
-            answer = &m_script[m_next++];
+            answer = &m_script[m_next];
     }
+    HWND button = nullptr;
+    HWND nameField = nullptr;
     if (answer) {
-        if (!answer->fileName.empty()) {
-            HWND name = GetDlgItem(dlg, 0x47C);
-            if (!name)
-                name = GetDlgItem(dlg, 0x480);
-            if (name) {
-                // The name combo box holds an edit control.
-                HWND edit = FindWindowExA(name, nullptr, "Edit", nullptr);
-                SendMessageTimeoutA(edit ? edit : name, WM_SETTEXT, 0, LPARAM(answer->fileName.c_str()),
-                                    SMTO_ABORTIFHUNG, 2000, nullptr);
-            }
-        }
-        for (HWND child = GetWindow(dlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(dlg, GW_CHILD); child && !button; child = GetWindow(child, GW_HWNDNEXT)) {
             if (lstrcmpiA(ClassName(child).c_str(), "Button") == 0 &&
-                StripMnemonic(WindowText(child)) == answer->button) {
-                ev.pressed = answer->button;
-                // Posted, as a click would be: the dialog's thread may be busy.
-                PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED), LPARAM(child));
-                break;
-            }
+                StripMnemonic(WindowText(child)) == answer->button)
+                button = child;
         }
+        if (!answer->fileName.empty()) {
+            nameField = GetDlgItem(dlg, 0x47C);
+            if (!nameField)
+                nameField = GetDlgItem(dlg, 0x480);
+            // The name combo box holds an edit control.
+            if (HWND edit = nameField ? FindWindowExA(nameField, nullptr, "Edit", nullptr) : nullptr)
+                nameField = edit;
+        }
+        const bool ready = button && (answer->fileName.empty() || nameField);
+        std::lock_guard<std::mutex> guard(m_lock);
+        const DWORD now = GetTickCount();
+        const DWORD first = m_firstSeen.emplace(dlg, now).first->second;
+        if (!ready && IsWindow(dlg) && now - first < 15000)
+            return false;  // looked at again on the next round
+        m_firstSeen.erase(dlg);
+        ++m_next;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_seen.push_back(dlg);
+    }
+    if (answer && nameField)
+        SendMessageTimeoutA(nameField, WM_SETTEXT, 0, LPARAM(answer->fileName.c_str()), SMTO_ABORTIFHUNG, 2000,
+                            nullptr);
+    if (answer && button) {
+        ev.pressed = answer->button;
+        // Posted, as a click would be: the dialog's thread may be busy.
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button));
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_events.push_back(ev);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,7 +151,10 @@ struct Answer {
 };
 
 // A thread that watches this process's dialogs (class "#32770") and answers them in
-// script order. Dialogs it has no answer for are recorded and left open.
+// script order. Dialogs it has no answer for are recorded and left open. A dialog that is
+// due an answer but does not show the button (or the file name field) yet is looked at again
+// on the next rounds, for up to 15 s, before it counts as seen without an answer: under load
+// a dialog can be visible before all its controls are there.
 class DialogAnswerer {
 public:
     explicit DialogAnswerer(std::vector<Answer> script);
@@ -169,6 +173,7 @@ private:
     std::vector<Answer> m_script;
     size_t m_next = 0;
     std::vector<HWND> m_seen;
+    std::map<HWND, DWORD> m_firstSeen;  // dialogs whose answer waits for their controls
     std::vector<DialogEvent> m_events;
     mutable std::mutex m_lock;
     HANDLE m_stop = nullptr;

@@ -168,6 +168,48 @@ TEST(UiDriver, AnswererPressesNeinInAMessageBoxAndReportsItsText)
     EXPECT_EQ(ev.pressed, "Nein");
 }
 
+// A dialog that is on screen before its buttons are: the answer waits for the button instead
+// of leaving the dialog open for good.
+TEST(UiDriver, AnswererWaitsForAButtonThatComesLate)
+{
+    struct Late {
+        static INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+        {
+            switch (msg) {
+            case WM_INITDIALOG:
+                SetWindowTextA(dlg, "Sp\xE4t");
+                SetTimer(dlg, 1, 700, nullptr);
+                SetTimer(dlg, 2, 20000, nullptr);  // the bound when nobody answers
+                return TRUE;
+            case WM_TIMER:
+                KillTimer(dlg, UINT_PTR(wp));
+                if (wp == 2) {
+                    EndDialog(dlg, IDCANCEL);
+                    return TRUE;
+                }
+                CreateWindowA("Button", "&Weiter", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, dlg,
+                              HMENU(INT_PTR(1234)), nullptr, nullptr);
+                return TRUE;
+            case WM_COMMAND:
+                if (LOWORD(wp) == 1234 || LOWORD(wp) == IDCANCEL)
+                    EndDialog(dlg, LOWORD(wp));
+                return TRUE;
+            }
+            return FALSE;
+        }
+    };
+    // An empty dialog template: style, no controls, 200x80 units, no menu, class or title.
+    alignas(4) WORD tmpl[16] = {};
+    auto* head = reinterpret_cast<DLGTEMPLATE*>(tmpl);
+    head->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME;
+    head->cx = 200;
+    head->cy = 80;
+    uid::DialogAnswerer answerer({uid::Answer{"Sp\xE4t", "Weiter"}});
+    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), head, nullptr, Late::Proc, 0), 1234);
+    ASSERT_TRUE(answerer.WaitForEvents(1, 2000));
+    EXPECT_EQ(answerer.Events()[0].pressed, "Weiter");
+}
+
 TEST(UiDriver, AnswererFillsTheNameOfASaveDialog)
 {
     char dir[MAX_PATH];
