@@ -228,7 +228,11 @@ void VAVAudioVisu::OnPresetShown()
 {
     CWnd* wnd = g_pTasksPaneView ? g_pTasksPaneView->GetVisualisationWnd() : nullptr;
     if (wnd && wnd->m_hWnd) {
+        // The pane gives the window its height for the preset (the strip without one), then
+        // the window places the controls for the preset, also when its size stays.
         CRect rc;
+        g_pTasksPaneView->GetClientRect(&rc);
+        g_pTasksPaneView->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
         wnd->GetClientRect(&rc);
         wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
     }

@@ -100,7 +100,7 @@ public:
     static const SlotValue* ExPreset(int preset);
 
 protected:
-    // After a preset change: the visualisation window under the tasks pane lays itself out.
+    // After a preset change: the tasks pane and its visualisation window lay themselves out.
     virtual void OnPresetShown();
 
     int m_nMode = 1;
