@@ -23,3 +23,10 @@ sv_add_test(visu_program_tests SOURCES ${VISU_TESTS}/visu_program_test.cpp LIBS 
     TIMEOUT 180)
 add_dependencies(visu_program_tests Sonvix2 kwvav)
 set_tests_properties(visu_program_tests PROPERTIES RESOURCE_LOCK "desktop_input;vav_registration")
+
+# Benchmark (run on demand through visu_station.sh, not a test).
+add_executable(visu_bench ${VISU_TESTS}/visu_bench.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp
+    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc)
+target_include_directories(visu_bench PRIVATE ${VISU_TESTS} ${CMAKE_SOURCE_DIR}/Sonvix/tests)
+target_link_libraries(visu_bench PRIVATE SonvixVisu uidriver)
+add_dependencies(visu_bench kwvav KwHttpRadio)
