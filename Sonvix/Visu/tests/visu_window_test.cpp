@@ -357,7 +357,17 @@ TEST_F(VisuWindow, FullScreenAndBack)
     ASSERT_TRUE(visu->IsFullScreen());
     visu->SendMessage(WM_CONTEXTMENU, (WPARAM)visu->m_hWnd, MAKELPARAM(100, 100));
     HWND open = visu->GetContextMenuWnd();
-    EXPECT_TRUE(open);
+    ASSERT_TRUE(open);
+    // The menu shows above the full-screen window.
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            RECT mr;
+            ::GetWindowRect(open, &mr);
+            const POINT mid = {(mr.left + mr.right) / 2, (mr.top + mr.bottom) / 2};
+            return ::IsWindowVisible(open) && ::GetAncestor(::WindowFromPoint(mid), GA_ROOT) == open;
+        },
+        5000))
+        << "the menu over the full-screen picture";
     HWND shown = visu->GetControlWnd(visu->GetMode())->m_hWnd;
     CRect sr;
     ::GetWindowRect(shown, &sr);
