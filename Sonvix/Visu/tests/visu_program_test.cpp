@@ -147,10 +147,13 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
         uid::PumpFor(300);
         uid::CaptureScreen().SavePng(uid::ArtifactPath("visu_program_fullscreen.png"));
         PostMessageA(visu, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(uid::WaitUntil([&] { return GetParent(visu) == view && (GetWindowLongA(visu, GWL_STYLE) & WS_CHILD); },
-                                   5000))
-            << "back under the pane";
-        EXPECT_EQ(vr.top, RectIn(view, visu).top);
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                return GetParent(visu) == view && (GetWindowLongA(visu, GWL_STYLE) & WS_CHILD) &&
+                       RectIn(view, visu).top == vr.top;
+            },
+            5000))
+            << "back under the pane at its place; top " << RectIn(view, visu).top << ", was " << vr.top;
         PostMessageA(r.main, WM_CLOSE, 0, 0);
         DWORD code = 1;
         EXPECT_TRUE(r.process.WaitExit(20000, &code));

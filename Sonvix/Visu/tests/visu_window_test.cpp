@@ -337,8 +337,16 @@ TEST_F(VisuWindow, FullScreenAndBack)
     Command(32771 + 12);
     EXPECT_TRUE(visu->PreTranslateMessage(&key));
     EXPECT_EQ(13, visu->GetPreset());
-    ctl = RectIn(visu->m_hWnd, visu->GetControlWnd(2)->m_hWnd);
-    EXPECT_TRUE(CRect(0, 0, r.Width(), r.Height()) == ctl);
+    CRect now;
+    const bool filled = uid::WaitUntil(
+        [&] {
+            ctl = RectIn(visu->m_hWnd, visu->GetControlWnd(2)->m_hWnd);
+            visu->GetWindowRect(&now);
+            return CRect(0, 0, r.Width(), r.Height()) == ctl && now == r;
+        },
+        5000);
+    EXPECT_TRUE(filled) << "control " << ctl.left << "," << ctl.top << " " << ctl.Width() << "x" << ctl.Height()
+                        << ", window " << now.left << "," << now.top << " " << now.Width() << "x" << now.Height();
     uid::PumpFor(500);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("visu_fullscreen.png"));
     // Escape: back where it was.
