@@ -187,8 +187,10 @@ TEST(SonvixProgram, FirstStartAndStartTask)
         const bool paneGrey = uid::WaitUntil(
             [&] {
                 uid::Image shot = uid::CaptureWindow(pane);
-                RECT bottom{0, shot.height - 40, shot.width, shot.height - 25};
-                return !shot.Empty() && shot.Count(0xCDCDCD, 0, &bottom) > shot.width * 10;
+                // The left margin beside the groups (the bottom may belong to the groups when the
+                // visualisation window under the pane takes its share).
+                RECT margin{0, 0, 8, shot.height};
+                return !shot.Empty() && shot.Count(0xCDCDCD, 0, &margin) > shot.height * 6;
             },
             5000);
         EXPECT_TRUE(paneGrey) << "tasks pane background 0xCDCDCD";

@@ -1,0 +1,56 @@
+// Creating and binding the outside audio components (editor, display and visualisation
+// controls, recorder and format objects): a control in place of a dialog item, objects by
+// class id, event subscriptions, and method calls by interface slot. A negative result of
+// a slot call is raised as _com_error; every caller catches it (no exception may leave a
+// window procedure or a COM method).
+#pragma once
+#include <afxwin.h>
+
+#include <comdef.h>
+
+#include "VavComponents.h"
+
+class VAVHelper {
+public:
+    // Creates the control `clsid` as a child of `parent` with id `controlId`: when the parent
+    // has a child with `placeholderId` its rectangle (client coordinates) is taken and the
+    // placeholder destroyed, else the parent's client rectangle is used. `host` becomes the
+    // control's window; *ppv gets `iid` (one reference). E_FAIL when the control cannot be
+    // created, the query's code when the interface is missing (both traced).
+    static HRESULT CreateControlInPlace(CWnd* parent, UINT placeholderId, UINT controlId, REFCLSID clsid, REFIID iid,
+                                        CWnd& host, void** ppv);
+    // CoCreateInstance for the interface; for a local or remote server: IUnknown, OleRun,
+    // then the interface. Failures traced.
+    static HRESULT CreateObject(REFCLSID clsid, REFIID iid, DWORD clsContext, void** ppv);
+    // Subscribes `sink` to the object's event interface; *cookie for Unadvise.
+    static HRESULT Advise(IUnknown* object, REFIID eventIid, IUnknown* sink, DWORD* cookie);
+    // Ends the subscription (call it before the interface is released); a zero cookie: S_FALSE.
+    static HRESULT Unadvise(IUnknown* object, REFIID eventIid, DWORD* cookie);
+
+    // Calls the method in `slot` of the interface; a negative result is traced and raised
+    // as _com_error.
+    template <class... A>
+    static HRESULT Call(IUnknown* itf, int slot, A... args)
+    {
+        if (!itf)
+            Raise(E_POINTER, __LINE__);
+        const HRESULT hr = VavCallSlot(itf, slot, args...);
+        if (FAILED(hr))
+            Raise(hr, slot);
+        return hr;
+    }
+    // A put slot with a long value.
+    static void Put(IUnknown* itf, int slot, long value) { Call(itf, slot, value); }
+    // The long value of a get slot.
+    static long Get(IUnknown* itf, int slot)
+    {
+        long value = 0;
+        Call(itf, slot, &value);
+        return value;
+    }
+
+    // Traces the code with the source name and raises it.
+    [[noreturn]] static void Raise(HRESULT hr, int where);
+    // Traces the code with the source name; returns it.
+    static HRESULT Trace(HRESULT hr, int line);
+};

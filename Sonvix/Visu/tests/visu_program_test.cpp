@@ -1,0 +1,176 @@
+// The visualisation window in the real Sonvix2.exe, driven from outside by messages: it exists
+// under the tasks pane only without a start task; a preset command is saved and fills the
+// pane's bottom cx * 3 / 4 pixels, "none" leaves a 20-pixel strip; full screen covers the
+// screen and Escape (through the program's own message loop) brings it back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "svrun.h"
+#include "uidriver.h"
+
+namespace {
+
+const char kUserKey[] = "Software\\Morvent\\Sonvix2";
+
+long LastVisualization()
+{
+    DWORD v = 0, size = sizeof v;
+    const std::string key = std::string(kUserKey) + "\\Settings";
+    if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "LastVisualization", RRF_RT_REG_DWORD, nullptr, &v, &size) !=
+        ERROR_SUCCESS)
+        return -12345;
+    return (long)v;
+}
+
+void SetDword(const std::string& path, const char* name, DWORD value)
+{
+    RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+// A profile that asks nothing at start.
+void QuietProfile()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
+    SetDword(std::string(kUserKey) + "\\Settings", "FirstTimeRun", 0);
+    SetDword(std::string(kUserKey) + "\\MessageBoxes", "2458", IDOK);
+    SetDword(std::string(kUserKey) + "\\MessageBoxes", "2459", IDOK);
+}
+
+HRESULT RegisterServer()
+{
+    const std::string exe = svrun::ProgramPath();
+    const std::string dll = exe.substr(0, exe.find_last_of('\\') + 1) + "kwvav.dll";
+    HMODULE m = LoadLibraryA(dll.c_str());
+    if (!m)
+        return HRESULT_FROM_WIN32(GetLastError());
+    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m, "DllRegisterServer"));
+    const HRESULT hr = reg ? reg() : E_FAIL;
+    FreeLibrary(m);
+    return hr;
+}
+
+// Any descendant (hidden ones too) with the id.
+HWND FindById(HWND root, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } s{id, nullptr};
+    EnumChildWindows(
+        root,
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            if (GetDlgCtrlID(w) != s->id)
+                return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+RECT RectIn(HWND parent, HWND child)
+{
+    RECT rc;
+    GetWindowRect(child, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+struct Running {
+    svrun::Process process;
+    HWND main = nullptr;
+    ~Running()
+    {
+        if (process.Running()) {
+            if (main)
+                PostMessageA(main, WM_CLOSE, 0, 0);
+            if (!process.WaitExit(10000))
+                TerminateProcess(process.handle, 97);
+        }
+        process.Close();
+    }
+};
+
+}  // namespace
+
+TEST(VisuProgram, WindowUnderThePaneByMessages)
+{
+    ASSERT_EQ(S_OK, RegisterServer());
+    QuietProfile();
+    {
+        Running r{svrun::Start({})};
+        ASSERT_NE(r.process.handle, nullptr);
+        r.main = svrun::WaitMainWindow(r.process.id, 30000);
+        ASSERT_NE(r.main, nullptr);
+        HWND visu = nullptr;
+        ASSERT_TRUE(uid::WaitUntil([&] { return (visu = FindById(r.main, 111)) != nullptr; }, 10000))
+            << "the visualisation window (111) within 10 s";
+        HWND view = GetParent(visu);
+        for (int id = 42; id <= 44; ++id)
+            EXPECT_TRUE(GetDlgItem(visu, id)) << id;
+        // Restored at start: preset 0 saved.
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 0; }, 5000)) << LastVisualization();
+        RECT pane;
+        GetClientRect(view, &pane);
+        // A preset: saved, the bottom cx * 3 / 4 pixels.
+        PostMessageA(visu, WM_COMMAND, 32771 + 9, 0);
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, 5000)) << LastVisualization();
+        RECT vr = RectIn(view, visu);
+        EXPECT_EQ(pane.bottom - pane.right * 3 / 4, vr.top);
+        EXPECT_EQ(pane.bottom, vr.bottom);
+        uid::Activate(r.main);
+        uid::PumpFor(300);
+        uid::CaptureWindow(r.main, false).SavePng(uid::ArtifactPath("visu_program.png"));
+        // None: the strip.
+        PostMessageA(visu, WM_COMMAND, 32769, 0);
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == -1; }, 5000)) << LastVisualization();
+        EXPECT_TRUE(uid::WaitUntil([&] { return RectIn(view, visu).top == pane.bottom - 20; }, 5000))
+            << RectIn(view, visu).top;
+        PostMessageA(visu, WM_COMMAND, 32769, 0);
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, 5000)) << LastVisualization();
+        // Full screen and back with Escape through the program's message loop.
+        PostMessageA(visu, WM_COMMAND, 32770, 0);
+        const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                RECT wr;
+                GetWindowRect(visu, &wr);
+                return (GetWindowLongA(visu, GWL_STYLE) & WS_POPUP) && wr.left == 0 && wr.top == 0 && wr.right == cx &&
+                       wr.bottom == cy;
+            },
+            5000))
+            << "full screen within 5 s";
+        uid::PumpFor(300);
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("visu_program_fullscreen.png"));
+        PostMessageA(visu, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                return GetParent(visu) == view && (GetWindowLongA(visu, GWL_STYLE) & WS_CHILD) &&
+                       RectIn(view, visu).top == vr.top;
+            },
+            5000))
+            << "back under the pane at its place; top " << RectIn(view, visu).top << ", was " << vr.top;
+        PostMessageA(r.main, WM_CLOSE, 0, 0);
+        DWORD code = 1;
+        EXPECT_TRUE(r.process.WaitExit(20000, &code));
+        EXPECT_EQ(0u, code);
+    }
+    // With a start task there is no visualisation window.
+    {
+        Running r{svrun::Start({"/f13"})};
+        ASSERT_NE(r.process.handle, nullptr);
+        r.main = svrun::WaitMainWindow(r.process.id, 30000);
+        ASSERT_NE(r.main, nullptr);
+        uid::PumpFor(1000);
+        EXPECT_EQ(nullptr, FindById(r.main, 111));
+        PostMessageA(r.main, WM_CLOSE, 0, 0);
+        DWORD code = 1;
+        EXPECT_TRUE(r.process.WaitExit(20000, &code));
+        EXPECT_EQ(0u, code);
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
+}
