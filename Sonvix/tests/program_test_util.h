@@ -82,19 +82,7 @@ inline void CloseProgram(Running& r)
     EXPECT_EQ(code, 0u);
 }
 
-// A visible descendant with the control id.
-inline HWND FindVisibleChild(HWND parent, int id)
-{
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(c))
-            continue;
-        if (GetDlgCtrlID(c) == id)
-            return c;
-        if (HWND d = FindVisibleChild(c, id))
-            return d;
-    }
-    return nullptr;
-}
+using svrun::FindVisibleChild;
 
 // Waits up to the time for the right pane to show the page with that header.
 inline bool WaitPage(HWND main, const std::string& header, DWORD ms)
