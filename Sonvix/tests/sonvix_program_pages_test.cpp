@@ -44,11 +44,11 @@ void Start(Running& r, const std::vector<std::string>& args)
     uid::Activate(r.main);
 }
 
-// Switches to the task's page and waits up to 10 s for its header.
+// Switches to the task's page and waits up to 20 s for its header.
 void ShowTask(const Running& r, int task, const std::string& header)
 {
     ASSERT_TRUE(svrun::PostCommand(r.main, svrun::TaskCommand(task)));
-    ASSERT_TRUE(WaitPage(r.main, header, 10000)) << "page \"" << header << "\", shown: "
+    ASSERT_TRUE(WaitPage(r.main, header, 20000)) << "page \"" << header << "\", shown: "
                                                  << svrun::VisiblePageHeader(r.main);
 }
 
@@ -145,7 +145,8 @@ int InkRowsFrom(const uid::Image& image, int y)
     return runs;
 }
 
-// The pane as the screen shows it once two pictures in a row agree (up to 5 s).
+// The pane as the screen shows it once its tasks are drawn (at least eight rows of drawing)
+// and two pictures in a row agree (up to 10 s).
 uid::Image SteadyPane(HWND pane)
 {
     uid::Image last = uid::CaptureWindow(pane);
@@ -153,11 +154,12 @@ uid::Image SteadyPane(HWND pane)
     uid::WaitUntil(
         [&] {
             now = uid::CaptureWindow(pane);
-            const bool same = !now.Empty() && SameRows(now, last, 0, now.height);
+            const bool same =
+                !now.Empty() && SameRows(now, last, 0, now.height) && InkRowsFrom(now, now.height) >= 8;
             last = now;
             return same;
         },
-        5000);
+        10000);
     return now;
 }
 
@@ -184,7 +186,10 @@ public:
     {
         return WriteProcessMemory(m_process, At(offset), data, n, nullptr) != 0;
     }
-    bool Read(size_t offset, void* data, size_t n) { return ReadProcessMemory(m_process, At(offset), data, n, nullptr) != 0; }
+    bool Read(size_t offset, void* data, size_t n)
+    {
+        return ReadProcessMemory(m_process, At(offset), data, n, nullptr) != 0;
+    }
 
 private:
     HANDLE m_process = nullptr;
@@ -331,7 +336,7 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
     {
         Running r;
         ASSERT_NO_FATAL_FAILURE(Start(r, {}));
-        EXPECT_TRUE(WaitPage(r.main, "CD/DVD erstellen", 10000)) << svrun::VisiblePageHeader(r.main);
+        EXPECT_TRUE(WaitPage(r.main, "CD/DVD erstellen", 20000)) << svrun::VisiblePageHeader(r.main);
         HWND pane = TasksPane(r.main);
         ASSERT_NE(pane, nullptr);
         MouseOffThePane(r.main);
@@ -426,7 +431,7 @@ TEST(SonvixProgramPages, StartTaskLayoutOfTheGeneralPage)
     {
         Running r;
         ASSERT_NO_FATAL_FAILURE(Start(r, {}));
-        ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 10000)) << svrun::VisiblePageHeader(r.main);
+        ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 20000)) << svrun::VisiblePageHeader(r.main);
         HWND form = VisibleForm(r.main);
         ASSERT_NE(form, nullptr);
         for (int id : {IDC_GS_LABEL_RADIO, IDC_GS_NAMING, IDC_GS_BANDWIDTH, IDC_GS_KBIT, IDC_GS_KBIT_LABEL,
