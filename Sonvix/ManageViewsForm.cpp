@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int kViewTask = 14;
+// The start task setting, in the empty section beside "LastProjectType" and the hide keys,
+// where the tasks pane reads it at start.
+constexpr char kStartTaskKey[] = "StartWithProjectType";
 
 // Named tasks in number order.
 template <typename F>
@@ -89,7 +92,7 @@ void CManageViewsForm::OnInitialUpdate()
         });
     }
     if (CWinApp* app = AfxGetApp())
-        SelectStartEntry(static_cast<int>(app->GetProfileInt("Settings", "StartWithProjectType", 0)) - 1);
+        SelectStartEntry(static_cast<int>(app->GetProfileInt("", kStartTaskKey, 0)) - 1);
 
     BindControlByFactors(IDC_VIEWS_LABEL_MENU, 0, 0, 1, 0);
     BindControlByFactors(IDC_VIEWS_LABEL_START, 0, 0, 1, 0);
@@ -125,7 +128,7 @@ void CManageViewsForm::ShowStoredState()
             m_list.SetCheckbox(1, row, sonvix::PageTaskHidden(type) ? 0 : 1);
     });
     if (CWinApp* app = AfxGetApp())
-        SelectStartEntry(static_cast<int>(app->GetProfileInt("Settings", "StartWithProjectType", 0)) - 1);
+        SelectStartEntry(static_cast<int>(app->GetProfileInt("", kStartTaskKey, 0)) - 1);
 }
 
 void CManageViewsForm::Save()
@@ -142,7 +145,7 @@ void CManageViewsForm::Save()
     const int i = combo ? combo->GetCurSel() : CB_ERR;
     if (i != CB_ERR)
         if (CWinApp* app = AfxGetApp())
-            app->WriteProfileInt("Settings", "StartWithProjectType", static_cast<int>(combo->GetItemData(i)) + 1);
+            app->WriteProfileInt("", kStartTaskKey, static_cast<int>(combo->GetItemData(i)) + 1);
 }
 
 void CManageViewsForm::SetChanged(bool changed)

@@ -3,8 +3,13 @@
 
 #include <afxwin.h>
 
+#include "InternetDlg.h"
 #include "KWFApp.h"
+#include "MainFrm.h"
 #include "ProjectTypeTable.h"
+#include "SonvixApp.h"
+#include "SonvixHooks.h"
+#include "TasksPaneView.h"
 
 namespace sonvix {
 
@@ -75,16 +80,8 @@ void ProfileSetTaskHidden(int type, bool hidden)
 } // namespace sonvix
 
 // ---- the program's application and tasks pane ----
-// Where the program's application object is built, the pages work on its values and on its
-// tasks pane, and its start-up check runs the update dialog.
-#if __has_include("SonvixApp.h") && __has_include("SonvixHooks.h") && __has_include("MainFrm.h") && \
-    __has_include("TasksPaneView.h")
-#include "InternetDlg.h"
-#include "MainFrm.h"
-#include "SonvixApp.h"
-#include "SonvixHooks.h"
-#include "TasksPaneView.h"
-
+// The pages work on the application's values and on its tasks pane, and the application's
+// start-up check runs the update dialog.
 namespace sonvix {
 namespace {
 
@@ -139,4 +136,3 @@ const bool g_boundToApplication = [] {
 
 } // namespace
 } // namespace sonvix
-#endif

@@ -59,6 +59,9 @@ BOOL CKWFTasksPane::OnEraseBkgnd(CDC* pDC)
     return CBCGTasksPane::OnEraseBkgnd(pDC);
 }
 
+// The kit's work-area drawing offers no step between a task's clip and its drawing, and the
+// highlight's edge lies under the task's icon and text: so the work area is drawn here in the
+// kit's order, with the edge added and the highlighted task never drawn hot.
 void CKWFTasksPane::OnEraseWorkArea(CDC* pDC, CRect rectWorkArea)
 {
     CBCGTask* pHighlighted = GetTask(m_nHighlightedGroup, m_nHighlightedTask);

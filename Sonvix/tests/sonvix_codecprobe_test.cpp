@@ -8,42 +8,15 @@
 #include <vector>
 
 #include "Mp3CodecProbe.h"
+#include "temp_folder_util.h"
 
 using namespace sonvix;
 
 namespace {
 
-// Empties a folder of an earlier run (Wine reuses process ids, so the name may exist), files
-// and one level of subfolders.
-void EmptyFolder(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = fd.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = dir + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            EmptyFolder(path);
-            RemoveDirectoryA(path.c_str());
-        } else {
-            DeleteFileA(path.c_str());
-        }
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
 std::string MakeFolder(const char* name)
 {
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    std::string dir = std::string(tmp) + "sonvix_probe_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-    EmptyFolder(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\";
+    return svtest::FreshTempFolder("sonvix_probe_", name);
 }
 
 bool CopyDriver(const std::string& folder, const char* asName)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "TaskActions.h"
+#include "temp_folder_util.h"
 
 using namespace sonvix;
 
@@ -12,38 +13,12 @@ namespace {
 
 const char kPlayKey[] = "AudioCD\\shell\\play\\command";
 
-// Empties a folder of an earlier run (Wine reuses process ids, so the name may exist), files
-// and one level of subfolders.
-void EmptyFolder(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = fd.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = dir + "\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            EmptyFolder(path);
-            RemoveDirectoryA(path.c_str());
-        } else {
-            DeleteFileA(path.c_str());
-        }
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-}
-
+// A fresh program folder with an empty "Player" folder in it.
 std::string MakeFolder(const std::string& name)
 {
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    std::string dir = std::string(tmp) + "sonvix_player_" + std::to_string(GetCurrentProcessId()) + "_" + name;
-    EmptyFolder(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    CreateDirectoryA((dir + "\\Player").c_str(), nullptr);
-    return dir + "\\";
+    const std::string dir = svtest::FreshTempFolder("sonvix_player_", name);
+    CreateDirectoryA((dir + "Player").c_str(), nullptr);
+    return dir;
 }
 
 void Touch(const std::string& path)

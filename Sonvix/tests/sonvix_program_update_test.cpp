@@ -11,13 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "program_test_util.h"
 #include "svrun.h"
 #include "uidriver.h"
 
+using namespace progtest;
+
 namespace {
 
-const char kUserKey[] = "Software\\Morvent\\Sonvix2";
-const char kMachineKey[] = "SOFTWARE\\Morvent\\Sonvix2";
 const char kMachineSettings[] = "SOFTWARE\\Morvent\\Sonvix2\\Settings";
 
 std::string Env(const char* name)
@@ -35,33 +36,6 @@ size_t Requests()
         if (line.rfind("GET ", 0) == 0)
             ++n;
     return n;
-}
-
-void SetDword(HKEY root, const std::string& path, const char* name, DWORD value)
-{
-    RegSetKeyValueA(root, path.c_str(), name, REG_DWORD, &value, sizeof value);
-}
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value)
-{
-    RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
-}
-
-std::string RegString(HKEY root, const std::string& path, const char* name, bool* found)
-{
-    char buf[512] = "";
-    DWORD size = sizeof buf;
-    *found = RegGetValueA(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS;
-    return *found ? buf : "";
-}
-
-// A fresh user key with the MP3 warnings answered, so only the update boxes can come.
-void FreshProfile()
-{
-    RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kMachineKey, "HideUpdates");
-    SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\MessageBoxes", "2458", IDOK);
-    SetDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\MessageBoxes", "2459", IDOK);
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -102,30 +76,6 @@ HWND WaitBox(DWORD pid, const std::string& part, std::string* seen)
         20000);
     *seen = search.seen;
     return search.found;
-}
-
-struct Running {
-    svrun::Process process;
-    HWND main = nullptr;
-    ~Running()
-    {
-        if (process.Running()) {
-            if (main)
-                PostMessageA(main, WM_CLOSE, 0, 0);
-            if (!process.WaitExit(10000))
-                TerminateProcess(process.handle, 97);
-        }
-        process.Close();
-    }
-};
-
-// Closes the program and expects exit code 0 within 20 s.
-void CloseProgram(Running& r)
-{
-    PostMessageA(r.main, WM_CLOSE, 0, 0);
-    DWORD code = 0x7FFFFFFF;
-    EXPECT_TRUE(r.process.WaitExit(20000, &code)) << "the program ends";
-    EXPECT_EQ(code, 0u);
 }
 
 } // namespace

@@ -263,7 +263,7 @@ TEST(ViewsPage, RowsChecksStartTaskApplyAndLeave)
     int rebuilds = 0;
     sonvix::ProgramPagesHost().rebuildTasks = [&] { ++rebuilds; };
     theApp.WriteProfileInt("", "HideEraseRW", 1);
-    theApp.WriteProfileInt("Settings", "StartWithProjectType", 3);  // task 2
+    theApp.WriteProfileInt("", "StartWithProjectType", 3);  // task 2
     Host<CManageViewsForm> h;
     ASSERT_TRUE(h.Make());
     h.Shot("sonvix_views.png");
@@ -299,7 +299,7 @@ TEST(ViewsPage, RowsChecksStartTaskApplyAndLeave)
     EXPECT_EQ(Stored("", "HideIRadio"), 0u);
     EXPECT_FALSE(Stored("", "HideHelp").has_value()) << "the help task has no row: its key stays unwritten";
     EXPECT_FALSE(Stored("", "HideView").has_value());
-    EXPECT_EQ(Stored("Settings", "StartWithProjectType"), 7u);
+    EXPECT_EQ(Stored("", "StartWithProjectType"), 7u);
     EXPECT_EQ(sonvix::ResolveStartTask(std::nullopt, 7, std::nullopt), 6) << "the next start honours it";
     EXPECT_EQ(rebuilds, 1);
     EXPECT_FALSE(h.Enabled(IDC_PAGE_APPLY));
@@ -328,7 +328,7 @@ TEST(ViewsPage, WithAHelpFileTheHelpTaskHasARowAndAStartEntry)
     theApp.Clean();
     ResetHost();
     sonvix::ProgramPagesHost().helpFileExists = [] { return true; };
-    theApp.WriteProfileInt("Settings", "StartWithProjectType", 19);  // 18 has no entry
+    theApp.WriteProfileInt("", "StartWithProjectType", 19);  // 18 has no entry
     Host<CManageViewsForm> h;
     ASSERT_TRUE(h.Make());
     bool helpRow = false;
@@ -338,7 +338,7 @@ TEST(ViewsPage, WithAHelpFileTheHelpTaskHasARowAndAStartEntry)
     EXPECT_EQ(::SendMessageA(h.Item(IDC_VIEWS_START), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Hilfe")) >= 0, true);
     EXPECT_EQ(h.ComboText(IDC_VIEWS_START), "") << "a stored task without entry selects nothing";
     h.page->OnActivateView(FALSE, nullptr, h.page);
-    EXPECT_EQ(Stored("Settings", "StartWithProjectType"), 19u) << "nothing selected: the stored value stays";
+    EXPECT_EQ(Stored("", "StartWithProjectType"), 19u) << "nothing selected: the stored value stays";
     EXPECT_EQ(Stored("", "HideHelp"), 0u);
 }
 

@@ -70,3 +70,9 @@ add_dependencies(sonvix_program_update_tests Sonvix2)
 sv_add_script_test(sonvix_program_update_check
     COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_program_update_tests> TIMEOUT 180)
 set_tests_properties(sonvix_program_update_check PROPERTIES RESOURCE_LOCK desktop_input)
+
+# ---- the settings pages inside the real program (views page and the pane, update page, start-task layout) ----
+sv_add_test(sonvix_program_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_program_pages_test.cpp
+    LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 240)
+add_dependencies(sonvix_program_pages_tests Sonvix2)
+set_tests_properties(sonvix_program_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)

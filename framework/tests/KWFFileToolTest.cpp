@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "kwf_test_util.h"
+
 namespace {
 
 class FileTool : public ::testing::Test {
@@ -19,26 +21,7 @@ protected:
         dir = std::string(base) + "kwffiletool" + std::to_string(GetCurrentProcessId()) + "\\";
         ASSERT_TRUE(CKWFFileTool::CreateDirectoryPath(dir.c_str()));
     }
-    void TearDown() override { RemoveTree(dir); }
-
-    static void RemoveTree(const std::string& folder)
-    {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = fd.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(folder + name + "\\");
-                else
-                    DeleteFileA((folder + name).c_str());
-            } while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
+    void TearDown() override { kwftest::removeTree(dir.substr(0, dir.size() - 1)); }
 
     std::string Make(const std::string& name, const std::string& content = "")
     {

@@ -42,36 +42,6 @@ std::string RegQuery(const std::string& value)
     return out;
 }
 
-// Removes a folder with everything below it.
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(dir + "\\" + name);
-            else
-                ::DeleteFileA((dir + "\\" + name).c_str());
-        } while (::FindNextFileA(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryA(dir.c_str());
-}
-
-void WriteFile(const std::string& path, size_t bytes)
-{
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    std::string data(bytes, 'x');
-    DWORD written = 0;
-    ::WriteFile(h, data.data(), (DWORD)data.size(), &written, nullptr);
-    ::CloseHandle(h);
-}
-
 std::string Text(const CString& s)
 {
     return (LPCSTR)s;
@@ -150,14 +120,14 @@ protected:
         folder = root + "\\Ordner";
         for (const std::string& d : {root, other, folder, folder + "\\Tief"})
             ::CreateDirectoryA(d.c_str(), nullptr);
-        WriteFile(root + "\\song.MP3", 3000);
-        WriteFile(root + "\\b.wav", 1500);
-        WriteFile(root + "\\notes.txt", 5);
-        WriteFile(root + "\\README", 5);
-        WriteFile(other + "\\c.mp3", 700);
-        WriteFile(folder + "\\inner.wav", 100);
-        WriteFile(folder + "\\more.txt", 20);
-        WriteFile(folder + "\\Tief\\deep.wav", 4000);  // below: not in the folder's total
+        const std::pair<std::string, size_t> files[] = {
+            {root + "\\song.MP3", 3000},   {root + "\\b.wav", 1500},         {root + "\\notes.txt", 5},
+            {root + "\\README", 5},        {other + "\\c.mp3", 700},         {folder + "\\inner.wav", 100},
+            {folder + "\\more.txt", 20},
+            {folder + "\\Tief\\deep.wav", 4000},  // below: not in the folder's total
+        };
+        for (const auto& [path, bytes] : files)
+            ASSERT_TRUE(kwftest::writeFile(path, bytes)) << path;
     }
     void TearDown() override
     {
@@ -167,7 +137,7 @@ protected:
         for (CKwfBrowseForFilesDlg* d : dialogs)
             delete d;
         dialogs.clear();
-        RemoveTree(root);
+        kwftest::removeTree(root);
         BCGCBCleanUp();
     }
 

@@ -14,42 +14,13 @@
 #include <vector>
 
 #include "afx_ui_helpers.h"
+#include "kwf_test_util.h"
 
 namespace {
 
 std::string Join(const std::string& a, const char* b)
 {
     return a + "\\" + b;
-}
-
-// Removes a folder with everything below it.
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(dir + "\\" + name);
-            else
-                ::DeleteFileA((dir + "\\" + name).c_str());
-        } while (::FindNextFileA(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryA(dir.c_str());
-}
-
-void WriteFile(const std::string& path, size_t bytes)
-{
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    std::string data(bytes, 'x');
-    DWORD written = 0;
-    ::WriteFile(h, data.data(), (DWORD)data.size(), &written, nullptr);
-    ::CloseHandle(h);
 }
 
 TEST(KwfExtensionList, OnlyWholeEntriesMatchInAnyCase)
@@ -100,18 +71,16 @@ protected:
         root = Join(root, ("browselist" + std::to_string(::GetCurrentProcessId())).c_str());
         ::CreateDirectoryA(root.c_str(), nullptr);
         ::CreateDirectoryA(Join(root, "Ordner").c_str(), nullptr);
-        WriteFile(Join(root, "song.MP3"), 3000);
-        WriteFile(Join(root, "b.wav"), 10);
-        WriteFile(Join(root, "notes.txt"), 5);
-        WriteFile(Join(root, "README"), 5);
-        WriteFile(Join(root, "x.mp"), 5);
-        WriteFile(Join(root, "a.w"), 5);
+        const std::pair<const char*, size_t> files[] = {{"song.MP3", 3000}, {"b.wav", 10}, {"notes.txt", 5},
+                                                        {"README", 5},      {"x.mp", 5},    {"a.w", 5}};
+        for (const auto& [name, bytes] : files)
+            ASSERT_TRUE(kwftest::writeFile(Join(root, name), bytes)) << name;
         ASSERT_TRUE(host.CreateHost());
     }
     void TearDown() override
     {
         host.DestroyWindow();
-        RemoveTree(root);
+        kwftest::removeTree(root);
         BCGCBCleanUp();
         ::CoUninitialize();
     }
@@ -165,8 +134,9 @@ TEST_F(KwfBrowseList, FilterShowsListedExtensionsSortedWithTheirColumns)
         hdi.cchTextMax = sizeof(buf);
         ASSERT_TRUE(header->GetItem(i, &hdi));
         EXPECT_STREQ(buf, titles[i]);
-        if (i == 1)
+        if (i == 1) {
             EXPECT_TRUE(hdi.fmt & HDF_RIGHT);
+        }
     }
     // The name column takes what the client width leaves over.
     CRect rc;

@@ -43,6 +43,8 @@ bool SetCheck(HWND dialog, const std::string& box, bool checked);
 UINT TaskCommand(int projectType);
 // Posts WM_COMMAND with the id to the main window.
 bool PostCommand(HWND mainWindow, UINT id);
+// The first visible descendant with the control id (depth first); null when none.
+HWND FindVisibleChild(HWND parent, int id);
 // The text of the first visible descendant with the control id; false when none.
 bool ReadControl(HWND mainWindow, int controlId, std::string* text);
 // The visible page of the right pane: the header text (control 1010) of the visible form.

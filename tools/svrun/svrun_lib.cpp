@@ -190,7 +190,6 @@ bool PostCommand(HWND mainWindow, UINT id)
     return mainWindow && id && PostMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
-namespace {
 HWND FindVisibleChild(HWND parent, int id)
 {
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -203,7 +202,6 @@ HWND FindVisibleChild(HWND parent, int id)
     }
     return nullptr;
 }
-} // namespace
 
 bool ReadControl(HWND mainWindow, int controlId, std::string* text)
 {
