@@ -1,7 +1,9 @@
 // BendTextAlongCircle.
 #include "Warps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kMaxSide = 20000;
@@ -59,29 +61,89 @@ void WarpImage::Set(int x, int y, uint32_t v)
     }
 }
 
-WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
-                              double r1, double r2, double offset, uint32_t background)
+namespace {
+
+// Pixels of one depth, read and written inline (the warp's loop is instantiated per depth).
+template <int Bpp>
+inline uint32_t PixelAt(const uint8_t* row, int x)
 {
-    WarpImage out;
-    if (band.width <= 0 || band.height <= 0 || band.bits.size() < band.Stride() * size_t(band.height))
-        return out;
-    if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1))
-        return out;
-    if (!out.Create(g - e, h - f, band.bpp))
-        return out;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.Set(x, y, background);
+    if constexpr (Bpp == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    else if constexpr (Bpp == 4) return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+    else if constexpr (Bpp == 8) return row[x];
+    else if constexpr (Bpp == 16) return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
+    else if constexpr (Bpp == 24) return row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
+    else {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);  // little-endian, as the bytes lie
+        return v;
+    }
+}
+
+template <int Bpp>
+inline void SetPixel(uint8_t* row, int x, uint32_t v)
+{
+    if constexpr (Bpp == 1) {
+        const uint8_t m = uint8_t(0x80 >> (x & 7));
+        row[x >> 3] = uint8_t((v & 1) ? (row[x >> 3] | m) : (row[x >> 3] & ~m));
+    } else if constexpr (Bpp == 4) {
+        row[x >> 1] = uint8_t((x & 1) ? ((row[x >> 1] & 0xF0) | (v & 15)) : ((row[x >> 1] & 0x0F) | ((v & 15) << 4)));
+    } else if constexpr (Bpp == 8) {
+        row[x] = uint8_t(v);
+    } else if constexpr (Bpp == 16) {
+        row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8);
+    } else if constexpr (Bpp == 24) {
+        row[3 * x] = uint8_t(v); row[3 * x + 1] = uint8_t(v >> 8); row[3 * x + 2] = uint8_t(v >> 16);
+    } else {
+        std::memcpy(row + 4 * x, &v, 4);
+    }
+}
+
+struct Bend {
+    const WarpImage* band;
+    WarpImage* out;
+    int a, b, c, d;
+    double cx, cy, r1, r2, offset;
+};
+
+// The ring of the target: per row only the columns whose squared distance can lie in the
+// (slightly widened) squared bounds are visited; the exact test on the root decides as before.
+template <int Bpp>
+void BendRing(const Bend& t)
+{
+    const WarpImage& band = *t.band;
+    WarpImage& out = *t.out;
     const double pi = 3.1415;
-    const double cy = (f + h) / 2.0, cx = (e + g) / 2.0;
-    const double rows = d - b, cols = c - a;
-    // Squared bounds a little wider than the ring (the exact test follows on the root).
+    const double rows = t.d - t.b, cols = t.c - t.a;
+    const double r1 = t.r1, r2 = t.r2;
     const double lo2 = r1 > 1 ? (r1 - 1) * (r1 - 1) : 0, hi2 = (r2 + 1) * (r2 + 1);
+    const size_t inStride = band.Stride(), outStride = out.Stride();
+    const int kFirst = 2, kEnd = out.width - 3;
     for (int i = 2; i < out.height - 3; ++i) {
-        const double D = i - cy;
-        for (int k = 2; k < out.width - 3; ++k) {
-            const double E = k - cx;
-            const double F2 = D * D + E * E;
+        const double D = i - t.cy;
+        const double D2 = D * D;
+        if (D2 >= hi2)
+            continue;
+        // Columns with E^2 < hi2 - D^2 (outer edge), skipping E^2 < lo2 - D^2 (the hole); two
+        // columns of slack each way, the per-pixel test below is the exact one.
+        const double outer = std::sqrt(hi2 - D2) + 2;
+        const double hole = lo2 > D2 ? std::sqrt(lo2 - D2) - 2 : -1;
+        const int kLo = std::max(kFirst, int(std::floor(t.cx - outer)));
+        const int kHi = std::min(kEnd, int(std::ceil(t.cx + outer)) + 1);
+        int skipLo = kHi, skipHi = kHi;  // [skipLo, skipHi) lies inside the hole
+        if (hole > 0) {
+            skipLo = std::max(kLo, int(std::ceil(t.cx - hole)));
+            skipHi = std::min(kHi, int(std::floor(t.cx + hole)) + 1);
+            if (skipHi <= skipLo)
+                skipLo = skipHi = kHi;
+        }
+        uint8_t* orow = out.bits.data() + outStride * size_t(i);
+        for (int k = kLo; k < kHi; ++k) {
+            if (k == skipLo) {
+                k = skipHi - 1;
+                continue;
+            }
+            const double E = k - t.cx;
+            const double F2 = D2 + E * E;
             if (F2 < lo2 || F2 >= hi2)
                 continue;  // well outside the ring: no root needed
             const double F = std::sqrt(F2);
@@ -95,17 +157,58 @@ WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d,
                 K = 2 * pi - K;
             else if (D >= 0 && E >= 0)
                 K = pi - K;
-            double M = (K - offset) * 0.1592356687898089;
+            double M = (K - t.offset) * 0.1592356687898089;
             if (M >= 1)
                 M -= 1;
             if (M < 0)
                 M += 1;  // the tail of the text before the offset's angle
             const double pos = M * cols;
-            const int px = int(pos) + a, py = int(N) + b;
-            if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= c || py >= d)
+            const int px = int(pos) + t.a, py = int(N) + t.b;
+            if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= t.c || py >= t.d)
                 continue;
-            out.Set(k, i, band.Get(px, py));
+            SetPixel<Bpp>(orow, k, PixelAt<Bpp>(band.bits.data() + inStride * size_t(py), px));
         }
+    }
+}
+
+template <int Bpp>
+void FillRows(WarpImage& out, uint32_t v)
+{
+    const size_t stride = out.Stride();
+    uint8_t* first = out.bits.data();
+    for (int x = 0; x < out.width; ++x)
+        SetPixel<Bpp>(first, x, v);
+    for (int y = 1; y < out.height; ++y)
+        std::memcpy(first + stride * size_t(y), first, stride);
+}
+
+template <int Bpp>
+void BendAs(const Bend& t, uint32_t background)
+{
+    FillRows<Bpp>(*t.out, background);
+    BendRing<Bpp>(t);
+}
+
+} // namespace
+
+WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
+                              double r1, double r2, double offset, uint32_t background)
+{
+    WarpImage out;
+    if (band.width <= 0 || band.height <= 0 || band.bits.size() < band.Stride() * size_t(band.height))
+        return out;
+    if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1))
+        return out;
+    if (!out.Create(g - e, h - f, band.bpp))
+        return out;
+    const Bend t{&band, &out, a, b, c, d, (e + g) / 2.0, (f + h) / 2.0, r1, r2, offset};
+    switch (band.bpp) {
+    case 1: BendAs<1>(t, background); break;
+    case 4: BendAs<4>(t, background); break;
+    case 8: BendAs<8>(t, background); break;
+    case 16: BendAs<16>(t, background); break;
+    case 24: BendAs<24>(t, background); break;
+    default: BendAs<32>(t, background); break;
     }
     return out;
 }
