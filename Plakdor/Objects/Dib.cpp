@@ -143,6 +143,19 @@ BOOL CDib::AllocateBits()
     return TRUE;
 }
 
+BOOL CDib::AdoptBits(std::vector<BYTE>&& bits)
+{
+    if (m_header.empty() || bits.size() < m_imageSize)
+        return FALSE;
+    if (m_section)
+        ::DeleteObject(m_section);
+    m_section = nullptr;
+    m_ownBits = std::move(bits);
+    m_bits = m_ownBits.data();
+    MakePalette();
+    return TRUE;
+}
+
 BOOL CDib::CopyFrom(const BITMAPINFOHEADER* header, const void* bits)
 {
     Empty();

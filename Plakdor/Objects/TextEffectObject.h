@@ -42,6 +42,7 @@ private:
     CLabelPart* m_part = nullptr;
     CRichTextObject* m_inner = nullptr;
     std::unique_ptr<CDib> m_rendered;
+    std::unique_ptr<CDib> m_band;  // the text drawn straight, before the warp
     BOOL m_renew = TRUE;
     CRect m_source{0, 0, 0, 0};  // x, y, width, height
 };

@@ -99,7 +99,7 @@ inline void SetPixel(uint8_t* row, int x, uint32_t v)
 }
 
 struct Bend {
-    const WarpImage* band;
+    const WarpView* band;
     WarpImage* out;
     int a, b, c, d;
     double cx, cy, r1, r2, offset;
@@ -110,7 +110,7 @@ struct Bend {
 template <int Bpp>
 void BendRing(const Bend& t)
 {
-    const WarpImage& band = *t.band;
+    const WarpView& band = *t.band;
     WarpImage& out = *t.out;
     const double pi = 3.1415;
     const double rows = t.d - t.b, cols = t.c - t.a;
@@ -166,7 +166,7 @@ void BendRing(const Bend& t)
             const int px = int(pos) + t.a, py = int(N) + t.b;
             if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= t.c || py >= t.d)
                 continue;
-            SetPixel<Bpp>(orow, k, PixelAt<Bpp>(band.bits.data() + inStride * size_t(py), px));
+            SetPixel<Bpp>(orow, k, PixelAt<Bpp>(band.bits + inStride * size_t(py), px));
         }
     }
 }
@@ -194,8 +194,19 @@ void BendAs(const Bend& t, uint32_t background)
 WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
                               double r1, double r2, double offset, uint32_t background)
 {
+    const WarpView view{band.bits.data(), band.bits.size(), band.width, band.height, band.bpp};
+    return BendTextAlongCircle(view, a, b, c, d, e, f, g, h, r1, r2, offset, background);
+}
+
+WarpImage BendTextAlongCircle(const WarpView& band, int a, int b, int c, int d, int e, int f, int g, int h,
+                              double r1, double r2, double offset, uint32_t background)
+{
     WarpImage out;
-    if (band.width <= 0 || band.height <= 0 || band.bits.size() < band.Stride() * size_t(band.height))
+    switch (band.bpp) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return out;
+    }
+    if (!band.bits || band.width <= 0 || band.height <= 0 || band.size < band.Stride() * size_t(band.height))
         return out;
     if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1))
         return out;

@@ -66,6 +66,7 @@ std::vector<unsigned char> MakeJpeg(int w, int h)
 // (the processor time says more than the wall clock on a loaded machine).
 struct Times {
     double wall = 1e300, cpu = 1e300;
+    double first = -1;  // wall clock of the first run
 };
 
 class Stopwatch {
@@ -80,7 +81,10 @@ public:
     {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        t.wall = std::min(t.wall, double(now.QuadPart - m_wall.QuadPart) * 1000.0 / double(m_freq.QuadPart));
+        const double ms = double(now.QuadPart - m_wall.QuadPart) * 1000.0 / double(m_freq.QuadPart);
+        if (t.first < 0)
+            t.first = ms;
+        t.wall = std::min(t.wall, ms);
         t.cpu = std::min(t.cpu, double(ThreadCpu() - m_cpu) / 10000.0);
     }
 
@@ -126,8 +130,9 @@ int main(int argc, char** argv)
         jpegSum = Sum(img.Bits(), img.Header()->biSizeImage);
         turnSum = turned ? Sum(turned->Bits(), turned->ImageSize()) : 0;
     }
-    std::printf("12 MP JPEG (best of %d): decode %.0f ms (cpu %.0f), turn 90 %.0f ms (cpu %.0f), together %.0f ms "
-                "(target < 400)\n", runs, decode.wall, decode.cpu, turn.wall, turn.cpu, decode.wall + turn.wall);
+    std::printf("12 MP JPEG (best of %d): decode %.0f ms (cpu %.0f), turn 90 %.0f ms (cpu %.0f), together %.0f ms, "
+                "first run %.0f ms (target < 400)\n", runs, decode.wall, decode.cpu, turn.wall, turn.cpu,
+                decode.wall + turn.wall, decode.first + turn.first);
     std::printf("  pixel sums: decoded %016llx, turned %016llx\n", jpegSum, turnSum);
 
     Part part;
@@ -152,7 +157,8 @@ int main(int argc, char** argv)
     cdc.Detach();
     DeleteDC(dc);
     const CDib* out = t.Rendered();
-    std::printf("Round text at High (best of %d): render %.0f ms (cpu %.0f) (target < 150)\n", runs, render.wall, render.cpu);
+    std::printf("Round text at High (best of %d): render %.0f ms (cpu %.0f), first render %.0f ms (target < 150)\n", runs,
+                render.wall, render.cpu, render.first);
     std::printf("  pixel sum %016llx\n", out ? Sum(out->Bits(), out->ImageSize()) : 0ull);
 
     // The circle warp alone, on a band of the size the text effect draws (the rest of the
