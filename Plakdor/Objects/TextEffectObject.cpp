@@ -7,36 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-CTextEffectObject::~CTextEffectObject()
-{
-    if (m_inner && m_inner->m_hWnd)
-        m_inner->DestroyWindow();  // the view frees itself
-}
-
 int CTextEffectObject::SquareOf(int quality) { return quality == 0 ? 1200 : quality == 1 ? 1000 : 800; }
 
 double CTextEffectObject::ScaleOf(int quality) { return (quality == 0 ? 1.2 : quality == 1 ? 1.0 : 0.8) * 1.25; }
 
-BOOL CTextEffectObject::AttachPart(CLabelPart* part)
-{
-    m_part = part;
-    if (!m_inner) {
-        m_inner = CRichTextObject::CreateIn(part, CRect(0, 0, 20, 20));
-        if (!m_inner)
-            return FALSE;
-        m_inner->Part().type = kTypeRichText;
-        m_inner->Part().generated = 0;
-    }
-    SetUpInner();
-    return TRUE;
-}
-
 void CTextEffectObject::SetUpInner()
 {
-    if (!m_inner)
+    if (!PlaceInner())
         return;
-    m_inner->Part().SetRect(rect);
-    m_inner->Part().SetProps(props);
     CHARFORMAT2A cf = props.SafeCharFormat();
     if (props.effectType == 1) {
         const LONG tripled = cf.yHeight * 3;
