@@ -2,6 +2,7 @@
 #include "Dib.h"
 
 #include "LabelObject.h"
+#include "Pixels.h"
 
 #include <cmath>
 #include <cstring>
@@ -250,41 +251,6 @@ void CDib::Serialize(CArchive& ar)
 
 namespace {
 
-// Pixels of one depth, read and written inline (the rotation's inner loops are instantiated per
-// depth, so no call and no depth switch per pixel).
-template <int Bpp>
-inline DWORD GetPixelAt(const BYTE* row, int x)
-{
-    if constexpr (Bpp == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    else if constexpr (Bpp == 4) return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-    else if constexpr (Bpp == 8) return row[x];
-    else if constexpr (Bpp == 16) return row[2 * x] | (row[2 * x + 1] << 8);
-    else if constexpr (Bpp == 24) return row[3 * x] | (row[3 * x + 1] << 8) | (DWORD(row[3 * x + 2]) << 16);
-    else return row[4 * x] | (row[4 * x + 1] << 8) | (DWORD(row[4 * x + 2]) << 16) | (DWORD(row[4 * x + 3]) << 24);
-}
-
-template <int Bpp>
-inline void SetPixelAt(BYTE* row, int x, DWORD v)
-{
-    if constexpr (Bpp == 1) {
-        const BYTE m = BYTE(0x80 >> (x & 7));
-        row[x >> 3] = BYTE(v & 1 ? row[x >> 3] | m : row[x >> 3] & ~m);
-    } else if constexpr (Bpp == 4) {
-        if (x & 1)
-            row[x >> 1] = BYTE((row[x >> 1] & 0xF0) | (v & 15));
-        else
-            row[x >> 1] = BYTE((row[x >> 1] & 0x0F) | ((v & 15) << 4));
-    } else if constexpr (Bpp == 8) {
-        row[x] = BYTE(v);
-    } else if constexpr (Bpp == 16) {
-        row[2 * x] = BYTE(v); row[2 * x + 1] = BYTE(v >> 8);
-    } else if constexpr (Bpp == 24) {
-        row[3 * x] = BYTE(v); row[3 * x + 1] = BYTE(v >> 8); row[3 * x + 2] = BYTE(v >> 16);
-    } else {
-        row[4 * x] = BYTE(v); row[4 * x + 1] = BYTE(v >> 8); row[4 * x + 2] = BYTE(v >> 16); row[4 * x + 3] = BYTE(v >> 24);
-    }
-}
-
 // What the rotation's loops need to know.
 struct Turn {
     const BYTE* src;
@@ -335,8 +301,7 @@ void TurnTiles(const Turn& t)
                             d[2] = t.lut[p[2]];
                         }
                     } else {
-                        SetPixelAt<Bpp>(drow, x,
-                                        inside ? GetPixelAt<Bpp>(t.src + size_t(int(fy)) * t.srcStride, int(fx)) : t.bg);
+                        SetPixel<Bpp>(drow, x, inside ? PixelAt<Bpp>(t.src + size_t(int(fy)) * t.srcStride, int(fx)) : t.bg);
                     }
                 }
                 fxRow[y - y0] = fx;
@@ -344,18 +309,6 @@ void TurnTiles(const Turn& t)
             }
         }
     }
-}
-
-// Every pixel of the image set to the value (the last column and row too).
-template <int Bpp>
-void FillImage(BYTE* dst, int dstStride, int w, int h, DWORD v)
-{
-    if (h <= 0)
-        return;
-    for (int x = 0; x < w; ++x)
-        SetPixelAt<Bpp>(dst, x, v);
-    for (int y = 1; y < h; ++y)
-        std::memcpy(dst + size_t(y) * dstStride, dst, size_t(dstStride));
 }
 
 // The pixel value of a colour in an image of the depth: the palette index for 1-8 bits.
@@ -413,9 +366,9 @@ CDib* RotateDib(const BITMAPINFOHEADER* header, const BYTE* bits, double angle, 
     const int dstStride = out->Stride();
     BYTE* dst = out->Bits();
     switch (bpp) {  // palette images: the background index everywhere first
-    case 1: FillImage<1>(dst, dstStride, w, h, bg); break;
-    case 4: FillImage<4>(dst, dstStride, w, h, bg); break;
-    case 8: FillImage<8>(dst, dstStride, w, h, bg); break;
+    case 1: FillPixels<1>(dst, size_t(dstStride), w, h, bg); break;
+    case 4: FillPixels<4>(dst, size_t(dstStride), w, h, bg); break;
+    case 8: FillPixels<8>(dst, size_t(dstStride), w, h, bg); break;
     default: break;
     }
     // 24-bit channels through a table: multiplied by brightness, limited to 0..254.

@@ -1,6 +1,8 @@
 // BendTextAlongCircle.
 #include "Warps.h"
 
+#include "Pixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,79 +26,11 @@ bool WarpImage::Create(int w, int h, int bitsPerPixel)
     return true;
 }
 
-uint32_t WarpImage::Get(int x, int y) const
-{
-    const uint8_t* row = bits.data() + Stride() * size_t(y);
-    switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
-    case 24: return row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
-    default:
-        return row[4 * x] | (uint32_t(row[4 * x + 1]) << 8) | (uint32_t(row[4 * x + 2]) << 16) |
-               (uint32_t(row[4 * x + 3]) << 24);
-    }
-}
+uint32_t WarpImage::Get(int x, int y) const { return PixelAt(bits.data() + Stride() * size_t(y), x, bpp); }
 
-void WarpImage::Set(int x, int y, uint32_t v)
-{
-    uint8_t* row = bits.data() + Stride() * size_t(y);
-    switch (bpp) {
-    case 1: {
-        const uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = uint8_t((v & 1) ? (row[x >> 3] | m) : (row[x >> 3] & ~m));
-        break;
-    }
-    case 4:
-        row[x >> 1] = uint8_t((x & 1) ? ((row[x >> 1] & 0xF0) | (v & 15)) : ((row[x >> 1] & 0x0F) | ((v & 15) << 4)));
-        break;
-    case 8: row[x] = uint8_t(v); break;
-    case 16: row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8); break;
-    case 24: row[3 * x] = uint8_t(v); row[3 * x + 1] = uint8_t(v >> 8); row[3 * x + 2] = uint8_t(v >> 16); break;
-    default:
-        row[4 * x] = uint8_t(v); row[4 * x + 1] = uint8_t(v >> 8); row[4 * x + 2] = uint8_t(v >> 16);
-        row[4 * x + 3] = uint8_t(v >> 24);
-        break;
-    }
-}
+void WarpImage::Set(int x, int y, uint32_t v) { SetPixel(bits.data() + Stride() * size_t(y), x, bpp, v); }
 
 namespace {
-
-// Pixels of one depth, read and written inline (the warp's loop is instantiated per depth).
-template <int Bpp>
-inline uint32_t PixelAt(const uint8_t* row, int x)
-{
-    if constexpr (Bpp == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    else if constexpr (Bpp == 4) return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-    else if constexpr (Bpp == 8) return row[x];
-    else if constexpr (Bpp == 16) return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
-    else if constexpr (Bpp == 24) return row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
-    else {
-        uint32_t v;
-        std::memcpy(&v, row + 4 * x, 4);  // little-endian, as the bytes lie
-        return v;
-    }
-}
-
-template <int Bpp>
-inline void SetPixel(uint8_t* row, int x, uint32_t v)
-{
-    if constexpr (Bpp == 1) {
-        const uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = uint8_t((v & 1) ? (row[x >> 3] | m) : (row[x >> 3] & ~m));
-    } else if constexpr (Bpp == 4) {
-        row[x >> 1] = uint8_t((x & 1) ? ((row[x >> 1] & 0xF0) | (v & 15)) : ((row[x >> 1] & 0x0F) | ((v & 15) << 4)));
-    } else if constexpr (Bpp == 8) {
-        row[x] = uint8_t(v);
-    } else if constexpr (Bpp == 16) {
-        row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8);
-    } else if constexpr (Bpp == 24) {
-        row[3 * x] = uint8_t(v); row[3 * x + 1] = uint8_t(v >> 8); row[3 * x + 2] = uint8_t(v >> 16);
-    } else {
-        std::memcpy(row + 4 * x, &v, 4);
-    }
-}
 
 struct Bend {
     const WarpView* band;
@@ -172,20 +106,9 @@ void BendRing(const Bend& t)
 }
 
 template <int Bpp>
-void FillRows(WarpImage& out, uint32_t v)
-{
-    const size_t stride = out.Stride();
-    uint8_t* first = out.bits.data();
-    for (int x = 0; x < out.width; ++x)
-        SetPixel<Bpp>(first, x, v);
-    for (int y = 1; y < out.height; ++y)
-        std::memcpy(first + stride * size_t(y), first, stride);
-}
-
-template <int Bpp>
 void BendAs(const Bend& t, uint32_t background)
 {
-    FillRows<Bpp>(*t.out, background);
+    FillPixels<Bpp>(t.out->bits.data(), t.out->Stride(), t.out->width, t.out->height, background);
     BendRing<Bpp>(t);
 }
 
