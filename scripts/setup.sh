@@ -103,9 +103,10 @@ if [ "$(cat "$SONVIX_DEPS/.libjpeg" 2>/dev/null)" != "simd" ]; then
    cmake -S "$dir" -B "$SONVIX_DEPS/build-jpeg" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
          -DCMAKE_INSTALL_PREFIX="$SONVIX_DEPS" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
          -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER="$(command -v nasm)" \
-         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
-   cmake --build "$SONVIX_DEPS/build-jpeg" -j"$(nproc)" >/dev/null
-   cmake --install "$SONVIX_DEPS/build-jpeg" >/dev/null)
+         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null \
+   && cmake --build "$SONVIX_DEPS/build-jpeg" -j"$(nproc)" >/dev/null \
+   && cmake --install "$SONVIX_DEPS/build-jpeg" >/dev/null) \
+    || { echo "setup: libjpeg-turbo failed to build (its SIMD code needs nasm, scripts/apt)" >&2; exit 1; }
   rm -rf "$SONVIX_DEPS/build-jpeg"
   simd=$($host-nm "$SONVIX_DEPS/lib/libjpeg.a" 2>/dev/null | grep -c ' T jsimd_idct_islow_avx2$' || true)
   [ "$simd" = 1 ] || { echo "setup: libjpeg-turbo failed to build with SIMD" >&2; exit 1; }
