@@ -92,19 +92,25 @@ if [ ! -f "$SONVIX_DEPS/.lame" ]; then
   cp "$dir/Dll/BladeMP3EncDLL.h" "$SONVIX_DEPS/include/lame/BladeMP3EncDLL.h"
   touch "$SONVIX_DEPS/.lame"
 fi
-if [ ! -f "$SONVIX_DEPS/.libjpeg" ]; then
+# libjpeg-turbo with its SIMD code (nasm assembles it as win64 objects; REQUIRE_SIMD makes a
+# missing assembler an error instead of a silently slow library). The stamp holds the kind of
+# build: an older build without SIMD (empty stamp) is built again.
+if [ "$(cat "$SONVIX_DEPS/.libjpeg" 2>/dev/null)" != "simd" ]; then
   dir=$(fetch_src libjpeg-turbo)
-  echo "setup: cross-building libjpeg-turbo"
+  echo "setup: cross-building libjpeg-turbo (SIMD)"
   rm -rf "$SONVIX_DEPS/build-jpeg"
-  unset CC CXX AR RANLIB
-  cmake -S "$dir" -B "$SONVIX_DEPS/build-jpeg" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$SONVIX_DEPS" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
-        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
-  cmake --build "$SONVIX_DEPS/build-jpeg" -j"$(nproc)" >/dev/null
-  cmake --install "$SONVIX_DEPS/build-jpeg" >/dev/null
+  (unset CC CXX AR RANLIB  # the toolchain file names the compilers
+   cmake -S "$dir" -B "$SONVIX_DEPS/build-jpeg" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+         -DCMAKE_INSTALL_PREFIX="$SONVIX_DEPS" -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF \
+         -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER="$(command -v nasm)" \
+         -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null \
+   && cmake --build "$SONVIX_DEPS/build-jpeg" -j"$(nproc)" >/dev/null \
+   && cmake --install "$SONVIX_DEPS/build-jpeg" >/dev/null) \
+    || { echo "setup: libjpeg-turbo failed to build (its SIMD code needs nasm, scripts/apt)" >&2; exit 1; }
   rm -rf "$SONVIX_DEPS/build-jpeg"
-  [ -f "$SONVIX_DEPS/lib/libjpeg.a" ] || { echo "setup: libjpeg-turbo failed to build" >&2; exit 1; }
-  touch "$SONVIX_DEPS/.libjpeg"
+  simd=$($host-nm "$SONVIX_DEPS/lib/libjpeg.a" 2>/dev/null | grep -c ' T jsimd_idct_islow_avx2$' || true)
+  [ "$simd" = 1 ] || { echo "setup: libjpeg-turbo failed to build with SIMD" >&2; exit 1; }
+  echo simd >"$SONVIX_DEPS/.libjpeg"
 fi
 # ---- liba52 and libmpeg2 (AC-3 and MPEG video decoder modules) ---------------------
 # Only the libraries are built: the packages' front-end programs and video output do not

@@ -2,6 +2,7 @@
 #include "Dib.h"
 
 #include "LabelObject.h"
+#include "Pixels.h"
 
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,19 @@ BOOL CDib::AllocateBits()
     return TRUE;
 }
 
+BOOL CDib::AdoptBits(std::vector<BYTE>&& bits)
+{
+    if (m_header.empty() || bits.size() < m_imageSize)
+        return FALSE;
+    if (m_section)
+        ::DeleteObject(m_section);
+    m_section = nullptr;
+    m_ownBits = std::move(bits);
+    m_bits = m_ownBits.data();
+    MakePalette();
+    return TRUE;
+}
+
 BOOL CDib::CopyFrom(const BITMAPINFOHEADER* header, const void* bits)
 {
     Empty();
@@ -237,38 +251,63 @@ void CDib::Serialize(CArchive& ar)
 
 namespace {
 
-inline DWORD GetPixelAt(const BYTE* row, int x, int bpp)
-{
-    switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (row[2 * x + 1] << 8);
-    case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (DWORD(row[3 * x + 2]) << 16);
-    default: return row[4 * x] | (row[4 * x + 1] << 8) | (DWORD(row[4 * x + 2]) << 16) | (DWORD(row[4 * x + 3]) << 24);
-    }
-}
+// What the rotation's loops need to know.
+struct Turn {
+    const BYTE* src;
+    int srcStride, sw, sh;
+    BYTE* dst;
+    int dstStride, w, h;
+    double c, s, minX, minY;
+    DWORD bg;
+    const BYTE* lut;  // 24 bit: channel x brightness
+};
 
-inline void SetPixelAt(BYTE* row, int x, int bpp, DWORD v)
+// The target is walked in square tiles, so the source rows a tile reads stay in the cache
+// whatever the angle (at a quarter turn a target row runs down a source column). The source
+// position of each target pixel is the same sum as in a plain row-by-row walk: it starts per
+// row at (Y s + minX c + 0.5, Y c - minX s + 0.5) and moves by (c, -s) per column, carried
+// over from tile to tile in the same order. Rounded as round-half-up; a negative rounded
+// position lies outside.
+template <int Bpp>
+void TurnTiles(const Turn& t)
 {
-    switch (bpp) {
-    case 1: {
-        const BYTE m = BYTE(0x80 >> (x & 7));
-        row[x >> 3] = BYTE(v & 1 ? row[x >> 3] | m : row[x >> 3] & ~m);
-        break;
-    }
-    case 4:
-        if (x & 1)
-            row[x >> 1] = BYTE((row[x >> 1] & 0xF0) | (v & 15));
-        else
-            row[x >> 1] = BYTE((row[x >> 1] & 0x0F) | ((v & 15) << 4));
-        break;
-    case 8: row[x] = BYTE(v); break;
-    case 16: row[2 * x] = BYTE(v); row[2 * x + 1] = BYTE(v >> 8); break;
-    case 24: row[3 * x] = BYTE(v); row[3 * x + 1] = BYTE(v >> 8); row[3 * x + 2] = BYTE(v >> 16); break;
-    default:
-        row[4 * x] = BYTE(v); row[4 * x + 1] = BYTE(v >> 8); row[4 * x + 2] = BYTE(v >> 16); row[4 * x + 3] = BYTE(v >> 24);
-        break;
+    constexpr int kTile = 64;
+    double fxRow[kTile], fyRow[kTile];
+    const BYTE b0 = BYTE(t.bg), b1 = BYTE(t.bg >> 8), b2 = BYTE(t.bg >> 16);
+    for (int y0 = 0; y0 < t.h - 1; y0 += kTile) {
+        const int y1 = std::min(t.h - 1, y0 + kTile);
+        for (int y = y0; y < y1; ++y) {
+            const double Y = y + t.minY;
+            fxRow[y - y0] = Y * t.s + t.minX * t.c + 0.5;
+            fyRow[y - y0] = Y * t.c - t.minX * t.s + 0.5;
+        }
+        for (int x0 = 0; x0 < t.w - 1; x0 += kTile) {
+            const int x1 = std::min(t.w - 1, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                BYTE* drow = t.dst + size_t(y) * t.dstStride;
+                double fx = fxRow[y - y0], fy = fyRow[y - y0];
+                for (int x = x0; x < x1; ++x, fx += t.c, fy -= t.s) {
+                    const bool inside = fx >= 0 && fy >= 0 && fx < t.sw && fy < t.sh;
+                    if constexpr (Bpp == 24) {
+                        BYTE* d = drow + 3 * x;
+                        if (!inside) {
+                            d[0] = b0;
+                            d[1] = b1;
+                            d[2] = b2;
+                        } else {
+                            const BYTE* p = t.src + size_t(int(fy)) * t.srcStride + 3 * size_t(int(fx));
+                            d[0] = t.lut[p[0]];
+                            d[1] = t.lut[p[1]];
+                            d[2] = t.lut[p[2]];
+                        }
+                    } else {
+                        SetPixel<Bpp>(drow, x, inside ? PixelAt<Bpp>(t.src + size_t(int(fy)) * t.srcStride, int(fx)) : t.bg);
+                    }
+                }
+                fxRow[y - y0] = fx;
+                fyRow[y - y0] = fy;
+            }
+        }
     }
 }
 
@@ -326,10 +365,11 @@ CDib* RotateDib(const BITMAPINFOHEADER* header, const BYTE* bits, double angle, 
     const int srcStride = ((bpp * sw + 31) / 32) * 4;
     const int dstStride = out->Stride();
     BYTE* dst = out->Bits();
-    if (bpp <= 8) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                SetPixelAt(dst + size_t(y) * dstStride, x, bpp, bg);
+    switch (bpp) {  // palette images: the background index everywhere first
+    case 1: FillPixels<1>(dst, size_t(dstStride), w, h, bg); break;
+    case 4: FillPixels<4>(dst, size_t(dstStride), w, h, bg); break;
+    case 8: FillPixels<8>(dst, size_t(dstStride), w, h, bg); break;
+    default: break;
     }
     // 24-bit channels through a table: multiplied by brightness, limited to 0..254.
     BYTE lut[256];
@@ -337,32 +377,14 @@ CDib* RotateDib(const BITMAPINFOHEADER* header, const BYTE* bits, double angle, 
         double ch = double(v) * brightness;
         lut[v] = BYTE(ch > 254 ? 254 : ch < 0 ? 0 : ch);
     }
-    // The source position moves by (c, -s) per target column; rounded as round-half-up, and a
-    // negative rounded position lies outside.
-    for (int y = 0; y < h - 1; ++y) {
-        BYTE* drow = dst + size_t(y) * dstStride;
-        const double Y = y + minY;
-        double fx = Y * s + minX * c + 0.5;
-        double fy = Y * c - minX * s + 0.5;
-        for (int x = 0; x < w - 1; ++x, fx += c, fy -= s) {
-            const bool inside = fx >= 0 && fy >= 0 && fx < sw && fy < sh;
-            const int sx = inside ? int(fx) : 0, sy = inside ? int(fy) : 0;
-            if (bpp == 24) {
-                BYTE* d = drow + 3 * x;
-                if (!inside) {
-                    d[0] = GetBValue(background);
-                    d[1] = GetGValue(background);
-                    d[2] = GetRValue(background);
-                } else {
-                    const BYTE* p = bits + size_t(sy) * srcStride + 3 * size_t(sx);
-                    d[0] = lut[p[0]];
-                    d[1] = lut[p[1]];
-                    d[2] = lut[p[2]];
-                }
-                continue;
-            }
-            SetPixelAt(drow, x, bpp, inside ? GetPixelAt(bits + size_t(sy) * srcStride, sx, bpp) : bg);
-        }
+    const Turn t{bits, srcStride, sw, sh, dst, dstStride, w, h, c, s, minX, minY, bg, lut};
+    switch (bpp) {
+    case 1: TurnTiles<1>(t); break;
+    case 4: TurnTiles<4>(t); break;
+    case 8: TurnTiles<8>(t); break;
+    case 16: TurnTiles<16>(t); break;
+    case 24: TurnTiles<24>(t); break;
+    default: TurnTiles<32>(t); break;
     }
     return out;
 }

@@ -22,6 +22,8 @@ public:
     BOOL CreateSection(HDC hdc = nullptr);
     // Bits allocated here, zeroed.
     BOOL AllocateBits();
+    // Takes the block (at least the image size) as its own bits, without a copy.
+    BOOL AdoptBits(std::vector<BYTE>&& bits);
     // Takes a copy of a packed header with colour table and bits.
     BOOL CopyFrom(const BITMAPINFOHEADER* header, const void* bits);
     void Empty();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 extern "C" {
 #include <jpeglib.h>
@@ -33,12 +34,15 @@ void QuietOutput(j_common_ptr) {}
 constexpr JDIMENSION kMaxSide = 65500;
 constexpr unsigned long long kMaxImageBytes = 512ull << 20;
 
-// What the plain decoding function hands back: malloc'd blocks, freed by the caller.
+// Where the plain decoding function puts the picture: the bits are asked for once the size is
+// known (straight into the caller's buffer, rows written where the DIB keeps them), the colour
+// table is malloc'd and freed by the caller.
 struct Decoded {
     int width, height, bpp, colors;
     uint8_t* table;  // colors x 4 bytes
-    uint8_t* bits;
-    size_t bitsSize;
+    // Gives a zeroed block of the size or nullptr; called outside libjpeg, never longjmp'd over.
+    uint8_t* (*allocBits)(void* context, size_t size);
+    void* context;
 };
 
 // Returns 0 on success, else an error text in err->text. No C++ objects with destructors
@@ -46,9 +50,7 @@ struct Decoded {
 int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, ErrorManager* err)
 {
     jpeg_decompress_struct cinfo;
-    JSAMPARRAY row = nullptr;
     out->table = nullptr;
-    out->bits = nullptr;
     cinfo.err = jpeg_std_error(&err->pub);
     err->pub.error_exit = ErrorExit;
     err->pub.output_message = QuietOutput;
@@ -56,9 +58,7 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(out->table);
-        std::free(out->bits);
         out->table = nullptr;
-        out->bits = nullptr;
         return 1;
     }
     jpeg_create_decompress(&cinfo);  // passes the structure's own size
@@ -72,6 +72,9 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
         jpeg_destroy_decompress(&cinfo);
         return 1;
     }
+    // Colour pictures come out in the DIB's blue-green-red order (same values as red-green-blue).
+    if (cinfo.out_color_space == JCS_RGB)
+        cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     {
         const int comps = cinfo.output_components;
@@ -90,14 +93,11 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
         out->bpp = bpp;
         out->colors = colors;
         out->table = static_cast<uint8_t*>(std::calloc(1, 4 * size_t(colors) + 4));
-        out->bitsSize = stride * h;
-        out->bits = static_cast<uint8_t*>(std::calloc(1, out->bitsSize ? out->bitsSize : 1));
-        if (!out->table || !out->bits) {
+        uint8_t* const bits = out->table ? out->allocBits(out->context, stride * h) : nullptr;
+        if (!out->table || !bits) {
             std::strcpy(err->text, "out of memory");
             std::free(out->table);
-            std::free(out->bits);
             out->table = nullptr;
-            out->bits = nullptr;
             jpeg_destroy_decompress(&cinfo);
             return 1;
         }
@@ -112,11 +112,26 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
                 table[4 * i] = cinfo.out_color_components > 2 ? cinfo.colormap[2][i] : cinfo.colormap[0][i];
             }
         }
-        row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, w * comps, 1);
+        // Blue-green-red and grey rows fit the DIB's rows as they are: libjpeg writes them in
+        // place, several at a time. Other layouts go through one row and are converted.
+        const bool direct = !cinfo.quantize_colors && size_t(w) * comps <= stride &&
+                            (cinfo.out_color_space == JCS_EXT_BGR || cinfo.out_color_space == JCS_GRAYSCALE);
+        JSAMPARRAY row = direct ? nullptr
+                                : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                             w * comps, 1);
+        constexpr JDIMENSION kRows = 16;
+        JSAMPROW rows[kRows];
         while (cinfo.output_scanline < h) {
             const JDIMENSION y = cinfo.output_scanline;
+            if (direct) {
+                const JDIMENSION n = std::min<JDIMENSION>(kRows, h - y);
+                for (JDIMENSION i = 0; i < n; ++i)
+                    rows[i] = bits + stride * (h - 1 - (y + i));
+                jpeg_read_scanlines(&cinfo, rows, n);
+                continue;
+            }
             jpeg_read_scanlines(&cinfo, row, 1);
-            uint8_t* dst = out->bits + stride * (h - 1 - y);
+            uint8_t* dst = bits + stride * (h - 1 - y);
             const JSAMPLE* src = row[0];
             if (comps == 4 && !cinfo.quantize_colors) {
                 for (JDIMENSION x = 0; x < w; ++x) {
@@ -125,7 +140,7 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
                     dst[3 * x + 1] = uint8_t(m * k / 255);
                     dst[3 * x + 2] = uint8_t(c * k / 255);
                 }
-            } else if (comps == 3 && !cinfo.quantize_colors) {
+            } else if (comps == 3 && !cinfo.quantize_colors && cinfo.out_color_space != JCS_EXT_BGR) {
                 for (JDIMENSION x = 0; x < w; ++x) {  // red-green-blue to blue-green-red
                     dst[3 * x] = src[3 * x + 2];
                     dst[3 * x + 1] = src[3 * x + 1];
@@ -145,9 +160,29 @@ int DecodePlain(FILE* file, const uint8_t* mem, size_t memSize, Decoded* out, Er
 
 
 namespace {
+uint8_t* AllocVector(void* context, size_t size)
+{
+    try {
+        auto* v = static_cast<std::vector<uint8_t>*>(context);
+        v->assign(size ? size : 1, 0);
+        return v->data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+Decoded Into(DecodedJpeg& out)
+{
+    Decoded d{};
+    d.allocBits = AllocVector;
+    d.context = &out.bits;
+    return d;
+}
+
 bool Finish(int rc, Decoded& d, ErrorManager& err, DecodedJpeg& out)
 {
     if (rc) {
+        out.bits.clear();
         out.message = err.text;
         return false;
     }
@@ -156,9 +191,7 @@ bool Finish(int rc, Decoded& d, ErrorManager& err, DecodedJpeg& out)
     out.bpp = d.bpp;
     out.colors = d.colors;
     out.table.assign(d.table, d.table + 4 * size_t(d.colors));
-    out.bits.assign(d.bits, d.bits + d.bitsSize);
     std::free(d.table);
-    std::free(d.bits);
     out.message.clear();
     return true;
 }
@@ -173,7 +206,7 @@ bool DecodeJpegFile(const char* path, DecodedJpeg& out)
         return false;
     }
     ErrorManager err;
-    Decoded d;
+    Decoded d = Into(out);
     const int rc = DecodePlain(f, nullptr, 0, &d, &err);
     std::fclose(f);
     return Finish(rc, d, err, out);
@@ -187,6 +220,6 @@ bool DecodeJpegMemory(const uint8_t* data, size_t size, DecodedJpeg& out)
         return false;
     }
     ErrorManager err;
-    Decoded d;
+    Decoded d = Into(out);
     return Finish(DecodePlain(nullptr, data, size, &d, &err), d, err, out);
 }

@@ -5,33 +5,17 @@
 
 #include <cstdio>
 
-CSerialNumberObject::~CSerialNumberObject()
-{
-    if (m_inner && m_inner->m_hWnd)
-        m_inner->DestroyWindow();  // the view frees itself
-}
-
 BOOL CSerialNumberObject::AttachPart(CLabelPart* part)
 {
     m_part = part;
     BuildValues();
-    if (!m_inner) {
-        m_inner = CRichTextObject::CreateIn(part, CRect(0, 0, 20, 20));
-        if (!m_inner)
-            return FALSE;
-        m_inner->Part().type = kTypeRichText;
-        m_inner->Part().generated = 0;
-    }
-    SetUpInner();
-    return TRUE;
+    return CInnerTextObject::AttachPart(part);
 }
 
 void CSerialNumberObject::SetUpInner()
 {
-    if (!m_inner)
+    if (!PlaceInner())
         return;
-    m_inner->Part().SetRect(rect);
-    m_inner->Part().SetProps(props);
     m_inner->SetPlainText("Must Init", props.SafeCharFormat(), PFA_LEFT);
 }
 

@@ -2,21 +2,18 @@
 // or the lines of a text file; laid out by a hidden rich text object.
 #pragma once
 
-#include "LabelObject.h"
+#include "InnerTextObject.h"
 
 #include <string>
 #include <vector>
 
-class CRichTextObject;
-
-class CSerialNumberObject : public CLabelObject {
+class CSerialNumberObject : public CInnerTextObject {
 public:
     CSerialNumberObject() { type = kTypeSerial; }
-    ~CSerialNumberObject() override;
 
     int TypeId() const override { return kTypeSerial; }
     // Ties the object to its part, builds the values and the inner rich text window.
-    virtual BOOL AttachPart(CLabelPart* part);
+    BOOL AttachPart(CLabelPart* part) override;
     void Reload() override { Refresh(); }
     void Refresh() override;
     void Draw(CDC* pDC) override;
@@ -26,20 +23,17 @@ public:
     std::string CurrentValue() const;
     const std::vector<std::string>& Values() const { return m_values; }
     int Count() const { return m_count; }
-    CRichTextObject* Inner() const { return m_inner; }
 
     static constexpr int kGenerated = 400;
     static constexpr const char* kEndOfFile = "Dateiende erreicht";
 
 protected:
     CLabelObject* CreateSame() const override { return new CSerialNumberObject; }
+    void SetUpInner() override;
 
 private:
     void BuildValues();
-    void SetUpInner();
 
-    CLabelPart* m_part = nullptr;
-    CRichTextObject* m_inner = nullptr;
     std::vector<std::string> m_values;
     int m_count = 0;
 };

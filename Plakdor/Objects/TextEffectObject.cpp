@@ -7,36 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-CTextEffectObject::~CTextEffectObject()
-{
-    if (m_inner && m_inner->m_hWnd)
-        m_inner->DestroyWindow();  // the view frees itself
-}
-
 int CTextEffectObject::SquareOf(int quality) { return quality == 0 ? 1200 : quality == 1 ? 1000 : 800; }
 
 double CTextEffectObject::ScaleOf(int quality) { return (quality == 0 ? 1.2 : quality == 1 ? 1.0 : 0.8) * 1.25; }
 
-BOOL CTextEffectObject::AttachPart(CLabelPart* part)
-{
-    m_part = part;
-    if (!m_inner) {
-        m_inner = CRichTextObject::CreateIn(part, CRect(0, 0, 20, 20));
-        if (!m_inner)
-            return FALSE;
-        m_inner->Part().type = kTypeRichText;
-        m_inner->Part().generated = 0;
-    }
-    SetUpInner();
-    return TRUE;
-}
-
 void CTextEffectObject::SetUpInner()
 {
-    if (!m_inner)
+    if (!PlaceInner())
         return;
-    m_inner->Part().SetRect(rect);
-    m_inner->Part().SetProps(props);
     CHARFORMAT2A cf = props.SafeCharFormat();
     if (props.effectType == 1) {
         const LONG tripled = cf.yHeight * 3;
@@ -69,11 +47,16 @@ void CTextEffectObject::Render(CDC* pTarget)
         ::SetWindowExtEx(mem.m_hDC, we.cx, we.cy, nullptr);
         ::SetViewportExtEx(mem.m_hDC, ve.cx, ve.cy, nullptr);
     }
-    CDib band;
-    if (!band.CreateEmpty(32, 2500, 250) || !band.CreateSection(mem.m_hDC)) {
-        LabelMessage("Error");
-        return;
+    // The band section is made once and drawn over on each render.
+    if (!m_band) {
+        auto band = std::make_unique<CDib>();
+        if (!band->CreateEmpty(32, 2500, 250) || !band->CreateSection(mem.m_hDC)) {
+            LabelMessage("Error");
+            return;
+        }
+        m_band = std::move(band);
     }
+    const CDib& band = *m_band;
     HGDIOBJ old = ::SelectObject(mem.m_hDC, band.Section());
     CRect r(0, 0, 2500, 250);
     mem.DPtoLP(&r);
@@ -91,16 +74,13 @@ void CTextEffectObject::Render(CDC* pTarget)
         const int quality = props.DrawQuality();
         const int side = SquareOf(quality);
         const double q = ScaleOf(quality);
-        WarpImage src;
-        src.Create(2500, 250, 32);
-        std::memcpy(src.bits.data(), band.Bits(), src.bits.size());
+        const WarpView src{band.Bits(), band.ImageSize(), band.Width(), band.Height(), band.BitCount()};
         const double inner = SafeDouble(props.ringInner, 0, 10, 0), outer = SafeDouble(props.ringOuter, 0, 10, 0);
         const double offset = SafeDouble(props.rotationAngle, -3600, 3600, 0) * 3.14 / 180 - 1.57;
         WarpImage bent = BendTextAlongCircle(src, 0, 0, 2500, 250, 0, 0, side, side, q * inner * 400,
                                              q * outer * 400, offset, 0x00FFFFFF);
         auto dib = std::make_unique<CDib>();
-        if (bent.width > 0 && dib->CreateEmpty(32, bent.width, bent.height) && dib->AllocateBits()) {
-            std::memcpy(dib->Bits(), bent.bits.data(), std::min<size_t>(bent.bits.size(), dib->ImageSize()));
+        if (bent.width > 0 && dib->CreateEmpty(32, bent.width, bent.height) && dib->AdoptBits(std::move(bent.bits))) {
             m_rendered = std::move(dib);
         } else {
             // A ring that holds no pixels (inner not below outer): a white square.

@@ -3,20 +3,15 @@
 #pragma once
 
 #include "Dib.h"
-#include "LabelObject.h"
+#include "InnerTextObject.h"
 
 #include <memory>
 
-class CRichTextObject;
-
-class CTextEffectObject : public CLabelObject {
+class CTextEffectObject : public CInnerTextObject {
 public:
     CTextEffectObject() { type = kTypeTextEffect; }
-    ~CTextEffectObject() override;
 
     int TypeId() const override { return kTypeTextEffect; }
-    // Ties the object to its part and builds the inner rich text window.
-    virtual BOOL AttachPart(CLabelPart* part);
     void Reload() override { Refresh(); }
     void Refresh() override;
     void Draw(CDC* pDC) override;
@@ -27,7 +22,6 @@ public:
     void Render(CDC* pTarget);
     const CDib* Rendered() const { return m_rendered.get(); }
     CRect SourceRect() const { return m_source; }
-    CRichTextObject* Inner() const { return m_inner; }
 
     // Target square side and scale of the qualities 0 High, 1 Medium, 2 Low.
     static int SquareOf(int quality);
@@ -36,12 +30,11 @@ public:
 protected:
     CLabelObject* CreateSame() const override { return new CTextEffectObject; }
 
-private:
-    void SetUpInner();
+    void SetUpInner() override;
 
-    CLabelPart* m_part = nullptr;
-    CRichTextObject* m_inner = nullptr;
+private:
     std::unique_ptr<CDib> m_rendered;
+    std::unique_ptr<CDib> m_band;  // the text drawn straight, before the warp
     BOOL m_renew = TRUE;
     CRect m_source{0, 0, 0, 0};  // x, y, width, height
 };

@@ -1,7 +1,11 @@
 // BendTextAlongCircle.
 #include "Warps.h"
 
+#include "Pixels.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kMaxSide = 20000;
@@ -22,66 +26,58 @@ bool WarpImage::Create(int w, int h, int bitsPerPixel)
     return true;
 }
 
-uint32_t WarpImage::Get(int x, int y) const
-{
-    const uint8_t* row = bits.data() + Stride() * size_t(y);
-    switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
-    case 8: return row[x];
-    case 16: return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
-    case 24: return row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
-    default:
-        return row[4 * x] | (uint32_t(row[4 * x + 1]) << 8) | (uint32_t(row[4 * x + 2]) << 16) |
-               (uint32_t(row[4 * x + 3]) << 24);
-    }
-}
+uint32_t WarpImage::Get(int x, int y) const { return PixelAt(bits.data() + Stride() * size_t(y), x, bpp); }
 
-void WarpImage::Set(int x, int y, uint32_t v)
-{
-    uint8_t* row = bits.data() + Stride() * size_t(y);
-    switch (bpp) {
-    case 1: {
-        const uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = uint8_t((v & 1) ? (row[x >> 3] | m) : (row[x >> 3] & ~m));
-        break;
-    }
-    case 4:
-        row[x >> 1] = uint8_t((x & 1) ? ((row[x >> 1] & 0xF0) | (v & 15)) : ((row[x >> 1] & 0x0F) | ((v & 15) << 4)));
-        break;
-    case 8: row[x] = uint8_t(v); break;
-    case 16: row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8); break;
-    case 24: row[3 * x] = uint8_t(v); row[3 * x + 1] = uint8_t(v >> 8); row[3 * x + 2] = uint8_t(v >> 16); break;
-    default:
-        row[4 * x] = uint8_t(v); row[4 * x + 1] = uint8_t(v >> 8); row[4 * x + 2] = uint8_t(v >> 16);
-        row[4 * x + 3] = uint8_t(v >> 24);
-        break;
-    }
-}
+void WarpImage::Set(int x, int y, uint32_t v) { SetPixel(bits.data() + Stride() * size_t(y), x, bpp, v); }
 
-WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
-                              double r1, double r2, double offset, uint32_t background)
+namespace {
+
+struct Bend {
+    const WarpView* band;
+    WarpImage* out;
+    int a, b, c, d;
+    double cx, cy, r1, r2, offset;
+};
+
+// The ring of the target: per row only the columns whose squared distance can lie in the
+// (slightly widened) squared bounds are visited; the exact test on the root decides as before.
+template <int Bpp>
+void BendRing(const Bend& t)
 {
-    WarpImage out;
-    if (band.width <= 0 || band.height <= 0 || band.bits.size() < band.Stride() * size_t(band.height))
-        return out;
-    if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1))
-        return out;
-    if (!out.Create(g - e, h - f, band.bpp))
-        return out;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.Set(x, y, background);
+    const WarpView& band = *t.band;
+    WarpImage& out = *t.out;
     const double pi = 3.1415;
-    const double cy = (f + h) / 2.0, cx = (e + g) / 2.0;
-    const double rows = d - b, cols = c - a;
-    // Squared bounds a little wider than the ring (the exact test follows on the root).
+    const double rows = t.d - t.b, cols = t.c - t.a;
+    const double r1 = t.r1, r2 = t.r2;
     const double lo2 = r1 > 1 ? (r1 - 1) * (r1 - 1) : 0, hi2 = (r2 + 1) * (r2 + 1);
+    const size_t inStride = band.Stride(), outStride = out.Stride();
+    const int kFirst = 2, kEnd = out.width - 3;
     for (int i = 2; i < out.height - 3; ++i) {
-        const double D = i - cy;
-        for (int k = 2; k < out.width - 3; ++k) {
-            const double E = k - cx;
-            const double F2 = D * D + E * E;
+        const double D = i - t.cy;
+        const double D2 = D * D;
+        if (D2 >= hi2)
+            continue;
+        // Columns with E^2 < hi2 - D^2 (outer edge), skipping E^2 < lo2 - D^2 (the hole); two
+        // columns of slack each way, the per-pixel test below is the exact one.
+        const double outer = std::sqrt(hi2 - D2) + 2;
+        const double hole = lo2 > D2 ? std::sqrt(lo2 - D2) - 2 : -1;
+        const int kLo = std::max(kFirst, int(std::floor(t.cx - outer)));
+        const int kHi = std::min(kEnd, int(std::ceil(t.cx + outer)) + 1);
+        int skipLo = kHi, skipHi = kHi;  // [skipLo, skipHi) lies inside the hole
+        if (hole > 0) {
+            skipLo = std::max(kLo, int(std::ceil(t.cx - hole)));
+            skipHi = std::min(kHi, int(std::floor(t.cx + hole)) + 1);
+            if (skipHi <= skipLo)
+                skipLo = skipHi = kHi;
+        }
+        uint8_t* orow = out.bits.data() + outStride * size_t(i);
+        for (int k = kLo; k < kHi; ++k) {
+            if (k == skipLo) {
+                k = skipHi - 1;
+                continue;
+            }
+            const double E = k - t.cx;
+            const double F2 = D2 + E * E;
             if (F2 < lo2 || F2 >= hi2)
                 continue;  // well outside the ring: no root needed
             const double F = std::sqrt(F2);
@@ -95,17 +91,58 @@ WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d,
                 K = 2 * pi - K;
             else if (D >= 0 && E >= 0)
                 K = pi - K;
-            double M = (K - offset) * 0.1592356687898089;
+            double M = (K - t.offset) * 0.1592356687898089;
             if (M >= 1)
                 M -= 1;
             if (M < 0)
                 M += 1;  // the tail of the text before the offset's angle
             const double pos = M * cols;
-            const int px = int(pos) + a, py = int(N) + b;
-            if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= c || py >= d)
+            const int px = int(pos) + t.a, py = int(N) + t.b;
+            if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= t.c || py >= t.d)
                 continue;
-            out.Set(k, i, band.Get(px, py));
+            SetPixel<Bpp>(orow, k, PixelAt<Bpp>(band.bits + inStride * size_t(py), px));
         }
+    }
+}
+
+template <int Bpp>
+void BendAs(const Bend& t, uint32_t background)
+{
+    FillPixels<Bpp>(t.out->bits.data(), t.out->Stride(), t.out->width, t.out->height, background);
+    BendRing<Bpp>(t);
+}
+
+} // namespace
+
+WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
+                              double r1, double r2, double offset, uint32_t background)
+{
+    const WarpView view{band.bits.data(), band.bits.size(), band.width, band.height, band.bpp};
+    return BendTextAlongCircle(view, a, b, c, d, e, f, g, h, r1, r2, offset, background);
+}
+
+WarpImage BendTextAlongCircle(const WarpView& band, int a, int b, int c, int d, int e, int f, int g, int h,
+                              double r1, double r2, double offset, uint32_t background)
+{
+    WarpImage out;
+    switch (band.bpp) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return out;
+    }
+    if (!band.bits || band.width <= 0 || band.height <= 0 || band.size < band.Stride() * size_t(band.height))
+        return out;
+    if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1))
+        return out;
+    if (!out.Create(g - e, h - f, band.bpp))
+        return out;
+    const Bend t{&band, &out, a, b, c, d, (e + g) / 2.0, (f + h) / 2.0, r1, r2, offset};
+    switch (band.bpp) {
+    case 1: BendAs<1>(t, background); break;
+    case 4: BendAs<4>(t, background); break;
+    case 8: BendAs<8>(t, background); break;
+    case 16: BendAs<16>(t, background); break;
+    case 24: BendAs<24>(t, background); break;
+    default: BendAs<32>(t, background); break;
     }
     return out;
 }

@@ -18,11 +18,24 @@ struct WarpImage {
     void Set(int x, int y, uint32_t v);
 };
 
+// A band image held elsewhere (rows bottom-up, each padded to 4 bytes; size = the block's bytes).
+struct WarpView {
+    const uint8_t* bits = nullptr;
+    size_t size = 0;
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+
+    size_t Stride() const { return ((size_t(bpp) * size_t(width) + 31) / 32) * 4; }
+};
+
 // Bends the band rectangle (a, b)-(c, d) of the band image into a new image the size of the
 // target square (e, f)-(g, h): for each target pixel whose distance F from the square's
 // centre lies in [r1, r2), the band row is (F - r1) / (r2 - r1) x (d - b) and the band column
 // follows the pixel's angle (clockwise from the left, less the offset, as a fraction of a turn;
 // angles before the offset wrap round to the end of the band). Other pixels keep the
 // background value. Empty result for a bad band or square.
+WarpImage BendTextAlongCircle(const WarpView& band, int a, int b, int c, int d, int e, int f, int g, int h,
+                              double r1, double r2, double offset, uint32_t background);
 WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
                               double r1, double r2, double offset, uint32_t background);

@@ -1,11 +1,17 @@
 // Benchmark (run on demand, not a test): a 12-megapixel JPEG decoded and turned by 90 degrees,
 // and a Round text effect rendered at High quality. Prints the times in milliseconds.
-//   plakdor_bench.exe
+// Each step runs a few times (the argument, default 3); the best wall-clock and processor times
+// are printed with sums of the pixels, so two builds can be compared for equal pictures.
+//   plakdor_bench.exe [runs]
 #include "Dib.h"
 #include "JpegImage.h"
 #include "TextEffectObject.h"
+#include "Warps.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -56,27 +62,78 @@ std::vector<unsigned char> MakeJpeg(int w, int h)
     return data;
 }
 
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER f) { return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart); }
+// Wall-clock and this thread's processor time of a step; the best of a few runs is reported
+// (the processor time says more than the wall clock on a loaded machine).
+struct Times {
+    double wall = 1e300, cpu = 1e300;
+    double first = -1;  // wall clock of the first run
+};
+
+class Stopwatch {
+public:
+    Stopwatch()
+    {
+        QueryPerformanceFrequency(&m_freq);
+        QueryPerformanceCounter(&m_wall);
+        m_cpu = ThreadCpu();
+    }
+    void Into(Times& t) const
+    {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const double ms = double(now.QuadPart - m_wall.QuadPart) * 1000.0 / double(m_freq.QuadPart);
+        if (t.first < 0)
+            t.first = ms;
+        t.wall = std::min(t.wall, ms);
+        t.cpu = std::min(t.cpu, double(ThreadCpu() - m_cpu) / 10000.0);
+    }
+
+private:
+    static ULONGLONG ThreadCpu()
+    {
+        FILETIME c, e, k, u;
+        GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+        return (ULONGLONG(k.dwHighDateTime) << 32 | k.dwLowDateTime) + (ULONGLONG(u.dwHighDateTime) << 32 | u.dwLowDateTime);
+    }
+    LARGE_INTEGER m_freq, m_wall;
+    ULONGLONG m_cpu;
+};
+
+// FNV-1a over the pixels: equal pictures before and after a change give equal sums.
+unsigned long long Sum(const void* p, size_t n)
+{
+    unsigned long long h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    return h;
+}
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    LARGE_INTEGER f, t0, t1, t2;
-    QueryPerformanceFrequency(&f);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const auto jpeg = MakeJpeg(4000, 3000);
-    QueryPerformanceCounter(&t0);
-    CJpegImage img;
-    if (!img.LoadMemory(jpeg.data(), jpeg.size())) {
-        std::printf("decode failed\n");
-        return 1;
+    Times decode, turn;
+    unsigned long long jpegSum = 0, turnSum = 0;
+    for (int r = 0; r < runs; ++r) {
+        Stopwatch w0;
+        CJpegImage img;
+        if (!img.LoadMemory(jpeg.data(), jpeg.size())) {
+            std::printf("decode failed\n");
+            return 1;
+        }
+        w0.Into(decode);
+        Stopwatch w1;
+        std::unique_ptr<CDib> turned(RotateDib(img.Header(), img.Bits(), 1.5707999467849731, RGB(255, 255, 255), 1.0));
+        w1.Into(turn);
+        jpegSum = Sum(img.Bits(), img.Header()->biSizeImage);
+        turnSum = turned ? Sum(turned->Bits(), turned->ImageSize()) : 0;
     }
-    QueryPerformanceCounter(&t1);
-    CDib* turned = RotateDib(img.Header(), img.Bits(), 1.5707999467849731, RGB(255, 255, 255), 1.0);
-    QueryPerformanceCounter(&t2);
-    std::printf("12 MP JPEG: decode %.0f ms, turn 90 %.0f ms, together %.0f ms (target < 400)\n", Ms(t0, t1, f),
-                Ms(t1, t2, f), Ms(t0, t2, f));
-    delete turned;
+    std::printf("12 MP JPEG (best of %d): decode %.0f ms (cpu %.0f), turn 90 %.0f ms (cpu %.0f), together %.0f ms, "
+                "first run %.0f ms (target < 400)\n", runs, decode.wall, decode.cpu, turn.wall, turn.cpu,
+                decode.wall + turn.wall, decode.first + turn.first);
+    std::printf("  pixel sums: decoded %016llx, turned %016llx\n", jpegSum, turnSum);
 
     Part part;
     CTextEffectObject t;
@@ -90,11 +147,35 @@ int main()
     HDC dc = CreateCompatibleDC(nullptr);
     CDC cdc;
     cdc.Attach(dc);
-    QueryPerformanceCounter(&t0);
-    t.Render(&cdc);
-    QueryPerformanceCounter(&t1);
+    Times render;
+    for (int r = 0; r < runs; ++r) {
+        t.Refresh();
+        Stopwatch w;
+        t.Render(&cdc);
+        w.Into(render);
+    }
     cdc.Detach();
     DeleteDC(dc);
-    std::printf("Round text at High: render %.0f ms (target < 150)\n", Ms(t0, t1, f));
+    const CDib* out = t.Rendered();
+    std::printf("Round text at High (best of %d): render %.0f ms (cpu %.0f), first render %.0f ms (target < 150)\n", runs,
+                render.wall, render.cpu, render.first);
+    std::printf("  pixel sum %016llx\n", out ? Sum(out->Bits(), out->ImageSize()) : 0ull);
+
+    // The circle warp alone, on a band of the size the text effect draws (the rest of the
+    // render is the rich text drawing the band).
+    WarpImage band;
+    band.Create(2500, 250, 32);
+    for (size_t i = 0; i < band.bits.size(); ++i)
+        band.bits[i] = (unsigned char)(i * 7);
+    const double q = CTextEffectObject::ScaleOf(0) * 400;
+    Times warp;
+    WarpImage bent;
+    for (int r = 0; r < runs; ++r) {
+        Stopwatch w;
+        bent = BendTextAlongCircle(band, 0, 0, 2500, 250, 0, 0, 1200, 1200, q * 0.8, q * 0.97, -1.57, 0xFFFFFF);
+        w.Into(warp);
+    }
+    std::printf("  of which the circle warp: %.0f ms (cpu %.0f), pixel sum %016llx\n", warp.wall, warp.cpu,
+                Sum(bent.bits.data(), bent.bits.size()));
     return 0;
 }

@@ -260,3 +260,50 @@ TEST_F(Effects, SerialFileValues)
     dc.Detach();
     EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 0) << "no values: nothing drawn";
 }
+
+// The warp visits only the columns of each row that can lie in the ring; the result must be the
+// one a walk over every pixel of the square gives (depths, rings touching the square's edge or
+// with no hole, odd and even squares, offsets).
+TEST(Warps, RingSpansEqualEveryPixelWalk)
+{
+    struct Case {
+        int bpp, side;
+        double r1, r2, offset;
+    } const cases[] = {{32, 1200, 480, 582, -1.57}, {24, 301, 0, 150, 0.4}, {8, 200, 50.5, 60.5, 0},
+                       {16, 257, 100, 140, 3.0}, {4, 120, 10, 75, -4.0}, {1, 99, 30.2, 47.9, 1.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("bpp " + std::to_string(k.bpp) + " side " + std::to_string(k.side));
+        WarpImage band;
+        ASSERT_TRUE(band.Create(333, 41, k.bpp));
+        unsigned seed = 777;
+        for (auto& b : band.bits) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t(seed >> 16);
+        }
+        const int a = 3, b = 2, c = 330, d = 40;
+        const uint32_t bg = k.bpp == 1 ? 1 : 5;
+        const WarpImage out = BendTextAlongCircle(band, a, b, c, d, 0, 0, k.side, k.side, k.r1, k.r2, k.offset, bg);
+        ASSERT_EQ(out.width, k.side);
+        const double cx = k.side / 2.0, cy = k.side / 2.0, pi = 3.1415;
+        int wrong = 0;
+        for (int i = 0; i < k.side; ++i)
+            for (int x = 0; x < k.side; ++x) {
+                uint32_t want = bg;
+                const double D = i - cy, E = x - cx, F = std::sqrt(D * D + E * E);
+                if (i >= 2 && i < k.side - 3 && x >= 2 && x < k.side - 3 && F >= k.r1 && F < k.r2) {
+                    const double N = (F - k.r1) / (k.r2 - k.r1) * (d - b);
+                    double K = E == 0 ? 1.5707963267948966 : std::fabs(std::atan(D / E));
+                    K = D < 0 && E >= 0 ? K + pi : D < 0 && E < 0 ? 2 * pi - K : D >= 0 && E >= 0 ? pi - K : K;
+                    double M = (K - k.offset) * 0.1592356687898089;
+                    M = M >= 1 ? M - 1 : M;
+                    M = M < 0 ? M + 1 : M;
+                    const double pos = M * (c - a);
+                    const int px = int(pos) + a, py = int(N) + b;
+                    if (!(pos < 0 || N < 0 || px < 0 || py < 0 || px >= c || py >= d))
+                        want = band.Get(px, py);
+                }
+                wrong += out.Get(x, i) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}

@@ -5,8 +5,11 @@
 #include "Dib.h"
 #include "JpegImage.h"
 #include "PictureObject.h"
+#include "Pixels.h"
 #include "plakdor_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -285,4 +288,57 @@ TEST_F(Pictures, RotateDibShapes)
     td = *src.Header();
     td.biCompression = BI_RLE8;
     EXPECT_EQ(RotateDib(&td, src.Bits(), 0, 0, 1.0), nullptr);
+}
+
+// The rotation walks the target in tiles; every pixel must be what a plain row-by-row walk of
+// the same source positions gives (depths, angles, images larger than a tile, brightness).
+TEST_F(Pictures, RotateDibEqualsPlainWalk)
+{
+    struct Case {
+        int bpp;
+        double angle, brightness;
+    } const cases[] = {{1, 0.3, 1}, {4, 1.5707999467849731, 1}, {8, 3.14, 1}, {16, -2.0, 1},
+                       {24, 1.5707999467849731, 1.5}, {24, 0.7, 0.5}, {32, -1.5708, 1}};
+    const int sw = 150, sh = 70;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("bpp " + std::to_string(k.bpp) + " angle " + std::to_string(k.angle));
+        CDib src;
+        ASSERT_TRUE(src.CreateEmpty(k.bpp, sw, sh));
+        ASSERT_TRUE(src.AllocateBits());
+        unsigned seed = 12345;
+        for (DWORD i = 0; i < src.ImageSize(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            src.Bits()[i] = BYTE(seed >> 16);
+        }
+        const uint32_t white = k.bpp == 1 ? 1 : 3;  // white at this index, so the background is a real index
+        if (k.bpp <= 8)
+            src.ColorTable()[white] = RGBQUAD{255, 255, 255, 0};
+        std::unique_ptr<CDib> r(RotateDib(src.Header(), src.Bits(), k.angle, RGB(255, 255, 255), k.brightness));
+        ASSERT_NE(r, nullptr);
+        // The plain walk.
+        const double c = std::cos(k.angle), s = std::sin(k.angle);
+        const double xs[4] = {0, sw * c, -sh * s, sw * c - sh * s}, ys[4] = {0, sw * s, sh * c, sw * s + sh * c};
+        const double minX = *std::min_element(xs, xs + 4), minY = *std::min_element(ys, ys + 4);
+        const int w = r->Width(), h = r->Height(), ss = src.Stride(), ds = r->Stride();
+        const uint32_t bg = k.bpp <= 8 ? white : k.bpp == 16 ? 0x7FFF : 0xFFFFFF;
+        int wrong = 0;
+        for (int y = 0; y < h - 1; ++y) {
+            const double Y = y + minY;
+            double fx = Y * s + minX * c + 0.5, fy = Y * c - minX * s + 0.5;
+            for (int x = 0; x < w - 1; ++x, fx += c, fy -= s) {
+                const bool inside = fx >= 0 && fy >= 0 && fx < sw && fy < sh;
+                uint32_t want = inside ? PixelAt(src.Bits() + size_t(int(fy)) * ss, int(fx), k.bpp) : bg;
+                if (inside && k.bpp == 24) {
+                    uint32_t v = 0;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const double m = double((want >> (8 * ch)) & 0xFF) * k.brightness;
+                        v |= uint32_t(BYTE(m > 254 ? 254 : m)) << (8 * ch);
+                    }
+                    want = v;
+                }
+                wrong += PixelAt(r->Bits() + size_t(y) * ds, x, k.bpp) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
