@@ -54,3 +54,9 @@ sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp LIBS
 add_dependencies(plakdor_app_tests Plakdor)
 set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_tests_properties(plakdor_app_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# ---- label document, parts, editing and undo ------------------------------------------------
+# Gestures and the undo history through the edit controller of a document with a real view.
+sv_add_test(plakdor_edit_tests SOURCES ${PLAKDOR_TESTS}/plakdor_edit_test.cpp LIBS plakdor_doc TIMEOUT 300)
+target_include_directories(plakdor_edit_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)
