@@ -2,6 +2,9 @@
 // order, and only for ids with a record; a file it accepts is accepted again unchanged, and
 // a truncated copy of it is refused.
 #include "PkdLayout.h"
+#include "RtfPieces.h"
+
+#include <cstring>
 
 #include <vector>
 
@@ -32,6 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             if (PkdTypeHasRecord(o.typeId) != (o.end > o.begin))
                 __builtin_trap();
+            // The rich text object's own reader takes exactly the RTF the layout found.
+            if (o.typeId == 5) {
+                size_t pos = o.begin + kPkdBodyFixedBytes + PkdStringBytes(data, size, o.begin + 24);
+                std::string rtf;
+                const bool read = ReadRtfPieces(
+                    [&](void* buf, size_t n) {
+                        if (n > o.end - pos)
+                            return false;
+                        std::memcpy(buf, data + pos, n);
+                        pos += n;
+                        return true;
+                    },
+                    rtf);
+                if (!read || pos != o.end)
+                    __builtin_trap();
+            }
             at = o.end;
         }
     }
