@@ -337,7 +337,7 @@ TEST_F(PathEdit, TheFileDialogSaysOkAndAsksBeforeAnExistingFileInBothStyles)
         dlg.file.SetWindowText(existing.c_str());
         ModalGuard guard(18000, flags == 7 ? "file_dialog_old_stuck.png" : "file_dialog_stuck.png");
         uid::DialogAnswerer answerer(
-            {uid::Answer{"Pfade", "-"}, uid::Answer{"", "OK"}, uid::Answer{"", "Nein"}});
+            {uid::Answer{"Pfade", ""}, uid::Answer{"", "OK"}, uid::Answer{"", "Nein"}});
         // The dialog runs inside the click's handling on this thread; a helper thread sees
         // whether "Nein" left it open and then cancels it.
         bool openAfterNo = false;

@@ -617,7 +617,8 @@ bool DialogAnswerer::Handle(HWND dlg)
     HWND button = nullptr;
     HWND nameField = nullptr;
     if (answer) {
-        for (HWND child = GetWindow(dlg, GW_CHILD); child && !button; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = answer->button.empty() ? nullptr : GetWindow(dlg, GW_CHILD); child && !button;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             if (lstrcmpiA(ClassName(child).c_str(), "Button") == 0 &&
                 StripMnemonic(WindowText(child)) == answer->button)
                 button = child;
@@ -630,7 +631,7 @@ bool DialogAnswerer::Handle(HWND dlg)
             if (HWND edit = nameField ? FindWindowExA(nameField, nullptr, "Edit", nullptr) : nullptr)
                 nameField = edit;
         }
-        const bool ready = button && (answer->fileName.empty() || nameField);
+        const bool ready = (button || answer->button.empty()) && (answer->fileName.empty() || nameField);
         std::lock_guard<std::mutex> guard(m_lock);
         const DWORD now = GetTickCount();
         const DWORD first = m_firstSeen.emplace(dlg, now).first->second;

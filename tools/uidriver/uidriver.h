@@ -143,7 +143,7 @@ struct DialogEvent {
 
 // One scripted answer: for the next dialog whose caption contains `caption` (empty: any),
 // put `fileName` into a file dialog's name field (when not empty), then press the button
-// whose text (without "&") equals `button`.
+// whose text (without "&") equals `button`. An empty `button` only records the dialog.
 struct Answer {
     std::string caption;
     std::string button;
