@@ -154,95 +154,77 @@ void CDSLibAudioFileSource::KeepContentInterface(IBaseFilter* filter)
         m_pContent = nullptr;
 }
 
-HRESULT CDSLibAudioFileSource::BuildWaveChain()
+HRESULT CDSLibAudioFileSource::OpenThroughParser(REFCLSID parserClsid, LPCWSTR readerName, LPCWSTR parserName,
+                                                 IBaseFilter** ppParser, IPin** ppParserOut)
 {
     if (m_pGraph == nullptr || m_pGraph->GetFilterGraph2() == nullptr)
         return E_POINTER;
     if (m_szPath[0] == L'\0')
         return E_FAIL;
-    IGraphBuilder* graph = m_pGraph->GetGraph();
     IBaseFilter* reader = nullptr;
-    IBaseFilter* parser = nullptr;
-    IBaseFilter* wrapper = nullptr;
-    IPin* parserOut = nullptr;
-    HRESULT hr = AddListed(&reader, CLSID_AsyncReader, L"Wave reader");
+    HRESULT hr = AddListed(&reader, CLSID_AsyncReader, readerName);
     if (SUCCEEDED(hr))
         hr = LoadFile(reader, m_szPath);
     if (SUCCEEDED(hr))
-        hr = AddListed(&parser, CLSID_WAVEParser, L"Wave parser");
+        hr = AddListed(ppParser, parserClsid, parserName);
     if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(graph, reader, parser);
+        hr = ConnectFirstPins(m_pGraph->GetGraph(), reader, *ppParser);
     if (SUCCEEDED(hr)) {
-        KeepContentInterface(parser);
-        hr = GetOutputPin(parser, 0, &parserOut);
+        KeepContentInterface(*ppParser);
+        hr = GetOutputPin(*ppParser, 0, ppParserOut);
     }
+    SafeRelease(reader);
+    return hr;
+}
+
+HRESULT CDSLibAudioFileSource::UseOrDecode(IBaseFilter* parser, IPin*& parserOut, REFCLSID decoderClsid, LPCWSTR decoderName)
+{
+    if (m_stream.formatTag == 0)
+        return E_FAIL;
+    if (m_stream.formatTag == WAVE_FORMAT_PCM) {
+        m_pOutputPin = parserOut;
+        parserOut = nullptr;
+        return S_OK;
+    }
+    IBaseFilter* decoder = nullptr;
+    HRESULT hr = AddListed(&decoder, decoderClsid, decoderName);
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_pGraph->GetGraph(), parser, decoder);
+    if (SUCCEEDED(hr))
+        hr = GetOutputPin(decoder, 0, &m_pOutputPin);
+    SafeRelease(decoder);
+    return hr;
+}
+
+HRESULT CDSLibAudioFileSource::BuildWaveChain()
+{
+    IBaseFilter* parser = nullptr;
+    IPin* parserOut = nullptr;
+    HRESULT hr = OpenThroughParser(CLSID_WAVEParser, L"Wave reader", L"Wave parser", &parser, &parserOut);
     if (SUCCEEDED(hr)) {
         GetPinAudioStreamInfo(&m_stream, parserOut);
-        if (m_stream.formatTag == 0) {
-            hr = E_FAIL;
-        } else if (m_stream.formatTag == WAVE_FORMAT_PCM) {
-            m_pOutputPin = parserOut;
-            parserOut = nullptr;
-        } else {
-            hr = AddListed(&wrapper, CLSID_ACMWrapper, L"ACM Wrapper");
-            if (SUCCEEDED(hr))
-                hr = ConnectFirstPins(graph, parser, wrapper);
-            if (SUCCEEDED(hr))
-                hr = GetOutputPin(wrapper, 0, &m_pOutputPin);
-        }
+        hr = UseOrDecode(parser, parserOut, CLSID_ACMWrapper, L"ACM Wrapper");
     }
     SafeRelease(parserOut);
-    SafeRelease(reader);
     SafeRelease(parser);
-    SafeRelease(wrapper);
     return hr;
 }
 
 HRESULT CDSLibAudioFileSource::BuildMpegChain()
 {
-    if (m_pGraph == nullptr || m_pGraph->GetFilterGraph2() == nullptr)
-        return E_POINTER;
-    if (m_szPath[0] == L'\0')
-        return E_FAIL;
-    IGraphBuilder* graph = m_pGraph->GetGraph();
-    IBaseFilter* reader = nullptr;
     IBaseFilter* splitter = nullptr;
-    IBaseFilter* decoder = nullptr;
     IPin* splitterOut = nullptr;
-    HRESULT hr = AddListed(&reader, CLSID_AsyncReader, L"Mpeg reader");
-    if (SUCCEEDED(hr))
-        hr = LoadFile(reader, m_szPath);
-    if (SUCCEEDED(hr))
-        hr = AddListed(&splitter, CLSID_MPEG1Splitter, L"Mpeg Splitter");
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(graph, reader, splitter);
-    if (SUCCEEDED(hr)) {
-        KeepContentInterface(splitter);
-        hr = GetOutputPin(splitter, 0, &splitterOut);
-    }
+    HRESULT hr = OpenThroughParser(CLSID_MPEG1Splitter, L"Mpeg reader", L"Mpeg Splitter", &splitter, &splitterOut);
     if (SUCCEEDED(hr)) {
         if (!FindLayer3Type(splitterOut, &m_stream))
             GetPinAudioStreamInfo(&m_stream, splitterOut);
-        if (m_stream.formatTag == 0) {
-            hr = E_FAIL;
-        } else if (m_stream.formatTag == WAVE_FORMAT_PCM) {
-            m_pOutputPin = splitterOut;
-            splitterOut = nullptr;
-        } else {
-            if (m_stream.formatTag == WAVE_FORMAT_MPEGLAYER3)
-                hr = AddListed(&decoder, kClsidMp3Decoder, L"MP3 Decoder");
-            else
-                hr = AddListed(&decoder, CLSID_CMpegAudioCodec, L"MPeg1/2 Decoder");
-            if (SUCCEEDED(hr))
-                hr = ConnectFirstPins(graph, splitter, decoder);
-            if (SUCCEEDED(hr))
-                hr = GetOutputPin(decoder, 0, &m_pOutputPin);
-        }
+        if (m_stream.formatTag == WAVE_FORMAT_MPEGLAYER3)
+            hr = UseOrDecode(splitter, splitterOut, kClsidMp3Decoder, L"MP3 Decoder");
+        else
+            hr = UseOrDecode(splitter, splitterOut, CLSID_CMpegAudioCodec, L"MPeg1/2 Decoder");
     }
     SafeRelease(splitterOut);
-    SafeRelease(reader);
     SafeRelease(splitter);
-    SafeRelease(decoder);
     return hr;
 }
 

@@ -35,6 +35,11 @@ protected:
 private:
     HRESULT BuildWaveChain();
     HRESULT BuildMpegChain();
+    // The reader with the path -> the parser: the parser and its first output pin.
+    HRESULT OpenThroughParser(REFCLSID parserClsid, LPCWSTR readerName, LPCWSTR parserName, IBaseFilter** ppParser,
+                              IPin** ppParserOut);
+    // The parser's output as it is for PCM (taken over), else through the decoder named.
+    HRESULT UseOrDecode(IBaseFilter* parser, IPin*& parserOut, REFCLSID decoderClsid, LPCWSTR decoderName);
     HRESULT BuildAsfChain();
     HRESULT FillStream();
     HRESULT FillStreamFromDetector();

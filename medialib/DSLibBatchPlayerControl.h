@@ -17,26 +17,7 @@ public:
     DSLIB_DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    STDMETHODIMP Run() override;
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP StopWhenReady() override;
-    STDMETHODIMP StopAndNotify(long code, LONG_PTR param1, LONG_PTR param2) override;
-    STDMETHODIMP Pause() override;
-    STDMETHODIMP GetState(OAFilterState* state) override;
-    STDMETHODIMP GetCurrentPosition(REFERENCE_TIME* position) override;
-    STDMETHODIMP SetCurrentPosition(REFERENCE_TIME position) override;
-    STDMETHODIMP SetStopPosition(REFERENCE_TIME stop) override;
-    STDMETHODIMP SetPositions(REFERENCE_TIME current, REFERENCE_TIME stop) override;
-    STDMETHODIMP SetNotifyWindow(OAHWND window, long message, LONG_PTR instanceData) override;
-    STDMETHODIMP Reserved1(DWORD a, DWORD b, DWORD c) override;
-    STDMETHODIMP WaitForCompletion(long* code, long timeoutMs) override;
-    STDMETHODIMP SetAbort() override;
-    STDMETHODIMP SetRate(double rate) override;
-    STDMETHODIMP GetRate(double* rate) override;
-    STDMETHODIMP RemoveClock() override;
-    STDMETHODIMP SetTimeFormat(const GUID* format) override;
-    STDMETHODIMP GetTimeFormat(GUID* format) override;
-    STDMETHODIMP GetDuration(REFERENCE_TIME* duration) override;
+    DSLIB_DECLARE_BASE_CONTROLS
 
 private:
     CDSLibBatchPlayer* m_pPlayer;

@@ -214,14 +214,13 @@ void CDSLibDvdAudioEncoder::RemoveSourceFilters()
     }
 }
 
-HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segment)
+HRESULT CDSLibDvdAudioEncoder::LoadSourceFilter(REFCLSID clsid, const DvdAudioSegment* segment, bool titleSetFallback)
 {
     RemoveSourceFilters();
     CDSLibFiltersManager manager;
-    HRESULT hr = manager.CreateFilter(CLSID_KWDvdPlusSource, &m_pSource);
+    HRESULT hr = manager.CreateFilter(clsid, &m_pSource);
     if (FAILED(hr))
         return DSLIB_TRACEHR(hr);
-
     WCHAR path[MAX_PATH];
     if (segment->m_sourcePath.size() >= MAX_PATH || FAILED(ToWideFileApi(path, MAX_PATH, segment->GetSourcePath())))
         return DSLIB_TRACEHR(E_INVALIDARG);
@@ -230,15 +229,21 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     if (FAILED(hr))
         return DSLIB_TRACEHR(hr);
     hr = file->Load(path, nullptr);
-    if (FAILED(hr)) {
+    if (FAILED(hr) && titleSetFallback) {
         WCHAR ifo[MAX_PATH + 16];
         _snwprintf(ifo, MAX_PATH + 16, L"%s\\VTS_01_1.IFO", path);
         ifo[MAX_PATH + 15] = L'\0';
         hr = file->Load(ifo, nullptr);
     }
     file->Release();
+    return FAILED(hr) ? DSLIB_TRACEHR(hr) : S_OK;
+}
+
+HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segment)
+{
+    HRESULT hr = LoadSourceFilter(CLSID_KWDvdPlusSource, segment, true);
     if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
+        return hr;
 
     IDvdPlusInfo2* info = nullptr;
     IDvdPlusControls2* controls = nullptr;
@@ -360,22 +365,9 @@ HRESULT CDSLibDvdAudioEncoder::ApplyAc3Settings()
 
 HRESULT CDSLibDvdAudioEncoder::BuildCdSourceChain(const DvdAudioSegment* segment)
 {
-    RemoveSourceFilters();
-    CDSLibFiltersManager manager;
-    HRESULT hr = manager.CreateFilter(CLSID_DSLibCdAudioSource, &m_pSource);
+    HRESULT hr = LoadSourceFilter(CLSID_DSLibCdAudioSource, segment, false);
     if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
-    WCHAR path[MAX_PATH];
-    if (segment->m_sourcePath.size() >= MAX_PATH || FAILED(ToWideFileApi(path, MAX_PATH, segment->GetSourcePath())))
-        return DSLIB_TRACEHR(E_INVALIDARG);
-    IFileSourceFilter* file = nullptr;
-    hr = m_pSource->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
-    if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
-    hr = file->Load(path, nullptr);
-    file->Release();
-    if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
+        return hr;
 
     IDvdPlusInfo2* info = nullptr;
     IDvdPlusControls2* controls = nullptr;

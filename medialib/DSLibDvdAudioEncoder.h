@@ -73,6 +73,9 @@ private:
     HRESULT TearDownGraph();
     HRESULT BuildOutputChain(DvdAudioJob* job);
     HRESULT NegotiateFormat(DvdAudioJob* job, IKwAudioFormat* format);
+    // A new source filter of that class loaded with the segment's path (a DVD folder whose
+    // own path fails is tried through its first title set's IFO).
+    HRESULT LoadSourceFilter(REFCLSID clsid, const DvdAudioSegment* segment, bool titleSetFallback);
     HRESULT BuildDvdSourceChain(const DvdAudioSegment* segment);
     HRESULT BuildCdSourceChain(const DvdAudioSegment* segment);
     HRESULT AddDecoder(IPin* audioPin);

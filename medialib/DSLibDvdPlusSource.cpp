@@ -209,14 +209,8 @@ HRESULT CDLibDVDPlusSource::Build(LPCWSTR navigationPath)
     if (FAILED(hr = GetInputPin(m_pVideoDecoder, 0, &in.p)) || FAILED(hr = graph->Connect(video.p, in.p)) ||
         FAILED(hr = GetOutputPin(m_pVideoDecoder, 0, &videoOut.p)))
         return hr;
-    CDSLibCnPin entry;
-    if (FAILED(hr = entry.Attach(videoOut.p, -1)) || FAILED(hr = m_outputPins.AddPin(entry)))
+    if (FAILED(hr = OfferDecoderOutputs(videoOut.p, audioOut.p)))
         return hr;
-    if (audioOut.p != nullptr) {
-        CDSLibCnPin audioEntry;
-        if (FAILED(hr = audioEntry.Attach(audioOut.p, -1)) || FAILED(hr = m_outputPins.AddPin(audioEntry)))
-            return hr;
-    }
     m_bLoaded = true;
     return S_OK;
 }
@@ -261,12 +255,18 @@ HRESULT CDLibDVDPlusSource::Rebuild()
     PinRef listedVideo, listedAudio;
     if (FAILED(hr = ListPins(&listedVideo.p, &listedAudio.p)))
         return hr;
+    return OfferDecoderOutputs(videoOut.p, audioOut.p);
+}
+
+HRESULT CDLibDVDPlusSource::OfferDecoderOutputs(IPin* videoOut, IPin* audioOut)
+{
     CDSLibCnPin entry;
-    if (FAILED(hr = entry.Attach(videoOut.p, -1)) || FAILED(hr = m_outputPins.AddPin(entry)))
+    HRESULT hr = entry.Attach(videoOut, -1);
+    if (FAILED(hr) || FAILED(hr = m_outputPins.AddPin(entry)))
         return hr;
-    if (audioOut.p != nullptr) {
+    if (audioOut != nullptr) {
         CDSLibCnPin audioEntry;
-        if (FAILED(hr = audioEntry.Attach(audioOut.p, -1)) || FAILED(hr = m_outputPins.AddPin(audioEntry)))
+        if (FAILED(hr = audioEntry.Attach(audioOut, -1)) || FAILED(hr = m_outputPins.AddPin(audioEntry)))
             return hr;
     }
     return S_OK;

@@ -76,6 +76,8 @@ private:
     };
 
     HRESULT Build(LPCWSTR navigationPath);
+    // The decoders' outputs as the connection pins: video, then audio when there is one.
+    HRESULT OfferDecoderOutputs(IPin* videoOut, IPin* audioOut);
     // Lists the source's pins (video, audio, sub-pictures) and returns the video and first audio pin.
     HRESULT ListPins(IPin** ppVideo, IPin** ppAudio);
     HRESULT FindVideoPin(IPin** ppVideo);

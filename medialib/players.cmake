@@ -36,7 +36,13 @@ target_compile_definitions(dslib_preview_player_tests PRIVATE DSLIB_MEDIA_DIR="$
     DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}" DSLIB_DVD_DIR="${DSLIB_DVD_DIR}" DSLIB_LSDVD_DIR="${DSLIB_LSDVD_DIR}")
 add_dependencies(dslib_preview_player_tests dslib_media_fixtures dslib_player_fixtures dslib_doubles KWDvdPlusSource
     KwMpegVideoDecoder KwAc3Decoder KwCdAudioSource KwVisualization KwTestRenderer)
-set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd"
+# ffmpeg's pictures of the PAL fixture at 1 s, for the preview's picture checks.
+set(DSLIB_DVD_FRAMES ${CMAKE_BINARY_DIR}/dvdsource_fx/pal_frames.yuv)
+add_test(NAME dslib_dvd_frames COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvd_reference_frames.sh
+    ${CMAKE_BINARY_DIR}/dvdsource_fx ${DSLIB_DVD_FRAMES})
+set_tests_properties(dslib_dvd_frames PROPERTIES FIXTURES_SETUP dslib_dvd_frames FIXTURES_REQUIRED dvdsource_fx TIMEOUT 60)
+target_compile_definitions(dslib_preview_player_tests PRIVATE DSLIB_DVD_FRAMES="${DSLIB_DVD_FRAMES}")
+set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd;dslib_dvd_frames"
     RESOURCE_LOCK desktop_input)
 # The player window's road through the consumer test.
 target_sources(dslib_consumer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_players_tests.cpp)

@@ -76,3 +76,9 @@ sv_add_test(sonvix_program_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_program_pa
     LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 240)
 add_dependencies(sonvix_program_pages_tests Sonvix2)
 set_tests_properties(sonvix_program_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# ---- media player window: the segment player ----
+# The segment player on the media library's ffmpeg-made clips (segment changes, records, events).
+sv_add_test(sonvix_batchplayer_tests SOURCES ${SONVIX_TESTS}/sonvix_batchplayer_test.cpp LIBS SonvixCore TIMEOUT 180)
+target_compile_definitions(sonvix_batchplayer_tests PRIVATE SONVIX_PLAYER_FIXTURES="${CMAKE_BINARY_DIR}/medialib/player_fixtures"
+    SONVIX_MEDIA_FIXTURES="${CMAKE_BINARY_DIR}/medialib/media_fixtures")
+add_dependencies(sonvix_batchplayer_tests dslib_player_fixtures dslib_media_fixtures)
