@@ -4,24 +4,7 @@
 # every 2.5 s) and an Ogg mount (a chain of titles sent with the source protocol). Then
 # checks the recordings with mpg123, ffprobe, id3v2 and ogginfo. Everything started here
 # is stopped on exit.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-work="$SV_BINARY_DIR/radio_stations"
-rm -rf "$work"
-mkdir -p "$work/log" "$work/out"
-cd "$work"
-winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_stations out
 
 # ---- sources and mounts ---------------------------------------------------------------
 for kbps in 128 64 32; do
