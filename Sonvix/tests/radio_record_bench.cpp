@@ -107,6 +107,8 @@ int main()
     const double wall = double(::GetTickCount() - wall0) / 1000.0;
     std::printf("%zu stations recording for %.1f s: UI thread %.2f s of processor time = %.1f %% of a core\n",
                 recording, wall, cpu, 100.0 * cpu / wall);
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        std::printf("  %s: %s\n", (LPCSTR)list.GetItemText(2, row), (LPCSTR)list.GetItemText(0, row));
     // Every recording stopped (the stop question answered Yes), the files finished.
     for (int row = 0; row < list.GetItemCount(); ++row) {
         list.SelectItem(row, FALSE);

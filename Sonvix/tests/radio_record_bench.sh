@@ -6,6 +6,7 @@
 stations=${1:-20}
 seconds=${2:-30}
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_record_bench out
+: "${SV_BIN_DIR:=$SV_BINARY_DIR/bin}"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
   -f lavfi -i "anoisesrc=d=10:a=0.1:seed=3" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
   -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || fail "source"
