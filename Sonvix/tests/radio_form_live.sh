@@ -4,14 +4,10 @@
 # and records the station; the title files are checked with mpg123 and id3v2.
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_form_live out
 
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
-  -f lavfi -i "anoisesrc=d=10:a=0.1:seed=3" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || fail "source"
+radio_mp3 s128.mp3 128 3
 start_icecast 2 || exit 1
 port=$icecast_port
-ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i s128.mp3 -c copy -content_type audio/mpeg -f mp3 \
-  "icecast://source:srcpw@127.0.0.1:$port/s128.mp3" > log/ffmpeg.out 2>&1 &
-pids+=($!)
+radio_mount s128.mp3 s128.mp3
 # A second station: a small ICY server streaming the same MP3 until SV_RADIO_KILL appears;
 # then it drops the listener, and later listeners get the ICY reply and no data.
 cat > icy.py <<'PY'

@@ -7,17 +7,13 @@ stations=${1:-20}
 seconds=${2:-30}
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_record_bench out
 : "${SV_BIN_DIR:=$SV_BINARY_DIR/bin}"
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
-  -f lavfi -i "anoisesrc=d=10:a=0.1:seed=3" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || fail "source"
+radio_mp3 s128.mp3 128 3
 icecast_clients=$((2 * stations + 10))
 start_icecast "$stations" || exit 1
 port=$icecast_port
 : > urls.txt
 for k in $(seq "$stations"); do
-  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i s128.mp3 -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:srcpw@127.0.0.1:$port/m$k.mp3" > "log/ffmpeg$k.out" 2>&1 &
-  pids+=($!)
+  radio_mount s128.mp3 "m$k.mp3"
   echo "http://127.0.0.1:$port/m$k.mp3" >> urls.txt
 done
 (
