@@ -5,6 +5,9 @@ SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.s
 
 printf '[playlist]\r\nnumberofentries=2\r\nFile1=http://127.0.0.1:9/one\r\nTitle1=Eins\r\nFile2=http://127.0.0.1:9/two\r\nTitle2=Zwei\r\n' > www/list.pls
 cp www/list.pls www/list.PLS  # the server is case-sensitive; the address keeps its case
+# the online search's directory page: a station-list link and one the server does not have
+mkdir -p www/dir
+printf '<html><body><p>Senderverzeichnis</p><p><a href="playlist.php?id=5">Rock Sender</a></p>\n<p><a href="playlist.php?id=404">Fehlender Sender</a></p></body></html>\n' > www/dir/index.htm
 # genre lists for the playlist update: rock plain, jazz only compressed, pop plain
 printf '[playlist]\r\nnumberofentries=1\r\nFile1=http://127.0.0.1:9/rock\r\nTitle1=Rock FM\r\n' > www/rock.pls
 printf '[playlist]\r\nnumberofentries=1\r\nFile1=http://127.0.0.1:9/jazz\r\nTitle1=Jazz FM\r\n' | gzip -n > www/jazz.pls.gz
