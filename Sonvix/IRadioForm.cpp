@@ -200,6 +200,10 @@ CIRadioForm::CIRadioForm()
 CIRadioForm::~CIRadioForm()
 {
     m_settings.Save();
+    // The program's hooks and the open-location path test the pointer: never leave it to a
+    // page that is gone (a frame rebuilt in one process makes a new page).
+    if (g_pRadioForm == this)
+        g_pRadioForm = nullptr;
 }
 
 void CIRadioForm::ReadMusicFolder()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "IRadioFormProgramHost.h"
 #include "KWFTrace.h"
 #include "SonvixApp.h"
 #include "SonvixGlobals.h"
@@ -157,6 +158,7 @@ CMainFrame::~CMainFrame()
         if (app->m_pMainFrame == this)
             app->m_pMainFrame = nullptr;
     }
+    RemoveProgramRadioHost(this);
     delete m_pOuterSplitter;
 }
 
@@ -174,6 +176,8 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
         lstrcpynA(app->m_trayData.szTip, app->m_strTitle, sizeof app->m_trayData.szTip);
         app->SetTrayIcon(false);
     }
+    // The radio page reaches the tray, the close question and the caption through its host.
+    InstallProgramRadioHost(this);
     // 3.
     CBCGToolBar::AddToolBarForImageCollection(IDB_TOOLBAR_IMAGES);
     CBCGToolBar::AddToolBarForImageCollection(IDB_TOOLBAR_IMAGES2);

@@ -2,34 +2,12 @@
 # The internet radio page against icecast2 on loopback: an MP3 mount at 128 kbit/s (titles
 # "Station Artist N - Song N" set through the admin URL every 2.5 s). The page adds, plays
 # and records the station; the title files are checked with mpg123 and id3v2.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-source "$SV_ROOT/scripts/xvfb.sh" >/dev/null 2>&1 || true
-work="$SV_BINARY_DIR/radio_form_live"
-rm -rf "$work"
-mkdir -p "$work/log" "$work/out"
-cd "$work"
-winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_form_live out
 
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
-  -f lavfi -i "anoisesrc=d=10:a=0.1:seed=3" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || fail "source"
+radio_mp3 s128.mp3 128 3
 start_icecast 2 || exit 1
 port=$icecast_port
-ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i s128.mp3 -c copy -content_type audio/mpeg -f mp3 \
-  "icecast://source:srcpw@127.0.0.1:$port/s128.mp3" > log/ffmpeg.out 2>&1 &
-pids+=($!)
+radio_mount s128.mp3 s128.mp3
 # A second station: a small ICY server streaming the same MP3 until SV_RADIO_KILL appears;
 # then it drops the listener, and later listeners get the ICY reply and no data.
 cat > icy.py <<'PY'

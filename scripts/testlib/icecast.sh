@@ -5,7 +5,8 @@
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
 
-# start_icecast <max sources>: starts icecast2 on a free port (source password "srcpw",
+# start_icecast <max sources>: starts icecast2 on a free port (at most $icecast_clients
+# clients, sources included; default 20) (source password "srcpw",
 # admin "admin"/"adminpw") and sets icecast_port; returns 1 with its log on stderr when
 # it does not come up.
 start_icecast() {
@@ -18,7 +19,7 @@ start_icecast() {
   fi
   cat > icecast.xml <<XML
 <icecast>
-  <limits><clients>20</clients><sources>$sources</sources><burst-size>65536</burst-size>
+  <limits><clients>${icecast_clients:-20}</clients><sources>$sources</sources><burst-size>65536</burst-size>
     <source-timeout>10</source-timeout></limits>
   <authentication><source-password>srcpw</source-password>
     <admin-user>admin</admin-user><admin-password>adminpw</admin-password></authentication>

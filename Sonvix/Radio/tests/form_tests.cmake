@@ -29,6 +29,8 @@ add_test(NAME radio_dialogs_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_dia
 set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop_input
     ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
 add_dependencies(radio_listctrl_tests radio_dialogs_tests)
+# The online search dialog meets the browser control of the test prefixes.
+add_dependencies(radio_dialogs_tests SvWebView)
 # Benchmark, run on demand: wine radio_form_bench.exe [stations].
 add_executable(radio_form_bench ${RADIO_FORM_TESTS}/radio_form_bench.cpp)
 target_link_libraries(radio_form_bench PRIVATE SonvixRadio)

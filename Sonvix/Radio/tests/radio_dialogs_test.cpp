@@ -7,7 +7,9 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <afxdisp.h>
 #include <afxspin.h>
 
 #include "KWFRegistry.h"
@@ -477,4 +479,77 @@ TEST(DlgSearchStation, ModelessSearchListResultsAndClose)
     EXPECT_EQ(list.GetSearchDialog(), nullptr);
     EXPECT_EQ(std::string(theApp.GetProfileString("Settings", "StationSearchLastSearch", "")), "jazzwelle");
     frame.DestroyWindow();
+}
+
+namespace {
+
+// The first pixel of each line of link text (blue) in the window's client area, top down.
+std::vector<POINT> LinkLines(HWND wnd)
+{
+    std::vector<POINT> lines;
+    const uid::Image shot = uid::CaptureWindow(wnd);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (uid::Near(shot.At(x, y), uid::MakeRgb(0, 0, 204), 40)) {
+                if (lines.empty() || y > lines.back().y + 10)
+                    lines.push_back({x + 2, y + 3});
+                break;
+            }
+    return lines;
+}
+
+}  // namespace
+
+// The online search dialog on the browser control: the directory page from the server is
+// shown; a click on a "playlist.php?id=5" link downloads the list, opens it and cancels the
+// navigation (the page stays, no temporary file is left); a click on a link the server does
+// not have lets the navigation go on.
+TEST(Server, OnlineSearchDialogOpensStationListLinks)
+{
+    const char* base = std::getenv("SV_RADIO_HTTP");
+    ASSERT_NE(base, nullptr) << "run through radio_form_server.sh";
+    ASSERT_TRUE(AfxOleInit());  // the browser control is an OLE control, as in the program
+    AfxEnableControlContainer();
+    SetRadioOpenLocation(OpenInto);
+    g_opened = 0;
+    g_openedResult = S_OK;
+    char tmp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, tmp);
+    const size_t before = radiotest::ListFiles(tmp, "*.pls").size();
+    const std::string page = std::string(base) + "/dir/index.htm";
+    CStationOnlineSearchDlg dlg(nullptr);
+    dlg.SetStartAddress(page.c_str());
+    HWND view = nullptr;
+    std::vector<POINT> links;
+    std::string afterFirst;
+    EXPECT_EQ(RunModal(dlg, {[&](HWND d) {
+                                 // the page is drawn: its two links
+                                 view = ::GetDlgItem(d, IDC_ONLINE_VIEW);
+                                 if (view == nullptr)
+                                     view = dlg.GetView().GetSafeHwnd();
+                                 if (view == nullptr || (links = LinkLines(view)).size() < 2)
+                                     return false;
+                                 Shot(d, "radio_online.png");
+                                 uid::Activate(d);
+                                 return uid::Click(view, links[0]);
+                             },
+                             [&](HWND) {
+                                 if (g_opened == 0)
+                                     return false;
+                                 afterFirst = std::string(dlg.GetView().GetLocationURL());
+                                 return uid::Click(view, links[1]);
+                             },
+                             [&](HWND d) {
+                                 if (std::string(dlg.GetView().GetLocationURL()).find("id=404") ==
+                                     std::string::npos)
+                                     return false;
+                                 return Press(d, IDCANCEL);
+                             }}),
+              IDCANCEL);
+    EXPECT_EQ(g_opened, 1);
+    EXPECT_NE(g_openedPath.find(".pls"), std::string::npos);
+    EXPECT_EQ(afterFirst, page) << "the navigation to the list link was cancelled";
+    EXPECT_EQ(::GetFileAttributesA(g_openedPath.c_str()), INVALID_FILE_ATTRIBUTES) << "temporary file left";
+    EXPECT_EQ(radiotest::ListFiles(tmp, "*.pls").size(), before);
+    SetRadioOpenLocation(nullptr);
 }

@@ -3,26 +3,7 @@
 # written "Station.pls"; imports come from a web server (python3 http.server, with its
 # request log) and an FTP server (Debian's pyftpdlib, so the system python), both on loopback. Everything started here is
 # stopped on exit.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-work="$SV_BINARY_DIR/radio_files"
-rm -rf "$work"
-mkdir -p "$work/www" "$work/ftp" "$work/log"
-cd "$work"
-winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
-export WINEDEBUG=-all
+source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_files www ftp
 
 # ---- 1. the written file read by configparser ------------------------------------------
 export SV_RADIO_LIST_OUT=$(winpath "$work/written.pls")

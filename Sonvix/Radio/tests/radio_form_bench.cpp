@@ -33,13 +33,16 @@ int main(int argc, char** argv)
     ::QueryPerformanceCounter(&t0);
     list.CreateColumnsAndLoad(path.c_str(), 0);  // reads the file and fills the rows
     ::QueryPerformanceCounter(&t1);
+    list.DeleteAllItems();                        // the rows go
+    LARGE_INTEGER tc;
+    ::QueryPerformanceCounter(&tc);
     list.SetFavoriteFilter(0);                    // the fill alone
     ::QueryPerformanceCounter(&t2);
     list.Sort(2, TRUE);
     ::QueryPerformanceCounter(&t3);
     auto ms = [&](LARGE_INTEGER a, LARGE_INTEGER b) { return double(b.QuadPart - a.QuadPart) * 1000.0 / f.QuadPart; };
-    std::printf("%d stations: load+fill %.0f ms, fill %.0f ms, URL sort %.0f ms (rows %d)\n", count, ms(t0, t1),
-                ms(t1, t2), ms(t2, t3), list.GetItemCount());
+    std::printf("%d stations: load+fill %.0f ms, clear %.0f ms, fill %.0f ms, URL sort %.0f ms (rows %d)\n", count,
+                ms(t0, t1), ms(t1, tc), ms(tc, t2), ms(t2, t3), list.GetItemCount());
     frame.DestroyWindow();
     return 0;
 }

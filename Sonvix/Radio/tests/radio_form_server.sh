@@ -1,29 +1,13 @@
 #!/usr/bin/env bash
 # The radio list, playlist update and online search against a loopback web server (python3
 # http.server with its request log): lists imported by URL, genre lists, a directory page.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-source "$SV_ROOT/scripts/xvfb.sh" >/dev/null 2>&1 || true
-work="$SV_BINARY_DIR/radio_form_server"
-rm -rf "$work"
-mkdir -p "$work/www"
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 100); do (echo >/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
-export WINEDEBUG=-all
+SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_form_server www
 
 printf '[playlist]\r\nnumberofentries=2\r\nFile1=http://127.0.0.1:9/one\r\nTitle1=Eins\r\nFile2=http://127.0.0.1:9/two\r\nTitle2=Zwei\r\n' > www/list.pls
 cp www/list.pls www/list.PLS  # the server is case-sensitive; the address keeps its case
+# the online search's directory page: a station-list link and one the server does not have
+mkdir -p www/dir
+printf '<html><body><p>Senderverzeichnis</p><p><a href="playlist.php?id=5">Rock Sender</a></p>\n<p><a href="playlist.php?id=404">Fehlender Sender</a></p></body></html>\n' > www/dir/index.htm
 # genre lists for the playlist update: rock plain, jazz only compressed, pop plain
 printf '[playlist]\r\nnumberofentries=1\r\nFile1=http://127.0.0.1:9/rock\r\nTitle1=Rock FM\r\n' > www/rock.pls
 printf '[playlist]\r\nnumberofentries=1\r\nFile1=http://127.0.0.1:9/jazz\r\nTitle1=Jazz FM\r\n' | gzip -n > www/jazz.pls.gz

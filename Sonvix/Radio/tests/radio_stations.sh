@@ -4,66 +4,18 @@
 # every 2.5 s) and an Ogg mount (a chain of titles sent with the source protocol). Then
 # checks the recordings with mpg123, ffprobe, id3v2 and ogginfo. Everything started here
 # is stopped on exit.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-work="$SV_BINARY_DIR/radio_stations"
-rm -rf "$work"
-mkdir -p "$work/log" "$work/out"
-cd "$work"
-winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_stations out
 
 # ---- sources and mounts ---------------------------------------------------------------
-for kbps in 128 64 32; do
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
-    -f lavfi -i "anoisesrc=d=10:a=0.1:seed=$kbps" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-    -ar 44100 -ac 2 -b:a ${kbps}k -write_xing 0 -id3v2_version 0 "s$kbps.mp3" || fail "source $kbps"
-done
-for i in 1 2 3; do
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=$((200 + 110 * i)):duration=4,volume=0.4" \
-    -ar 44100 -ac 2 -c:a pcm_s16le "t$i.wav"
-  oggenc -Q -b 128 -a "Ogg Artist $i" -t "Ogg Song $i" -o "t$i.ogg" "t$i.wav"
-done
-cat t1.ogg t2.ogg t3.ogg > chain.ogg
+for kbps in 128 64 32; do radio_mp3 "s$kbps.mp3" "$kbps" "$kbps"; done
 # A minute without repetition for the overlap measurement.
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=500:duration=60,volume=0.3" \
   -f lavfi -i "anoisesrc=d=60:a=0.2:seed=7" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
   -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 long.mp3 || fail "source long"
 start_icecast 6 || exit 1
 port=$icecast_port
-for kbps in 128 64 32 long; do
-  [ $kbps = long ] && src=long.mp3 || src=s$kbps.mp3
-  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i "$src" -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:srcpw@127.0.0.1:$port/${src}" > "log/ffmpeg$kbps.out" 2>&1 &
-  pids+=($!)
-done
-# The chain goes out at the pace of its sound (12 s), whatever rate the encoder chose.
-python3 - "$port" chain.ogg radio.ogg 12 > log/oggsource.out 2>&1 <<'PY' &
-import base64, socket, sys, time
-port, path, mount, seconds = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
-data = open(path, "rb").read()
-rate = len(data) / seconds * 1.05
-s = socket.create_connection(("127.0.0.1", port))
-auth = base64.b64encode(b"source:srcpw").decode()
-s.sendall(("PUT /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
-           "Content-Type: application/ogg\r\nIce-Public: 0\r\n\r\n" % (mount, auth)).encode())
-time.sleep(0.3)
-while True:
-    for at in range(0, len(data), 4096):
-        s.sendall(data[at:at + 4096])
-        time.sleep(4096 / rate)
-PY
-pids+=($!)
+for src in s128.mp3 s64.mp3 s32.mp3 long.mp3; do radio_mount "$src" "$src"; done
+radio_ogg_chain radio.ogg
 (
   n=1
   while true; do
