@@ -39,6 +39,8 @@ public:
     BOOL OnNewDocument() override;
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
+    // Before a frame closes: its views go, so the objects living in them go first.
+    void PreCloseFrame(CFrameWnd* pFrame) override;
 
     afx_msg void OnEditUndo();
     afx_msg void OnEditRedo();

@@ -3,8 +3,8 @@
 # program that links it.
 file(GLOB PLAKDOR_VIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(plakdor_view STATIC ${PLAKDOR_VIEW_SOURCES})
-target_include_directories(plakdor_view PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../Doc)
-target_link_libraries(plakdor_view PUBLIC plakdor_core winspool $<TARGET_NAME_IF_EXISTS:plakdor_doc>)
+target_include_directories(plakdor_view PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(plakdor_view PUBLIC plakdor_core plakdor_doc winspool)
 target_sources(plakdor_view INTERFACE
     "$<$<IN_LIST:$<TARGET_PROPERTY:TYPE>,EXECUTABLE;SHARED_LIBRARY;MODULE_LIBRARY>:${CMAKE_CURRENT_LIST_DIR}/View.rc>")
 target_link_libraries(Plakdor PRIVATE plakdor_view)

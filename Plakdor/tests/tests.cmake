@@ -76,17 +76,19 @@ sv_add_script_test(plakdor_print_render COMMAND python3 ${PLAKDOR_TESTS}/check_p
 set_tests_properties(plakdor_print_render PROPERTIES FIXTURES_REQUIRED plakdor_print_jobs)
 
 # The view on a real window (backdrop, square, rectangle tool, dialogs 220 and 221).
-if(TARGET plakdor_doc OR EXISTS ${CMAKE_CURRENT_LIST_DIR}/../Doc/doc.cmake)
-  sv_add_test(plakdor_view_tests SOURCES ${PLAKDOR_TESTS}/plakdor_view_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 180)
-  target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS})
-  set_target_properties(plakdor_view_tests PROPERTIES WIN32_EXECUTABLE OFF)
-  set_tests_properties(plakdor_view_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
-endif()
+sv_add_test(plakdor_view_tests SOURCES ${PLAKDOR_TESTS}/plakdor_view_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 180)
+target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS})
+set_target_properties(plakdor_view_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_view_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
 
 # Benchmark of the view (run on demand, not a test).
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../Doc/doc.cmake)
-  add_executable(plakdor_view_bench ${PLAKDOR_TESTS}/plakdor_view_bench.cpp)
-  target_include_directories(plakdor_view_bench PRIVATE ${PLAKDOR_TESTS})
-  target_link_libraries(plakdor_view_bench PRIVATE plakdor_view winspool psapi)
-  set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
-endif()
+add_executable(plakdor_view_bench ${PLAKDOR_TESTS}/plakdor_view_bench.cpp)
+target_include_directories(plakdor_view_bench PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_view_bench PRIVATE plakdor_view winspool psapi)
+set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
+
+# ---- label document, parts, editing and undo ------------------------------------------------
+# Gestures and the undo history through the edit controller of a document with a real view.
+sv_add_test(plakdor_edit_tests SOURCES ${PLAKDOR_TESTS}/plakdor_edit_test.cpp LIBS plakdor_doc TIMEOUT 300)
+target_include_directories(plakdor_edit_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)
