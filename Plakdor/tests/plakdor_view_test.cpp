@@ -42,6 +42,7 @@ struct ViewFixture : testing::Test {
         g_messages.clear();
         CPlakdorView::SetMessageSink(Collect);
         doc = new CPlakdorDoc;
+        doc->m_bAutoDelete = FALSE;  // the test deletes it after the frame
         CCreateContext ctx;
         ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
         ctx.m_pCurrentDoc = doc;
