@@ -63,6 +63,25 @@ struct Program {
             (LPARAM)&ctx);
         return ctx.found;
     }
+    // A visible dialog window (message box, file dialog) of the program.
+    bool HasDialog()
+    {
+        struct Ctx {
+            DWORD pid;
+            bool found;
+        } ctx{pi.dwProcessId, false};
+        ::EnumWindows(
+            [](HWND h, LPARAM lp) -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(lp);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == c->pid && ::IsWindowVisible(h) && uid::ClassName(h) == "#32770")
+                    c->found = true;
+                return TRUE;
+            },
+            (LPARAM)&ctx);
+        return ctx.found;
+    }
     DWORD Stop()
     {
         DWORD code = 99;
@@ -93,7 +112,7 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
 {
     Program p;
     ASSERT_TRUE(p.Start()) << "main window";
-    EXPECT_EQ(uid::WindowText(p.main).find("Plakdor "), uid::WindowText(p.main).size() - 8) << uid::WindowText(p.main);
+    EXPECT_EQ(uid::WindowText(p.main), "Untitled - Plakdor ");
     EXPECT_EQ(::GetMenu(p.main), nullptr) << "the menu bar holds menu 128";
     HWND menu = ::GetDlgItem(p.main, 59398), tool = ::GetDlgItem(p.main, 59392), format = ::GetDlgItem(p.main, 59396),
          status = ::GetDlgItem(p.main, 59393), outlook = ::GetDlgItem(p.main, 32817), view = ::GetDlgItem(p.main, 0xE900);
@@ -196,6 +215,82 @@ TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
         EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(format) != FALSE; }, 5000));
         EXPECT_EQ(p.Stop(), 0u);
     }
+}
+
+// The main program's install folder in HKLM (64-bit view), put back as it was when the
+// object goes; a missing value is removed again.
+struct InstallDirValue {
+    static constexpr const char* kKey = "Software\\Morvent\\Sonvix";
+    bool had = false;
+    std::string old;
+    InstallDirValue()
+    {
+        char buf[512] = {};
+        DWORD size = sizeof buf - 1, type = 0;
+        had = ::RegGetValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir", RRF_RT_REG_SZ, &type, buf, &size) == ERROR_SUCCESS;
+        old = buf;
+    }
+    ~InstallDirValue()
+    {
+        if (had)
+            Set(old);
+        else
+            Remove();
+    }
+    static bool Set(const std::string& v)
+    {
+        return ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir", REG_SZ, v.c_str(), DWORD(v.size() + 1)) ==
+               ERROR_SUCCESS;
+    }
+    static void Remove() { ::RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir"); }
+};
+
+// Help (32872, posted: no menu item or key sends it) opens "<InstallDir>Sonvix.chm" with the
+// shell; the folder and the name are joined without a separator. Without the value the bare
+// name is tried and fails silently (no window, nothing opened).
+TEST(PlakdorApp, HelpOpensTheHelpFileOfTheInstallFolder)
+{
+    uid::UrlStub stub;
+    ASSERT_TRUE(stub.RegisterFileType(".chm"));
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string dir = std::string(tmp) + "plakdor_help_test\\";
+    ::CreateDirectoryA(dir.c_str(), nullptr);
+    // Folder values as the main program writes them (trailing separator), and one without:
+    // the name is joined as it is.
+    struct Case {
+        std::string value, file;
+    } cases[] = {{dir, dir + "Sonvix.chm"}, {dir + "pre", dir + "preSonvix.chm"}};
+    for (const Case& c : cases) {
+        HANDLE f = ::CreateFileA(c.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.file;
+        ::CloseHandle(f);
+    }
+    InstallDirValue keep;
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InstallDirValue::Set(c.value));
+        Program p;
+        ASSERT_TRUE(p.Start());
+        ::PostMessageA(p.main, WM_COMMAND, 32872, 0);
+        ASSERT_TRUE(stub.WaitForEntries(++expected, 20000)) << "the shell opened nothing for " << c.value;
+        const std::string line = stub.Entries().back().commandLine;
+        EXPECT_NE(line.find(c.file), std::string::npos) << line;
+        EXPECT_EQ(p.Stop(), 0u);
+    }
+    InstallDirValue::Remove();
+    Program p;
+    ASSERT_TRUE(p.Start());
+    ::PostMessageA(p.main, WM_COMMAND, 32872, 0);
+    // Nothing may open: give the shell time to (not) start the stub, then check no message
+    // box came up and the program still runs.
+    uid::PumpFor(3000);
+    EXPECT_EQ(stub.Entries().size(), expected);
+    EXPECT_FALSE(p.HasDialog()) << "a message box came up";
+    EXPECT_EQ(p.Stop(), 0u);
+    for (const Case& c : cases)
+        ::DeleteFileA(c.file.c_str());
+    ::RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace
