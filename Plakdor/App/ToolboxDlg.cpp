@@ -148,7 +148,7 @@ void CToolboxDlg::Apply()
 {
     if (m_hWnd)
         ReadCombos();
-    m_props.toolboxLink = this;
+    m_props.toolboxLink = m_link;
     if (m_host) {
         const CObjectProps copy = m_props;
         m_host->ApplyProps(copy);

@@ -29,6 +29,8 @@ public:
     // Makes the modeless window (owned by the parent's top-level window) and shows it.
     BOOL Create(CWnd* pParent, IToolboxHost* host);
     void SetHost(IToolboxHost* host) { m_host = host; }
+    // What records applied from here carry as their toolbox link (default: this object).
+    void SetLink(void* link) { m_link = link; }
     // The object deletes itself when its window goes (made with new).
     void SetAutoDelete(bool b) { m_autoDelete = b; }
 
@@ -71,4 +73,5 @@ protected:
     CBCGButton m_lineColor, m_fillColor;
     CBitmap m_images[8];
     bool m_autoDelete = false;
+    void* m_link = this;
 };
