@@ -62,3 +62,7 @@ sv_add_test(plakdor_toolbox_tests SOURCES ${PLAKDOR_TESTS}/plakdor_toolbox_test.
             LIBS plakdor_core uidriver TIMEOUT 120)
 target_include_directories(plakdor_toolbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/App)
 set_tests_properties(plakdor_toolbox_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark of the program's start (run on demand, not a test).
+add_executable(plakdor_start_bench ${PLAKDOR_TESTS}/plakdor_start_bench.cpp)
+add_dependencies(plakdor_start_bench Plakdor)
