@@ -1,6 +1,6 @@
 // The document and view classes of the label editor's template. Until the label document
-// and view join the program, a plain document and an empty view stand in; the view answers
-// Help (32872). The real classes replace these two names.
+// and view join the program, a plain document and an empty view stand in. The real classes
+// replace these two names.
 #pragma once
 
 #include <afxdoc.h>
@@ -10,10 +10,6 @@ class CPlakdorStandInView : public CView {
     DECLARE_DYNCREATE(CPlakdorStandInView)
 public:
     void OnDraw(CDC* pDC) override;
-
-protected:
-    afx_msg void OnHelpContents();
-    DECLARE_MESSAGE_MAP()
 };
 
 class CPlakdorStandInDoc : public CDocument {
