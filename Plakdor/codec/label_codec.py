@@ -13,6 +13,12 @@ Layout (little-endian; i = int32, d = double, s = archive string):
   type 5:     body, then RTF pieces {i n; n bytes} up to the piece where the RTF's outer
               group closes (no count, no end marker)
   type 6:     body, then the inner rich text's body and pieces
+
+Label document (".pkd"; no magic, version or lengths):
+  file := part0 part1 part2 part3
+  part := i hasBackground, [picture body when != 0], i count,
+          count x (i typeId, record)       z-order, bottom first; nothing more when count < 1
+  record := the object above for 3, 4, 5, 6, 7, 8, 10; nothing for other ids (each is one object)
 """
 import struct
 
@@ -242,3 +248,50 @@ def decode_object(type_id, buf, off=0):
         inner["rtf_pieces"], off = decode_rtf_pieces(buf, off)
         body["inner"] = inner
     return body, off
+
+
+RECORD_TYPES = (3, 4, 5, 6, 7, 8, 10)
+
+
+def encode_document(parts):
+    """parts: four dicts {background: None or body dict, objects: [(type_id, obj dict)]}; an
+    obj dict holds props, rect, generated, and for 5 rtf_pieces, for 6 inner; ids without a
+    record take None. Extra key 'count' overrides the stored count."""
+    out = bytearray()
+    for part in parts:
+        bg = part.get("background")
+        out += struct.pack("<i", 1 if bg else 0)
+        if bg:
+            out += encode_body(bg["props"], bg["rect"], bg.get("generated", 0), bg.get("typeField", 8))
+        objects = part.get("objects", [])
+        out += struct.pack("<i", part.get("count", len(objects)))
+        for type_id, o in objects:
+            out += struct.pack("<i", type_id)
+            if type_id in RECORD_TYPES:
+                out += encode_object(type_id, o["props"], o["rect"], o.get("generated", 0), o.get("typeField"),
+                                     o.get("rtf_pieces"), o.get("inner"))
+    return bytes(out)
+
+
+def decode_document(buf):
+    """The four parts as encode_document takes them (typeField kept), and the bytes used."""
+    off = 0
+    parts = []
+    for _ in range(4):
+        has_bg, off = _take("<i", buf, off)
+        bg = None
+        if has_bg:
+            bg, off = decode_body(buf, off)
+        count, off = _take("<i", buf, off)
+        if count > (len(buf) - off) // 4:
+            raise CodecError("count %d past the end" % count)
+        objects = []
+        for _ in range(max(count, 0)):
+            type_id, off = _take("<i", buf, off)
+            if type_id in RECORD_TYPES:
+                o, off = decode_object(type_id, buf, off)
+            else:
+                o = None
+            objects.append((type_id, o))
+        parts.append({"background": bg, "objects": objects})
+    return parts, off

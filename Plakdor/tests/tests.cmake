@@ -66,3 +66,41 @@ set_tests_properties(plakdor_toolbox_tests PROPERTIES RESOURCE_LOCK desktop_inpu
 # Benchmark of the program's start (run on demand, not a test).
 add_executable(plakdor_start_bench ${PLAKDOR_TESTS}/plakdor_start_bench.cpp)
 add_dependencies(plakdor_start_bench Plakdor)
+
+# ---- label templates, view and printing ------------------------------------------------
+# Template file and "Label setup" dialog; the fixture script compares the written file with
+# the independent codec.
+add_executable(plakdor_labels_tests ${PLAKDOR_TESTS}/plakdor_labels_test.cpp)
+target_include_directories(plakdor_labels_tests PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_labels_tests PRIVATE plakdor_view uidriver GTest::gtest_main)
+set_target_properties(plakdor_labels_tests PROPERTIES WIN32_EXECUTABLE OFF)
+sv_add_script_test(plakdor_labels_codec
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_labels_fixtures.py labels $<TARGET_FILE:plakdor_labels_tests>
+    TIMEOUT 120)
+set_tests_properties(plakdor_labels_codec PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Sheets through the label test printer and the preview; ghostscript renders and checks them.
+sv_add_test(plakdor_print_tests SOURCES ${PLAKDOR_TESTS}/plakdor_print_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 240)
+target_include_directories(plakdor_print_tests PRIVATE ${PLAKDOR_TESTS})
+set_target_properties(plakdor_print_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_print_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
+sv_add_script_test(plakdor_print_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_print.py TIMEOUT 240)
+set_tests_properties(plakdor_print_render PROPERTIES FIXTURES_REQUIRED plakdor_print_jobs)
+
+# The view on a real window (backdrop, square, rectangle tool, dialogs 220 and 221).
+sv_add_test(plakdor_view_tests SOURCES ${PLAKDOR_TESTS}/plakdor_view_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 180)
+target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS})
+set_target_properties(plakdor_view_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_view_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
+
+# Benchmark of the view (run on demand, not a test).
+add_executable(plakdor_view_bench ${PLAKDOR_TESTS}/plakdor_view_bench.cpp)
+target_include_directories(plakdor_view_bench PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_view_bench PRIVATE plakdor_view winspool psapi)
+set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
+
+# ---- label document, parts, editing and undo ------------------------------------------------
+# Gestures and the undo history through the edit controller of a document with a real view.
+sv_add_test(plakdor_edit_tests SOURCES ${PLAKDOR_TESTS}/plakdor_edit_test.cpp LIBS plakdor_doc TIMEOUT 300)
+target_include_directories(plakdor_edit_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)

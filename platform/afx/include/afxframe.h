@@ -300,7 +300,9 @@ public:
     int m_nBarHeight;
 
 protected:
-    HENHMETAFILE RenderPage(UINT nPage);
+    // Draws the page into a bitmap of the page rectangle's size (screen scale) through a DC
+    // whose attribute DC is the printer; the caller frees the bitmap.
+    HBITMAP RenderPage(UINT nPage, const CRect& page);
     void LayoutButtons();
     std::vector<HWND> m_buttons;
     DECLARE_MESSAGE_MAP()

@@ -286,33 +286,35 @@ public:
     int GetBkMode() const { return ::GetBkMode(m_hDC); }
     int SetROP2(int nDrawMode) { return ::SetROP2(m_hDC, nDrawMode); }
     int SetStretchBltMode(int nMode) { return ::SetStretchBltMode(m_hDC, nMode); }
-    int SetMapMode(int nMapMode) { return ::SetMapMode(m_hDC, nMapMode); }
+    // The mapping setters are virtual: the print preview's DC mirrors them from the printer
+    // (its attribute DC) onto its screen-scale output.
+    virtual int SetMapMode(int nMapMode) { return ::SetMapMode(m_hDC, nMapMode); }
     int GetMapMode() const { return ::GetMapMode(m_hDC); }
     UINT SetTextAlign(UINT nFlags) { return ::SetTextAlign(m_hDC, nFlags); }
     CPoint SetBrushOrg(int x, int y) { POINT p{}; ::SetBrushOrgEx(m_hDC, x, y, &p); return p; }
     CPoint SetBrushOrg(POINT pt) { return SetBrushOrg(pt.x, pt.y); }
 
     // Coordinates
-    CPoint SetViewportOrg(int x, int y) { POINT p{}; ::SetViewportOrgEx(m_hDC, x, y, &p); return p; }
+    virtual CPoint SetViewportOrg(int x, int y) { POINT p{}; ::SetViewportOrgEx(m_hDC, x, y, &p); return p; }
     CPoint SetViewportOrg(POINT pt) { return SetViewportOrg(pt.x, pt.y); }
     CPoint GetViewportOrg() const { POINT p{}; ::GetViewportOrgEx(m_hDC, &p); return p; }
-    CPoint OffsetViewportOrg(int dx, int dy) { POINT p{}; ::OffsetViewportOrgEx(m_hDC, dx, dy, &p); return p; }
-    CPoint SetWindowOrg(int x, int y) { POINT p{}; ::SetWindowOrgEx(m_hDC, x, y, &p); return p; }
+    virtual CPoint OffsetViewportOrg(int dx, int dy) { POINT p{}; ::OffsetViewportOrgEx(m_hDC, dx, dy, &p); return p; }
+    virtual CPoint SetWindowOrg(int x, int y) { POINT p{}; ::SetWindowOrgEx(m_hDC, x, y, &p); return p; }
     CPoint SetWindowOrg(POINT pt) { return SetWindowOrg(pt.x, pt.y); }
     CPoint GetWindowOrg() const { POINT p{}; ::GetWindowOrgEx(m_hDC, &p); return p; }
-    CSize SetWindowExt(int cx, int cy) { SIZE s{}; ::SetWindowExtEx(m_hDC, cx, cy, &s); return s; }
+    virtual CSize SetWindowExt(int cx, int cy) { SIZE s{}; ::SetWindowExtEx(m_hDC, cx, cy, &s); return s; }
     CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
     CSize GetWindowExt() const { SIZE s{}; ::GetWindowExtEx(m_hDC, &s); return s; }
-    CSize SetViewportExt(int cx, int cy) { SIZE s{}; ::SetViewportExtEx(m_hDC, cx, cy, &s); return s; }
+    virtual CSize SetViewportExt(int cx, int cy) { SIZE s{}; ::SetViewportExtEx(m_hDC, cx, cy, &s); return s; }
     CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
     CSize GetViewportExt() const { SIZE s{}; ::GetViewportExtEx(m_hDC, &s); return s; }
-    CSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) {
+    virtual CSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) {
         SIZE s{}; ::ScaleWindowExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s); return s;
     }
-    CSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) {
+    virtual CSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) {
         SIZE s{}; ::ScaleViewportExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s); return s;
     }
-    CPoint OffsetWindowOrg(int dx, int dy) { POINT p{}; ::OffsetWindowOrgEx(m_hDC, dx, dy, &p); return p; }
+    virtual CPoint OffsetWindowOrg(int dx, int dy) { POINT p{}; ::OffsetWindowOrgEx(m_hDC, dx, dy, &p); return p; }
     BOOL ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* pRgnUpdate, LPRECT lpRectUpdate) {
         return ::ScrollDC(m_hDC, dx, dy, lpRectScroll, lpRectClip, (HRGN)AfxSafeGdi(pRgnUpdate), lpRectUpdate);
     }

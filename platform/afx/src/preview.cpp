@@ -127,31 +127,146 @@ CRect CPreviewView::GetPageRect() const
     return CRect(x, y, x + w, y + h);
 }
 
-HENHMETAFILE CPreviewView::RenderPage(UINT nPage)
+namespace {
+// The DC a preview page is drawn through: output into a screen-scale bitmap, the printer as
+// attribute DC. Every mapping change goes to the printer and is mirrored onto the output,
+// scaled from printer pixels to preview pixels, so a view draws exactly as for paper. (The
+// pages are not recorded as metafiles: playing the band images of a label sheet back from
+// one breaks the system's GDI.)
+class CPreviewDC : public CDC {
+public:
+    CPreviewDC(HDC out, HDC printer, int printerW, int printerH, int pageW, int pageH)
+        : m_pw(std::max(1, printerW)), m_ph(std::max(1, printerH)), m_cx(pageW), m_cy(pageH)
+    {
+        m_hDC = out;
+        m_hAttribDC = printer;
+        m_bPrinting = TRUE;
+        Mirror();
+    }
+    ~CPreviewDC() override
+    {
+        m_hDC = nullptr;
+        m_hAttribDC = nullptr;
+    }
+    int SetMapMode(int nMapMode) override
+    {
+        int r = ::SetMapMode(m_hAttribDC, nMapMode);
+        Mirror();
+        return r;
+    }
+    CPoint SetViewportOrg(int x, int y) override
+    {
+        POINT p{};
+        ::SetViewportOrgEx(m_hAttribDC, x, y, &p);
+        Mirror();
+        return p;
+    }
+    CPoint OffsetViewportOrg(int dx, int dy) override
+    {
+        POINT p{};
+        ::OffsetViewportOrgEx(m_hAttribDC, dx, dy, &p);
+        Mirror();
+        return p;
+    }
+    CPoint SetWindowOrg(int x, int y) override
+    {
+        POINT p{};
+        ::SetWindowOrgEx(m_hAttribDC, x, y, &p);
+        Mirror();
+        return p;
+    }
+    CPoint OffsetWindowOrg(int dx, int dy) override
+    {
+        POINT p{};
+        ::OffsetWindowOrgEx(m_hAttribDC, dx, dy, &p);
+        Mirror();
+        return p;
+    }
+    CSize SetWindowExt(int cx, int cy) override
+    {
+        SIZE s{};
+        ::SetWindowExtEx(m_hAttribDC, cx, cy, &s);
+        Mirror();
+        return s;
+    }
+    CSize SetViewportExt(int cx, int cy) override
+    {
+        SIZE s{};
+        ::SetViewportExtEx(m_hAttribDC, cx, cy, &s);
+        Mirror();
+        return s;
+    }
+    CSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) override
+    {
+        SIZE s{};
+        ::ScaleWindowExtEx(m_hAttribDC, xNum, xDenom, yNum, yDenom, &s);
+        Mirror();
+        return s;
+    }
+    CSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) override
+    {
+        SIZE s{};
+        ::ScaleViewportExtEx(m_hAttribDC, xNum, xDenom, yNum, yDenom, &s);
+        Mirror();
+        return s;
+    }
+
+private:
+    // The output maps logical units as the printer does, times page size / printer size.
+    void Mirror()
+    {
+        SIZE we{}, ve{};
+        POINT wo{}, vo{};
+        ::GetWindowExtEx(m_hAttribDC, &we);
+        ::GetViewportExtEx(m_hAttribDC, &ve);
+        ::GetWindowOrgEx(m_hAttribDC, &wo);
+        ::GetViewportOrgEx(m_hAttribDC, &vo);
+        ::SetMapMode(m_hDC, MM_ANISOTROPIC);
+        ::SetWindowExtEx(m_hDC, we.cx * m_pw, we.cy * m_ph, nullptr);
+        ::SetViewportExtEx(m_hDC, ve.cx * m_cx, ve.cy * m_cy, nullptr);
+        ::SetWindowOrgEx(m_hDC, wo.x, wo.y, nullptr);
+        ::SetViewportOrgEx(m_hDC, MulDiv(vo.x, m_cx, m_pw), MulDiv(vo.y, m_cy, m_ph), nullptr);
+    }
+    int m_pw, m_ph, m_cx, m_cy;
+};
+}  // namespace
+
+HBITMAP CPreviewView::RenderPage(UINT nPage, const CRect& page)
 {
     HDC hPrinter = m_pPreviewInfo->m_pPD->m_pd.hDC;
     int pw = ::GetDeviceCaps(hPrinter, HORZRES), ph = ::GetDeviceCaps(hPrinter, VERTRES);
-    int dpiX = std::max(1, ::GetDeviceCaps(hPrinter, LOGPIXELSX)), dpiY = std::max(1, ::GetDeviceCaps(hPrinter, LOGPIXELSY));
-    // The frame in 0.01 mm: the printable area.
-    RECT frame{0, 0, MulDiv(pw, 2540, dpiX), MulDiv(ph, 2540, dpiY)};
-    HDC hMeta = ::CreateEnhMetaFileA(hPrinter, nullptr, &frame, nullptr);
-    if (!hMeta)
+    if (pw <= 0 || ph <= 0 || page.Width() <= 0 || page.Height() <= 0)
         return nullptr;
-    CDC dc;
-    dc.Attach(hMeta);
-    dc.m_hAttribDC = hPrinter;
-    dc.m_bPrinting = TRUE;
-    m_pPreviewInfo->m_nCurPage = nPage;
-    m_pPreviewInfo->m_bContinuePrinting = TRUE;
-    m_pPrintView->OnPrepareDC(&dc, m_pPreviewInfo);
-    if (m_pPreviewInfo->m_bContinuePrinting) {
-        m_pPreviewInfo->m_rectDraw.SetRect(0, 0, pw, ph);
-        ::DPtoLP(hMeta, (LPPOINT)&m_pPreviewInfo->m_rectDraw, 2);
-        m_pPrintView->OnPrint(&dc, m_pPreviewInfo);
+    HDC screen = ::GetDC(m_hWnd);
+    HDC out = ::CreateCompatibleDC(screen);
+    HBITMAP bmp = ::CreateCompatibleBitmap(screen, page.Width(), page.Height());
+    ::ReleaseDC(m_hWnd, screen);
+    if (!out || !bmp) {
+        if (out)
+            ::DeleteDC(out);
+        if (bmp)
+            ::DeleteObject(bmp);
+        return nullptr;
     }
-    dc.m_hAttribDC = nullptr;
-    dc.Detach();
-    return ::CloseEnhMetaFile(hMeta);
+    HGDIOBJ oldBmp = ::SelectObject(out, bmp);
+    RECT all{0, 0, page.Width(), page.Height()};
+    ::FillRect(out, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+    int savedPrinter = ::SaveDC(hPrinter);
+    {
+        CPreviewDC dc(out, hPrinter, pw, ph, page.Width(), page.Height());
+        m_pPreviewInfo->m_nCurPage = nPage;
+        m_pPreviewInfo->m_bContinuePrinting = TRUE;
+        m_pPrintView->OnPrepareDC(&dc, m_pPreviewInfo);
+        if (m_pPreviewInfo->m_bContinuePrinting) {
+            m_pPreviewInfo->m_rectDraw.SetRect(0, 0, pw, ph);
+            ::DPtoLP(hPrinter, (LPPOINT)&m_pPreviewInfo->m_rectDraw, 2);
+            m_pPrintView->OnPrint(&dc, m_pPreviewInfo);
+        }
+    }
+    ::RestoreDC(hPrinter, savedPrinter);
+    ::SelectObject(out, oldBmp);
+    ::DeleteDC(out);
+    return bmp;
 }
 
 void CPreviewView::OnPaint()
@@ -173,12 +288,13 @@ void CPreviewView::OnPaint()
         shadow.OffsetRect(3, 3);
         ::FillRect(mem, &shadow, (HBRUSH)::GetStockObject(BLACK_BRUSH));
         ::FillRect(mem, &page, (HBRUSH)::GetStockObject(WHITE_BRUSH));
-        if (HENHMETAFILE emf = RenderPage(m_nCurrentPage)) {
-            int saved = ::SaveDC(mem);
-            ::IntersectClipRect(mem, page.left, page.top, page.right, page.bottom);
-            ::PlayEnhMetaFile(mem, emf, &page);
-            ::RestoreDC(mem, saved);
-            ::DeleteEnhMetaFile(emf);
+        if (HBITMAP pageBmp = RenderPage(m_nCurrentPage, page)) {
+            HDC src = ::CreateCompatibleDC(mem);
+            HGDIOBJ old = ::SelectObject(src, pageBmp);
+            ::BitBlt(mem, page.left, page.top, page.Width(), page.Height(), src, 0, 0, SRCCOPY);
+            ::SelectObject(src, old);
+            ::DeleteDC(src);
+            ::DeleteObject(pageBmp);
         }
         ::FrameRect(mem, &page, (HBRUSH)::GetStockObject(BLACK_BRUSH));
     }

@@ -1,0 +1,217 @@
+// The label view on a real window: the grey backdrop and the white label square at four
+// model units per pixel, a rectangle made with the tool from a click at pixel (50, 50), the
+// positioning dialog (220) showing the object's rect in 0.1 mm, the serial print dialog (221).
+#include <gtest/gtest.h>
+
+#include "PlakdorDoc.h"
+#include "PlakdorView.h"
+#include "plakdor_print_util.h"
+#include "plakdor_test_util.h"
+#include "resource.h"
+#include "uidriver.h"
+
+#include <fstream>
+#include <thread>
+
+namespace {
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("plakdor_view_tests") {}
+    BOOL InitInstance() override { return TRUE; }
+};
+CTestApp theApp;
+
+std::vector<std::string> g_messages;
+void Collect(const char* text) { g_messages.push_back(text); }
+
+std::string ItemText(HWND dlg, int id)
+{
+    char buf[128] = {};
+    GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+struct ViewFixture : testing::Test {
+    CFrameWnd* frame = nullptr;
+    CPlakdorView* view = nullptr;
+    CPlakdorDoc* doc = nullptr;
+
+    void SetUp() override
+    {
+        g_messages.clear();
+        CPlakdorView::SetMessageSink(Collect);
+        doc = new CPlakdorDoc;
+        CCreateContext ctx;
+        ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
+        ctx.m_pCurrentDoc = doc;
+        frame = new CFrameWnd;
+        ASSERT_TRUE(frame->Create(nullptr, "Etiketten", WS_OVERLAPPEDWINDOW, CRect(0, 0, 760, 760), nullptr, nullptr, 0,
+                                  &ctx));
+        frame->InitialUpdateFrame(doc, TRUE);
+        view = static_cast<CPlakdorView*>(frame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(doc->OnNewDocument());
+        view->Redraw();
+        uid::PumpFor(100);
+    }
+    void TearDown() override
+    {
+        if (frame && IsWindow(frame->m_hWnd))
+            frame->DestroyWindow();
+        uid::PumpFor(50);
+        delete doc;
+        CPlakdorView::SetMessageSink(nullptr);
+    }
+    void Mouse(UINT msg, WPARAM keys, int x, int y) { view->SendMessage(msg, keys, MAKELPARAM(x, y)); }
+};
+
+}  // namespace
+
+TEST_F(ViewFixture, BackdropSquareAndRectangleTool)
+{
+    uid::Image img;
+    const uid::Rgb grey = uid::MakeRgb(0x64, 0x64, 0x64), white = uid::MakeRgb(255, 255, 255);
+    ASSERT_TRUE(uid::WaitUntil([&] {
+        img = uid::CaptureWindow(view->m_hWnd);
+        return img.width > 640 && img.At(10, 10) == grey && img.At(300, 300) == white;
+    }, 10000)) << "the view shows no backdrop and square";
+    img.SavePng(uid::ArtifactPath("plakdor_view.png"));
+    RECT all{0, 0, img.width, img.height};
+    RECT ink = img.InkBounds(grey, 0, &all);
+    EXPECT_EQ(ink.left, 25);
+    EXPECT_EQ(ink.top, 25);
+    EXPECT_EQ(ink.right, 625);
+    EXPECT_EQ(ink.bottom, 625);
+    EXPECT_EQ(img.At(24, 300), grey);
+    EXPECT_EQ(img.At(27, 27), white);
+    EXPECT_EQ(view->ToModel(CPoint(25, 25)), CPoint(100, 100));
+
+    // The rectangle tool (the toolbox is the application's: its apply path is called here).
+    CObjectProps props = doc->ActivePart()->props;
+    props.tool = 0;
+    doc->GetController(view)->ApplyProps(props);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 50, 50);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, 100, 150);
+    Mouse(WM_LBUTTONUP, 0, 100, 150);
+    ASSERT_EQ(doc->ActivePart()->ZOrder().size(), 1u);
+    CLabelObject* rect = doc->ActivePart()->ZOrder().back();
+    EXPECT_EQ(rect->TypeId(), kTypeRect);
+    EXPECT_EQ(rect->rect.TopLeft(), CPoint(200, 200));
+    EXPECT_EQ(rect->rect.BottomRight(), CPoint(400, 600));
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(ViewFixture, PositionAndSerialPrintDialogs)
+{
+    CObjectProps props = doc->ActivePart()->props;
+    props.tool = 0;
+    doc->GetController(view)->ApplyProps(props);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 30, 30);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 60);
+    Mouse(WM_LBUTTONUP, 0, 60, 60);
+    CLabelObject* o = doc->ActivePart()->SelectedObject();
+    ASSERT_NE(o, nullptr);
+    o->SetRect(CRect(100, 100, 300, 500));
+
+    std::string fields, failure;
+    std::thread answer([&] {
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Positioning"}, 15000);
+        if (!dlg) {
+            failure = "no positioning dialog";
+            return;
+        }
+        fields = ItemText(dlg, IDC_POS_LEFT) + "/" + ItemText(dlg, IDC_POS_TOP) + "/" + ItemText(dlg, IDC_POS_WIDTH) + "/" +
+                 ItemText(dlg, IDC_POS_HEIGHT);
+        // Preview a new place, then Cancel: the rect of the opening comes back.
+        SetDlgItemTextA(dlg, IDC_POS_LEFT, "50");
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_POS_PREVIEW, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDC_POS_PREVIEW));
+        Sleep(200);
+        uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("plakdor_positioning.png"));
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    CRect previewed;
+    view->SendMessage(WM_COMMAND, ID_OBJECT_POSITION);
+    answer.join();
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(fields, "0/0/100/200");
+    EXPECT_EQ(o->rect, CRect(100, 100, 300, 500));
+
+    std::string copies;
+    std::thread serial([&] {
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, 15000);
+        if (!dlg) {
+            failure = "no serial print dialog";
+            return;
+        }
+        copies = ItemText(dlg, IDC_SP_COPIES);
+        Sleep(200);
+        uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("plakdor_serial_print.png"));
+        PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    });
+    view->SetSerialCopies(5);
+    view->SendMessage(WM_COMMAND, ID_SERIAL_PRINT);
+    serial.join();
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(copies, "1");
+    EXPECT_EQ(view->SerialCopies(), 1);
+}
+
+// Serial print of 3 copies (dialog 221 and the print dialog answered): a job of three pages
+// whose serial number counts 1000, 1001, 1002; the fixture script renders and compares them.
+TEST_F(ViewFixture, SerialPrintOfThreeCopies)
+{
+    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    theApp.UpdatePrinterSelection(TRUE);
+    DeleteFileA(UnixToWindows(PortFile()).c_str());
+    CObjectProps props = doc->ActivePart()->props;
+    props.tool = 7;
+    props.serialSource = 1;
+    props.serialStart = 1000;
+    doc->GetController(view)->ApplyProps(props);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 100, 100);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, 400, 200);
+    Mouse(WM_LBUTTONUP, 0, 400, 200);
+    CLabelObject* serial = doc->ActivePart()->SelectedObject();
+    ASSERT_NE(serial, nullptr);
+    ASSERT_EQ(serial->TypeId(), kTypeSerial);
+    CRect r = serial->rect;
+    r.NormalizeRect();
+
+    std::string failure;
+    std::thread answer([&] {
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, 15000);
+        if (!dlg) {
+            failure = "no serial print dialog";
+            return;
+        }
+        SetDlgItemTextA(dlg, IDC_SP_COPIES, "3");
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        HWND print = nullptr;
+        uid::WaitUntil([&] {
+            for (HWND h : uid::FindWindows({.className = "#32770"}))
+                if (h != dlg && IsWindowVisible(h))
+                    print = h;
+            return print != nullptr;
+        }, 15000);
+        if (!print) {
+            failure = "no print dialog";
+            return;
+        }
+        Sleep(300);
+        PostMessageA(print, WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, ID_SERIAL_PRINT);
+    answer.join();
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(view->SerialCopies(), 3);
+    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
+        << "the printer wrote no file";
+    uid::PumpFor(500);
+    std::string job = UnixToWindows(Artifacts() + "/plakdor_serial.ps");
+    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), job.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    // Where the serial number lies on the sheet, in 0.1 mm (the default template: the part's
+    // corner at the sheet's corner).
+    std::ofstream(UnixToWindows(Artifacts() + "/plakdor_serial.rect"), std::ios::trunc)
+        << (r.left - 100) / 2 << " " << (r.top - 100) / 2 << " " << (r.right - 100) / 2 << " " << (r.bottom - 100) / 2 << "\n";
+}
