@@ -104,3 +104,8 @@ set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
 sv_add_test(plakdor_edit_tests SOURCES ${PLAKDOR_TESTS}/plakdor_edit_test.cpp LIBS plakdor_doc TIMEOUT 300)
 target_include_directories(plakdor_edit_tests PRIVATE ${PLAKDOR_TESTS})
 set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)
+# The document's file: gesture-made documents, hostile files, and (through the fixture
+# script) the independent codec both ways.
+sv_add_test(plakdor_doc_tests SOURCES ${PLAKDOR_TESTS}/plakdor_doc_test.cpp LIBS plakdor_doc TIMEOUT 300)
+target_include_directories(plakdor_doc_tests PRIVATE ${PLAKDOR_TESTS})
+set_tests_properties(plakdor_doc_tests PROPERTIES RESOURCE_LOCK desktop_input)
