@@ -63,7 +63,8 @@ struct Program {
             (LPARAM)&ctx);
         return ctx.found;
     }
-    // A visible dialog window (message box, file dialog) of the program.
+    // A visible dialog window (message box, file dialog) of the program; the toolbox window
+    // does not count.
     bool HasDialog()
     {
         struct Ctx {
@@ -75,13 +76,29 @@ struct Program {
                 auto* c = reinterpret_cast<Ctx*>(lp);
                 DWORD pid = 0;
                 ::GetWindowThreadProcessId(h, &pid);
-                if (pid == c->pid && ::IsWindowVisible(h) && uid::ClassName(h) == "#32770")
+                if (pid == c->pid && ::IsWindowVisible(h) && uid::ClassName(h) == "#32770" &&
+                    uid::WindowText(h) != "Toolbox")
                     c->found = true;
                 return TRUE;
             },
             (LPARAM)&ctx);
         return ctx.found;
     }
+    // The program's visible dialog window whose texts hold `text`, or nullptr.
+    HWND FindDialog(const std::string& text)
+    {
+        for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(h, &pid);
+            if (pid == pi.dwProcessId && uid::ReadDialog(h).text.find(text) != std::string::npos)
+                return h;
+        }
+        return nullptr;
+    }
+    // The question asked when the document goes: the last one answered "No".
+    std::string savePrompt;
+    // Closes the main window; "Save changes to ...?" is answered "No" (the view marks the
+    // document changed as soon as it has the focus). Waits at most 20 s, then ends it.
     DWORD Stop()
     {
         DWORD code = 99;
@@ -89,8 +106,20 @@ struct Program {
             return code;
         if (main && ::IsWindow(main))
             ::PostMessageA(main, WM_CLOSE, 0, 0);
-        if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
+        uid::WaitUntil(
+            [&] {
+                if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+                    return true;
+                if (HWND q = FindDialog("Save changes")) {
+                    savePrompt = uid::ReadDialog(q).text;
+                    ::PostMessageA(q, WM_COMMAND, IDNO, 0);
+                }
+                return false;
+            },
+            20000);
+        if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
             ::TerminateProcess(pi.hProcess, 98);
+        ::WaitForSingleObject(pi.hProcess, 5000);
         ::GetExitCodeProcess(pi.hProcess, &code);
         ::CloseHandle(pi.hThread);
         ::CloseHandle(pi.hProcess);
@@ -112,7 +141,9 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
 {
     Program p;
     ASSERT_TRUE(p.Start()) << "main window";
-    EXPECT_EQ(uid::WindowText(p.main), "Untitled - Plakdor ");
+    // The document's name joins the title once the document is set up.
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "Untitled - Plakdor "; }, 10000))
+        << uid::WindowText(p.main);
     EXPECT_EQ(::GetMenu(p.main), nullptr) << "the menu bar holds menu 128";
     HWND menu = ::GetDlgItem(p.main, 59398), tool = ::GetDlgItem(p.main, 59392), format = ::GetDlgItem(p.main, 59396),
          status = ::GetDlgItem(p.main, 59393), outlook = ::GetDlgItem(p.main, 32817), view = ::GetDlgItem(p.main, 0xE900);
