@@ -325,3 +325,103 @@ TEST(PlakdorApp, HelpOpensTheHelpFileOfTheInstallFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// Dark pixels (the default black pen) in a row of the view, from x0 on, stopping at the
+// first light pixel after the run started.
+int DarkRun(const uid::Image& img, int y, int x0, int x1)
+{
+    int run = 0;
+    for (int x = x0; x < x1 && x < img.width; ++x) {
+        const bool dark = uid::Red(img.At(x, y)) < 80 && uid::Green(img.At(x, y)) < 80;
+        if (dark)
+            ++run;
+        else if (run)
+            break;
+    }
+    return run;
+}
+
+// The toolbox in the program: the rectangle tool and a drag on the view make a rectangle
+// (selected); thickness "3" redraws it at once with a pen of 13 model units (about 3 pixels at
+// four units per pixel); with two selected, their pens stay.
+TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false}))
+                toolbox = h;
+            return toolbox != nullptr;
+        },
+        10000));
+    // Out of the way of the drawing.
+    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(uid::Activate(p.main));
+    auto rectangle = [&](POINT from, POINT to) {
+        ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
+        return uid::Drag(view, from, to);
+    };
+    auto thickness = [&](int index) {
+        HWND combo = ::GetDlgItem(toolbox, 1054);
+        ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+        ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1054, CBN_SELCHANGE), (LPARAM)combo);
+    };
+    // Left edge of a rectangle: the dark run crossing row y from x0.
+    auto edge = [&](int y, int x0) {
+        int run = 0;
+        uid::WaitUntil(
+            [&] {
+                uid::Image img = uid::CaptureWindow(view);
+                run = img.Empty() ? 0 : DarkRun(img, y, x0, x0 + 20);
+                return false;
+            },
+            500);
+        return run;
+    };
+    // No fill, so the pen is what is dark.
+    HWND style = ::GetDlgItem(toolbox, 1057);
+    ::SendMessageA(style, CB_SETCURSEL, 1, 0);
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
+    ASSERT_TRUE(rectangle({60, 60}, {160, 200}));
+    int before = 0;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image img = uid::CaptureWindow(view);
+            before = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
+            return before > 0;
+        },
+        5000))
+        << "the rectangle is drawn";
+    thickness(2);
+    int after = 0;
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image img = uid::CaptureWindow(view);
+            after = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
+            return after >= 3;
+        },
+        5000))
+        << "pen before " << before << " px, after " << after << " px";
+    EXPECT_LE(before, 2);
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_toolbox_thickness.png"));
+
+    // Two rectangles selected by a rubber band: thickness 5 leaves their pens.
+    thickness(0);
+    ASSERT_TRUE(rectangle({220, 60}, {300, 200}));
+    ASSERT_TRUE(rectangle({340, 60}, {420, 200}));
+    ::SendMessageA(::GetDlgItem(toolbox, 1047), BM_CLICK, 0, 0);
+    ASSERT_TRUE(uid::Drag(view, {200, 40}, {440, 230}));
+    const int twoBefore = edge(130, 212);
+    thickness(4);
+    const int twoAfter = edge(130, 212);
+    EXPECT_GT(twoBefore, 0);
+    EXPECT_EQ(twoAfter, twoBefore) << "two selected keep their pens";
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
