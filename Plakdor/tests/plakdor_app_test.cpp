@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "uidriver.h"
 
@@ -24,9 +26,9 @@ std::string ProgramPath()
 struct Program {
     PROCESS_INFORMATION pi{};
     HWND main = nullptr;
-    bool Start()
+    bool Start(const std::string& args = "")
     {
-        std::string cmd = "\"" + ProgramPath() + "\"";
+        std::string cmd = "\"" + ProgramPath() + "\"" + (args.empty() ? "" : " " + args);
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -422,6 +424,79 @@ TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
     EXPECT_GT(twoBefore, 0);
     EXPECT_EQ(twoAfter, twoBefore) << "two selected keep their pens";
     EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An empty label document: four parts without background or objects.
+void WriteEmptyPkd(const std::string& path)
+{
+    const char zeros[32] = {};
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    ::WriteFile(f, zeros, sizeof zeros, &n, nullptr);
+    ::CloseHandle(f);
+}
+
+// Posts WM_DROPFILES to a window of another process. The drop handle must live in that
+// process: the DROPFILES block (one file) is written into its memory and handed over as a
+// fixed global block (a fixed block's handle is its address).
+bool DropFile(HANDLE process, HWND wnd, const std::string& path)
+{
+    std::vector<char> block(sizeof(DROPFILES) + path.size() + 2, 0);
+    auto* df = reinterpret_cast<DROPFILES*>(block.data());
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = FALSE;
+    memcpy(block.data() + sizeof(DROPFILES), path.c_str(), path.size());
+    void* remote = ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote || !::WriteProcessMemory(process, remote, block.data(), block.size(), nullptr))
+        return false;
+    return ::PostMessageA(wnd, WM_DROPFILES, (WPARAM)remote, 0) != FALSE;
+}
+
+std::string RegString(const char* key, const char* value)
+{
+    char buf[MAX_PATH * 2] = {};
+    DWORD size = sizeof buf - 1;
+    if (::RegGetValueA(HKEY_CURRENT_USER, key, value, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return "";
+    return buf;
+}
+
+// Opening from the command line and by a dropped file: each document opens (its name in the
+// title); after the program ends the recent-file list in the registry holds both, the last
+// first; closing asks "Save changes to <name>?".
+TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
+{
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string first = std::string(tmp) + "plakdor_first.pkd", second = std::string(tmp) + "plakdor_second.pkd";
+    WriteEmptyPkd(first);
+    WriteEmptyPkd(second);
+    const char* mruKey = "Software\\Morvent\\Sonvix2\\Plakdor\\Recent File List";
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, mruKey);
+    Program p;
+    ASSERT_TRUE(p.Start("\"" + first + "\""));
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "plakdor_first.pkd - Plakdor "; }, 10000))
+        << uid::WindowText(p.main);
+    ASSERT_TRUE(DropFile(p.pi.hProcess, p.main, second));
+    // The first document is replaced: its save question is answered "No".
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (HWND q = p.FindDialog("Save changes"))
+                ::PostMessageA(q, WM_COMMAND, IDNO, 0);
+            return uid::WindowText(p.main) == "plakdor_second.pkd - Plakdor ";
+        },
+        10000))
+        << uid::WindowText(p.main);
+    EXPECT_EQ(p.Stop(), 0u);
+    EXPECT_EQ(p.savePrompt, "Save changes to plakdor_second.pkd?");
+    EXPECT_STRCASEEQ(RegString(mruKey, "File1").c_str(), second.c_str());
+    EXPECT_STRCASEEQ(RegString(mruKey, "File2").c_str(), first.c_str());
+    ::DeleteFileA(first.c_str());
+    ::DeleteFileA(second.c_str());
 }
 
 }  // namespace
