@@ -500,3 +500,47 @@ TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
 }
 
 }  // namespace
+
+namespace {
+
+// With the view focused, Ctrl+C and Ctrl+V (real keys) copy the selected rectangle and paste
+// it 100 model units (25 pixels) further right and down; the format bar's combos are not
+// involved.
+TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false}))
+                toolbox = h;
+            return toolbox != nullptr;
+        },
+        10000));
+    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND style = ::GetDlgItem(toolbox, 1057);
+    ::SendMessageA(style, CB_SETCURSEL, 1, 0);  // no fill
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
+    ASSERT_TRUE(uid::Activate(p.main));
+    ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
+    ASSERT_TRUE(uid::Drag(view, {60, 60}, {160, 200}));
+    // Nothing yet where the copy goes (its left edge at x 85, below the first one's top).
+    auto copyShown = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        return !img.Empty() && DarkRun(img, 215, 80, 92) > 0;
+    };
+    ASSERT_TRUE(uid::WaitUntil([&] {
+        uid::Image img = uid::CaptureWindow(view);
+        return !img.Empty() && DarkRun(img, 130, 52, 72) > 0;
+    }, 5000)) << "the rectangle is drawn";
+    EXPECT_FALSE(copyShown());
+    ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
+    ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
+    EXPECT_TRUE(uid::WaitUntil(copyShown, 5000)) << "the pasted copy";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_view_paste.png"));
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
