@@ -356,8 +356,12 @@ TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
     HWND toolbox = nullptr;
     ASSERT_TRUE(uid::WaitUntil(
         [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false}))
-                toolbox = h;
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId)
+                    toolbox = h;
+            }
             return toolbox != nullptr;
         },
         10000));
@@ -491,6 +495,10 @@ TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
         },
         10000))
         << uid::WindowText(p.main);
+    // A click on the view (a view event) marks the document changed.
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Click(::GetDlgItem(p.main, 0xE900), {300, 300}));
+    uid::PumpFor(300);
     EXPECT_EQ(p.Stop(), 0u);
     EXPECT_EQ(p.savePrompt, "Save changes to plakdor_second.pkd?");
     EXPECT_STRCASEEQ(RegString(mruKey, "File1").c_str(), second.c_str());
@@ -514,8 +522,12 @@ TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
     HWND toolbox = nullptr;
     ASSERT_TRUE(uid::WaitUntil(
         [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false}))
-                toolbox = h;
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId)
+                    toolbox = h;
+            }
             return toolbox != nullptr;
         },
         10000));
