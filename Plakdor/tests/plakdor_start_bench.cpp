@@ -28,6 +28,19 @@ BOOL CALLBACK FindShown(HWND h, LPARAM lp)
     return TRUE;
 }
 
+BOOL CALLBACK FindQuestion(HWND h, LPARAM lp)
+{
+    auto* f = reinterpret_cast<Found*>(lp);
+    DWORD pid = 0;
+    char cls[16] = {}, text[64] = {};
+    ::GetWindowThreadProcessId(h, &pid);
+    ::GetClassNameA(h, cls, sizeof cls);
+    ::GetWindowTextA(h, text, sizeof text);
+    if (pid == f->pid && ::IsWindowVisible(h) && std::string(cls) == "#32770" && std::string(text) != "Toolbox")
+        f->wnd = h;
+    return TRUE;
+}
+
 // Milliseconds until the main window is visible; -1 when it did not come within 30 s.
 double StartOnce(const std::string& exe)
 {
@@ -56,7 +69,14 @@ double StartOnce(const std::string& exe)
     }
     if (f.wnd)
         ::PostMessageA(f.wnd, WM_CLOSE, 0, 0);
-    if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
+    // The save question (the view marks the document changed once focused) is answered "No".
+    for (int i = 0; i < 200 && ::WaitForSingleObject(pi.hProcess, 100) != WAIT_OBJECT_0; ++i) {
+        Found q{pi.dwProcessId, nullptr};
+        ::EnumWindows(FindQuestion, (LPARAM)&q);
+        if (q.wnd)
+            ::PostMessageA(q.wnd, WM_COMMAND, IDNO, 0);
+    }
+    if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
         ::TerminateProcess(pi.hProcess, 1);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
