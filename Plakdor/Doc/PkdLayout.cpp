@@ -48,19 +48,25 @@ struct Reader {
             return Fail("a text runs past the end or is too long");
         return Skip(kPkdBodyFixedBytes + s, "an object record runs past the end");
     }
+    // Stored RTF: pieces {int32 n; n bytes} up to the piece in which the outer group
+    // closes, by the rules of the rich text reader (n > 0, at most 64 MB in all); the bytes
+    // are followed where they lie, nothing is copied.
     bool Rtf()
     {
-        std::string rtf;
-        const bool ok = ReadRtfPieces(
-            [&](void* buf, size_t n) {
-                if (n > Left())
-                    return false;
-                std::memcpy(buf, data + pos, n);
-                pos += n;
-                return true;
-            },
-            rtf);
-        return ok ? true : Fail("the rich text's RTF is damaged");
+        constexpr size_t kMaxTotal = size_t(64) << 20;
+        RtfGroupScanner scan;
+        size_t total = 0;
+        while (!scan.Closed()) {
+            int32_t n = 0;
+            if (!Int(n))
+                return Fail("the rich text's RTF runs past the end");
+            if (n <= 0 || size_t(n) > kMaxTotal - total || size_t(n) > Left())
+                return Fail("the rich text's RTF is damaged");
+            scan.Feed(data + pos, size_t(n));
+            pos += size_t(n);
+            total += size_t(n);
+        }
+        return true;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "resource.h"
 
 #include <afxdlgs.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,7 @@ BEGIN_MESSAGE_MAP(CPlakdorView, CView)
     ON_COMMAND(ID_OBJECT_SETTINGS, OnSettings)
     ON_COMMAND(ID_OBJECT_POSITION, OnPosition)
     ON_COMMAND(ID_SERIAL_PRINT, OnSerialPrint)
+    ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
     ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
@@ -592,6 +594,13 @@ void CPlakdorView::OnSerialPrint()
     m_serialCopies = dlg.m_copies;
     if (m_serialCopies > 0)
         SendMessage(WM_COMMAND, ID_FILE_PRINT);
+}
+
+void CPlakdorView::OnHelpContents()
+{
+    // The suite's help file in its install folder (no separator is put in); failure is silent.
+    const CString path = PlakdorReadInstallDir() + "Sonvix.chm";
+    ::ShellExecuteA(m_hWnd, "open", path, nullptr, nullptr, SW_SHOW);
 }
 
 void CPlakdorView::CreateInMiddle(bool picture)

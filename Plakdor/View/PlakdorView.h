@@ -88,6 +88,7 @@ protected:
     afx_msg void OnSettings();
     afx_msg void OnPosition();
     afx_msg void OnSerialPrint();
+    afx_msg void OnHelpContents();
     DECLARE_MESSAGE_MAP()
 
     void DrawScreen(CDC* pDC);

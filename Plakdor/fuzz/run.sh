@@ -8,16 +8,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${2:-/tmp/plakdor-fuzz}
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j4 >/dev/null
-mkdir -p "$build/corpus-rtf" "$build/corpus-jpeg"
+mkdir -p "$build/corpus-rtf" "$build/corpus-jpeg" "$build/corpus-pkd"
 # Seeds: one closed RTF in two pieces; a small JPEG made by ImageMagick when it is there.
 printf '\x06\x00\x00\x00{\\rtf1\x05\x00\x00\x00 a\\}}' >"$build/corpus-rtf/two"
 if command -v convert >/dev/null; then
   convert -size 16x8 gradient:red-blue -quality 80 "$build/corpus-jpeg/rgb.jpg"
   convert -size 8x8 gradient:white-black -colorspace Gray "$build/corpus-jpeg/grey.jpg"
 fi
-for t in fuzz_rtfpieces fuzz_jpeg; do
+# Label documents: the empty one and, when the codec is at hand, one of every object kind.
+head -c 32 /dev/zero >"$build/corpus-pkd/empty"
+python3 "$here/pkd_seed.py" "$build/corpus-pkd/rich" 2>/dev/null || true
+targets=${PLAKDOR_FUZZ_TARGETS:-fuzz_rtfpieces fuzz_jpeg fuzz_pkd}
+for t in $targets; do
   corpus=$build/corpus-jpeg
   [ "$t" = fuzz_rtfpieces ] && corpus=$build/corpus-rtf
+  [ "$t" = fuzz_pkd ] && corpus=$build/corpus-pkd
   echo "== $t for ${secs}s"
   rc=0
   "$build/$t" "$corpus" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -73,7 +73,14 @@ class Raster:
         return (left, top, right, bottom)
 
 
-def check_a4(r, errors):
+def check_a4(r, errors, name="A4 sheet"):
+    before = len(errors)
+    _check_a4(r, errors)
+    for i in range(before, len(errors)):
+        errors[i] = name + ": " + errors[i]
+
+
+def _check_a4(r, errors):
     sq = 120 * MM  # 472.4 px
     # the square: black inside, every row (no seams between the bands)
     for y in range(2, int(sq) - 2):
@@ -167,6 +174,16 @@ def main():
         check_preview(r, art, errors)
         d = render(os.path.join(art, "plakdor_sheet_default.ps"), tmp)
         check_default(Raster(*d[0]), errors)
+        real = os.path.join(art, "plakdor_view_a4.ps")
+        if os.path.exists(real):
+            sub = os.path.join(tmp, "real")
+            os.mkdir(sub)
+            pages = render(real, sub)
+            if len(pages) != 1:
+                errors.append("sheet of the real parts: %d pages" % len(pages))
+            else:
+                check_a4(Raster(*pages[0]), errors, "sheet of the real parts")
+                print("sheet of the real parts: checked")
         serial = os.path.join(art, "plakdor_serial.ps")
         if os.path.exists(serial):
             sub = os.path.join(tmp, "serial")

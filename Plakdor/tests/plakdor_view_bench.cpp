@@ -46,6 +46,7 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
 int main()
 {
     auto* doc = new CPlakdorDoc;
+    doc->m_bAutoDelete = FALSE;
     CCreateContext ctx;
     ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
     ctx.m_pCurrentDoc = doc;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlakdorDoc.h"
+#include "LabelTemplate.h"
 #include "PlakdorView.h"
 #include "plakdor_print_util.h"
 #include "plakdor_test_util.h"
@@ -41,7 +42,12 @@ struct ViewFixture : testing::Test {
     {
         g_messages.clear();
         CPlakdorView::SetMessageSink(Collect);
+        MakeFrame();
+    }
+    void MakeFrame()
+    {
         doc = new CPlakdorDoc;
+        doc->m_bAutoDelete = FALSE;  // the test deletes it after the frame
         CCreateContext ctx;
         ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
         ctx.m_pCurrentDoc = doc;
@@ -61,6 +67,7 @@ struct ViewFixture : testing::Test {
             frame->DestroyWindow();
         uid::PumpFor(50);
         delete doc;
+        doc = nullptr;
         CPlakdorView::SetMessageSink(nullptr);
     }
     void Mouse(UINT msg, WPARAM keys, int x, int y) { view->SendMessage(msg, keys, MAKELPARAM(x, y)); }
@@ -214,4 +221,69 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
     // corner at the sheet's corner).
     std::ofstream(UnixToWindows(Artifacts() + "/plakdor_serial.rect"), std::ios::trunc)
         << (r.left - 100) / 2 << " " << (r.top - 100) / 2 << " " << (r.right - 100) / 2 << " " << (r.bottom - 100) / 2 << "\n";
+}
+
+// A sheet from the real parts: the front cover filled black at (0, 0), nothing on B, the CD
+// (a blue rectangle over the whole part) at (0, 130 mm) by the template in the install
+// folder's "labels.cde"; printed directly. The fixture script checks the raster as for the
+// band printer's own sheet: square 0-120 mm, CD centred at (60, 190) mm, white hole, no seams.
+TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
+{
+    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    theApp.UpdatePrinterSelection(TRUE);
+    const char key[] = "Software\\Morvent\\Sonvix";
+    std::string folder = UnixToWindows(Artifacts() + "/plakdor_view_install/");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CLabelTemplate t;
+    t.name = "Front und CD";
+    t.aType = kElementCoverFront;
+    t.cType = kElementCD;
+    t.cTop = 1300;
+    std::vector<uint8_t> bytes = EncodeLabelTemplates({t});
+    plakdor_test::WriteFileBytes(folder + "labels.cde", std::vector<BYTE>(bytes.begin(), bytes.end()));
+    char saved[512] = {};
+    DWORD savedSize = sizeof saved - 1;
+    bool had = RegGetValueA(HKEY_LOCAL_MACHINE, key, "InstallDir", RRF_RT_REG_SZ, nullptr, saved, &savedSize) == ERROR_SUCCESS;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, "InstallDir", 0, REG_SZ, (const BYTE*)folder.c_str(), DWORD(folder.size() + 1));
+
+    // A view made now reads the template.
+    frame->DestroyWindow();
+    uid::PumpFor(50);
+    delete doc;
+    doc = nullptr;
+    MakeFrame();
+    if (had)
+        RegSetValueExA(k, "InstallDir", 0, REG_SZ, (const BYTE*)saved, DWORD(strlen(saved) + 1));
+    else
+        RegDeleteValueA(k, "InstallDir");
+    RegCloseKey(k);
+    ASSERT_EQ(view->Template().cType, kElementCD);
+
+    auto fill = [&](int part, COLORREF colour) {
+        doc->SetActivePart(part);
+        CObjectProps props = doc->ActivePart()->props;
+        props.tool = 0;
+        props.fillStyle = 0;
+        props.fillColour = colour;
+        props.lineColour = colour;
+        doc->GetController(view)->ApplyProps(props);
+        Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 25, 25);
+        Mouse(WM_MOUSEMOVE, MK_LBUTTON, 625, 625);
+        Mouse(WM_LBUTTONUP, 0, 625, 625);
+    };
+    fill(0, RGB(0, 0, 0));
+    fill(2, RGB(0, 0, 255));
+    doc->SetActivePart(1);
+    DeleteFileA(UnixToWindows(PortFile()).c_str());
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(doc->ActiveIndex(), 2) << "the part of the last element stays active";
+    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
+        << "the printer wrote no file";
+    uid::PumpFor(500);
+    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), UnixToWindows(Artifacts() + "/plakdor_view_a4.ps").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_TRUE(g_messages.empty());
 }

@@ -109,3 +109,10 @@ set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)
 sv_add_test(plakdor_doc_tests SOURCES ${PLAKDOR_TESTS}/plakdor_doc_test.cpp LIBS plakdor_doc TIMEOUT 300)
 target_include_directories(plakdor_doc_tests PRIVATE ${PLAKDOR_TESTS})
 set_tests_properties(plakdor_doc_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_add_script_test(plakdor_doc_codec
+    COMMAND python3 ${PLAKDOR_TESTS}/plakdor_doc_fixtures.py $<TARGET_FILE:plakdor_doc_tests> TIMEOUT 180)
+set_tests_properties(plakdor_doc_codec PROPERTIES RESOURCE_LOCK desktop_input)
+# Benchmark program of the document (save and load of 1,000 objects, undo point of 100 shapes).
+add_executable(plakdor_doc_bench ${PLAKDOR_TESTS}/plakdor_doc_bench.cpp)
+target_include_directories(plakdor_doc_bench PRIVATE ${PLAKDOR_TESTS})
+target_link_libraries(plakdor_doc_bench PRIVATE plakdor_doc)
