@@ -21,7 +21,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CBCGFrameWnd)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarMenu)
     ON_REGISTERED_MESSAGE(BCGM_RESETTOOLBAR, OnToolbarReset)
     ON_MESSAGE(WM_USER, OnSetBigIcon)
-    ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
     ON_COMMAND(IDC_FONT_COMBO, OnFontCombo)
     ON_COMMAND(IDC_SIZE_COMBO, OnSizeCombo)
     ON_UPDATE_COMMAND_UI(IDC_FONT_COMBO, OnUpdateFormatCombo)
@@ -233,9 +232,6 @@ LRESULT CMainFrame::OnSetBigIcon(WPARAM wParam, LPARAM lParam)
         SetIcon(GetIcon((BOOL)wParam), TRUE);
     return 0;
 }
-
-// Help: the view does not take it, so it reaches the frame.
-void CMainFrame::OnHelpContents() { PlakdorOpenHelp(m_hWnd); }
 
 // The format bar's combos act on the selection of the rich text being edited (the frame's
 // active view); the focus then goes back to the text.

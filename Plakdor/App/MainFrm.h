@@ -33,7 +33,6 @@ protected:
     afx_msg LRESULT OnToolbarMenu(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnToolbarReset(WPARAM wParam, LPARAM);
     afx_msg LRESULT OnSetBigIcon(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnHelpContents();
     afx_msg void OnFontCombo();
     afx_msg void OnSizeCombo();
     afx_msg void OnUpdateFormatCombo(CCmdUI* pCmdUI);

@@ -4,7 +4,6 @@
 #include <afxdoc.h>
 #include <shellapi.h>
 
-#include "LabelSetup.h"
 #include "MainFrm.h"
 #include "PlakdorDoc.h"
 #include "PlakdorView.h"
@@ -100,11 +99,4 @@ void CPlakdorApp::OnAppAbout()
 {
     CAboutDlg dlg;
     dlg.DoModal();
-}
-
-void PlakdorOpenHelp(HWND hOwner)
-{
-    // No separator is put between the folder and the file name.
-    const CString path = PlakdorReadInstallDir() + "Sonvix.chm";
-    ::ShellExecuteA(hOwner, "open", path, nullptr, nullptr, SW_SHOW);
 }

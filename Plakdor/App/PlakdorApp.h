@@ -22,6 +22,3 @@ protected:
 };
 
 extern CPlakdorApp theApp;
-
-// Opens "<InstallDir>Sonvix.chm" with the shell (failures are not reported).
-void PlakdorOpenHelp(HWND hOwner);
