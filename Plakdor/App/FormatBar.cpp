@@ -1,5 +1,7 @@
 #include "FormatBar.h"
 
+#include "RichTextObject.h"
+
 #include <vector>
 
 #include "resource.h"
@@ -86,6 +88,46 @@ CBCGToolbarFontCombo* CFormatBar::GetFontCombo() const
 CBCGToolbarFontSizeCombo* CFormatBar::GetSizeCombo() const
 {
     return dynamic_cast<CBCGToolbarFontSizeCombo*>(GetButton(CommandToIndex(IDC_SIZE_COMBO)));
+}
+
+CRichEditView* CFormatBar::FocusedRichText(CFrameWnd* frame)
+{
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    auto* rich = dynamic_cast<CRichTextObject*>(view);
+    if (!rich || !rich->m_hWnd || rich->m_nClassMarker != CRichTextObject::kClassMarker || ::GetFocus() != rich->m_hWnd)
+        return nullptr;
+    return rich;
+}
+
+void CFormatBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
+{
+    CBCGToolBar::OnUpdateCmdUI(pTarget, bDisableIfNoHndler);
+    CRichEditView* rich = FocusedRichText(pTarget);
+    if (!rich)
+        return;
+    const CHARFORMAT2A cf = rich->GetCharFormatSelection();
+    if (CBCGToolbarFontCombo* font = GetFontCombo()) {
+        // The face when the format states face and character set, else nothing.
+        if ((cf.dwMask & (CFM_FACE | CFM_CHARSET)) == (CFM_FACE | CFM_CHARSET)) {
+            char face[LF_FACESIZE + 1] = {};
+            memcpy(face, cf.szFaceName, LF_FACESIZE);
+            CString shown;
+            if (font->GetComboBox())
+                font->GetComboBox()->GetWindowText(shown);
+            if (shown != face)
+                font->SetFont(face, cf.bCharSet);
+        } else {
+            font->ClearText();
+        }
+    }
+    if (CBCGToolbarFontSizeCombo* size = GetSizeCombo()) {
+        const int twips = (cf.dwMask & CFM_SIZE) ? (int)cf.yHeight : -1;
+        if (size->GetTwipSize() != twips)
+            size->SetTwipSize(twips);
+    }
+    // The text keeps the keyboard.
+    if (::GetFocus() != rich->m_hWnd)
+        rich->SetFocus();
 }
 
 BOOL CFormatBar::HasComboFocus(HWND hFocus) const

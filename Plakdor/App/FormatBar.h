@@ -4,6 +4,7 @@
 #pragma once
 
 #include <BCGCBProInc.h>
+#include <afxrich.h>
 
 class CFormatBar : public CBCGToolBar {
 public:
@@ -19,6 +20,11 @@ public:
     CBCGToolbarFontSizeCombo* GetSizeCombo() const;
     // The focus is in the font or size combo (or the combo's edit field).
     BOOL HasComboFocus(HWND hFocus) const;
+    // The rich text view that is the frame's active view and has the focus, or nullptr.
+    static CRichEditView* FocusedRichText(CFrameWnd* frame);
+
+    // While a rich text view has the focus, the combos show its selection's face and size.
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
     static const COLORREF kColors[40];
     static const char* const kColorNames[40];

@@ -21,6 +21,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CBCGFrameWnd)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarMenu)
     ON_REGISTERED_MESSAGE(BCGM_RESETTOOLBAR, OnToolbarReset)
     ON_MESSAGE(WM_USER, OnSetBigIcon)
+    ON_COMMAND(IDC_FONT_COMBO, OnFontCombo)
+    ON_COMMAND(IDC_SIZE_COMBO, OnSizeCombo)
+    ON_UPDATE_COMMAND_UI(IDC_FONT_COMBO, OnUpdateFormatCombo)
+    ON_UPDATE_COMMAND_UI(IDC_SIZE_COMBO, OnUpdateFormatCombo)
     ON_COMMAND_RANGE(ID_VIEW_DEFAULT_TOOLBAR, ID_VIEW_FORMATBAR, OnViewBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DEFAULT_TOOLBAR, ID_VIEW_FORMATBAR, OnUpdateViewBar)
     ON_COMMAND_RANGE(ID_VIEW_SELECTION_BAR, ID_VIEW_SELECTION_BAR, OnViewBar)
@@ -228,6 +232,51 @@ LRESULT CMainFrame::OnSetBigIcon(WPARAM wParam, LPARAM lParam)
         SetIcon(GetIcon((BOOL)wParam), TRUE);
     return 0;
 }
+
+// The format bar's combos act on the selection of the rich text being edited (the frame's
+// active view); the focus then goes back to the text.
+void CMainFrame::OnFontCombo()
+{
+    auto* rich = dynamic_cast<CRichEditView*>(GetActiveView());
+    CBCGToolbarFontCombo* font = m_wndFormatBar.GetFontCombo();
+    const CBCGFontDesc* desc = font ? font->GetFontDesc() : nullptr;
+    if (!rich || !desc)
+        return;
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_FACE | CFM_CHARSET;
+    lstrcpynA(cf.szFaceName, desc->m_strName, LF_FACESIZE);
+    cf.bCharSet = desc->m_nCharSet;
+    cf.bPitchAndFamily = desc->m_nPitchAndFamily;
+    rich->SetCharFormat(cf);
+    // The sizes of the new face; the size shown stays.
+    if (CBCGToolbarFontSizeCombo* size = m_wndFormatBar.GetSizeCombo())
+        size->RebuildFontSizes(desc->m_strName);
+    rich->SetFocus();
+}
+
+void CMainFrame::OnSizeCombo()
+{
+    auto* rich = dynamic_cast<CRichEditView*>(GetActiveView());
+    CBCGToolbarFontSizeCombo* size = m_wndFormatBar.GetSizeCombo();
+    if (!rich || !size)
+        return;
+    const int twips = size->GetTwipSize();
+    if (twips < 0)
+        AfxMessageBox("Nummer", MB_ICONINFORMATION);
+    else if (twips < 20 || twips > 32760)
+        AfxMessageBox("FontSize", MB_ICONINFORMATION);
+    else {
+        CHARFORMAT2A cf{};
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_SIZE;
+        cf.yHeight = twips;
+        rich->SetCharFormat(cf);
+    }
+    rich->SetFocus();
+}
+
+void CMainFrame::OnUpdateFormatCombo(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 {

@@ -33,6 +33,9 @@ protected:
     afx_msg LRESULT OnToolbarMenu(WPARAM, LPARAM lParam);
     afx_msg LRESULT OnToolbarReset(WPARAM wParam, LPARAM);
     afx_msg LRESULT OnSetBigIcon(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnFontCombo();
+    afx_msg void OnSizeCombo();
+    afx_msg void OnUpdateFormatCombo(CCmdUI* pCmdUI);
     afx_msg void OnViewBar(UINT nID);
     afx_msg void OnUpdateViewBar(CCmdUI* pCmdUI);
     afx_msg void OnViewUserToolbar(UINT nID);

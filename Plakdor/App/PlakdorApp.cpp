@@ -4,8 +4,10 @@
 #include <afxdoc.h>
 #include <shellapi.h>
 
-#include "AppStandIns.h"
 #include "MainFrm.h"
+#include "PlakdorDoc.h"
+#include "PlakdorView.h"
+#include "ToolboxLink.h"
 #include "resource.h"
 
 CPlakdorApp theApp;
@@ -71,8 +73,9 @@ BOOL CPlakdorApp::InitInstance()
     GetMouseManager()->AddView(IDR_PLAKDOR_VIEW, "My view", IDR_PLAKDOR_VIEW);
     GetContextMenuManager()->AddMenu("My menu", IDR_POPUP_VIEW);
     // 7.
-    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPlakdorStandInDoc), RUNTIME_CLASS(CMainFrame),
-                                          RUNTIME_CLASS(CPlakdorStandInView)));
+    PlakdorInstallToolbox();
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPlakdorDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CPlakdorView)));
     EnableShellOpen();
     // 8.
     CCommandLineInfo cmdInfo;
@@ -96,28 +99,4 @@ void CPlakdorApp::OnAppAbout()
 {
     CAboutDlg dlg;
     dlg.DoModal();
-}
-
-CString PlakdorInstallDir()
-{
-    HKEY key = nullptr;
-    CString dir;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Morvent\\Sonvix", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return dir;
-    char buf[256] = {};
-    DWORD size = 255, type = 0;
-    if (::RegQueryValueExA(key, "InstallDir", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        buf[size < sizeof buf ? size : sizeof buf - 1] = 0;
-        dir = buf;
-    }
-    ::RegCloseKey(key);
-    return dir;
-}
-
-void PlakdorOpenHelp(HWND hOwner)
-{
-    // No separator is put between the folder and the file name.
-    const CString path = PlakdorInstallDir() + "Sonvix.chm";
-    ::ShellExecuteA(hOwner, "open", path, nullptr, nullptr, SW_SHOW);
 }

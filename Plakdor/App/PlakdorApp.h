@@ -22,9 +22,3 @@ protected:
 };
 
 extern CPlakdorApp theApp;
-
-// The program's install folder as the main program registered it (HKLM key
-// "Software\Morvent\Sonvix", value "InstallDir", at most 255 bytes, read only); empty when missing.
-CString PlakdorInstallDir();
-// Opens "<InstallDir>Sonvix.chm" with the shell (failures are not reported).
-void PlakdorOpenHelp(HWND hOwner);

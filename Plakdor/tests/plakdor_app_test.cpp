@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "uidriver.h"
 
@@ -24,9 +26,9 @@ std::string ProgramPath()
 struct Program {
     PROCESS_INFORMATION pi{};
     HWND main = nullptr;
-    bool Start()
+    bool Start(const std::string& args = "")
     {
-        std::string cmd = "\"" + ProgramPath() + "\"";
+        std::string cmd = "\"" + ProgramPath() + "\"" + (args.empty() ? "" : " " + args);
         STARTUPINFOA si{};
         si.cb = sizeof si;
         if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -63,6 +65,42 @@ struct Program {
             (LPARAM)&ctx);
         return ctx.found;
     }
+    // A visible dialog window (message box, file dialog) of the program; the toolbox window
+    // does not count.
+    bool HasDialog()
+    {
+        struct Ctx {
+            DWORD pid;
+            bool found;
+        } ctx{pi.dwProcessId, false};
+        ::EnumWindows(
+            [](HWND h, LPARAM lp) -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(lp);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == c->pid && ::IsWindowVisible(h) && uid::ClassName(h) == "#32770" &&
+                    uid::WindowText(h) != "Toolbox")
+                    c->found = true;
+                return TRUE;
+            },
+            (LPARAM)&ctx);
+        return ctx.found;
+    }
+    // The program's visible dialog window whose texts hold `text`, or nullptr.
+    HWND FindDialog(const std::string& text)
+    {
+        for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(h, &pid);
+            if (pid == pi.dwProcessId && uid::ReadDialog(h).text.find(text) != std::string::npos)
+                return h;
+        }
+        return nullptr;
+    }
+    // The question asked when the document goes: the last one answered "No".
+    std::string savePrompt;
+    // Closes the main window; "Save changes to ...?" is answered "No" (the view marks the
+    // document changed as soon as it has the focus). Waits at most 20 s, then ends it.
     DWORD Stop()
     {
         DWORD code = 99;
@@ -70,8 +108,20 @@ struct Program {
             return code;
         if (main && ::IsWindow(main))
             ::PostMessageA(main, WM_CLOSE, 0, 0);
-        if (::WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0)
+        uid::WaitUntil(
+            [&] {
+                if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+                    return true;
+                if (HWND q = FindDialog("Save changes")) {
+                    savePrompt = uid::ReadDialog(q).text;
+                    ::PostMessageA(q, WM_COMMAND, IDNO, 0);
+                }
+                return false;
+            },
+            20000);
+        if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
             ::TerminateProcess(pi.hProcess, 98);
+        ::WaitForSingleObject(pi.hProcess, 5000);
         ::GetExitCodeProcess(pi.hProcess, &code);
         ::CloseHandle(pi.hThread);
         ::CloseHandle(pi.hProcess);
@@ -93,7 +143,9 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
 {
     Program p;
     ASSERT_TRUE(p.Start()) << "main window";
-    EXPECT_EQ(uid::WindowText(p.main).find("Plakdor "), uid::WindowText(p.main).size() - 8) << uid::WindowText(p.main);
+    // The document's name joins the title once the document is set up.
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "Untitled - Plakdor "; }, 10000))
+        << uid::WindowText(p.main);
     EXPECT_EQ(::GetMenu(p.main), nullptr) << "the menu bar holds menu 128";
     HWND menu = ::GetDlgItem(p.main, 59398), tool = ::GetDlgItem(p.main, 59392), format = ::GetDlgItem(p.main, 59396),
          status = ::GetDlgItem(p.main, 59393), outlook = ::GetDlgItem(p.main, 32817), view = ::GetDlgItem(p.main, 0xE900);
@@ -196,6 +248,311 @@ TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
         EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(format) != FALSE; }, 5000));
         EXPECT_EQ(p.Stop(), 0u);
     }
+}
+
+// The main program's install folder in HKLM (64-bit view), put back as it was when the
+// object goes; a missing value is removed again.
+struct InstallDirValue {
+    static constexpr const char* kKey = "Software\\Morvent\\Sonvix";
+    bool had = false;
+    std::string old;
+    InstallDirValue()
+    {
+        char buf[512] = {};
+        DWORD size = sizeof buf - 1, type = 0;
+        had = ::RegGetValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir", RRF_RT_REG_SZ, &type, buf, &size) == ERROR_SUCCESS;
+        old = buf;
+    }
+    ~InstallDirValue()
+    {
+        if (had)
+            Set(old);
+        else
+            Remove();
+    }
+    static bool Set(const std::string& v)
+    {
+        return ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir", REG_SZ, v.c_str(), DWORD(v.size() + 1)) ==
+               ERROR_SUCCESS;
+    }
+    static void Remove() { ::RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kKey, "InstallDir"); }
+};
+
+// Help (32872, posted: no menu item or key sends it) opens "<InstallDir>Sonvix.chm" with the
+// shell; the folder and the name are joined without a separator. Without the value the bare
+// name is tried and fails silently (no window, nothing opened).
+TEST(PlakdorApp, HelpOpensTheHelpFileOfTheInstallFolder)
+{
+    uid::UrlStub stub;
+    ASSERT_TRUE(stub.RegisterFileType(".chm"));
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string dir = std::string(tmp) + "plakdor_help_test\\";
+    ::CreateDirectoryA(dir.c_str(), nullptr);
+    // Folder values as the main program writes them (trailing separator), and one without:
+    // the name is joined as it is.
+    struct Case {
+        std::string value, file;
+    } cases[] = {{dir, dir + "Sonvix.chm"}, {dir + "pre", dir + "preSonvix.chm"}};
+    for (const Case& c : cases) {
+        HANDLE f = ::CreateFileA(c.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.file;
+        ::CloseHandle(f);
+    }
+    InstallDirValue keep;
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InstallDirValue::Set(c.value));
+        Program p;
+        ASSERT_TRUE(p.Start());
+        ::PostMessageA(p.main, WM_COMMAND, 32872, 0);
+        ASSERT_TRUE(stub.WaitForEntries(++expected, 20000)) << "the shell opened nothing for " << c.value;
+        const std::string line = stub.Entries().back().commandLine;
+        EXPECT_NE(line.find(c.file), std::string::npos) << line;
+        EXPECT_EQ(p.Stop(), 0u);
+    }
+    InstallDirValue::Remove();
+    Program p;
+    ASSERT_TRUE(p.Start());
+    ::PostMessageA(p.main, WM_COMMAND, 32872, 0);
+    // Nothing may open: give the shell time to (not) start the stub, then check no message
+    // box came up and the program still runs.
+    uid::PumpFor(3000);
+    EXPECT_EQ(stub.Entries().size(), expected);
+    EXPECT_FALSE(p.HasDialog()) << "a message box came up";
+    EXPECT_EQ(p.Stop(), 0u);
+    for (const Case& c : cases)
+        ::DeleteFileA(c.file.c_str());
+    ::RemoveDirectoryA(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Dark pixels (the default black pen) in a row of the view, from x0 on, stopping at the
+// first light pixel after the run started.
+int DarkRun(const uid::Image& img, int y, int x0, int x1)
+{
+    int run = 0;
+    for (int x = x0; x < x1 && x < img.width; ++x) {
+        const bool dark = uid::Red(img.At(x, y)) < 80 && uid::Green(img.At(x, y)) < 80;
+        if (dark)
+            ++run;
+        else if (run)
+            break;
+    }
+    return run;
+}
+
+// The toolbox in the program: the rectangle tool and a drag on the view make a rectangle
+// (selected); thickness "3" redraws it at once with a pen of 13 model units (about 3 pixels at
+// four units per pixel); with two selected, their pens stay.
+TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId)
+                    toolbox = h;
+            }
+            return toolbox != nullptr;
+        },
+        10000));
+    // Out of the way of the drawing.
+    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(uid::Activate(p.main));
+    auto rectangle = [&](POINT from, POINT to) {
+        ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
+        return uid::Drag(view, from, to);
+    };
+    auto thickness = [&](int index) {
+        HWND combo = ::GetDlgItem(toolbox, 1054);
+        ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+        ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1054, CBN_SELCHANGE), (LPARAM)combo);
+    };
+    // Left edge of a rectangle: the dark run crossing row y from x0.
+    auto edge = [&](int y, int x0) {
+        int run = 0;
+        uid::WaitUntil(
+            [&] {
+                uid::Image img = uid::CaptureWindow(view);
+                run = img.Empty() ? 0 : DarkRun(img, y, x0, x0 + 20);
+                return false;
+            },
+            500);
+        return run;
+    };
+    // No fill, so the pen is what is dark.
+    HWND style = ::GetDlgItem(toolbox, 1057);
+    ::SendMessageA(style, CB_SETCURSEL, 1, 0);
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
+    ASSERT_TRUE(rectangle({60, 60}, {160, 200}));
+    int before = 0;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image img = uid::CaptureWindow(view);
+            before = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
+            return before > 0;
+        },
+        5000))
+        << "the rectangle is drawn";
+    thickness(2);
+    int after = 0;
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image img = uid::CaptureWindow(view);
+            after = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
+            return after >= 3;
+        },
+        5000))
+        << "pen before " << before << " px, after " << after << " px";
+    EXPECT_LE(before, 2);
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_toolbox_thickness.png"));
+
+    // Two rectangles selected by a rubber band: thickness 5 leaves their pens.
+    thickness(0);
+    ASSERT_TRUE(rectangle({220, 60}, {300, 200}));
+    ASSERT_TRUE(rectangle({340, 60}, {420, 200}));
+    ::SendMessageA(::GetDlgItem(toolbox, 1047), BM_CLICK, 0, 0);
+    ASSERT_TRUE(uid::Drag(view, {200, 40}, {440, 230}));
+    const int twoBefore = edge(130, 212);
+    thickness(4);
+    const int twoAfter = edge(130, 212);
+    EXPECT_GT(twoBefore, 0);
+    EXPECT_EQ(twoAfter, twoBefore) << "two selected keep their pens";
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An empty label document: four parts without background or objects.
+void WriteEmptyPkd(const std::string& path)
+{
+    const char zeros[32] = {};
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    ::WriteFile(f, zeros, sizeof zeros, &n, nullptr);
+    ::CloseHandle(f);
+}
+
+// Posts WM_DROPFILES to a window of another process. The drop handle must live in that
+// process: the DROPFILES block (one file) is written into its memory and handed over as a
+// fixed global block (a fixed block's handle is its address).
+bool DropFile(HANDLE process, HWND wnd, const std::string& path)
+{
+    std::vector<char> block(sizeof(DROPFILES) + path.size() + 2, 0);
+    auto* df = reinterpret_cast<DROPFILES*>(block.data());
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = FALSE;
+    memcpy(block.data() + sizeof(DROPFILES), path.c_str(), path.size());
+    void* remote = ::VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote || !::WriteProcessMemory(process, remote, block.data(), block.size(), nullptr))
+        return false;
+    return ::PostMessageA(wnd, WM_DROPFILES, (WPARAM)remote, 0) != FALSE;
+}
+
+std::string RegString(const char* key, const char* value)
+{
+    char buf[MAX_PATH * 2] = {};
+    DWORD size = sizeof buf - 1;
+    if (::RegGetValueA(HKEY_CURRENT_USER, key, value, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return "";
+    return buf;
+}
+
+// Opening from the command line and by a dropped file: each document opens (its name in the
+// title); after the program ends the recent-file list in the registry holds both, the last
+// first; closing asks "Save changes to <name>?".
+TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
+{
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string first = std::string(tmp) + "plakdor_first.pkd", second = std::string(tmp) + "plakdor_second.pkd";
+    WriteEmptyPkd(first);
+    WriteEmptyPkd(second);
+    const char* mruKey = "Software\\Morvent\\Sonvix2\\Plakdor\\Recent File List";
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, mruKey);
+    Program p;
+    ASSERT_TRUE(p.Start("\"" + first + "\""));
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "plakdor_first.pkd - Plakdor "; }, 10000))
+        << uid::WindowText(p.main);
+    ASSERT_TRUE(DropFile(p.pi.hProcess, p.main, second));
+    // The first document is replaced: its save question is answered "No".
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (HWND q = p.FindDialog("Save changes"))
+                ::PostMessageA(q, WM_COMMAND, IDNO, 0);
+            return uid::WindowText(p.main) == "plakdor_second.pkd - Plakdor ";
+        },
+        10000))
+        << uid::WindowText(p.main);
+    // A click on the view (a view event) marks the document changed.
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Click(::GetDlgItem(p.main, 0xE900), {300, 300}));
+    uid::PumpFor(300);
+    EXPECT_EQ(p.Stop(), 0u);
+    EXPECT_EQ(p.savePrompt, "Save changes to plakdor_second.pkd?");
+    EXPECT_STRCASEEQ(RegString(mruKey, "File1").c_str(), second.c_str());
+    EXPECT_STRCASEEQ(RegString(mruKey, "File2").c_str(), first.c_str());
+    ::DeleteFileA(first.c_str());
+    ::DeleteFileA(second.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// With the view focused, Ctrl+C and Ctrl+V (real keys) copy the selected rectangle and paste
+// it 100 model units (25 pixels) further right and down; the format bar's combos are not
+// involved.
+TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId)
+                    toolbox = h;
+            }
+            return toolbox != nullptr;
+        },
+        10000));
+    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND style = ::GetDlgItem(toolbox, 1057);
+    ::SendMessageA(style, CB_SETCURSEL, 1, 0);  // no fill
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
+    ASSERT_TRUE(uid::Activate(p.main));
+    ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
+    ASSERT_TRUE(uid::Drag(view, {60, 60}, {160, 200}));
+    // Nothing yet where the copy goes (its left edge at x 85, below the first one's top).
+    auto copyShown = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        return !img.Empty() && DarkRun(img, 215, 80, 92) > 0;
+    };
+    ASSERT_TRUE(uid::WaitUntil([&] {
+        uid::Image img = uid::CaptureWindow(view);
+        return !img.Empty() && DarkRun(img, 130, 52, 72) > 0;
+    }, 5000)) << "the rectangle is drawn";
+    EXPECT_FALSE(copyShown());
+    ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
+    ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
+    EXPECT_TRUE(uid::WaitUntil(copyShown, 5000)) << "the pasted copy";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_view_paste.png"));
+    EXPECT_EQ(p.Stop(), 0u);
 }
 
 }  // namespace

@@ -75,8 +75,29 @@ TEST(PlakdorProgram, StartsAndClosesCleanly)
     GetWindowTextA(ctx.wnd, title, sizeof title);
     EXPECT_NE(std::string(title).find("Plakdor"), std::string::npos) << title;
     PostMessageA(ctx.wnd, WM_CLOSE, 0, 0);
-    // Wait (at most 20 s) for the program to end after the close request.
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 20000);
+    // Wait (at most 20 s) for the program to end after the close request. The view marks the
+    // document changed once it has the focus: the save question is answered "No".
+    DWORD waited = WAIT_TIMEOUT;
+    for (int i = 0; i < 200 && waited != WAIT_OBJECT_0; ++i) {
+        waited = WaitForSingleObject(pi.hProcess, 100);
+        FindCtx q{pi.dwProcessId, nullptr};
+        EnumWindows(
+            [](HWND wnd, LPARAM lp) -> BOOL {
+                auto* c = reinterpret_cast<FindCtx*>(lp);
+                DWORD pid = 0;
+                char cls[16] = {}, text[64] = {};
+                GetWindowThreadProcessId(wnd, &pid);
+                GetClassNameA(wnd, cls, sizeof cls);
+                GetWindowTextA(wnd, text, sizeof text);
+                if (pid == c->pid && IsWindowVisible(wnd) && std::string(cls) == "#32770" &&
+                    std::string(text) != "Toolbox")
+                    c->wnd = wnd;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&q));
+        if (q.wnd)
+            PostMessageA(q.wnd, WM_COMMAND, IDNO, 0);
+    }
     if (waited != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 98);
     GetExitCodeProcess(pi.hProcess, &code);

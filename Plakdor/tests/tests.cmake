@@ -55,6 +55,18 @@ add_dependencies(plakdor_app_tests Plakdor)
 set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_tests_properties(plakdor_app_tests PROPERTIES RESOURCE_LOCK desktop_input)
 
+# The toolbox driven by messages against a recording host (its source and window script
+# compiled in; the program gets them through App/).
+sv_add_test(plakdor_toolbox_tests SOURCES ${PLAKDOR_TESTS}/plakdor_toolbox_test.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/App/ToolboxDlg.cpp ${CMAKE_CURRENT_SOURCE_DIR}/App/Toolbox.rc
+            LIBS plakdor_core uidriver TIMEOUT 120)
+target_include_directories(plakdor_toolbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/App)
+set_tests_properties(plakdor_toolbox_tests PROPERTIES RESOURCE_LOCK desktop_input)
+
+# Benchmark of the program's start (run on demand, not a test).
+add_executable(plakdor_start_bench ${PLAKDOR_TESTS}/plakdor_start_bench.cpp)
+add_dependencies(plakdor_start_bench Plakdor)
+
 # ---- label templates, view and printing ------------------------------------------------
 # Template file and "Label setup" dialog; the fixture script compares the written file with
 # the independent codec.
