@@ -11,41 +11,28 @@
 #include <sstream>
 #include <string>
 
+#include "program_test_util.h"
 #include "svrun.h"
 #include "uidriver.h"
 
 namespace {
 
-const char kUserKey[] = "Software\\Morvent\\Sonvix2";
-const char kMachineKey[] = "SOFTWARE\\Morvent\\Sonvix2";
+using progtest::kMachineKey;
+using progtest::kUserKey;
+using progtest::RegDword;
+using progtest::Running;
+using progtest::SetDword;
+using progtest::SetString;
 
+// The value's text, "<none>" when it does not exist.
 std::string RegString(HKEY root, const std::string& path, const char* name)
 {
-    char buf[512] = "";
-    DWORD size = sizeof buf;
-    if (RegGetValueA(root, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
-        return "<none>";
-    return buf;
+    bool found = false;
+    const std::string text = progtest::RegString(root, path, name, &found);
+    return found ? text : "<none>";
 }
 
-long RegDword(HKEY root, const std::string& path, const char* name)
-{
-    DWORD v = 0, size = sizeof v;
-    if (RegGetValueA(root, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &v, &size) != ERROR_SUCCESS)
-        return -1;
-    return static_cast<long>(v);
-}
-
-void SetDword(HKEY root, const std::string& path, const char* name, DWORD value)
-{
-    RegSetKeyValueA(root, path.c_str(), name, REG_DWORD, &value, sizeof value);
-}
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value)
-{
-    RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
-}
-
+// A fresh user key; unlike the shared helper's, the MP3 warnings stay unanswered.
 void FreshProfile()
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
@@ -78,22 +65,6 @@ std::string TraceToFile()
     SetString(HKEY_CURRENT_USER, trace, "TraceFileName", file);
     return file;
 }
-
-// A running program; ended (closed, else terminated) when the test leaves.
-struct Running {
-    svrun::Process process;
-    HWND main = nullptr;
-    ~Running()
-    {
-        if (process.Running()) {
-            if (main)
-                PostMessageA(main, WM_CLOSE, 0, 0);
-            if (!process.WaitExit(10000))
-                TerminateProcess(process.handle, 97);
-        }
-        process.Close();
-    }
-};
 
 // Waits up to 20 s for the previous dialog (if any) to go and a dialog of the process to come;
 // its text (empty when none came).

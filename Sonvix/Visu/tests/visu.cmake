@@ -22,6 +22,7 @@ set_tests_properties(visu_window PROPERTIES RESOURCE_LOCK "desktop_input;vav_reg
 sv_add_test(visu_program_tests SOURCES ${VISU_TESTS}/visu_program_test.cpp LIBS svrun_lib uidriver user32 advapi32
     TIMEOUT 180)
 add_dependencies(visu_program_tests Sonvix2 kwvav)
+target_include_directories(visu_program_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 set_tests_properties(visu_program_tests PROPERTIES RESOURCE_LOCK "desktop_input;vav_registration")
 
 # Benchmark (run on demand through visu_station.sh, not a test).

@@ -8,12 +8,14 @@
 
 #include <string>
 
+#include "program_test_util.h"
 #include "svrun.h"
 #include "uidriver.h"
 
 namespace {
 
-const char kUserKey[] = "Software\\Morvent\\Sonvix2";
+using progtest::kUserKey;
+using progtest::Running;
 
 long LastVisualization()
 {
@@ -25,18 +27,11 @@ long LastVisualization()
     return (long)v;
 }
 
-void SetDword(const std::string& path, const char* name, DWORD value)
-{
-    RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value);
-}
-
 // A profile that asks nothing at start.
 void QuietProfile()
 {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
-    SetDword(std::string(kUserKey) + "\\Settings", "FirstTimeRun", 0);
-    SetDword(std::string(kUserKey) + "\\MessageBoxes", "2458", IDOK);
-    SetDword(std::string(kUserKey) + "\\MessageBoxes", "2459", IDOK);
+    progtest::FreshProfile();
+    progtest::SetDword(HKEY_CURRENT_USER, progtest::UserKey("Settings"), "FirstTimeRun", 0);
 }
 
 HRESULT RegisterServer()
@@ -79,21 +74,6 @@ RECT RectIn(HWND parent, HWND child)
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
     return rc;
 }
-
-struct Running {
-    svrun::Process process;
-    HWND main = nullptr;
-    ~Running()
-    {
-        if (process.Running()) {
-            if (main)
-                PostMessageA(main, WM_CLOSE, 0, 0);
-            if (!process.WaitExit(10000))
-                TerminateProcess(process.handle, 97);
-        }
-        process.Close();
-    }
-};
 
 }  // namespace
 
