@@ -170,6 +170,10 @@ void CIRadioForm::StopSelectedRecordings(bool ask)
                 break;
         }
         station->StopRecording();
+        // A station whose radio object is gone (released on an error, e.g. a start refused
+        // for bandwidth) reports no end any more: it leaves the recording list here.
+        if (station->GetRadio() == nullptr)
+            RemoveRecording(station);
     }
     if (GetSafeHwnd() != nullptr)
         SetTimer(TIMER_RECORDING, 1000, nullptr);

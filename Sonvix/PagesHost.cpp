@@ -7,6 +7,7 @@
 #include "KWFApp.h"
 #include "MainFrm.h"
 #include "ProjectTypeTable.h"
+#include "RadioStation.h"
 #include "SonvixApp.h"
 #include "SonvixHooks.h"
 #include "TasksPaneView.h"
@@ -30,6 +31,7 @@ PagesHost& PulledPagesHost()
 void PushPagesHost()
 {
     PagesHost& host = ProgramPagesHost();
+    RadioStation::SetBandwidthLimit(host.bandwidth);   // stations started from now on
     if (host.pushToApp)
         host.pushToApp(host);
 }

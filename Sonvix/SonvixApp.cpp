@@ -10,6 +10,7 @@
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "MainFrm.h"
+#include "RadioStation.h"
 #include "SonvixDoc.h"
 #include "SonvixHooks.h"
 #include "SonvixResource.h"
@@ -127,6 +128,7 @@ BOOL CSonvixApp::InitInstance()
     WriteSplitterLayout();
     // 15.
     m_nBandwidth = (int)GetProfileInt("Settings", "Bandwidth", 1000);
+    RadioStation::SetBandwidthLimit(m_nBandwidth);   // the stations' process-wide limit
     m_bBufferUnderrunProtection = GetProfileInt("Settings", "BUP", 1) == 1;
     m_nTrackPregap = (int)GetProfileInt("Settings", "AudioCDTrackPregap", 2);
     // 16. - 17.

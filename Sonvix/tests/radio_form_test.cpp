@@ -456,6 +456,10 @@ TEST_F(RadioFormTest, StopRecordingsAskAndShift)
     m_host.m_nAnswer = IDYES;
     m_form->StopSelectedRecordings(true);
     EXPECT_FALSE(timed->IsRecording());
+    // A station without a radio object (released on an error such as 1285, a start refused
+    // for bandwidth) sends no end any more: the stop takes it off the recording list.
+    EXPECT_TRUE(m_form->GetRecordingStations().empty());
+    EXPECT_TRUE(m_host.GetPendingCloseQuestion().IsEmpty());
 }
 
 TEST_F(RadioFormTest, DeleteKeepsPlayingStationAndHistoryFollows)

@@ -80,6 +80,11 @@ int main()
     SetRadioFormHost(&host);
     theApp.WriteProfileString("Settings", "MusicFolder", out);
     theApp.WriteProfileInt("Settings", "PathNaming", 1);
+    // The stations' total bitrate stays under the bandwidth setting (default 1000 kbit/s, room
+    // for seven 128 kbit/s streams): the bench takes the largest choice, "T3+ (44 Mbit)", as
+    // the program reads it at its start.
+    theApp.WriteProfileInt("Settings", "Bandwidth", 44000);
+    RadioStation::SetBandwidthLimit(int(theApp.GetProfileInt("Settings", "Bandwidth", 1000)));
 
     CWnd frame;
     frame.CreateEx(0, nullptr, "Sonvix 2", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 760, 720, nullptr, nullptr);

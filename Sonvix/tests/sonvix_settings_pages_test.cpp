@@ -10,6 +10,7 @@
 #include "ManageViewsForm.h"
 #include "PagesHost.h"
 #include "ProjectTypeTable.h"
+#include "RadioStation.h"
 #include "SonvixResource.h"
 #include "pages_test_util.h"
 
@@ -131,6 +132,7 @@ TEST(GeneralSettingsPage, EditsChangeFlagsApplyLeaveAndDefaults)
     EXPECT_EQ(Stored("Settings", "Bandwidth"), 512u);
     EXPECT_EQ(Stored("Settings", "AudioCDTrackPregap"), 15u);
     EXPECT_EQ(sonvix::ProgramPagesHost().bandwidth, 512);
+    EXPECT_EQ(RadioStation::GetBandwidthLimit(), 512) << "stations started from now on use it";
     EXPECT_EQ(sonvix::ProgramPagesHost().trackPregap, 15);
 
     // A click marks the page changed; undo brings the stored state back.
