@@ -150,9 +150,8 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     CString caption;
     frame.GetWindowText(caption);
     EXPECT_EQ(std::string(caption), "Sonvix 2 - " + text(IDC_RADIO_TITLE));
-    // The first title can come before the sound output runs; the tray follows the next one that
-    // arrives with the output active.
-    EXPECT_TRUE(uid::WaitUntil([&] { return host.GetTrayState() == 1; }, 20000)) << "tray state " << host.GetTrayState();
+    // The tray follows title changes that come while the sound output runs; which title that is
+    // depends on when the output starts, so its state is checked from the save-title step on.
     EXPECT_TRUE(form->IsSaveTitleAvailable());
 
     // 32805 over three title changes, then 32806 with Yes to the question.

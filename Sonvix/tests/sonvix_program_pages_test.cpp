@@ -103,9 +103,13 @@ bool SameInk(const uid::Image& a, int ya, const uid::Image& b, int yb)
 
 // One band of rows cut out: what `after` draws equals what `before` draws above the first row
 // they differ in (*top) and, from there on, `before` shifted up by the band's height (returned;
-// 0 when no band of 8 to 40 rows explains the difference). The band must hold drawing.
+// 0 when no band of 8 to 40 rows explains the difference). The band must hold drawing. The
+// pane's bottom rows are left out of the shift: when the tasks do not fit above the
+// visualisation window, the pane scrolls and its scroll button stays there while rows that
+// were hidden come up from behind it.
 int CutBand(const uid::Image& before, const uid::Image& after, int* top)
 {
+    constexpr int kBottomRows = 24;
     if (before.Empty() || before.width != after.width || before.height != after.height)
         return 0;
     int y0 = 0;
@@ -116,7 +120,7 @@ int CutBand(const uid::Image& before, const uid::Image& after, int* top)
         return 0;
     for (int h = 8; h <= 40 && y0 + h < before.height; ++h) {
         bool shifted = true;
-        for (int y = y0; shifted && y + h < before.height; ++y)
+        for (int y = y0; shifted && y + h < before.height - kBottomRows; ++y)
             shifted = SameInk(after, y, before, y + h);
         if (!shifted)
             continue;
