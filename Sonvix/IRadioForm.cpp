@@ -574,8 +574,10 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
                      info.szStreamTitle);
         CopyStreamDetails(info, station);
         SetCurrentTitle(info);
-        if (info.bOutputActive)
-            SaveTitleCheck(info, station);
+        // The first title can come after the output started: the tray then learns here that
+        // the station plays.
+        if (info.bOutputActive && SaveTitleCheck(info, station) && host.GetTrayState() != 2)
+            host.SetTrayState(1);
         break;
     case 1228: {
         station->m_bConnected = TRUE;

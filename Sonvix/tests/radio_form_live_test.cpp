@@ -150,8 +150,9 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     CString caption;
     frame.GetWindowText(caption);
     EXPECT_EQ(std::string(caption), "Sonvix 2 - " + text(IDC_RADIO_TITLE));
-    // The tray follows title changes that come while the sound output runs; which title that is
-    // depends on when the output starts, so its state is checked from the save-title step on.
+    // Whether the first title comes before or after the sound output starts, the tray shows
+    // the station as playing once both have happened.
+    EXPECT_TRUE(uid::WaitUntil([&] { return host.GetTrayState() == 1; }, 20000)) << "tray state " << host.GetTrayState();
     EXPECT_TRUE(form->IsSaveTitleAvailable());
 
     // 32805 over three title changes, then 32806 with Yes to the question.

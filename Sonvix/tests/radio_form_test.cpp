@@ -207,6 +207,15 @@ TEST_F(RadioFormTest, ConnectTitleAndCaption)
     EXPECT_EQ(m_form->GetCurrentTitleText(), "Unbekannt");
     EXPECT_FALSE(m_form->IsSaveTitleAvailable());
     EXPECT_EQ(m_host.GetTrayState(), 0);
+
+    // The stream's first title after the output started: the station now shows as playing.
+    info = NewRecord(1227);
+    std::strcpy(info->szTags[1], "Later Title");
+    info->bOutputActive = 1;
+    Post(info, station);
+    EXPECT_EQ(m_form->GetCurrentTitleText(), "Later Title");
+    EXPECT_TRUE(m_form->IsSaveTitleAvailable());
+    EXPECT_EQ(m_host.GetTrayState(), 1);
 }
 
 TEST_F(RadioFormTest, NullAndDeletedStationsAreIgnored)

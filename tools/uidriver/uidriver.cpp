@@ -173,8 +173,21 @@ bool Activate(HWND wnd, DWORD timeoutMs)
     g_activated = top;
     ShowWindow(top, SW_SHOW);
     SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(top);
-    return WaitUntil([&] { return GetForegroundWindow() == top; }, timeoutMs);
+    // Another test's window shown in the same moment can take the front again: ask anew
+    // until this one holds it.
+    DWORD asked = GetTickCount() - 1000;
+    return WaitUntil(
+        [&] {
+            if (GetForegroundWindow() == top)
+                return true;
+            if (GetTickCount() - asked >= 250) {
+                SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                SetForegroundWindow(top);
+                asked = GetTickCount();
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 // ---- input -----------------------------------------------------------------------------
