@@ -42,8 +42,8 @@ add_test(NAME dslib_dvd_frames COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dv
     ${CMAKE_BINARY_DIR}/dvdsource_fx ${DSLIB_DVD_FRAMES})
 set_tests_properties(dslib_dvd_frames PROPERTIES FIXTURES_SETUP dslib_dvd_frames FIXTURES_REQUIRED dvdsource_fx TIMEOUT 60)
 target_compile_definitions(dslib_preview_player_tests PRIVATE DSLIB_DVD_FRAMES="${DSLIB_DVD_FRAMES}")
-set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd;dslib_dvd_frames"
-    RESOURCE_LOCK desktop_input)
+set_tests_properties(dslib_preview_player_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_lsdvd;dslib_dvd_frames")
+sv_desktop_tests(dslib_preview_player_tests)
 # The player window's road through the consumer test.
 target_sources(dslib_consumer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_consumer_players_tests.cpp)
 # Preview and segment-switch timings (run on demand).

@@ -4,7 +4,7 @@ set(PLAKDOR_TESTS ${CMAKE_CURRENT_LIST_DIR})
 # The program starts, shows its main window and ends with exit code 0.
 sv_add_test(plakdor_smoke_tests SOURCES ${PLAKDOR_TESTS}/plakdor_smoke_test.cpp TIMEOUT 90)
 add_dependencies(plakdor_smoke_tests Plakdor)
-set_tests_properties(plakdor_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_smoke_tests)
 
 # Stored records against the independent codec (the fixture script makes the codec's
 # records, runs the program, then reads the objects it wrote with RTF).
@@ -15,7 +15,7 @@ sv_add_script_test(plakdor_records_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_fixtures.py records $<TARGET_FILE:plakdor_records_tests>
             $<TARGET_FILE:plakdor_richtext_tests> $<TARGET_FILE:plakdor_effects_tests>
     TIMEOUT 120)
-set_tests_properties(plakdor_records_codec PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_records_codec)
 
 # Shapes drawn into DIBs; hit tests.
 sv_add_test(plakdor_shapes_tests SOURCES ${PLAKDOR_TESTS}/plakdor_shapes_test.cpp LIBS plakdor_core TIMEOUT 60)
@@ -32,17 +32,17 @@ sv_add_script_test(plakdor_pictures_magick
 # Rich text in Wine's rich edit (stored RTF, drawing, copies, commands, font dialog).
 sv_add_test(plakdor_richtext_tests SOURCES ${PLAKDOR_TESTS}/plakdor_richtext_test.cpp LIBS plakdor_core TIMEOUT 120)
 target_include_directories(plakdor_richtext_tests PRIVATE ${PLAKDOR_TESTS})
-set_tests_properties(plakdor_richtext_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_richtext_tests)
 
 # Text effects (warp geometry, render sizes) and serial numbers.
 sv_add_test(plakdor_effects_tests SOURCES ${PLAKDOR_TESTS}/plakdor_effects_test.cpp LIBS plakdor_core TIMEOUT 120)
 target_include_directories(plakdor_effects_tests PRIVATE ${PLAKDOR_TESTS})
-set_tests_properties(plakdor_effects_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_effects_tests)
 
 # The objects' dialogs driven by messages.
 sv_add_test(plakdor_dialogs_tests SOURCES ${PLAKDOR_TESTS}/plakdor_dialogs_test.cpp LIBS plakdor_core TIMEOUT 90)
 target_include_directories(plakdor_dialogs_tests PRIVATE ${PLAKDOR_TESTS})
-set_tests_properties(plakdor_dialogs_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_dialogs_tests)
 
 # Benchmark program (run on demand, not a test).
 add_executable(plakdor_bench ${PLAKDOR_TESTS}/plakdor_bench.cpp)
@@ -53,7 +53,7 @@ target_link_libraries(plakdor_bench PRIVATE plakdor_core)
 sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp LIBS uidriver TIMEOUT 180)
 add_dependencies(plakdor_app_tests Plakdor)
 set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(plakdor_app_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_app_tests)
 
 # The toolbox driven by messages against a recording host (its source and window script
 # compiled in; the program gets them through App/).
@@ -61,7 +61,7 @@ sv_add_test(plakdor_toolbox_tests SOURCES ${PLAKDOR_TESTS}/plakdor_toolbox_test.
             ${CMAKE_CURRENT_SOURCE_DIR}/App/ToolboxDlg.cpp ${CMAKE_CURRENT_SOURCE_DIR}/App/Toolbox.rc
             LIBS plakdor_core uidriver TIMEOUT 120)
 target_include_directories(plakdor_toolbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/App)
-set_tests_properties(plakdor_toolbox_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_toolbox_tests)
 
 # Benchmark of the program's start (run on demand, not a test).
 add_executable(plakdor_start_bench ${PLAKDOR_TESTS}/plakdor_start_bench.cpp)
@@ -77,13 +77,14 @@ set_target_properties(plakdor_labels_tests PROPERTIES WIN32_EXECUTABLE OFF)
 sv_add_script_test(plakdor_labels_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_labels_fixtures.py labels $<TARGET_FILE:plakdor_labels_tests>
     TIMEOUT 120)
-set_tests_properties(plakdor_labels_codec PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_labels_codec)
 
 # Sheets through the label test printer and the preview; ghostscript renders and checks them.
 sv_add_test(plakdor_print_tests SOURCES ${PLAKDOR_TESTS}/plakdor_print_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 240)
 target_include_directories(plakdor_print_tests PRIVATE ${PLAKDOR_TESTS})
 set_target_properties(plakdor_print_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(plakdor_print_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
+set_tests_properties(plakdor_print_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs)
+sv_desktop_tests(plakdor_print_tests)
 sv_add_script_test(plakdor_print_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_print.py TIMEOUT 240)
 set_tests_properties(plakdor_print_render PROPERTIES FIXTURES_REQUIRED plakdor_print_jobs)
 
@@ -91,7 +92,8 @@ set_tests_properties(plakdor_print_render PROPERTIES FIXTURES_REQUIRED plakdor_p
 sv_add_test(plakdor_view_tests SOURCES ${PLAKDOR_TESTS}/plakdor_view_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 180)
 target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS})
 set_target_properties(plakdor_view_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(plakdor_view_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP plakdor_print_jobs)
+set_tests_properties(plakdor_view_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs)
+sv_desktop_tests(plakdor_view_tests)
 
 # Benchmark of the view (run on demand, not a test).
 add_executable(plakdor_view_bench ${PLAKDOR_TESTS}/plakdor_view_bench.cpp)
@@ -103,15 +105,15 @@ set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
 # Gestures and the undo history through the edit controller of a document with a real view.
 sv_add_test(plakdor_edit_tests SOURCES ${PLAKDOR_TESTS}/plakdor_edit_test.cpp LIBS plakdor_doc TIMEOUT 300)
 target_include_directories(plakdor_edit_tests PRIVATE ${PLAKDOR_TESTS})
-set_tests_properties(plakdor_edit_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_edit_tests)
 # The document's file: gesture-made documents, hostile files, and (through the fixture
 # script) the independent codec both ways.
 sv_add_test(plakdor_doc_tests SOURCES ${PLAKDOR_TESTS}/plakdor_doc_test.cpp LIBS plakdor_doc TIMEOUT 300)
 target_include_directories(plakdor_doc_tests PRIVATE ${PLAKDOR_TESTS})
-set_tests_properties(plakdor_doc_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_doc_tests)
 sv_add_script_test(plakdor_doc_codec
     COMMAND python3 ${PLAKDOR_TESTS}/plakdor_doc_fixtures.py $<TARGET_FILE:plakdor_doc_tests> TIMEOUT 180)
-set_tests_properties(plakdor_doc_codec PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(plakdor_doc_codec)
 # Benchmark program of the document (save and load of 1,000 objects, undo point of 100 shapes).
 add_executable(plakdor_doc_bench ${PLAKDOR_TESTS}/plakdor_doc_bench.cpp)
 target_include_directories(plakdor_doc_bench PRIVATE ${PLAKDOR_TESTS})

@@ -8,21 +8,21 @@ sv_add_test(sonvix_codecprobe_tests SOURCES ${SONVIX_TESTS}/sonvix_codecprobe_te
 # The real program: start, main window, close, exit code 0.
 sv_add_test(sonvix_smoke_tests SOURCES ${SONVIX_TESTS}/sonvix_smoke_test.cpp LIBS svrun_lib TIMEOUT 90)
 add_dependencies(sonvix_smoke_tests Sonvix2)
-set_tests_properties(sonvix_smoke_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_smoke_tests)
 # The form base on a real window (reads the screen).
 sv_add_test(sonvix_form_tests SOURCES ${SONVIX_TESTS}/sonvix_form_test.cpp ${SONVIX_TESTS}/sonvix_form.rc
     LIBS SonvixCore uidriver TIMEOUT 90)
 target_include_directories(sonvix_form_tests PRIVATE ${SONVIX_TESTS})
-set_tests_properties(sonvix_form_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_form_tests)
 # The task pages on their templates.
 sv_add_test(sonvix_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_pages_test.cpp LIBS SonvixCore TIMEOUT 90)
-set_tests_properties(sonvix_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_pages_tests)
 # The player task's program (files beside a program folder, the registry's play command).
 sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
 # The real program from outside (registry values, start task, hand-over, DDE, close; reads the screen).
 sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 180)
 add_dependencies(sonvix_program_tests Sonvix2)
-set_tests_properties(sonvix_program_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_program_tests)
 
 # ---- update check, settings, views and about pages ----
 # The update file scan: a table of server texts, every truncation (also natively under
@@ -37,27 +37,27 @@ target_link_libraries(sonvix_update_tests PRIVATE SonvixCore uidriver GTest::gte
 target_include_directories(sonvix_update_tests PRIVATE ${SONVIX_TESTS})
 sv_add_script_test(sonvix_update_check_tests
     COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_update_tests> TIMEOUT 240)
-set_tests_properties(sonvix_update_check_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_update_check_tests)
 # The general settings, views and about pages on real windows (the about page's links by
 # real clicks through the command-line stub).
 sv_add_test(sonvix_settings_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_settings_pages_test.cpp
     LIBS SonvixCore uidriver TIMEOUT 120)
 target_include_directories(sonvix_settings_pages_tests PRIVATE ${SONVIX_TESTS})
 add_dependencies(sonvix_settings_pages_tests urlstub)
-set_tests_properties(sonvix_settings_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_settings_pages_tests)
 # The application object in the test process (its own profile): frame limits, tray, close rules,
 # title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
 # The harness (sonvix_harness.h: the application object in a test program) serves page tests too.
 sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp
     ${SONVIX_TESTS}/sonvix_harness.rc LIBS SonvixCore uidriver TIMEOUT 180)
 target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
-set_tests_properties(sonvix_frame_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_frame_tests)
 # The size limit at 120 dots per inch, in a prefix of its own.
 sv_add_script_test(sonvix_frame_120dpi
     COMMAND bash ${CMAKE_SOURCE_DIR}/framework/tests/kwf_layout_dpi.sh $<TARGET_FILE:sonvix_frame_tests> 120
     TIMEOUT 180)
 set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
-set_tests_properties(sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_frame_120dpi)
 # Benchmark (not a test): bin/sonvix_start_bench.exe times the start to the idle main frame.
 add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
 target_link_libraries(sonvix_start_bench PRIVATE svrun_lib)
@@ -69,13 +69,13 @@ target_link_libraries(sonvix_program_update_tests PRIVATE svrun_lib uidriver use
 add_dependencies(sonvix_program_update_tests Sonvix2)
 sv_add_script_test(sonvix_program_update_check
     COMMAND bash ${SONVIX_TESTS}/update_check.sh $<TARGET_FILE:sonvix_program_update_tests> TIMEOUT 180)
-set_tests_properties(sonvix_program_update_check PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_program_update_check)
 
 # ---- the settings pages inside the real program (views page and the pane, update page, start-task layout) ----
 sv_add_test(sonvix_program_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_program_pages_test.cpp
     LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 240)
 add_dependencies(sonvix_program_pages_tests Sonvix2)
-set_tests_properties(sonvix_program_pages_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(sonvix_program_pages_tests)
 # ---- media player window: the segment player ----
 # The segment player on the media library's ffmpeg-made clips (segment changes, records, events).
 sv_add_test(sonvix_batchplayer_tests SOURCES ${SONVIX_TESTS}/sonvix_batchplayer_test.cpp LIBS SonvixCore TIMEOUT 180)

@@ -10,7 +10,7 @@ sv_add_test(kwf_appgui_tests
             ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc
     LIBS KWF uidriver TIMEOUT 150)
 target_include_directories(kwf_appgui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(kwf_appgui_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_appgui_tests)
 
 # The probe: a framework application that logs its start, hand-overs and activations.
 add_executable(kwf_app_probe WIN32 ${CMAKE_CURRENT_LIST_DIR}/kwf_app_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_app_test.rc)
@@ -24,7 +24,7 @@ sv_add_test(kwf_app_instance_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_app_ins
     LIBS KWF uidriver TIMEOUT 240)
 target_include_directories(kwf_app_instance_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(kwf_app_instance_tests kwf_app_probe)
-set_tests_properties(kwf_app_instance_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_app_instance_tests)
 
 # Benchmark (not a test): bin/kwf_app_bench.exe times the probe's start to its visible main
 # window with the splash up; framework/tests/kwf_app_probe.sh shows the hand-over from a shell.

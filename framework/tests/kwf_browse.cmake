@@ -6,7 +6,7 @@ sv_add_test(kwf_browse_tests
 target_include_directories(kwf_browse_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(kwf_browse_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # It shows windows and takes screenshots.
-set_tests_properties(kwf_browse_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_browse_tests)
 # Benchmark (not a test): showing a 2,000-file folder with an extension filter.
 add_executable(kwf_browse_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_browse_bench.cpp)
 target_link_libraries(kwf_browse_bench PRIVATE KWF)
@@ -21,4 +21,4 @@ sv_add_test(kwf_browse_dlg_tests
     TIMEOUT 240)
 target_include_directories(kwf_browse_dlg_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(kwf_browse_dlg_tests kwf_browse_drag_peer)
-set_tests_properties(kwf_browse_dlg_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_browse_dlg_tests)

@@ -6,7 +6,7 @@ sv_add_test(kwf_buttons_tests
             ${CMAKE_CURRENT_LIST_DIR}/kwf_buttons.rc
     LIBS KWF uidriver TIMEOUT 240)
 target_include_directories(kwf_buttons_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(kwf_buttons_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_buttons_tests)
 
 # Benchmark (not a test): bin/kwf_skin_bench.exe times a nine-grid button's resize and repaint.
 add_executable(kwf_skin_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_skin_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_buttons.rc)

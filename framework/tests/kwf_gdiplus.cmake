@@ -4,4 +4,4 @@ sv_add_test(kwf_gdiplus_tests
     LIBS KWF psapi TIMEOUT 120)
 target_include_directories(kwf_gdiplus_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # It reads painted pixels back from the screen: no other window may cover its windows.
-set_tests_properties(kwf_gdiplus_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_gdiplus_tests)

@@ -19,4 +19,4 @@ sv_add_script_test(kwf_layout_gui_192dpi
     TIMEOUT 180)
 # Their dialogs are on the display while tests that read screen pixels run: take the lock
 # those tests hold so no window covers theirs.
-set_tests_properties(kwf_layout_gui_tests kwf_stacked_tests kwf_layout_gui_192dpi PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_layout_gui_tests kwf_stacked_tests kwf_layout_gui_192dpi)

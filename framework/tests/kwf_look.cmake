@@ -5,7 +5,7 @@ sv_add_test(kwf_look_tests
     LIBS KWF uidriver TIMEOUT 180)
 target_include_directories(kwf_look_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # It reads painted pixels back from the screen: no other window may cover its windows.
-set_tests_properties(kwf_look_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_look_tests)
 
 # Benchmark (not a test): bin/kwf_look_bench.exe composes a large background and repaints it.
 add_executable(kwf_look_bench ${CMAKE_CURRENT_LIST_DIR}/kwf_look_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_look.rc)
@@ -17,4 +17,4 @@ sv_add_test(kwf_controls_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/kwf_controls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kwf_look.rc
     LIBS KWF uidriver TIMEOUT 180)
 target_include_directories(kwf_controls_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(kwf_controls_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_controls_tests)

@@ -6,4 +6,4 @@ sv_add_test(kwf_splitter_tests
     LIBS KWF uidriver TIMEOUT 240)
 target_include_directories(kwf_splitter_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 # Real mouse input and screen pixels.
-set_tests_properties(kwf_splitter_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_splitter_tests)

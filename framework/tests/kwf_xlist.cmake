@@ -6,7 +6,7 @@ sv_add_test(kwf_xlist_tests
 target_include_directories(kwf_xlist_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(kwf_xlist_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # It sends real input and reads the screen.
-set_tests_properties(kwf_xlist_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(kwf_xlist_tests)
 
 # Benchmark (not a test): bin/kwf_xlist_bench.exe fills 2,000 rows of 5 cells, paints them
 # and sorts once by a header click.

@@ -8,26 +8,28 @@ target_include_directories(radio_form_logic_tests PRIVATE ${RADIO_FORM_TESTS})
 sv_add_script_test(radio_rules_file COMMAND bash ${RADIO_FORM_TESTS}/radio_rules_file.sh TIMEOUT 120)
 # The volume slider against Wine's mixer, and without one (reads the screen).
 sv_add_test(radio_volume_tests SOURCES ${RADIO_FORM_TESTS}/radio_volume_test.cpp LIBS SonvixRadio uidriver TIMEOUT 60)
-set_tests_properties(radio_volume_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(radio_volume_tests)
 # The station list control on a real window (the server case runs in radio_form_server).
 add_executable(radio_listctrl_tests ${RADIO_FORM_TESTS}/radio_listctrl_test.cpp)
 target_link_libraries(radio_listctrl_tests PRIVATE SonvixRadio uidriver GTest::gtest_main)
 target_include_directories(radio_listctrl_tests PRIVATE ${RADIO_FORM_TESTS})
 add_test(NAME radio_listctrl_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_listctrl_tests> --gtest_brief=1
     --gtest_filter=-*FromServer*)
-set_tests_properties(radio_listctrl_tests PROPERTIES TIMEOUT 120 RESOURCE_LOCK desktop_input
+set_tests_properties(radio_listctrl_tests PROPERTIES TIMEOUT 120
     ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=120")
+sv_desktop_tests(radio_listctrl_tests)
 # Imports, playlist update and online search against python3 http.server with a request log.
 sv_add_script_test(radio_form_server COMMAND bash ${RADIO_FORM_TESTS}/radio_form_server.sh TIMEOUT 240)
-set_tests_properties(radio_form_server PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(radio_form_server)
 # The radio dialogs as real modal dialogs (the server cases run in radio_form_server).
 add_executable(radio_dialogs_tests ${RADIO_FORM_TESTS}/radio_dialogs_test.cpp)
 target_link_libraries(radio_dialogs_tests PRIVATE SonvixRadio uidriver GTest::gtest_main)
 target_include_directories(radio_dialogs_tests PRIVATE ${RADIO_FORM_TESTS})
 add_test(NAME radio_dialogs_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_dialogs_tests> --gtest_brief=1
     --gtest_filter=-Server.*)
-set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180 RESOURCE_LOCK desktop_input
+set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180
     ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
+sv_desktop_tests(radio_dialogs_tests)
 add_dependencies(radio_listctrl_tests radio_dialogs_tests)
 # The online search dialog meets the browser control of the test prefixes.
 add_dependencies(radio_dialogs_tests SvWebView)

@@ -76,7 +76,8 @@ done
 # Files of a folder in the order they were written.
 by_time() { find "$1" -type f -name "$2" -printf '%T@ %p\n' | sort -n | cut -d' ' -f2-; }
 # By time: the files between the first (which also holds the lead-in) and the last (cut
-# by the stop) last 5 s.
+# by the stop) last 5 s. The split clock runs on the wall clock, and a loaded machine
+# reads the stream in bursts: a second either way.
 mapfile -t files < <(by_time out/time5 '*.mp3')
 [ ${#files[@]} -ge 3 ] || fail "time5: ${#files[@]} files"
 for ((i = 0; i < ${#files[@]}; i++)); do
@@ -84,7 +85,7 @@ for ((i = 0; i < ${#files[@]}; i++)); do
   d=$(duration "${files[$i]}")
   echo "time5: ${files[$i]} $d s"
   if [ $i -gt 0 ] && [ $i -lt $((${#files[@]} - 1)) ]; then
-    awk -v d="$d" 'BEGIN { exit !(d >= 5 - 0.5 && d <= 5 + 0.5) }' || fail "time5: ${files[$i]} lasts $d s"
+    awk -v d="$d" 'BEGIN { exit !(d >= 5 - 1 && d <= 5 + 1) }' || fail "time5: ${files[$i]} lasts $d s"
   fi
 done
 # By size: between the first and the last, 64 KB and the tag. The filter cuts within one

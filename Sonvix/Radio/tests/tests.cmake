@@ -17,7 +17,7 @@ sv_add_script_test(radio_stations COMMAND bash ${RADIO_TESTS}/radio_stations.sh 
 
 # The schedule record and its dialog (a real dialog under Xvfb, screenshots in artifacts/).
 sv_add_test(radio_schedule_tests SOURCES ${RADIO_TESTS}/radio_schedule_test.cpp LIBS SonvixRadio uidriver TIMEOUT 120)
-set_tests_properties(radio_schedule_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(radio_schedule_tests)
 
 # A radio module of another make beside the program (a private folder of its own).
 set(RADIO_FAKE_DIR ${CMAKE_BINARY_DIR}/radio_fakemodule)
@@ -27,7 +27,7 @@ set_target_properties(radio_fakeradio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RADI
 sv_add_test(radio_fakemodule_tests SOURCES ${RADIO_TESTS}/radio_fakemodule_test.cpp LIBS SonvixRadio uidriver TIMEOUT 120)
 set_target_properties(radio_fakemodule_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RADIO_FAKE_DIR})
 add_dependencies(radio_fakemodule_tests radio_fakeradio)
-set_tests_properties(radio_fakemodule_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(radio_fakemodule_tests)
 
 # Benchmark, run on demand: wine radio_list_bench.exe [stations] [runs].
 add_executable(radio_list_bench ${RADIO_TESTS}/radio_list_bench.cpp)

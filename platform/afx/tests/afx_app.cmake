@@ -21,7 +21,7 @@ sv_add_test(afx_frame_tests
     TIMEOUT 240)
 target_include_directories(afx_frame_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_frame_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(afx_frame_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(afx_frame_tests)
 
 # Printing through the prefix's test printer (Wine's PostScript driver, a file port), the
 # print dialog and the preview; then ghostscript renders the jobs and the marks are checked.
@@ -32,7 +32,8 @@ sv_add_test(afx_print_tests
     TIMEOUT 240)
 target_include_directories(afx_print_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_print_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(afx_print_tests PROPERTIES RESOURCE_LOCK desktop_input FIXTURES_SETUP afx_print_jobs)
+set_tests_properties(afx_print_tests PROPERTIES FIXTURES_SETUP afx_print_jobs)
+sv_desktop_tests(afx_print_tests)
 sv_add_script_test(afx_print_render
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_afx_print.py
     TIMEOUT 180)

@@ -5,4 +5,4 @@ sv_add_test(afx_html_tests
     TIMEOUT 120)
 add_dependencies(afx_html_tests SvWebView)
 set_target_properties(afx_html_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(afx_html_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(afx_html_tests)

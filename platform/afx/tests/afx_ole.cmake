@@ -10,4 +10,4 @@ sv_add_test(afx_ole_tests
 target_include_directories(afx_ole_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_ole_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # The container test types into the hosted control.
-set_tests_properties(afx_ole_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(afx_ole_tests)

@@ -9,7 +9,7 @@ sv_add_test(afx_ui_tests
 target_include_directories(afx_ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # The tool-tip test moves the mouse cursor.
-set_tests_properties(afx_ui_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(afx_ui_tests)
 # The same under real input from the UI test driver.
 sv_add_test(afx_ui_input_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/afx_ui_input_test.cpp
@@ -18,4 +18,4 @@ sv_add_test(afx_ui_input_tests
     TIMEOUT 180)
 target_include_directories(afx_ui_input_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(afx_ui_input_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(afx_ui_input_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(afx_ui_input_tests)

@@ -8,4 +8,4 @@ sv_add_test(bcg_bars_tests
     TIMEOUT 180)
 target_include_directories(bcg_bars_tests PRIVATE ${SV_PICTURE_DIR} ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(bcg_bars_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(bcg_bars_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(bcg_bars_tests)

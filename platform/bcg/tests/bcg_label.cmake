@@ -9,4 +9,4 @@ sv_add_test(bcg_label_tests
     TIMEOUT 180)
 target_include_directories(bcg_label_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(bcg_label_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(bcg_label_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(bcg_label_tests)

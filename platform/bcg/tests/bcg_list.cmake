@@ -6,4 +6,4 @@ sv_add_test(bcg_list_tests
 target_include_directories(bcg_list_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(bcg_list_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # It reads painted pixels back from the screen.
-set_tests_properties(bcg_list_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(bcg_list_tests)

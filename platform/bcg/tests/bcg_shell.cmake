@@ -6,4 +6,4 @@ sv_add_test(bcg_shell_tests
 target_include_directories(bcg_shell_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/afx/tests)
 set_target_properties(bcg_shell_tests PROPERTIES WIN32_EXECUTABLE OFF)
 # It double-clicks with real mouse input.
-set_tests_properties(bcg_shell_tests PROPERTIES RESOURCE_LOCK desktop_input)
+sv_desktop_tests(bcg_shell_tests)

@@ -14,7 +14,8 @@ sv_add_script_test(kwdecoders_vmr_screen
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/compare_decoders.py ${CMAKE_BINARY_DIR}/kwdecoders_work screen
     TIMEOUT 300)
 set_tests_properties(kwdecoders_ffmpeg PROPERTIES FIXTURES_SETUP kwdecoders_decodes)
-set_tests_properties(kwdecoders_vmr_screen PROPERTIES FIXTURES_REQUIRED kwdecoders_decodes RESOURCE_LOCK desktop_input)
+set_tests_properties(kwdecoders_vmr_screen PROPERTIES FIXTURES_REQUIRED kwdecoders_decodes)
+sv_desktop_tests(kwdecoders_vmr_screen)
 
 # The modules as the media library calls them (fixtures of the DVD source's tests).
 sv_add_test(kwdecoders_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/DecoderModuleTests.cpp
