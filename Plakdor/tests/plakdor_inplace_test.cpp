@@ -1,8 +1,9 @@
 // Editing a rich text object in place on the real label view, with real mouse and keyboard
 // input: the object is drawn with the rich text tool, a click on it shows its edit window with
-// the caret where the user clicked, typed text lands in the object, the program's editing
-// keys (Ctrl+Z, Ctrl+Y, Delete: accelerators of the main frame) act on the text, and a click
-// beside it ends the editing with the text kept in the object's RTF and the document changed.
+// the caret where the user clicked, typed text lands in the object, the program's editing keys
+// (Ctrl+Z, Ctrl+Y, Delete, Ctrl+C, Ctrl+V: accelerators of the main frame) act on the text, and
+// a click beside it ends the editing with the text kept in the object's RTF and the document
+// changed.
 #include <gtest/gtest.h>
 
 #include "PlakdorDoc.h"
@@ -53,23 +54,27 @@ void PumpFor(DWORD ms)
 
 // A key with modifiers through real input, delivered by the loop above (the driver's own
 // key function pumps messages past the accelerators).
-bool Key(WORD vk, bool control = false)
+bool Key(WORD vk, bool control = false, bool shift = false)
 {
-    INPUT in[4] = {};
+    INPUT in[6] = {};
     int n = 0;
     auto add = [&](WORD k, bool up) {
         in[n].type = INPUT_KEYBOARD;
         in[n].ki.wVk = k;
         in[n].ki.wScan = WORD(::MapVirtualKeyA(k, MAPVK_VK_TO_VSC));
         in[n].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        if (k == VK_DELETE || k == VK_HOME)
+        if (k == VK_DELETE || k == VK_HOME || k == VK_END)
             in[n].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
         ++n;
     };
     if (control)
         add(VK_CONTROL, false);
+    if (shift)
+        add(VK_SHIFT, false);
     add(vk, false);
     add(vk, true);
+    if (shift)
+        add(VK_SHIFT, true);
     if (control)
         add(VK_CONTROL, true);
     const bool ok = ::SendInput(UINT(n), in, sizeof(INPUT)) == UINT(n);
@@ -194,6 +199,15 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     ASSERT_TRUE(Key(VK_DELETE));
     EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, 5000)) << "Delete left: " << TextOf(rt);
     EXPECT_EQ(doc->ActivePart()->ZOrder().size(), 1u) << "Delete removed the object";
+    // Ctrl+C and Ctrl+V copy the selected text, not the object.
+    ASSERT_TRUE(Key(VK_END, false, true));
+    ASSERT_TRUE(Key('C', true));
+    ASSERT_TRUE(Key(VK_END));
+    ASSERT_TRUE(Key('V', true));
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "EtikettenEtiketten"; }, 5000)) << "Ctrl+V gave: " << TextOf(rt);
+    EXPECT_EQ(doc->ActivePart()->ZOrder().size(), 1u) << "Ctrl+V pasted an object";
+    ASSERT_TRUE(Key('Z', true));
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, 5000)) << "Ctrl+Z after pasting left: " << TextOf(rt);
 
     // A click beside the object ends the editing: the text stays in the object.
     doc->SetModifiedFlag(FALSE);
