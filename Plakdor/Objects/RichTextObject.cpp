@@ -213,6 +213,13 @@ void CRichTextPart::SetActive(BOOL b)
     m_shown = FALSE;
     if (m_owner->m_hWnd)
         m_owner->ShowWindow(SW_HIDE);
+    // Editing made this the frame's active view; a hidden text hands the commands back to
+    // the label view (the editing may end without a click in the view, e.g. a part switch).
+    if (!b && m_owner->m_hWnd)
+        if (CFrameWnd* frame = m_owner->GetParentFrame())
+            if (frame->GetActiveView() == m_owner)
+                if (auto* view = dynamic_cast<CView*>(m_owner->GetParent()))
+                    frame->SetActiveView(view);
 }
 
 void CRichTextPart::SetRect(const CRect& r)

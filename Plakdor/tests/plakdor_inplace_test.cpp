@@ -238,6 +238,19 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     ASSERT_TRUE(uid::Click(view->m_hWnd, {300, 500}));
     ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, 10000));
 
+    // Editing ended without a click in the view (a part switch): the label view takes the
+    // frame's commands again.
+    ASSERT_TRUE(uid::Click(view->m_hWnd, {120, 110}));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, 5000));
+    PumpFor(600);
+    ASSERT_TRUE(uid::Click(view->m_hWnd, {200, 110}));
+    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, 10000));
+    EXPECT_EQ(frame->GetActiveView(), static_cast<CView*>(rt));
+    doc->SetActivePart(1);
+    doc->SetActivePart(0);
+    EXPECT_FALSE(rt->IsWindowVisible());
+    EXPECT_EQ(frame->GetActiveView(), static_cast<CView*>(view));
+
     // Drawn by the object again: the text's ink inside the object's rect on the view.
     uid::Image drawn;
     const uid::Rgb white = uid::MakeRgb(255, 255, 255);
