@@ -116,13 +116,19 @@ void CPictureObject::Render()
 {
     if (!m_renew || !m_loaded)
         return;
-    m_rendered.reset();
     const BITMAPINFOHEADER* h = SourceHeader();
     const BYTE* bits = SourceBits();
     const double brightness = SafeDouble(props.adjust.brightness, 0, 10, 1.0);
-    if (h && bits)
-        m_rendered.reset(RotateDib(h, bits, props.adjust.rotate90 ? 1.5707999467849731 : 0.0, RGB(255, 255, 255),
-                                   brightness));
+    const bool turned = props.adjust.rotate90 != 0;
+    // The turned image depends only on the source (a new one drops it), the turn and the
+    // brightness: crop, mirrors and colours keep it, so only the source rectangle is new.
+    if (!m_rendered || turned != m_renderedTurned || brightness != m_renderedBrightness) {
+        m_rendered.reset();
+        if (h && bits)
+            m_rendered.reset(RotateDib(h, bits, turned ? 1.5707999467849731 : 0.0, RGB(255, 255, 255), brightness));
+        m_renderedTurned = turned;
+        m_renderedBrightness = brightness;
+    }
     if (m_rendered) {
         CRect n = rect;
         n.NormalizeRect();

@@ -42,6 +42,8 @@ private:
     BYTE* m_bmpBits = nullptr;
     bool m_bmpDrawable = false;   // uncompressed and bottom-up in the file
     std::unique_ptr<CDib> m_rendered;
+    bool m_renderedTurned = false;        // what m_rendered was made with
+    double m_renderedBrightness = 1.0;
     BOOL m_loaded = FALSE;
     BOOL m_renew = FALSE;
     BOOL m_changed = FALSE;

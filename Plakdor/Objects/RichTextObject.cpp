@@ -13,6 +13,10 @@ IMPLEMENT_DYNAMIC(CRichTextObject, CRichEditView)
 
 namespace {
 
+// The framework's standard editing commands.
+constexpr UINT kEditClear = 57632, kEditCopy = 57634, kEditCut = 57635, kEditPaste = 57637, kEditSelectAll = 57642,
+               kEditUndo = 57643;
+
 DWORD CALLBACK AppendOut(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* pcb)
 {
     reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buf), size_t(cb));
@@ -161,6 +165,15 @@ void CRichTextObject::OnCharColor()
     SetCharFormat(c);
 }
 
+void CRichTextObject::OnDeleteKey()
+{
+    // The program turns the Delete key into its delete-object command; while the text has
+    // the focus the key belongs to the text.
+    const LPARAM lp = 1 | LPARAM(::MapVirtualKeyA(VK_DELETE, MAPVK_VK_TO_VSC)) << 16 | LPARAM(1) << 24;
+    DefWindowProc(WM_KEYDOWN, VK_DELETE, lp);
+    DefWindowProc(WM_KEYUP, VK_DELETE, lp | LPARAM(3) << 30);
+}
+
 BEGIN_MESSAGE_MAP(CRichTextObject, CRichEditView)
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
@@ -176,6 +189,14 @@ BEGIN_MESSAGE_MAP(CRichTextObject, CRichEditView)
     ON_COMMAND(ID_INSERT_BULLET, OnBullet)
     ON_COMMAND_RANGE(ID_PART_FRONT, ID_PART_BACK, OnIgnoredCommand)
     ON_COMMAND_RANGE(57644, 57644, OnIgnoredCommand)  // Redo
+    // The editing commands (the program's keys and menu) act on the text being edited.
+    ON_COMMAND(kEditUndo, OnEditUndo)
+    ON_COMMAND(kEditCut, OnEditCut)
+    ON_COMMAND(kEditCopy, OnEditCopy)
+    ON_COMMAND(kEditPaste, OnEditPaste)
+    ON_COMMAND(kEditClear, OnEditClear)
+    ON_COMMAND(kEditSelectAll, OnEditSelectAll)
+    ON_COMMAND(ID_OBJECT_DELETE, OnDeleteKey)
 END_MESSAGE_MAP()
 
 // ---- the label object ---------------------------------------------------------------------
@@ -192,6 +213,13 @@ void CRichTextPart::SetActive(BOOL b)
     m_shown = FALSE;
     if (m_owner->m_hWnd)
         m_owner->ShowWindow(SW_HIDE);
+    // Editing made this the frame's active view; a hidden text hands the commands back to
+    // the label view (the editing may end without a click in the view, e.g. a part switch).
+    if (!b && m_owner->m_hWnd)
+        if (CFrameWnd* frame = m_owner->GetParentFrame())
+            if (frame->GetActiveView() == m_owner)
+                if (auto* view = dynamic_cast<CView*>(m_owner->GetParent()))
+                    frame->SetActiveView(view);
 }
 
 void CRichTextPart::SetRect(const CRect& r)
@@ -213,14 +241,19 @@ int CRichTextPart::MouseUp(CPoint p)
     CWnd* view = m_owner->GetParent();
     if (!view || !m_owner->m_hWnd)
         return 1;
-    // Model point to the edit window's coordinates through the view's mapping.
-    CClientDC dc(view);
-    if (auto* v = dynamic_cast<CView*>(view))
-        v->OnPrepareDC(&dc);
-    CPoint dp = p;
-    dc.LPtoDP(&dp);
-    view->ClientToScreen(&dp);
-    m_owner->ScreenToClient(&dp);
+    // Model point to the edit window's coordinates. Drawing placed the window over the object's
+    // rect less 3 units, so the window itself gives the scale; the view's mapping lives in
+    // its own drawing and is not known here.
+    CRect inner = rect;
+    inner.NormalizeRect();
+    inner.DeflateRect(3, 3);
+    CRect client;
+    m_owner->GetClientRect(&client);
+    CPoint dp(0, 0);
+    if (inner.Width() > 0 && inner.Height() > 0) {
+        dp.x = LONG(::MulDiv(p.x - inner.left, client.Width(), inner.Width()));
+        dp.y = LONG(::MulDiv(p.y - inner.top, client.Height(), inner.Height()));
+    }
     m_owner->ShowWindow(SW_SHOW);
     m_owner->SetFocus();
     if (CFrameWnd* frame = m_owner->GetParentFrame())

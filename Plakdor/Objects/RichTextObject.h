@@ -68,6 +68,7 @@ protected:
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnCharColor();
     afx_msg void OnIgnoredCommand(UINT) {}
+    afx_msg void OnDeleteKey();
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 

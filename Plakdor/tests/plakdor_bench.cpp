@@ -5,6 +5,7 @@
 //   plakdor_bench.exe [runs]
 #include "Dib.h"
 #include "JpegImage.h"
+#include "PictureObject.h"
 #include "TextEffectObject.h"
 #include "Warps.h"
 
@@ -134,6 +135,48 @@ int main(int argc, char** argv)
                 "first run %.0f ms (target < 400)\n", runs, decode.wall, decode.cpu, turn.wall, turn.cpu,
                 decode.wall + turn.wall, decode.first + turn.first);
     std::printf("  pixel sums: decoded %016llx, turned %016llx\n", jpegSum, turnSum);
+
+    // A picture object on the same JPEG: a new crop after the first rendering (the turned image
+    // is kept), against a new brightness (turned again, as every adjustment was before).
+    {
+        char dir[MAX_PATH] = {}, path[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, dir);
+        GetTempFileNameA(dir, "pkb", 0, path);
+        if (FILE* f = std::fopen(path, "wb")) {
+            std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+            std::fclose(f);
+        }
+        CPictureObject pic;
+        pic.props.text = path;
+        pic.props.pictureKind = 0;
+        pic.rect.SetRect(0, 0, 2000, 1500);
+        pic.Reload();
+        pic.Render();
+        Times crop, bright;
+        unsigned long long cropSum = 0;
+        for (int r = 0; r < runs; ++r) {
+            CObjectProps p = pic.props;
+            p.adjust.cropLeft = 10 + r;
+            pic.SetProps(p);
+            Stopwatch w0;
+            pic.Render();
+            w0.Into(crop);
+            p.adjust.brightness = r % 2 ? 1.0 : 1.5;
+            pic.SetProps(p);
+            Stopwatch w1;
+            pic.Render();
+            w1.Into(bright);
+        }
+        CObjectProps p = pic.props;
+        p.adjust.brightness = 1.0;
+        p.adjust.cropLeft = 30;
+        pic.SetProps(p);
+        pic.Render();
+        cropSum = pic.Rendered() ? Sum(pic.Rendered()->Bits(), pic.Rendered()->ImageSize()) : 0;
+        DeleteFileA(path);
+        std::printf("Picture object, 12 MP JPEG (best of %d): new crop %.0f ms (cpu %.0f), new brightness %.0f ms "
+                    "(cpu %.0f); pixel sum %016llx\n", runs, crop.wall, crop.cpu, bright.wall, bright.cpu, cropSum);
+    }
 
     Part part;
     CTextEffectObject t;

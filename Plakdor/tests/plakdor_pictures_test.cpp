@@ -154,6 +154,30 @@ TEST_F(Pictures, CropBrightnessProportions)
     pic.Render();
     ASSERT_NE(pic.Rendered(), nullptr);
     EXPECT_EQ(pic.SourceRect(), CRect(4, 0, 36, 30)) << "one tenth of 40 columns cut on the left";
+    // A new crop or mirror keeps the turned image (a mark in it survives) and moves the
+    // source rectangle; a new turn makes a new image.
+    const_cast<BYTE*>(pic.Rendered()->Bits())[0] = 0x5A;
+    CObjectProps crop = pic.props;
+    crop.adjust.cropLeft = 20;
+    crop.adjust.mirrorVertical = 1;
+    pic.SetProps(crop);
+    pic.Render();
+    ASSERT_NE(pic.Rendered(), nullptr);
+    EXPECT_EQ(pic.Rendered()->Bits()[0], 0x5A) << "the picture was turned again for a crop";
+    EXPECT_EQ(pic.SourceRect(), CRect(8, 0, 32, 30));
+    crop.adjust.rotate90 = 1;
+    pic.SetProps(crop);
+    pic.Render();
+    ASSERT_NE(pic.Rendered(), nullptr);
+    EXPECT_EQ(pic.Rendered()->Width(), 30);
+    EXPECT_EQ(pic.Rendered()->Height(), 40);
+    crop.adjust = pic.props.adjust;
+    crop.adjust.rotate90 = 0;
+    crop.adjust.cropLeft = 10;
+    crop.adjust.mirrorVertical = 0;
+    pic.SetProps(crop);
+    pic.Render();
+    EXPECT_NE(pic.Rendered()->Bits()[0], 0x5A) << "turning back made a fresh image";
 
     // landscape picture: the height follows in floating point
     pic.rect.SetRect(100, 100, 1100, 100);

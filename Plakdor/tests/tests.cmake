@@ -118,3 +118,10 @@ sv_desktop_tests(plakdor_doc_codec)
 add_executable(plakdor_doc_bench ${PLAKDOR_TESTS}/plakdor_doc_bench.cpp)
 target_include_directories(plakdor_doc_bench PRIVATE ${PLAKDOR_TESTS})
 target_link_libraries(plakdor_doc_bench PRIVATE plakdor_doc)
+
+# ---- in-place editing of rich text objects ---------------------------------------------------
+# A rich text object on the real label view edited with real mouse and keyboard input.
+sv_add_test(plakdor_inplace_tests SOURCES ${PLAKDOR_TESTS}/plakdor_inplace_test.cpp LIBS plakdor_view uidriver TIMEOUT 180)
+target_include_directories(plakdor_inplace_tests PRIVATE ${PLAKDOR_TESTS})
+set_target_properties(plakdor_inplace_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_tests_properties(plakdor_inplace_tests PROPERTIES RESOURCE_LOCK desktop_input)
