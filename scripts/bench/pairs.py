@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times two commands the way a user meets them: whole processes, back to back.
 
-    pairs.py [-n RUNS] [--warmup W] [--before CMD] NAME_A CMD_A NAME_B CMD_B
+    pairs.py [-n RUNS] [--warmup W] [--before CMD] [--cpus LIST] NAME_A CMD_A NAME_B CMD_B
 
 Runs W warm-up rounds of both (not counted), then RUNS pairs alternating the order
 (A B, B A, A B, ...) so that neither side always runs on a cache the other warmed. Each
@@ -12,11 +12,14 @@ the wineserver of $WINEPREFIX spent meanwhile (a project program under Wine make
 for its every system call; zero for a native peer). Prints min and median of each side, and
 the median of the per-pair ratios A/B for wall time and for CPU including the wineserver.
 The machine's load (uptime) is printed before and after: on a shared machine the figures
-are only comparable next to it.
+are only comparable next to it. --cpus 0,1 runs both commands on those processors (taskset)
+and moves the wineserver there for the time of the runs (a two-core machine's case); the
+environment variable BENCH_CPUS gives the default, so that every bench script takes it.
 """
 import argparse
 import os
 import resource
+import shlex
 import statistics
 import subprocess
 import sys
@@ -60,10 +63,17 @@ def cpu_of(pids):
     return total
 
 
-def run(cmd, before):
+MISSED = [0]
+
+
+def run(cmd, before, cpus=""):
     if before:
         subprocess.run(["bash", "-c", before], check=False)
     servers = wineserver_pids()
+    if not servers and os.environ.get("WINEPREFIX"):
+        MISSED[0] += 1
+    if cpus:
+        cmd = "taskset -c %s bash -c %s" % (cpus, shlex.quote(cmd))
     ws0 = cpu_of(servers)
     t0 = time.perf_counter()
     proc = subprocess.Popen(["bash", "-c", cmd], stdout=subprocess.DEVNULL)
@@ -85,23 +95,44 @@ def main():
     ap.add_argument("-n", type=int, default=5)
     ap.add_argument("--warmup", type=int, default=1)
     ap.add_argument("--before", default="")
+    ap.add_argument("--cpus", default=os.environ.get("BENCH_CPUS", ""))
     ap.add_argument("name_a")
     ap.add_argument("cmd_a")
     ap.add_argument("name_b")
     ap.add_argument("cmd_b")
     a = ap.parse_args()
-    print("load before: %s (%d cores)" % (load(), os.cpu_count()))
-    for _ in range(a.warmup):
-        run(a.cmd_a, a.before)
-        run(a.cmd_b, a.before)
-    res = {a.name_a: [], a.name_b: []}
-    for i in range(a.n):
-        order = [(a.name_a, a.cmd_a), (a.name_b, a.cmd_b)]
-        if i % 2:
-            order.reverse()
-        for name, cmd in order:
-            res[name].append(run(cmd, a.before))
+    print("load before: %s (%d cores%s)" % (load(), os.cpu_count(), ", runs on processors " + a.cpus if a.cpus else ""))
+    servers = wineserver_pids()
+    affinity = {}
+    if a.cpus:
+        cpus = set()
+        for part in a.cpus.split(","):
+            lo, _, hi = part.partition("-")
+            cpus.update(range(int(lo), int(hi or lo) + 1))
+        for pid in servers:
+            affinity[pid] = os.sched_getaffinity(pid)
+            os.sched_setaffinity(pid, cpus)
+    try:
+        for _ in range(a.warmup):
+            run(a.cmd_a, a.before, a.cpus)
+            run(a.cmd_b, a.before, a.cpus)
+        res = {a.name_a: [], a.name_b: []}
+        for i in range(a.n):
+            order = [(a.name_a, a.cmd_a), (a.name_b, a.cmd_b)]
+            if i % 2:
+                order.reverse()
+            for name, cmd in order:
+                res[name].append(run(cmd, a.before, a.cpus))
+    finally:
+        for pid, cpus in affinity.items():
+            try:
+                os.sched_setaffinity(pid, cpus)
+            except OSError:
+                pass
     print("load after:  %s" % load())
+    if MISSED[0]:
+        print("note: no wineserver of $WINEPREFIX ran at the start of %d runs (start one with "
+              "wineserver -p): its processor time is missing there" % MISSED[0])
     for name in (a.name_a, a.name_b):
         r = res[name]
         def mm(key):

@@ -4,7 +4,8 @@
 # ffmpeg -map 0 -c copy -f null), in alternating pairs after a warm-up, with the
 # wineserver's processor time counted for the project (scripts/bench/pairs.py).
 #   bench_dvdsource.sh [seconds of title = 60] [pairs = 5] [work folder]
-# Authors a PAL title at a high bit rate (MPEG-2 video, MP2 and AC-3 audio) once per length.
+# Authors a PAL title at a high bit rate (MPEG-2 video, MP2 and AC-3 audio) once per length
+# (a longer title repeats an encoded minute).
 # The demultiplexer alone (in-process timer, no graph) is printed apart, for orientation only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,12 +17,22 @@ pairs=${2:-5}
 work=${3:-$SV_BUILD/dvdsource_bench_$secs}
 mkdir -p "$work"
 if [ ! -f "$work/dvd/VIDEO_TS/VIDEO_TS.IFO" ]; then
+  # Titles longer than a minute repeat an encoded minute (stream copy, times running on),
+  # so that a long title takes minutes to author, not the length of the title.
+  piece=$(( secs > 60 ? 60 : secs ))
   ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=720x576:rate=25:duration=$secs,noise=alls=30:allf=t" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$secs" \
-    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$secs" \
+    -f lavfi -i "testsrc2=size=720x576:rate=25:duration=$piece,noise=alls=30:allf=t" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$piece" \
+    -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$piece" \
     -map 0:v -map 1:a -map 2:a -target pal-dvd -b:v 8500k -maxrate 9000k \
-    -c:a:0 mp2 -b:a:0 224k -c:a:1 ac3 -b:a:1 448k -shortest "$work/b.mpg"
+    -c:a:0 mp2 -b:a:0 224k -c:a:1 ac3 -b:a:1 448k -shortest "$work/p.mpg"
+  if [ "$secs" -gt "$piece" ]; then
+    ffmpeg -nostdin -hide_banner -loglevel error -y -stream_loop $(( (secs + piece - 1) / piece - 1 )) \
+      -i "$work/p.mpg" -map 0:v -map 0:a -c copy -t "$secs" -f dvd -muxrate 10080000 -packetsize 2048 "$work/b.mpg"
+    rm -f "$work/p.mpg"
+  else
+    mv "$work/p.mpg" "$work/b.mpg"
+  fi
   cat > "$work/b.xml" <<XML
 <dvdauthor dest="$work/dvd"><vmgm/><titleset><titles><video format="pal"/><audio lang="de"/><audio lang="en"/>
 <pgc><vob file="$work/b.mpg" chapters="0,20,40"/></pgc></titles></titleset></dvdauthor>

@@ -5,6 +5,9 @@
 # the MP3 decoder; the Vorbis decoder without the live pause between pages) writing the PCM
 # to NUL, against mpg123 -w /dev/null and oggdec -o /dev/null, on 5 minutes of 128 kbit/s.
 #   SV_BUILD=<build dir> bash DSFilters/KwHttpRadio/tools/decode_bench.sh [pairs = 5] [minutes = 5]
+# BENCH_CPUS=0,1 runs everything on those processors (two cores, scripts/bench/pairs.py);
+# DECODE_BEFORE=<another
+# KwHttpRadioDecode.exe> also times that build against this one on the MP3 (before/after).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export SV_BUILD=${SV_BUILD:-$(cd "$here/../../.." && pwd)/build}
@@ -22,6 +25,12 @@ oggenc -Q -b 128 -o "$work/a.ogg" "$work/src.wav"
 rm -f "$work/src.wav"
 wineserver -p 2>/dev/null || true
 dec="wine '$bin/KwHttpRadioDecode.exe'"
+if [ -n "${DECODE_BEFORE:-}" ]; then
+  echo "== MP3, $secs s: the other build against this one"
+  python3 "$SV_ROOT/scripts/bench/pairs.py" -n "${1:-5}" \
+    "other build" "wine '$DECODE_BEFORE' mp3 '$(winpath "$work/a.mp3")' NUL >/dev/null 2>&1" \
+    "this build" "$dec mp3 '$(winpath "$work/a.mp3")' NUL >/dev/null 2>&1"
+fi
 echo "== MP3, $secs s at 128 kbit/s"
 python3 "$SV_ROOT/scripts/bench/pairs.py" -n "${1:-5}" \
   "KwHttpRadioDecode mp3" "$dec mp3 '$(winpath "$work/a.mp3")' NUL >/dev/null 2>&1" \

@@ -6,6 +6,7 @@
 # the filters in one process under Wine against N streamripper processes on the same
 # station, in alternating pairs (scripts/bench/pairs.py): processor time of the whole
 # process tree plus the wineserver's share for the project; per station = cpu / S / N.
+# READER_BEFORE=<another KwHttpRadioReaderBench.exe> also times that build against this one.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 export SV_BUILD=${SV_BUILD:-$(cd "$here/../../.." && pwd)/build}
@@ -26,6 +27,11 @@ n=${1:-8} secs=${2:-20}
 url="http://127.0.0.1:$(cat "$work/port")/ok/8192/4/16000"
 wineserver -p 2>/dev/null || true
 echo "$n stations of 128 kbit/s for $secs s each side (per station and core: cpu / $secs / $n)"
+if [ -n "${READER_BEFORE:-}" ]; then
+  python3 "$SV_ROOT/scripts/bench/pairs.py" -n "${3:-3}" --warmup 0 \
+    "other build" "wine '$READER_BEFORE' station '$url' $n $secs" \
+    "this build" "wine '$bin/KwHttpRadioReaderBench.exe' station '$url' $n $secs"
+fi
 python3 "$SV_ROOT/scripts/bench/pairs.py" -n "${3:-3}" --warmup 0 --before "rm -rf '$work/sr'" \
   "KwHttpRadio (Wine)" "wine '$bin/KwHttpRadioReaderBench.exe' station '$url' $n $secs" \
   "streamripper" "for i in \$(seq $n); do streamripper '$url' -d '$work/sr/'\$i -l $secs --quiet >/dev/null 2>&1 & done; wait"
