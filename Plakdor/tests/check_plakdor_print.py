@@ -6,38 +6,19 @@ bands, the square's bottom edge where the layout puts it; the default template p
 current part at the corner; the preview's page equals the downscaled raster; the pages of a
 serial print equal the pages of the same label with the numbers as plain text."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.environ["SV_SOURCE_DIR"], "scripts", "printer"))
+import print_raster  # noqa: E402
+from print_raster import read_pnm  # noqa: E402
 
 RES = 100
 MM = RES / 25.4
 
 
-def read_pnm(path):
-    data = open(path, "rb").read()
-    tokens, pos = [], 0
-    while len(tokens) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        tokens.append(data[pos:end])
-        pos = end
-    w, h = int(tokens[1]), int(tokens[2])
-    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
-
-
 def render(ps, tmp):
-    out = os.path.join(tmp, os.path.basename(ps) + "-%03d.ppm")
-    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r%d" % RES,
-                    "-sOutputFile=" + out, ps], check=True, timeout=170)
-    pages = sorted(f for f in os.listdir(tmp) if f.startswith(os.path.basename(ps) + "-"))
-    return [read_pnm(os.path.join(tmp, p)) for p in pages]
+    return print_raster.render(ps, tmp, RES)
 
 
 def kind(px):
@@ -180,7 +161,7 @@ def check_serial_against_plain(pages, plain, errors):
 
 
 def main():
-    art = os.path.join(os.environ["SV_BINARY_DIR"], "artifacts")
+    art = print_raster.artifacts()
     errors = []
     with tempfile.TemporaryDirectory() as tmp:
         a4 = render(os.path.join(art, "plakdor_sheet_a4.ps"), tmp)

@@ -169,9 +169,8 @@ TEST_F(ViewFixture, PositionAndSerialPrintDialogs)
 // whose serial number counts 1000, 1001, 1002; the fixture script renders and compares them.
 TEST_F(ViewFixture, SerialPrintOfThreeCopies)
 {
-    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    ASSERT_TRUE(UseLabelPrinter()) << "the label test printer is not installed (scripts/printer)";
     theApp.UpdatePrinterSelection(TRUE);
-    DeleteFileA(UnixToWindows(PortFile()).c_str());
     CObjectProps props = doc->ActivePart()->props;
     props.tool = 7;
     props.serialSource = 1;
@@ -213,11 +212,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
     answer.join();
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_EQ(view->SerialCopies(), 3);
-    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-        << "the printer wrote no file";
-    uid::PumpFor(500);
-    std::string job = UnixToWindows(Artifacts() + "/plakdor_serial.ps");
-    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), job.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    ASSERT_TRUE(CollectJob("plakdor_serial")) << "the printer wrote no file";
     // Where the serial number lies on the sheet, in 0.1 mm (the default template: the part's
     // corner at the sheet's corner).
     std::ofstream(UnixToWindows(Artifacts() + "/plakdor_serial.rect"), std::ios::trunc)
@@ -249,12 +244,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
         view->Redraw();
         DeleteFileA(UnixToWindows(PortFile()).c_str());
         view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
-        ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-            << "the printer wrote no file for " << value;
-        uid::PumpFor(500);
-        ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(),
-                                UnixToWindows(Artifacts() + "/plakdor_plain_" + std::to_string(value) + ".ps").c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+        ASSERT_TRUE(CollectJob("plakdor_plain_" + std::to_string(value))) << "the printer wrote no file for " << value;
     }
 }
 
@@ -264,7 +254,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
 // band printer's own sheet: square 0-120 mm, CD centred at (60, 190) mm, white hole, no seams.
 TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
 {
-    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    ASSERT_TRUE(UseLabelPrinter()) << "the label test printer is not installed (scripts/printer)";
     theApp.UpdatePrinterSelection(TRUE);
     const char key[] = "Software\\Morvent\\Sonvix";
     std::string folder = UnixToWindows(Artifacts() + "/plakdor_view_install/");
@@ -315,10 +305,6 @@ TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
     DeleteFileA(UnixToWindows(PortFile()).c_str());
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(doc->ActiveIndex(), 2) << "the part of the last element stays active";
-    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-        << "the printer wrote no file";
-    uid::PumpFor(500);
-    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), UnixToWindows(Artifacts() + "/plakdor_view_a4.ps").c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    ASSERT_TRUE(CollectJob("plakdor_view_a4")) << "the printer wrote no file";
     EXPECT_TRUE(g_messages.empty());
 }
