@@ -2,21 +2,12 @@
 // its port a file, made the default printer. Run by test-printers.sh.
 //   sv_test_printer <printer> <driver> <ppd, Linux path> <port file, Linux path>
 // An existing printer of the name is replaced (its port may have moved with the build tree).
-#include <windows.h>
-
-#include <winspool.h>
+#include "test_printer.h"
 
 #include <cstdio>
 #include <string>
 
-static std::string UnixToWindows(const std::string& unix)
-{
-    std::string w = "Z:" + unix;
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
+using test_printer::UnixToWindows;
 
 int main(int argc, char** argv)
 {
