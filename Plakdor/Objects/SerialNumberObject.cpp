@@ -12,11 +12,25 @@ BOOL CSerialNumberObject::AttachPart(CLabelPart* part)
     return CInnerTextObject::AttachPart(part);
 }
 
+CHARFORMAT2A CSerialNumberObject::NumberFormat(const CObjectProps& p)
+{
+    // Properties from the tool carry the face and size (Arial, 36 pt unless the settings
+    // dialog chose others) without naming them in the mask; taken as they stand, the number
+    // would come out in the edit control's own system font, whose bitmap glyphs print
+    // squeezed together at printer resolution.
+    CHARFORMAT2A cf = p.SafeCharFormat();
+    if (cf.szFaceName[0])
+        cf.dwMask |= CFM_FACE;
+    if (cf.yHeight > 0)
+        cf.dwMask |= CFM_SIZE;
+    return cf;
+}
+
 void CSerialNumberObject::SetUpInner()
 {
     if (!PlaceInner())
         return;
-    m_inner->SetPlainText("Must Init", props.SafeCharFormat(), PFA_LEFT);
+    m_inner->SetPlainText("Must Init", NumberFormat(props), PFA_LEFT);
 }
 
 void CSerialNumberObject::Refresh()

@@ -24,6 +24,10 @@ public:
     const std::vector<std::string>& Values() const { return m_values; }
     int Count() const { return m_count; }
 
+    // The character format the number is laid out in: the properties' face and size, named
+    // in the mask even where the properties leave them unnamed.
+    static CHARFORMAT2A NumberFormat(const CObjectProps& p);
+
     static constexpr int kGenerated = 400;
     static constexpr const char* kEndOfFile = "Dateiende erreicht";
 

@@ -426,50 +426,33 @@ void CPlakdorView::OnToolbox()
 
 void CPlakdorView::OnUpdateAlwaysEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
-void CPlakdorView::OnEditCopy()
+void CPlakdorView::RunEdit(void (CEditController::*edit)())
 {
-    if (CPlakdorDoc* doc = GetDocument())
-        doc->GetController(this)->Copy();
+    if (CEditController* ctl = Controller())
+        (ctl->*edit)();
     Redraw();
 }
 
-void CPlakdorView::OnEditCut()
-{
-    if (CPlakdorDoc* doc = GetDocument())
-        doc->GetController(this)->Cut();
-    Redraw();
-}
+void CPlakdorView::OnEditCopy() { RunEdit(&CEditController::Copy); }
+void CPlakdorView::OnEditCut() { RunEdit(&CEditController::Cut); }
+void CPlakdorView::OnEditPaste() { RunEdit(&CEditController::Paste); }
+void CPlakdorView::OnToFront() { RunEdit(&CEditController::ToFront); }
+void CPlakdorView::OnToBack() { RunEdit(&CEditController::ToBack); }
 
-void CPlakdorView::OnEditPaste()
+CEditController* CPlakdorView::Controller()
 {
-    if (CPlakdorDoc* doc = GetDocument())
-        doc->GetController(this)->Paste();
-    Redraw();
-}
-
-void CPlakdorView::OnToFront()
-{
-    if (CPlakdorDoc* doc = GetDocument())
-        doc->GetController(this)->ToFront();
-    Redraw();
-}
-
-void CPlakdorView::OnToBack()
-{
-    if (CPlakdorDoc* doc = GetDocument())
-        doc->GetController(this)->ToBack();
-    Redraw();
+    CPlakdorDoc* doc = GetDocument();
+    return doc ? doc->GetController(this) : nullptr;
 }
 
 void CPlakdorView::OnLoadBackground()
 {
-    CPlakdorDoc* doc = GetDocument();
-    if (!doc)
+    if (!GetDocument())
         return;
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "*.jpg;*.bmp|*.jpg;*.bmp||", this);
     if (dlg.DoModal() != IDOK)
         return;
-    CEditController* ctl = doc->GetController(this);
+    CEditController* ctl = Controller();
     if (ctl->replay)
         return;
     CObjectProps props = ctl->Props();
@@ -503,10 +486,9 @@ void CPlakdorView::OnAdjustBackground()
 
 void CPlakdorView::OnAdjustPicture()
 {
-    CPlakdorDoc* doc = GetDocument();
-    if (!doc)
+    CEditController* ctl = Controller();
+    if (!ctl)
         return;
-    CEditController* ctl = doc->GetController(this);
     CObjectProps props = ctl->Props();
     if (m_toolbox)
         m_toolbox->CurrentProps(props);
@@ -521,10 +503,9 @@ void CPlakdorView::OnAdjustPicture()
 
 void CPlakdorView::OnDeleteBackground()
 {
-    CPlakdorDoc* doc = GetDocument();
-    if (!doc)
+    CEditController* ctl = Controller();
+    if (!ctl)
         return;
-    CEditController* ctl = doc->GetController(this);
     if (!ctl->replay)
         ctl->SetBackground(nullptr);
     Redraw();
@@ -538,6 +519,19 @@ void CPlakdorView::OnLabelSetup()
     Redraw();
 }
 
+namespace {
+
+// An object's settings dialog on a copy of its properties; OK gives them to the object.
+template <class Dialog>
+void EditSettings(CLabelObject* o, CWnd* view)
+{
+    Dialog dlg(o->props, view, o, view);
+    if (dlg.DoModal() == IDOK)
+        o->SetProps(dlg.m_props);
+}
+
+}  // namespace
+
 void CPlakdorView::OnSettings()
 {
     CLabelPage* part = ActivePart();
@@ -545,26 +539,10 @@ void CPlakdorView::OnSettings()
     if (!o)
         return;
     switch (o->TypeId()) {
-    case kTypeTextEffect: {
-        CTextEffectsDlg dlg(o->props, this, o, this);
-        if (dlg.DoModal() == IDOK)
-            o->SetProps(dlg.m_props);
-        break;
-    }
-    case kTypePicture: {
-        CBitmapAdjustDlg dlg(o->props, this, o, this);
-        if (dlg.DoModal() == IDOK)
-            o->SetProps(dlg.m_props);
-        break;
-    }
-    case kTypeSerial: {
-        CSerialNumberDlg dlg(o->props, this, o, this);
-        if (dlg.DoModal() == IDOK)
-            o->SetProps(dlg.m_props);
-        break;
-    }
-    default:
-        return;
+    case kTypeTextEffect: EditSettings<CTextEffectsDlg>(o, this); break;
+    case kTypePicture: EditSettings<CBitmapAdjustDlg>(o, this); break;
+    case kTypeSerial: EditSettings<CSerialNumberDlg>(o, this); break;
+    default: return;
     }
     Redraw();
 }

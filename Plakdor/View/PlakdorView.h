@@ -11,6 +11,7 @@
 #include <memory>
 
 class CPlakdorDoc;
+class CEditController;
 class CLabelPage;
 class ILabelToolbox;
 
@@ -75,6 +76,10 @@ protected:
 
     afx_msg void OnToolbox();
     afx_msg void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
+    // The document's controller pointed at this view, or nullptr without a document.
+    CEditController* Controller();
+    // Runs an edit of the controller on the document, then redraws.
+    void RunEdit(void (CEditController::*edit)());
     afx_msg void OnEditCopy();
     afx_msg void OnEditCut();
     afx_msg void OnEditPaste();

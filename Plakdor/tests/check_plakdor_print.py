@@ -3,40 +3,22 @@
 ghostscript at 100 dpi and checks them: the front cover's square at 0-120 mm, the CD centred
 at (60, 190) mm with its white hole and nothing outside its circle, no seam rows between the
 bands, the square's bottom edge where the layout puts it; the default template puts the
-current part at the corner; the preview's page equals the downscaled raster."""
+current part at the corner; the preview's page equals the downscaled raster; the pages of a
+serial print equal the pages of the same label with the numbers as plain text."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.environ["SV_SOURCE_DIR"], "scripts", "printer"))
+import print_raster  # noqa: E402
+from print_raster import read_pnm  # noqa: E402
 
 RES = 100
 MM = RES / 25.4
 
 
-def read_pnm(path):
-    data = open(path, "rb").read()
-    tokens, pos = [], 0
-    while len(tokens) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        tokens.append(data[pos:end])
-        pos = end
-    w, h = int(tokens[1]), int(tokens[2])
-    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
-
-
 def render(ps, tmp):
-    out = os.path.join(tmp, os.path.basename(ps) + "-%03d.ppm")
-    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r%d" % RES,
-                    "-sOutputFile=" + out, ps], check=True, timeout=170)
-    pages = sorted(f for f in os.listdir(tmp) if f.startswith(os.path.basename(ps) + "-"))
-    return [read_pnm(os.path.join(tmp, p)) for p in pages]
+    return print_raster.render(ps, tmp, RES)
 
 
 def kind(px):
@@ -162,8 +144,24 @@ def check_serial(pages, rect, errors):
     print("serial print: 3 pages, differing only inside the number")
 
 
+def check_serial_against_plain(pages, plain, errors):
+    """Serial page n equals the page of the same label with the plain text of value n."""
+    before = len(errors)
+    for n, (page, other) in enumerate(zip(pages, plain)):
+        a, b = Raster(*page), Raster(*other)
+        if (a.w, a.h) != (b.w, b.h):
+            errors.append("serial page %d is %dx%d, the plain text page %dx%d" % (n + 1, a.w, a.h, b.w, b.h))
+            continue
+        diff = sum(1 for i in range(0, len(a.data), 3) if a.data[i:i + 3] != b.data[i:i + 3])
+        if diff:
+            errors.append("serial page %d differs from the plain text %d in %d pixels (ink %r, plain text %r)"
+                          % (n + 1, 1000 + n, diff, a.ink(), b.ink()))
+    if len(errors) == before:
+        print("serial print: pages equal to the plain text pages")
+
+
 def main():
-    art = os.path.join(os.environ["SV_BINARY_DIR"], "artifacts")
+    art = print_raster.artifacts()
     errors = []
     with tempfile.TemporaryDirectory() as tmp:
         a4 = render(os.path.join(art, "plakdor_sheet_a4.ps"), tmp)
@@ -189,7 +187,23 @@ def main():
             sub = os.path.join(tmp, "serial")
             os.mkdir(sub)
             rect = [int(v) for v in open(os.path.join(art, "plakdor_serial.rect")).read().split()]
-            check_serial(render(serial, sub), rect, errors)
+            pages = render(serial, sub)
+            check_serial(pages, rect, errors)
+            plain = []
+            for value in (1000, 1001, 1002):
+                job = os.path.join(art, "plakdor_plain_%d.ps" % value)
+                if not os.path.exists(job):
+                    errors.append("no plain text job for %d" % value)
+                    continue
+                sub = os.path.join(tmp, "plain%d" % value)
+                os.mkdir(sub)
+                got = render(job, sub)
+                if len(got) != 1:
+                    errors.append("plain text %d: %d pages" % (value, len(got)))
+                    continue
+                plain.append(got[0])
+            if len(plain) == 3:
+                check_serial_against_plain(pages, plain, errors)
     for e in errors:
         print(e)
     sys.exit(1 if errors else 0)

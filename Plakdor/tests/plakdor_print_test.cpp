@@ -80,23 +80,6 @@ CLabelTemplate FrontAndCd()
     return t;
 }
 
-// Waits for the port file and moves it to the job's name.
-bool CollectJob(const std::string& name)
-{
-    std::string port = UnixToWindows(PortFile()), job = UnixToWindows(Artifacts() + "/" + name + ".ps");
-    if (!uid::WaitUntil([&] { return GetFileAttributesA(port.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000))
-        return false;
-    // The spooler may still be writing: wait until the file can be opened alone.
-    uid::WaitUntil([&] {
-        HANDLE h = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        CloseHandle(h);
-        return true;
-    }, 20000);
-    return MoveFileExA(port.c_str(), job.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
-}
-
 bool PrintJob(const CLabelTemplate& t, const char* name, CTestSheet& sheet)
 {
     DeleteFileA(UnixToWindows(PortFile()).c_str());
@@ -122,8 +105,7 @@ struct LabelPrinting : testing::Test {
     void SetUp() override
     {
         ASSERT_FALSE(Env("SV_BINARY_DIR").empty());
-        CreateDirectoryA(UnixToWindows(Artifacts()).c_str(), nullptr);
-        ASSERT_TRUE(InstallPrinter()) << GetLastError();
+        ASSERT_TRUE(UseLabelPrinter()) << "the label test printer is not installed (scripts/printer)";
         theApp.UpdatePrinterSelection(TRUE);
     }
 };

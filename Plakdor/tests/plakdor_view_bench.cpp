@@ -77,8 +77,8 @@ int main()
     auto t1 = std::chrono::steady_clock::now();
     printf("redraw of 50 objects: %.1f ms (target < 50 ms)\n", Ms(t0, t1) / rounds);
 
-    if (!InstallPrinter()) {
-        printf("no test printer\n");
+    if (!UseLabelPrinter()) {
+        printf("no label test printer: run scripts/printer/test-printers.sh <sv_test_printer.exe>\n");
         return 1;
     }
     DeleteFileA(UnixToWindows(PortFile()).c_str());

@@ -6,6 +6,7 @@
 #include "PlakdorDoc.h"
 #include "LabelTemplate.h"
 #include "PlakdorView.h"
+#include "RichTextObject.h"
 #include "plakdor_print_util.h"
 #include "plakdor_test_util.h"
 #include "resource.h"
@@ -168,9 +169,8 @@ TEST_F(ViewFixture, PositionAndSerialPrintDialogs)
 // whose serial number counts 1000, 1001, 1002; the fixture script renders and compares them.
 TEST_F(ViewFixture, SerialPrintOfThreeCopies)
 {
-    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    ASSERT_TRUE(UseLabelPrinter()) << "the label test printer is not installed (scripts/printer)";
     theApp.UpdatePrinterSelection(TRUE);
-    DeleteFileA(UnixToWindows(PortFile()).c_str());
     CObjectProps props = doc->ActivePart()->props;
     props.tool = 7;
     props.serialSource = 1;
@@ -212,15 +212,40 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
     answer.join();
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_EQ(view->SerialCopies(), 3);
-    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-        << "the printer wrote no file";
-    uid::PumpFor(500);
-    std::string job = UnixToWindows(Artifacts() + "/plakdor_serial.ps");
-    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), job.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    ASSERT_TRUE(CollectJob("plakdor_serial")) << "the printer wrote no file";
     // Where the serial number lies on the sheet, in 0.1 mm (the default template: the part's
     // corner at the sheet's corner).
     std::ofstream(UnixToWindows(Artifacts() + "/plakdor_serial.rect"), std::ios::trunc)
         << (r.left - 100) / 2 << " " << (r.top - 100) / 2 << " " << (r.right - 100) / 2 << " " << (r.bottom - 100) / 2 << "\n";
+
+    // The same label with plain text: a new document whose rich text object lies on the
+    // serial number's rect and shows "1000", "1001", "1002" in the number's face and size
+    // (the tool's Arial, 36 pt); one job per value. The pages must equal the serial pages.
+    const CRect serialRect = serial->rect;
+    const CObjectProps serialProps = serial->props;
+    frame->DestroyWindow();
+    uid::PumpFor(50);
+    delete doc;
+    doc = nullptr;
+    MakeFrame();
+    CRichTextObject* plain = CRichTextObject::CreateIn(doc->ActivePart(), serialRect);
+    ASSERT_NE(plain, nullptr);
+    plain->Part().props = serialProps;
+    plain->Part().SetRect(serialRect);
+    doc->ActivePart()->AppendObject(&plain->Part());
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_FACE | CFM_SIZE;
+    cf.yHeight = 720;
+    lstrcpynA(cf.szFaceName, "Arial", LF_FACESIZE);
+    view->SetSerialCopies(1);
+    for (int value = 1000; value < 1003; ++value) {
+        plain->SetPlainText(std::to_string(value).c_str(), cf, PFA_LEFT);
+        view->Redraw();
+        DeleteFileA(UnixToWindows(PortFile()).c_str());
+        view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+        ASSERT_TRUE(CollectJob("plakdor_plain_" + std::to_string(value))) << "the printer wrote no file for " << value;
+    }
 }
 
 // A sheet from the real parts: the front cover filled black at (0, 0), nothing on B, the CD
@@ -229,7 +254,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
 // band printer's own sheet: square 0-120 mm, CD centred at (60, 190) mm, white hole, no seams.
 TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
 {
-    ASSERT_TRUE(InstallPrinter()) << GetLastError();
+    ASSERT_TRUE(UseLabelPrinter()) << "the label test printer is not installed (scripts/printer)";
     theApp.UpdatePrinterSelection(TRUE);
     const char key[] = "Software\\Morvent\\Sonvix";
     std::string folder = UnixToWindows(Artifacts() + "/plakdor_view_install/");
@@ -280,10 +305,6 @@ TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
     DeleteFileA(UnixToWindows(PortFile()).c_str());
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(doc->ActiveIndex(), 2) << "the part of the last element stays active";
-    ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(UnixToWindows(PortFile()).c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-        << "the printer wrote no file";
-    uid::PumpFor(500);
-    ASSERT_TRUE(MoveFileExA(UnixToWindows(PortFile()).c_str(), UnixToWindows(Artifacts() + "/plakdor_view_a4.ps").c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    ASSERT_TRUE(CollectJob("plakdor_view_a4")) << "the printer wrote no file";
     EXPECT_TRUE(g_messages.empty());
 }

@@ -81,23 +81,26 @@ sv_desktop_tests(plakdor_labels_codec)
 
 # Sheets through the label test printer and the preview; ghostscript renders and checks them.
 sv_add_test(plakdor_print_tests SOURCES ${PLAKDOR_TESTS}/plakdor_print_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 240)
-target_include_directories(plakdor_print_tests PRIVATE ${PLAKDOR_TESTS})
+target_include_directories(plakdor_print_tests PRIVATE ${PLAKDOR_TESTS} ${CMAKE_SOURCE_DIR}/scripts/printer)
 set_target_properties(plakdor_print_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(plakdor_print_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs)
+set_tests_properties(plakdor_print_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs
+    FIXTURES_REQUIRED test_printers)
 sv_desktop_tests(plakdor_print_tests)
 sv_add_script_test(plakdor_print_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_print.py TIMEOUT 240)
 set_tests_properties(plakdor_print_render PROPERTIES FIXTURES_REQUIRED plakdor_print_jobs)
 
 # The view on a real window (backdrop, square, rectangle tool, dialogs 220 and 221).
 sv_add_test(plakdor_view_tests SOURCES ${PLAKDOR_TESTS}/plakdor_view_test.cpp LIBS plakdor_view uidriver winspool TIMEOUT 180)
-target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS})
+target_include_directories(plakdor_view_tests PRIVATE ${PLAKDOR_TESTS} ${CMAKE_SOURCE_DIR}/scripts/printer)
 set_target_properties(plakdor_view_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(plakdor_view_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs)
+set_tests_properties(plakdor_view_tests PROPERTIES FIXTURES_SETUP plakdor_print_jobs
+    FIXTURES_REQUIRED test_printers)
 sv_desktop_tests(plakdor_view_tests)
 
-# Benchmark of the view (run on demand, not a test).
+# Benchmark of the view (run on demand, not a test; the label test printer must be installed:
+# scripts/printer/test-printers.sh, or any run of the print tests).
 add_executable(plakdor_view_bench ${PLAKDOR_TESTS}/plakdor_view_bench.cpp)
-target_include_directories(plakdor_view_bench PRIVATE ${PLAKDOR_TESTS})
+target_include_directories(plakdor_view_bench PRIVATE ${PLAKDOR_TESTS} ${CMAKE_SOURCE_DIR}/scripts/printer)
 target_link_libraries(plakdor_view_bench PRIVATE plakdor_view winspool psapi)
 set_target_properties(plakdor_view_bench PROPERTIES WIN32_EXECUTABLE OFF)
 

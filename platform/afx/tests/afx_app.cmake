@@ -30,9 +30,10 @@ sv_add_test(afx_print_tests
             ${CMAKE_CURRENT_LIST_DIR}/afx_app_test.rc
     LIBS afx uidriver winspool
     TIMEOUT 240)
-target_include_directories(afx_print_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(afx_print_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/scripts/printer)
 set_target_properties(afx_print_tests PROPERTIES WIN32_EXECUTABLE OFF)
-set_tests_properties(afx_print_tests PROPERTIES FIXTURES_SETUP afx_print_jobs)
+set_tests_properties(afx_print_tests PROPERTIES FIXTURES_SETUP afx_print_jobs
+    FIXTURES_REQUIRED test_printers)
 sv_desktop_tests(afx_print_tests)
 sv_add_script_test(afx_print_render
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_afx_print.py

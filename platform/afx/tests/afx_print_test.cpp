@@ -1,6 +1,6 @@
-// Printing a three-page view: direct to a test printer of the prefix (Wine's PostScript
-// driver with a small PPD, its port a file), through the real print dialog with pages 2-3,
-// and the print preview. The PostScript files and the marks each page should show go to
+// Printing a three-page view: direct to the prefix's afx test printer (Wine's PostScript
+// driver with a small PPD, its port a file: scripts/printer), through the real print dialog
+// with pages 2-3, and the print preview. The PostScript files and the marks each page should show go to
 // the artifacts folder; check_afx_print.py renders them with ghostscript and compares.
 #include "afxwin.h"
 
@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "afx_app_res.h"
+#include "test_printer.h"
 #include "uidriver.h"
 
 namespace {
 
 CWinApp theApp("afx_print_tests");
 
-const char kPrinter[] = "Sonvix Testdrucker";
-const char kDriver[] = "Sonvix Test PostScript";
+using test_printer::UnixToWindows;
+const test_printer::Printer& kTestPrinter = test_printer::kAfx;
+const char* const kPrinter = kTestPrinter.name;
 
 std::vector<std::string> g_hooks;
 
@@ -63,69 +65,16 @@ BEGIN_MESSAGE_MAP(CPageView, CView)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
-std::string ArtifactsUnix()
-{
-    char dir[MAX_PATH * 2] = {};
-    if (!GetEnvironmentVariableA("SV_BINARY_DIR", dir, sizeof dir))
-        return {};
-    return std::string(dir) + "/artifacts";
-}
-
-std::string UnixToWindows(const std::string& unix)
-{
-    std::string w = "Z:" + unix;
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
-
-// The prefix's test printer: Wine's PostScript driver with our PPD, printing into a file.
-bool InstallPrinter(const std::string& portFile)
-{
-    char ppd[MAX_PATH * 2] = {};
-    if (!GetEnvironmentVariableA("SV_SOURCE_DIR", ppd, sizeof ppd))
-        return false;
-    std::string ppdPath = UnixToWindows(std::string(ppd) + "/platform/afx/tests/sonvix_test.ppd");
-    DRIVER_INFO_3A di{};
-    di.cVersion = 3;
-    di.pName = const_cast<char*>(kDriver);
-    di.pDriverPath = const_cast<char*>("wineps.drv");
-    di.pDataFile = ppdPath.data();
-    di.pConfigFile = const_cast<char*>("wineps.drv");
-    di.pDefaultDataType = const_cast<char*>("RAW");
-    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
-        return false;
-    HANDLE h = nullptr;
-    if (OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr)) {
-        DeletePrinter(h);
-        ClosePrinter(h);
-    }
-    PRINTER_INFO_2A pi{};
-    pi.pPrinterName = const_cast<char*>(kPrinter);
-    pi.pPortName = const_cast<char*>(portFile.c_str());
-    pi.pDriverName = const_cast<char*>(kDriver);
-    pi.pPrintProcessor = const_cast<char*>("WinPrint");
-    pi.pDatatype = const_cast<char*>("RAW");
-    h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
-    if (!h)
-        return false;
-    ClosePrinter(h);
-    return SetDefaultPrinterA(kPrinter) != FALSE;
-}
-
 struct PrintFixture : ::testing::Test {
-    std::string art, port;
+    std::string art;
     CFrameWnd* frame = nullptr;
     CPageView* view = nullptr;
 
     void SetUp() override
     {
-        art = ArtifactsUnix();
-        ASSERT_FALSE(art.empty());
-        CreateDirectoryA(UnixToWindows(art).c_str(), nullptr);
-        port = art + "/afx_print_port.ps";
-        ASSERT_TRUE(InstallPrinter(port)) << GetLastError();
+        ASSERT_FALSE(test_printer::Env("SV_BINARY_DIR").empty());
+        art = test_printer::Artifacts();
+        ASSERT_TRUE(test_printer::Use(kTestPrinter)) << "the afx test printer is not installed (scripts/printer)";
         theApp.UpdatePrinterSelection(TRUE);
         CCreateContext ctx;
         ctx.m_pNewViewClass = RUNTIME_CLASS(CPageView);
@@ -143,14 +92,11 @@ struct PrintFixture : ::testing::Test {
             frame->DestroyWindow();
     }
 
-    // Waits for the port file, then moves it to the job's name; writes what each page should
-    // show beside it ("page <n> <left> <top> <right> <bottom>" in printer pixels).
+    // Takes the job from the port file; writes what each page should show beside it
+    // ("page <n> <left> <top> <right> <bottom>" in printer pixels).
     void CollectJob(const std::string& name, const std::vector<UINT>& pages)
     {
-        std::string portWin = UnixToWindows(port), jobWin = UnixToWindows(art + "/" + name + ".ps");
-        ASSERT_TRUE(uid::WaitUntil([&] { return GetFileAttributesA(portWin.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000))
-            << "the printer wrote no file";
-        ASSERT_TRUE(MoveFileExA(portWin.c_str(), jobWin.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+        ASSERT_TRUE(test_printer::CollectJob(kTestPrinter, name)) << "the printer wrote no file";
         HDC dc = CreateDCA(nullptr, kPrinter, nullptr, nullptr);
         ASSERT_NE(dc, nullptr);
         std::ofstream out(UnixToWindows(art + "/" + name + ".marks"), std::ios::trunc);
@@ -166,7 +112,6 @@ struct PrintFixture : ::testing::Test {
 
 TEST_F(PrintFixture, DirectPrintsAllPagesHooksInOrder)
 {
-    DeleteFileA(UnixToWindows(port).c_str());
     frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(g_hooks, (std::vector<std::string>{"prepare", "begin", "print 1", "print 2", "print 3", "end"}));
     CollectJob("afx_print_direct", {1, 2, 3});
@@ -174,7 +119,6 @@ TEST_F(PrintFixture, DirectPrintsAllPagesHooksInOrder)
 
 TEST_F(PrintFixture, DialogWithPagesTwoToThree)
 {
-    DeleteFileA(UnixToWindows(port).c_str());
     bool answered = false;
     std::thread answer([&] {
         // Wine's print dialog: "Pages" from 2 to 3, then OK.

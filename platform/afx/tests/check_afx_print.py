@@ -3,32 +3,13 @@
 ghostscript and checks each page: as many pages as printed, and on page n one black mark
 where the view drew it (the .marks file beside the job names it in printer pixels)."""
 import os
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.environ['SV_SOURCE_DIR'], 'scripts', 'printer'))
+import print_raster  # noqa: E402
+
 RES = 75  # rendering resolution, dots per inch
-
-
-def read_pgm(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    # P5 <w> <h> <max>, comments ("#" to the end of the line) between, then the bytes
-    tokens, pos = [], 0
-    while len(tokens) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        tokens.append(data[pos:end])
-        pos = end
-    assert tokens[0] == b'P5', path
-    w, h = int(tokens[1]), int(tokens[2])
-    return w, h, data[pos + 1:pos + 1 + w * h]
 
 
 def ink_bounds(w, h, pixels):
@@ -51,17 +32,15 @@ def check(job, art):
     dpi, offx, offy = int(head[1]), int(head[3]), int(head[4])
     pages = [list(map(int, l.split()[1:])) for l in lines[1:] if l.startswith('page')]
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run(['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pgmraw', '-r%d' % RES,
-                        '-sOutputFile=' + os.path.join(tmp, 'p%03d.pgm'), ps], check=True, timeout=120)
-        rendered = sorted(f for f in os.listdir(tmp) if f.endswith('.pgm'))
+        rendered = print_raster.render(ps, tmp, RES, colour=False, timeout=120)
         errors = []
         if len(rendered) != len(pages):
             errors.append('%s: %d pages rendered, %d printed' % (job, len(rendered), len(pages)))
         scale = RES / dpi
-        for i, (name, page) in enumerate(zip(rendered, pages)):
+        for i, (raster, page) in enumerate(zip(rendered, pages)):
             k, l, t, r, b = page
             want = ((offx + l) * scale, (offy + t) * scale, (offx + r) * scale, (offy + b) * scale)
-            got = ink_bounds(*read_pgm(os.path.join(tmp, name)))
+            got = ink_bounds(*raster)
             if got is None or any(abs(g - w) > 2 for g, w in zip(got, want)):
                 errors.append('%s page %d (mark of page %d): ink %s, expected %s' % (job, i + 1, k, got, want))
             else:
@@ -70,7 +49,7 @@ def check(job, art):
 
 
 def main():
-    art = os.path.join(os.environ['SV_BINARY_DIR'], 'artifacts')
+    art = print_raster.artifacts()
     errors = []
     for job in ('afx_print_direct', 'afx_print_pages23'):
         errors += check(job, art)
