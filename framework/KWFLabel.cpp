@@ -134,10 +134,7 @@ CKWFLabel& CKWFLabel::SetFontBold(bool bOn, bool bRedraw)
 {
     LOGFONT lf = m_lf;
     lf.lfWeight = bOn ? FW_BOLD : FW_NORMAL;
-    RebuildFont(lf);
-    if (bRedraw)
-        Repaint();
-    return *this;
+    return CKWFLabel::SetLogFont(lf, bRedraw);
 }
 
 CKWFLabel& CKWFLabel::SetFontHeavy(bool bOn, bool bRedraw)
@@ -156,30 +153,21 @@ CKWFLabel& CKWFLabel::SetFontName(LPCSTR pszFace, BYTE nCharSet, bool bRedraw)
     LOGFONT lf = m_lf;
     lstrcpynA(lf.lfFaceName, pszFace ? pszFace : "", LF_FACESIZE);
     lf.lfCharSet = nCharSet;
-    RebuildFont(lf);
-    if (bRedraw)
-        Repaint();
-    return *this;
+    return CKWFLabel::SetLogFont(lf, bRedraw);
 }
 
 CKWFLabel& CKWFLabel::SetFontUnderline(bool bOn, bool bRedraw)
 {
     LOGFONT lf = m_lf;
     lf.lfUnderline = bOn ? TRUE : FALSE;
-    RebuildFont(lf);
-    if (bRedraw)
-        Repaint();
-    return *this;
+    return CKWFLabel::SetLogFont(lf, bRedraw);
 }
 
 CKWFLabel& CKWFLabel::SetFontItalic(bool bOn, bool bRedraw)
 {
     LOGFONT lf = m_lf;
     lf.lfItalic = bOn ? TRUE : FALSE;
-    RebuildFont(lf);
-    if (bRedraw)
-        Repaint();
-    return *this;
+    return CKWFLabel::SetLogFont(lf, bRedraw);
 }
 
 CKWFLabel& CKWFLabel::SetFontSize(int nPoints, bool bRedraw)
@@ -283,10 +271,7 @@ CKWFLabel& CKWFLabel::SetRotation(int nDegrees, bool bRotated, bool bRedraw)
     LOGFONT lf = m_lf;
     lf.lfEscapement = lf.lfOrientation = nDegrees * 10;
     m_bRotated = bRotated ? TRUE : FALSE;
-    RebuildFont(lf);
-    if (bRedraw)
-        Repaint();
-    return *this;
+    return CKWFLabel::SetLogFont(lf, bRedraw);
 }
 
 CKWFLabel& CKWFLabel::SetShadowColor(COLORREF clr, bool bRedraw)

@@ -27,6 +27,23 @@ void CopyNarrow(char* dest, size_t destSize, const WCHAR* source, int maxChars)
     dest[limit] = '\0';
 }
 
+// The index-th connection pin of a kind, or null for an index outside the list.
+IPin* StreamPin(IDSLibCnManager* pins, int kind, int index)
+{
+    if (index < 0 || index >= pins->GetCount(kind))
+        return nullptr;
+    return pins->GetPin(kind, index);
+}
+
+// A stream info's description: "<label> stream[<index>] Subtype[...] Format type[...] ".
+void DescribeStream(IDSLibCnManager* pins, int kind, int index, const char* label, char* out, size_t size)
+{
+    const AM_MEDIA_TYPE* mt = pins->GetMediaType(kind, index);
+    if (mt != nullptr)
+        snprintf(out, size, "%s stream[%d] Subtype[%s] Format type[%s] ", label, index, GetGuidName(mt->subtype),
+                 GetGuidName(mt->formattype));
+}
+
 } // namespace
 
 HRESULT AppendPinRecord(CDSLibCnManager* list, const CDSLibCnPin& record)
@@ -222,9 +239,7 @@ HRESULT CDSLibBaseFileSource::FillAudioInfo(IDSLibCnManager* pins, int index, Me
     if (info == nullptr)
         return E_POINTER;
     Lock lock(&m_lock);
-    if (index < 0 || index >= pins->GetCount(DSLIB_PINKIND_AUDIO))
-        return E_INVALIDARG;
-    IPin* pin = pins->GetPin(DSLIB_PINKIND_AUDIO, index);
+    IPin* pin = StreamPin(pins, DSLIB_PINKIND_AUDIO, index);
     if (pin == nullptr)
         return E_INVALIDARG;
     memset(info, 0, sizeof *info);
@@ -238,12 +253,8 @@ HRESULT CDSLibBaseFileSource::FillAudioInfo(IDSLibCnManager* pins, int index, Me
         LONGLONG duration = 0;
         info->durationSeconds = SUCCEEDED(seeking->GetDuration(&duration)) ? (double)duration / 10000000.0 : 0.0;
     }
-    if (describe) {
-        const AM_MEDIA_TYPE* mt = pins->GetMediaType(DSLIB_PINKIND_AUDIO, index);
-        if (mt != nullptr)
-            snprintf(info->description, sizeof info->description, "Audio stream[%d] Subtype[%s] Format type[%s] ", index,
-                     GetGuidName(mt->subtype), GetGuidName(mt->formattype));
-    }
+    if (describe)
+        DescribeStream(pins, DSLIB_PINKIND_AUDIO, index, "Audio", info->description, sizeof info->description);
     return S_OK;
 }
 
@@ -252,9 +263,7 @@ HRESULT CDSLibBaseFileSource::FillVideoInfo(IDSLibCnManager* pins, int index, Me
     if (info == nullptr)
         return E_POINTER;
     Lock lock(&m_lock);
-    if (index < 0 || index >= pins->GetCount(DSLIB_PINKIND_VIDEO))
-        return E_INVALIDARG;
-    IPin* pin = pins->GetPin(DSLIB_PINKIND_VIDEO, index);
+    IPin* pin = StreamPin(pins, DSLIB_PINKIND_VIDEO, index);
     if (pin == nullptr)
         return E_INVALIDARG;
     memset(info, 0, sizeof *info);
@@ -270,12 +279,8 @@ HRESULT CDSLibBaseFileSource::FillVideoInfo(IDSLibCnManager* pins, int index, Me
             info->durationSeconds = (double)duration / 10000000.0;
         }
     }
-    if (describe) {
-        const AM_MEDIA_TYPE* mt = pins->GetMediaType(DSLIB_PINKIND_VIDEO, index);
-        if (mt != nullptr)
-            snprintf(info->description, sizeof info->description, "Video stream[%d] Subtype[%s] Format type[%s] ", index,
-                     GetGuidName(mt->subtype), GetGuidName(mt->formattype));
-    }
+    if (describe)
+        DescribeStream(pins, DSLIB_PINKIND_VIDEO, index, "Video", info->description, sizeof info->description);
     return S_OK;
 }
 

@@ -55,6 +55,25 @@ bool Mp3LibraryLoads()
     return true;
 }
 
+// A choice on a source with the DVD-style interfaces (the DVD and the CD source): `select`
+// makes it through the info and control interfaces, then it is applied. Failures traced.
+template <class Select>
+HRESULT SelectOnSource(IBaseFilter* source, Select select)
+{
+    IDvdPlusInfo2* info = nullptr;
+    IDvdPlusControls2* controls = nullptr;
+    HRESULT hr = source->QueryInterface(IID_IDvdPlusInfo2, reinterpret_cast<void**>(&info));
+    if (SUCCEEDED(hr))
+        hr = source->QueryInterface(IID_IDvdPlusControls2, reinterpret_cast<void**>(&controls));
+    if (SUCCEEDED(hr))
+        hr = select(info, controls);
+    if (SUCCEEDED(hr))
+        hr = controls->ApplySelection();
+    SafeRelease(info);
+    SafeRelease(controls);
+    return FAILED(hr) ? DSLIB_TRACEHR(hr) : hr;
+}
+
 } // namespace
 
 void CDSLibDvdAudioEncoder::ReleaseChain()
@@ -245,28 +264,21 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     if (FAILED(hr))
         return hr;
 
-    IDvdPlusInfo2* info = nullptr;
-    IDvdPlusControls2* controls = nullptr;
-    hr = m_pSource->QueryInterface(IID_IDvdPlusInfo2, reinterpret_cast<void**>(&info));
-    if (SUCCEEDED(hr))
-        hr = m_pSource->QueryInterface(IID_IDvdPlusControls2, reinterpret_cast<void**>(&controls));
-    int titles = 0, chapters = 0;
-    if (SUCCEEDED(hr))
-        hr = info->GetTitleCount(&titles);
-    if (SUCCEEDED(hr) && (segment->m_title < 0 || segment->m_title >= titles))
-        hr = E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = info->GetChapterCount(segment->m_title, &chapters);
-    if (SUCCEEDED(hr))
-        hr = controls->SelectTitle(segment->m_title);
-    if (SUCCEEDED(hr) && segment->GetChapterCount() > 0)
-        hr = controls->SelectChapter(segment->m_title, segment->GetChapter(0));
-    if (SUCCEEDED(hr))
-        hr = controls->ApplySelection();
-    SafeRelease(info);
-    SafeRelease(controls);
+    hr = SelectOnSource(m_pSource, [segment](IDvdPlusInfo2* info, IDvdPlusControls2* controls) {
+        int titles = 0, chapters = 0;
+        HRESULT selected = info->GetTitleCount(&titles);
+        if (SUCCEEDED(selected) && (segment->m_title < 0 || segment->m_title >= titles))
+            selected = E_FAIL;
+        if (SUCCEEDED(selected))
+            selected = info->GetChapterCount(segment->m_title, &chapters);
+        if (SUCCEEDED(selected))
+            selected = controls->SelectTitle(segment->m_title);
+        if (SUCCEEDED(selected) && segment->GetChapterCount() > 0)
+            selected = controls->SelectChapter(segment->m_title, segment->GetChapter(0));
+        return selected;
+    });
     if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
+        return hr;
 
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = graph->AddFilter(m_pSource, L"KW DVD Source");
@@ -369,24 +381,18 @@ HRESULT CDSLibDvdAudioEncoder::BuildCdSourceChain(const DvdAudioSegment* segment
     if (FAILED(hr))
         return hr;
 
-    IDvdPlusInfo2* info = nullptr;
-    IDvdPlusControls2* controls = nullptr;
-    hr = m_pSource->QueryInterface(IID_IDvdPlusInfo2, reinterpret_cast<void**>(&info));
-    if (SUCCEEDED(hr))
-        hr = m_pSource->QueryInterface(IID_IDvdPlusControls2, reinterpret_cast<void**>(&controls));
-    int tracks = 0;
-    if (SUCCEEDED(hr))
-        hr = info->GetChapterCount(0, &tracks);
-    if (SUCCEEDED(hr) && segment->GetChapterCount() > tracks)
-        hr = E_INVALIDARG;
-    if (SUCCEEDED(hr))
-        hr = segment->GetChapterCount() > 0 ? controls->SelectChapter(0, segment->GetChapter(0)) : controls->SelectTitle(0);
-    if (SUCCEEDED(hr))
-        hr = controls->ApplySelection();
-    SafeRelease(info);
-    SafeRelease(controls);
+    hr = SelectOnSource(m_pSource, [segment](IDvdPlusInfo2* info, IDvdPlusControls2* controls) {
+        int tracks = 0;
+        HRESULT selected = info->GetChapterCount(0, &tracks);
+        if (SUCCEEDED(selected) && segment->GetChapterCount() > tracks)
+            selected = E_INVALIDARG;
+        if (SUCCEEDED(selected))
+            selected = segment->GetChapterCount() > 0 ? controls->SelectChapter(0, segment->GetChapter(0))
+                                                      : controls->SelectTitle(0);
+        return selected;
+    });
     if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
+        return hr;
 
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = graph->AddFilter(m_pSource, L"KW AudioCD Source");

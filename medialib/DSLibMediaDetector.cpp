@@ -4,6 +4,7 @@
 #include "DSLibLock.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 using dslib::Lock;
@@ -73,36 +74,47 @@ STDMETHODIMP CDSLibPlayerMediaDetector::AnalyzeW(LPCWSTR path)
 {
     if (path == nullptr)
         return E_POINTER;
-    Lock lock(&m_lock);
-    m_path.clear();
-    m_widePath.clear();
-    if (wcslen(path) >= kMaxPath)
-        return DSLIB_TRACEHR(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
-    char narrow[kMaxPath];
-    HRESULT hr = ToNarrowFileApi(narrow, kMaxPath, path);
-    if (FAILED(hr))
+    return AnalyzePath(wcslen(path), [path](std::string& narrow, std::wstring& wide) {
+        char buffer[kMaxPath];
+        HRESULT hr = ToNarrowFileApi(buffer, kMaxPath, path);
+        if (SUCCEEDED(hr)) {
+            narrow = buffer;
+            wide = path;
+        }
         return hr;
-    m_widePath = path;
-    m_path = narrow;
-    hr = Analyze();
-    return SUCCEEDED(hr) ? S_OK : hr;
+    });
 }
 
 STDMETHODIMP CDSLibPlayerMediaDetector::AnalyzeA(LPCSTR path)
 {
     if (path == nullptr)
         return E_POINTER;
+    return AnalyzePath(strlen(path), [path](std::string& narrow, std::wstring& wide) {
+        WCHAR buffer[kMaxPath];
+        HRESULT hr = ToWideFileApi(buffer, kMaxPath, path);
+        if (SUCCEEDED(hr)) {
+            narrow = path;
+            wide = buffer;
+        }
+        return hr;
+    });
+}
+
+HRESULT CDSLibPlayerMediaDetector::AnalyzePath(size_t length,
+                                                const std::function<HRESULT(std::string&, std::wstring&)>& convert)
+{
     Lock lock(&m_lock);
     m_path.clear();
     m_widePath.clear();
-    if (strlen(path) >= kMaxPath)
+    if (length >= kMaxPath)
         return DSLIB_TRACEHR(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
-    WCHAR wide[kMaxPath];
-    HRESULT hr = ToWideFileApi(wide, kMaxPath, path);
+    std::string narrow;
+    std::wstring wide;
+    HRESULT hr = convert(narrow, wide);
     if (FAILED(hr))
         return hr;
     m_widePath = wide;
-    m_path = path;
+    m_path = narrow;
     hr = Analyze();
     return SUCCEEDED(hr) ? S_OK : hr;
 }

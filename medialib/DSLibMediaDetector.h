@@ -10,6 +10,7 @@
 
 #include <DvdPlusInterfaces.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ public:
     STDMETHODIMP GetSourceVideoStreamInfo(int index, MediaVideoStreamInfo* info) override;
 
 private:
+    // What both entry points do with a path of `length` characters: the old path is forgotten,
+    // convert() gives the path in both forms, then the analysis runs.
+    HRESULT AnalyzePath(size_t length, const std::function<HRESULT(std::string&, std::wstring&)>& convert);
     HRESULT Analyze();
     void CloseAnalysis();
     HRESULT OpenSourceFilter(REFCLSID clsid, bool tryNavigationFile);

@@ -1,24 +1,15 @@
 #include "BaseFileWriter.h"
 #include "Avi2Streams.h"
-#include "Avi2Trace.h"
+#include "Avi2Helpers.h"
 #include "core/AVIOutputFile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+using avi2::AutoLock;
+
 namespace {
-
-class AutoLock {
-public:
-    explicit AutoLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~AutoLock() { LeaveCriticalSection(&m_cs); }
-    AutoLock(const AutoLock&) = delete;
-    AutoLock& operator=(const AutoLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 std::wstring Widen(const std::string& s, UINT cp)
 {

@@ -1,40 +1,17 @@
 #include "KWWMVFileWriter.h"
 #include "Avi2Streams.h"
-#include "Avi2Trace.h"
+#include "Avi2Helpers.h"
 
 #include <amvideo.h>
 #include <uuids.h>
 
 #include <cstring>
 
+using avi2::AutoLock;
+using avi2::SafeRelease;
+#define TRACED(hr) avi2::Traced((hr), "KWWMVFileWriter.cpp", __LINE__)
+
 namespace {
-
-class AutoLock {
-public:
-    explicit AutoLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~AutoLock() { LeaveCriticalSection(&m_cs); }
-    AutoLock(const AutoLock&) = delete;
-    AutoLock& operator=(const AutoLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-HRESULT Traced(HRESULT hr, int line)
-{
-    if (FAILED(hr))
-        KwAviTrace("KWWMVFileWriter.cpp(%d): 0x%08lX", line, static_cast<unsigned long>(hr));
-    return hr;
-}
-#define TRACED(hr) Traced((hr), __LINE__)
-
-template <class T> void SafeRelease(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 const WM_MEDIA_TYPE* AsWm(const AM_MEDIA_TYPE& mt)
 {

@@ -1,5 +1,5 @@
 #include "KwAvi2WriterController.h"
-#include "Avi2Trace.h"
+#include "Avi2Helpers.h"
 #include "KWWMVFileWriter.h"
 #include "KwAviWriterMSFilter.h"
 #include "KwAviWriterMSInterfaces.h"
@@ -10,18 +10,10 @@
 
 #include <new>
 
+using avi2::AutoLock;
+#define TRACED(hr) avi2::Traced((hr), "KwAvi2WriterController.cpp", __LINE__)
+
 namespace {
-
-class AutoLock {
-public:
-    explicit AutoLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~AutoLock() { LeaveCriticalSection(&m_cs); }
-    AutoLock(const AutoLock&) = delete;
-    AutoLock& operator=(const AutoLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 bool IsVideoType(const AM_MEDIA_TYPE* mt)
 {
@@ -34,15 +26,6 @@ bool IsAudioType(const AM_MEDIA_TYPE* mt)
            (mt->majortype == MEDIATYPE_Stream && mt->subtype == MEDIASUBTYPE_MPEG1Audio &&
             mt->formattype == FORMAT_WaveFormatEx);
 }
-
-// Traces a failure with where it happened and hands it on.
-HRESULT Traced(HRESULT hr, int line)
-{
-    if (FAILED(hr))
-        KwAviTrace("KwAvi2WriterController.cpp(%d): 0x%08lX", line, static_cast<unsigned long>(hr));
-    return hr;
-}
-#define TRACED(hr) Traced((hr), __LINE__)
 
 } // namespace
 

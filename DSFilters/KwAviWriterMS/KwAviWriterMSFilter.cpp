@@ -1,23 +1,17 @@
 #include "KwAviWriterMSFilter.h"
-#include "Avi2Trace.h"
+#include "Avi2Helpers.h"
 #include "KwAviWriterMSInputPin.h"
 #include "KwMultiPinPosPassThru.h"
 
 #include <cstdio>
 #include <new>
 
+#define TRACED(hr) avi2::Traced((hr), "KwAviWriterMSFilter.cpp", __LINE__)
+
 namespace {
 
 // E_POINTER widened with its sign: what the counters read without a writer.
 constexpr LONGLONG kNoWriterValue = LONGLONG(LONG(E_POINTER));
-
-HRESULT Traced(HRESULT hr, int line)
-{
-    if (FAILED(hr))
-        KwAviTrace("KwAviWriterMSFilter.cpp(%d): 0x%08lX", line, static_cast<unsigned long>(hr));
-    return hr;
-}
-#define TRACED(hr) Traced((hr), __LINE__)
 
 } // namespace
 

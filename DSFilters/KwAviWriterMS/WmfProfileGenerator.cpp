@@ -1,5 +1,5 @@
 #include "WmfProfileGenerator.h"
-#include "Avi2Trace.h"
+#include "Avi2Helpers.h"
 
 #include <amvideo.h>
 #include <uuids.h>
@@ -9,34 +9,11 @@
 #include <cwchar>
 #include <new>
 
+using avi2::AutoLock;
+using avi2::SafeRelease;
+#define TRACED(hr) avi2::Traced((hr), "WmfProfileGenerator.cpp", __LINE__)
+
 namespace {
-
-class AutoLock {
-public:
-    explicit AutoLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~AutoLock() { LeaveCriticalSection(&m_cs); }
-    AutoLock(const AutoLock&) = delete;
-    AutoLock& operator=(const AutoLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-HRESULT Traced(HRESULT hr, int line)
-{
-    if (FAILED(hr))
-        KwAviTrace("WmfProfileGenerator.cpp(%d): 0x%08lX", line, static_cast<unsigned long>(hr));
-    return hr;
-}
-#define TRACED(hr) Traced((hr), __LINE__)
-
-template <class T> void SafeRelease(T*& p)
-{
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 // The media type of a codec format or stream configuration, in one block.
 HRESULT GetMediaTypeOf(IUnknown* obj, std::vector<BYTE>& buf)
@@ -61,6 +38,45 @@ HRESULT GetMediaTypeOf(IUnknown* obj, std::vector<BYTE>& buf)
             hr = E_UNEXPECTED;
     }
     return hr;
+}
+
+// Walks the codecs' formats of one media type until `accept` takes one; its media type ends in
+// `chosen`. accept(configuration, media type) answers S_OK to take the format, S_FALSE to go on,
+// a failure to stop. Failures come back traced; no format taken: VFW_E_NO_ACCEPTABLE_TYPES.
+template <class Accept>
+HRESULT ChooseCodecFormat(IWMProfileManager* manager, REFGUID type, std::vector<BYTE>& chosen, Accept accept)
+{
+    IWMCodecInfo3* info = nullptr;
+    HRESULT hr = manager->QueryInterface(IID_IWMCodecInfo3, reinterpret_cast<void**>(&info));
+    if (FAILED(hr))
+        return TRACED(hr);
+    DWORD codecs = 0;
+    hr = info->GetCodecInfoCount(type, &codecs);
+    for (DWORD c = 0; SUCCEEDED(hr) && chosen.empty() && c < codecs; ++c) {
+        DWORD formats = 0;
+        if (FAILED(hr = info->GetCodecFormatCount(type, c, &formats)))
+            break;
+        for (DWORD f = 0; f < formats && chosen.empty(); ++f) {
+            IWMStreamConfig* cfg = nullptr;
+            if (FAILED(hr = info->GetCodecFormat(type, c, f, &cfg)))
+                break;
+            std::vector<BYTE> buf;
+            hr = GetMediaTypeOf(cfg, buf);
+            if (SUCCEEDED(hr))
+                hr = accept(cfg, *reinterpret_cast<const WM_MEDIA_TYPE*>(buf.data()));
+            cfg->Release();
+            if (FAILED(hr))
+                break;
+            if (hr == S_OK)
+                chosen.swap(buf);
+        }
+    }
+    info->Release();
+    if (FAILED(hr))
+        return TRACED(hr);
+    if (chosen.empty())
+        return TRACED(VFW_E_NO_ACCEPTABLE_TYPES);
+    return S_OK;
 }
 
 // The picture part of a video stream's format, as both kinds of video stream fill it.
@@ -276,45 +292,25 @@ HRESULT CWmfProfileGenerator::BuildWmAudio(const WmfAudioStreamConfig& r)
         return TRACED(E_POINTER);
     const WAVEFORMATEX& want = *r.format;
     const DWORD target = want.nAvgBytesPerSec * 8;
-    IWMCodecInfo3* info = nullptr;
-    HRESULT hr = m_manager->QueryInterface(IID_IWMCodecInfo3, reinterpret_cast<void**>(&info));
-    if (FAILED(hr))
-        return TRACED(hr);
     std::vector<BYTE> chosen;
-    DWORD codecs = 0;
-    hr = info->GetCodecInfoCount(WMMEDIATYPE_Audio, &codecs);
-    for (DWORD c = 0; SUCCEEDED(hr) && chosen.empty() && c < codecs; ++c) {
-        DWORD formats = 0;
-        if (FAILED(hr = info->GetCodecFormatCount(WMMEDIATYPE_Audio, c, &formats)))
-            break;
-        for (DWORD f = 0; f < formats && chosen.empty(); ++f) {
-            IWMStreamConfig* cfg = nullptr;
-            if (FAILED(hr = info->GetCodecFormat(WMMEDIATYPE_Audio, c, f, &cfg)))
-                break;
-            std::vector<BYTE> buf;
-            DWORD rate = 0;
-            hr = GetMediaTypeOf(cfg, buf);
-            if (SUCCEEDED(hr))
-                hr = cfg->GetBitrate(&rate);
-            cfg->Release();
-            if (FAILED(hr))
-                break;
-            const WM_MEDIA_TYPE* mt = reinterpret_cast<const WM_MEDIA_TYPE*>(buf.data());
-            if (mt->cbFormat < 16 || !mt->pbFormat)
-                continue;
-            const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat);
-            const DWORD diff = rate > target ? rate - target : target - rate;
-            if (w->nChannels == want.nChannels && w->nSamplesPerSec == want.nSamplesPerSec &&
-                w->wBitsPerSample == want.wBitsPerSample && mt->subtype.Data1 == r.formatTag &&
-                ULONGLONG(diff) * 100 <= ULONGLONG(target) * 5)
-                chosen.swap(buf);
-        }
-    }
-    info->Release();
+    HRESULT hr = ChooseCodecFormat(m_manager, WMMEDIATYPE_Audio, chosen,
+                                   [&](IWMStreamConfig* cfg, const WM_MEDIA_TYPE& mt) -> HRESULT {
+        DWORD rate = 0;
+        const HRESULT got = cfg->GetBitrate(&rate);
+        if (FAILED(got))
+            return got;
+        if (mt.cbFormat < 16 || !mt.pbFormat)
+            return S_FALSE;
+        const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+        const DWORD diff = rate > target ? rate - target : target - rate;
+        return w->nChannels == want.nChannels && w->nSamplesPerSec == want.nSamplesPerSec &&
+                       w->wBitsPerSample == want.wBitsPerSample && mt.subtype.Data1 == r.formatTag &&
+                       ULONGLONG(diff) * 100 <= ULONGLONG(target) * 5
+                   ? S_OK
+                   : S_FALSE;
+    });
     if (FAILED(hr))
-        return TRACED(hr);
-    if (chosen.empty())
-        return TRACED(VFW_E_NO_ACCEPTABLE_TYPES);
+        return hr;
     WM_MEDIA_TYPE* mt = reinterpret_cast<WM_MEDIA_TYPE*>(chosen.data());
     if (mt->formattype != FORMAT_WaveFormatEx)
         return TRACED(E_INVALIDARG);
@@ -345,35 +341,12 @@ HRESULT CWmfProfileGenerator::BuildPassAudio(const WmfAudioStreamConfig& r)
 
 HRESULT CWmfProfileGenerator::BuildWmVideo(const WmfVideoStreamConfig& r)
 {
-    IWMCodecInfo3* info = nullptr;
-    HRESULT hr = m_manager->QueryInterface(IID_IWMCodecInfo3, reinterpret_cast<void**>(&info));
-    if (FAILED(hr))
-        return TRACED(hr);
     std::vector<BYTE> chosen;
-    DWORD codecs = 0;
-    hr = info->GetCodecInfoCount(WMMEDIATYPE_Video, &codecs);
-    for (DWORD c = 0; SUCCEEDED(hr) && chosen.empty() && c < codecs; ++c) {
-        DWORD formats = 0;
-        if (FAILED(hr = info->GetCodecFormatCount(WMMEDIATYPE_Video, c, &formats)))
-            break;
-        for (DWORD f = 0; f < formats && chosen.empty(); ++f) {
-            IWMStreamConfig* cfg = nullptr;
-            if (FAILED(hr = info->GetCodecFormat(WMMEDIATYPE_Video, c, f, &cfg)))
-                break;
-            std::vector<BYTE> buf;
-            hr = GetMediaTypeOf(cfg, buf);
-            cfg->Release();
-            if (FAILED(hr))
-                break;
-            if (reinterpret_cast<const WM_MEDIA_TYPE*>(buf.data())->subtype.Data1 == r.subtype.Data1)
-                chosen.swap(buf);
-        }
-    }
-    info->Release();
+    HRESULT hr = ChooseCodecFormat(m_manager, WMMEDIATYPE_Video, chosen, [&](IWMStreamConfig*, const WM_MEDIA_TYPE& mt) {
+        return mt.subtype.Data1 == r.subtype.Data1 ? S_OK : S_FALSE;
+    });
     if (FAILED(hr))
-        return TRACED(hr);
-    if (chosen.empty())
-        return TRACED(VFW_E_NO_ACCEPTABLE_TYPES);
+        return hr;
     WM_MEDIA_TYPE* mt = reinterpret_cast<WM_MEDIA_TYPE*>(chosen.data());
     if (mt->formattype != FORMAT_VideoInfo || mt->cbFormat < sizeof(VIDEOINFOHEADER))
         return TRACED(E_INVALIDARG);

@@ -51,23 +51,21 @@ void CEditController::FreeRecord(Record& r)
     r.objects.clear();
 }
 
-void CEditController::ClearRedo()
+void CEditController::FreeRecords(std::vector<Record>& records)
 {
-    while (!m_redo.empty()) {
-        Record r = std::move(m_redo.back());
-        m_redo.pop_back();
+    while (!records.empty()) {
+        Record r = std::move(records.back());
+        records.pop_back();
         FreeRecord(r);
     }
 }
 
+void CEditController::ClearRedo() { FreeRecords(m_redo); }
+
 void CEditController::Reset()
 {
     ClearRedo();
-    while (!m_undo.empty()) {
-        Record r = std::move(m_undo.back());
-        m_undo.pop_back();
-        FreeRecord(r);
-    }
+    FreeRecords(m_undo);
     replay = 0;
 }
 
@@ -97,6 +95,14 @@ void CEditController::PushUndoPoint()
 
 // ---- actions --------------------------------------------------------------------------------
 
+bool CEditController::BeginChange()
+{
+    if (replay || !m_part)
+        return false;
+    ClearRedo();
+    return true;
+}
+
 void CEditController::MouseDown(UINT, int x, int y)
 {
     if (replay || !m_part)
@@ -113,9 +119,8 @@ void CEditController::MouseMove(UINT flags, int x, int y)
 
 void CEditController::MouseUp(UINT, int x, int y)
 {
-    if (replay || !m_part)
+    if (!BeginChange())
         return;
-    ClearRedo();
     m_part->MouseUp(CPoint(x, y));
     if (m_part->undoMode != CLabelPage::kUndoNothing)
         PushUndoPoint();
@@ -123,10 +128,8 @@ void CEditController::MouseUp(UINT, int x, int y)
 
 void CEditController::Key(UINT vk)
 {
-    if (replay || !m_part)
-        return;
-    ClearRedo();
-    m_part->Key(vk);
+    if (BeginChange())
+        m_part->Key(vk);
 }
 
 void CEditController::Char()
@@ -138,25 +141,20 @@ void CEditController::Char()
 
 void CEditController::Cut()
 {
-    if (replay || !m_part)
-        return;
-    ClearRedo();
-    m_part->Cut();
+    if (BeginChange())
+        m_part->Cut();
 }
 
 void CEditController::Copy()
 {
-    if (replay || !m_part)
-        return;
-    ClearRedo();
-    m_part->Copy();
+    if (BeginChange())
+        m_part->Copy();
 }
 
 void CEditController::Paste()
 {
-    if (replay || !m_part)
+    if (!BeginChange())
         return;
-    ClearRedo();
     m_part->Paste();
     if (m_part->undoMode != CLabelPage::kUndoNothing)
         PushUndoPoint();
@@ -164,25 +162,20 @@ void CEditController::Paste()
 
 void CEditController::ToFront()
 {
-    if (replay || !m_part)
-        return;
-    ClearRedo();
-    m_part->ToFront();
+    if (BeginChange())
+        m_part->ToFront();
 }
 
 void CEditController::ToBack()
 {
-    if (replay || !m_part)
-        return;
-    ClearRedo();
-    m_part->ToBack();
+    if (BeginChange())
+        m_part->ToBack();
 }
 
 void CEditController::ApplyProps(const CObjectProps& p)
 {
-    if (replay || !m_part)
+    if (!BeginChange())
         return;
-    ClearRedo();
     m_props = p;
     m_part->ApplyProps(p);
 }
@@ -228,84 +221,102 @@ void CEditController::LeaveReplay(CLabelPage* const* parts, int partCount)
         m_view->Invalidate(FALSE);
 }
 
-void CEditController::Undo(CLabelPage* const* parts, int partCount)
+// One step back or forward: the last record of `from` is played back by `apply`, and a record
+// of the state it replaces goes onto `to` (with the objects' present z-order read first when
+// readZOrder is set; removed objects have none). Every part is in replay meanwhile.
+void CEditController::PlayBack(std::vector<Record>& from, std::vector<Record>& to, bool readZOrder,
+                               void (*apply)(Record&), CLabelPage* const* parts, int partCount)
 {
-    Guard guard(g_inUndo);
-    if (!guard.entered)
-        return;
     EnterReplay(parts, partCount);
-    if (!m_undo.empty()) {
-        Record r = std::move(m_undo.back());
-        m_undo.pop_back();
+    if (!from.empty()) {
+        Record r = std::move(from.back());
+        from.pop_back();
         CLabelPage* part = r.part;
-        if (r.mode != CLabelPage::kUndoRemoved)
+        if (readZOrder && r.mode != CLabelPage::kUndoRemoved)
             for (CLabelObject* o : r.objects)
                 o->zIndex = part->ZIndexOf(o);
-        m_redo.push_back(MakeRecord(part, r.objects, r.mode));
-        switch (r.mode) {
-        case CLabelPage::kUndoSelected:
-            for (CLabelObject* o : r.objects)
-                part->TakeOut(o);
-            for (size_t i = 0; i < r.objects.size(); ++i)
-                if (r.copies[i])
-                    r.copies[i]->CopyInto(r.objects[i]);
-            part->DropSelection();
-            for (CLabelObject* o : r.objects)
-                part->InsertAt(o, o->zIndex);
-            break;
-        case CLabelPage::kUndoCreated:
-            for (CLabelObject* o : r.objects)
-                part->TakeOut(o);
-            break;
-        case CLabelPage::kUndoRemoved:
-            for (size_t i = 0; i < r.objects.size(); ++i)
-                if (r.copies[i])
-                    r.copies[i]->CopyInto(r.objects[i]);
-            for (CLabelObject* o : r.objects)
-                part->InsertAt(o, o->zIndex);
-            break;
-        default:
-            break;
-        }
+        to.push_back(MakeRecord(part, r.objects, r.mode));
+        apply(r);
         FreeRecord(r);
     }
     LeaveReplay(parts, partCount);
 }
 
+namespace {
+
+void TakeOutAll(CLabelPage* part, const std::vector<CLabelObject*>& objects)
+{
+    for (CLabelObject* o : objects)
+        part->TakeOut(o);
+}
+
+void InsertAll(CLabelPage* part, const std::vector<CLabelObject*>& objects)
+{
+    for (CLabelObject* o : objects)
+        part->InsertAt(o, o->zIndex);
+}
+
+// The saved states written back into the live objects.
+void WriteBack(const CEditController::Record& r)
+{
+    for (size_t i = 0; i < r.objects.size(); ++i)
+        if (r.copies[i])
+            r.copies[i]->CopyInto(r.objects[i]);
+}
+
+void UndoRecord(CEditController::Record& r)
+{
+    switch (r.mode) {
+    case CLabelPage::kUndoSelected:
+        TakeOutAll(r.part, r.objects);
+        WriteBack(r);
+        r.part->DropSelection();
+        InsertAll(r.part, r.objects);
+        break;
+    case CLabelPage::kUndoCreated:
+        TakeOutAll(r.part, r.objects);
+        break;
+    case CLabelPage::kUndoRemoved:
+        WriteBack(r);
+        InsertAll(r.part, r.objects);
+        break;
+    default:
+        break;
+    }
+}
+
+void RedoRecord(CEditController::Record& r)
+{
+    switch (r.mode) {
+    case CLabelPage::kUndoSelected:
+        TakeOutAll(r.part, r.objects);
+        WriteBack(r);
+        InsertAll(r.part, r.objects);
+        break;
+    case CLabelPage::kUndoCreated:
+        InsertAll(r.part, r.objects);
+        break;
+    case CLabelPage::kUndoRemoved:
+        LabelMessage("Remove while Redo");
+        TakeOutAll(r.part, r.objects);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void CEditController::Undo(CLabelPage* const* parts, int partCount)
+{
+    Guard guard(g_inUndo);
+    if (guard.entered)
+        PlayBack(m_undo, m_redo, true, UndoRecord, parts, partCount);
+}
+
 void CEditController::Redo(CLabelPage* const* parts, int partCount)
 {
     Guard guard(g_inRedo);
-    if (!guard.entered)
-        return;
-    EnterReplay(parts, partCount);
-    if (!m_redo.empty()) {
-        Record r = std::move(m_redo.back());
-        m_redo.pop_back();
-        CLabelPage* part = r.part;
-        m_undo.push_back(MakeRecord(part, r.objects, r.mode));
-        switch (r.mode) {
-        case CLabelPage::kUndoSelected:
-            for (CLabelObject* o : r.objects)
-                part->TakeOut(o);
-            for (size_t i = 0; i < r.objects.size(); ++i)
-                if (r.copies[i])
-                    r.copies[i]->CopyInto(r.objects[i]);
-            for (CLabelObject* o : r.objects)
-                part->InsertAt(o, o->zIndex);
-            break;
-        case CLabelPage::kUndoCreated:
-            for (CLabelObject* o : r.objects)
-                part->InsertAt(o, o->zIndex);
-            break;
-        case CLabelPage::kUndoRemoved:
-            LabelMessage("Remove while Redo");
-            for (CLabelObject* o : r.objects)
-                part->TakeOut(o);
-            break;
-        default:
-            break;
-        }
-        FreeRecord(r);
-    }
-    LeaveReplay(parts, partCount);
+    if (guard.entered)
+        PlayBack(m_redo, m_undo, false, RedoRecord, parts, partCount);
 }

@@ -59,12 +59,18 @@ public:
     int replay = 0;
 
 private:
+    // The head of an action that changes objects: false during replay or without a part, else
+    // the redo history ends.
+    bool BeginChange();
     void ClearRedo();
     void PushUndoPoint();
     static Record MakeRecord(CLabelPage* part, const std::vector<CLabelObject*>& objects, int mode);
     static void FreeRecord(Record& r);
+    static void FreeRecords(std::vector<Record>& records);
     void EnterReplay(CLabelPage* const* parts, int partCount);
     void LeaveReplay(CLabelPage* const* parts, int partCount);
+    void PlayBack(std::vector<Record>& from, std::vector<Record>& to, bool readZOrder, void (*apply)(Record&),
+                  CLabelPage* const* parts, int partCount);
 
     CObjectProps m_props;
     std::vector<Record> m_undo, m_redo;

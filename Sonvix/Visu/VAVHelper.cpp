@@ -11,6 +11,21 @@ const char kSource[] = "VAVHelper";
 
 HRESULT VAVHelper::Trace(HRESULT hr, int line) { return TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, line, hr); }
 
+namespace {
+// The object's connection point for an event interface (one reference); failures traced.
+HRESULT FindConnectionPoint(IUnknown* object, REFIID eventIid, IConnectionPoint** cp)
+{
+    *cp = nullptr;
+    IConnectionPointContainer* cpc = nullptr;
+    HRESULT hr = object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
+    if (FAILED(hr))
+        return VAVHelper::Trace(hr, __LINE__);
+    hr = cpc->FindConnectionPoint(eventIid, cp);
+    cpc->Release();
+    return FAILED(hr) ? VAVHelper::Trace(hr, __LINE__) : hr;
+}
+} // namespace
+
 void VAVHelper::Raise(HRESULT hr, int where)
 {
     Trace(hr, where);
@@ -69,15 +84,10 @@ HRESULT VAVHelper::Advise(IUnknown* object, REFIID eventIid, IUnknown* sink, DWO
     if (!object || !sink || !cookie)
         return Trace(E_POINTER, __LINE__);
     *cookie = 0;
-    IConnectionPointContainer* cpc = nullptr;
-    HRESULT hr = object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
-    if (FAILED(hr))
-        return Trace(hr, __LINE__);
     IConnectionPoint* cp = nullptr;
-    hr = cpc->FindConnectionPoint(eventIid, &cp);
-    cpc->Release();
+    HRESULT hr = FindConnectionPoint(object, eventIid, &cp);
     if (FAILED(hr))
-        return Trace(hr, __LINE__);
+        return hr;
     hr = cp->Advise(sink, cookie);
     cp->Release();
     return FAILED(hr) ? Trace(hr, __LINE__) : hr;
@@ -89,15 +99,10 @@ HRESULT VAVHelper::Unadvise(IUnknown* object, REFIID eventIid, DWORD* cookie)
         return S_FALSE;
     if (!object)
         return Trace(E_POINTER, __LINE__);
-    IConnectionPointContainer* cpc = nullptr;
-    HRESULT hr = object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
-    if (FAILED(hr))
-        return Trace(hr, __LINE__);
     IConnectionPoint* cp = nullptr;
-    hr = cpc->FindConnectionPoint(eventIid, &cp);
-    cpc->Release();
+    HRESULT hr = FindConnectionPoint(object, eventIid, &cp);
     if (FAILED(hr))
-        return Trace(hr, __LINE__);
+        return hr;
     hr = cp->Unadvise(*cookie);
     cp->Release();
     *cookie = 0;

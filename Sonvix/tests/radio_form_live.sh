@@ -3,11 +3,9 @@
 # "Station Artist N - Song N" set through the admin URL every 2.5 s). The page adds, plays
 # and records the station; the title files are checked with mpg123 and id3v2.
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_form_live out
+source "$SV_SOURCE_DIR/Sonvix/tests/radio_live_station.sh"
 
-radio_mp3 s128.mp3 128 3
-start_icecast 2 || exit 1
-port=$icecast_port
-radio_mount s128.mp3 s128.mp3
+titled_mp3_station 2 || exit 1
 # A second station: a small ICY server streaming the same MP3 until SV_RADIO_KILL appears;
 # then it drops the listener, and later listeners get the ICY reply and no data.
 cat > icy.py <<'PY'
@@ -38,15 +36,7 @@ icy_port=$(free_port)
 python3 -u icy.py "$icy_port" s128.mp3 "$work/kill-now" > log/icy.out 2>&1 &
 pids+=($!)
 wait_port "$icy_port" || fail "icy server"
-(
-  n=1
-  while true; do
-    curl -s -o /dev/null -u admin:adminpw \
-      "http://127.0.0.1:$port/admin/metadata?mount=/s128.mp3&mode=updinfo&song=Station%20Artist%20$n%20-%20Song%20$n"
-    n=$((n + 1)); sleep 2.5
-  done
-) &
-pids+=($!)
+change_titles
 sleep 2
 
 export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"
@@ -63,14 +53,7 @@ cat log/files.txt
 n=$(grep -cE '^out/Station Artist [0-9]+/Song [0-9]+\.mp3$' log/files.txt)
 [ "$n" -ge 3 ] || fail "$n title files"
 grep -vE '^out/Station Artist [0-9]+/Song [0-9]+\.mp3$' log/files.txt | grep -q . && fail "unexpected names"
-while read -r f; do
-  mpg123 -t -q "$f" 2> log/mpg123.err || fail "mpg123 -t $f"
-  grep -qi 'error' log/mpg123.err && fail "mpg123 -t $f: $(cat log/mpg123.err)"
-  id3v2 -l "$f" > log/id3.txt 2>&1
-  artist=$(basename "$(dirname "$f")"); title=$(basename "$f" .mp3)
-  grep -q "Title  : $title" log/id3.txt || fail "tag title of $f: $(cat log/id3.txt)"
-  grep -q "Artist: $artist" log/id3.txt || fail "tag artist of $f: $(cat log/id3.txt)"
-done < <(grep -E '\.mp3$' log/files.txt)
+check_mp3_titles
 echo "--- icy server"; cat log/icy.out
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all checks passed ($n title files)"

@@ -5,21 +5,11 @@
 # drives the program by messages; then the recordings are checked with mpg123, id3v2,
 # ogginfo and vorbiscomment.
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_program out
+source "$SV_SOURCE_DIR/Sonvix/tests/radio_live_station.sh"
 
-radio_mp3 s128.mp3 128 3
-start_icecast 3 || exit 1
-port=$icecast_port
-radio_mount s128.mp3 s128.mp3
+titled_mp3_station 3 || exit 1
 radio_ogg_chain radio.ogg
-(
-  n=1
-  while true; do
-    curl -s -o /dev/null -u admin:adminpw \
-      "http://127.0.0.1:$port/admin/metadata?mount=/s128.mp3&mode=updinfo&song=Station%20Artist%20$n%20-%20Song%20$n"
-    n=$((n + 1)); sleep 2.5
-  done
-) &
-pids+=($!)
+change_titles
 sleep 2
 
 # The program's station list from earlier runs goes (the list is the user's data).
@@ -36,14 +26,7 @@ grep -vE '^out/(Station Artist [0-9]+/Song [0-9]+\.mp3|Ogg Artist [1-3]/Ogg Song
 # Three titles recorded, one saved, one cut by the end of the program: five files at least.
 n=$(grep -cE '\.mp3$' log/files.txt)
 [ "$n" -ge 5 ] || fail "$n MP3 title files"
-while read -r f; do
-  mpg123 -t -q "$f" 2> log/mpg123.err || fail "mpg123 -t $f"
-  grep -qi 'error' log/mpg123.err && fail "mpg123 -t $f: $(cat log/mpg123.err)"
-  id3v2 -l "$f" > log/id3.txt 2>&1
-  artist=$(basename "$(dirname "$f")"); title=$(basename "$f" .mp3)
-  grep -q "Title  : $title" log/id3.txt || fail "tag title of $f: $(cat log/id3.txt)"
-  grep -q "Artist: $artist" log/id3.txt || fail "tag artist of $f: $(cat log/id3.txt)"
-done < <(grep -E '\.mp3$' log/files.txt)
+check_mp3_titles
 # The file the program's end cut: the newest one, complete and tagged like the others.
 last=$(find out -name '*.mp3' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
 echo "last file: $last ($(stat -c %s "$last") bytes)"

@@ -2,33 +2,10 @@
 # Runs the network radio wrapper's tests against stations on loopback: icecast2 with an MP3
 # mount playing a sine made with sox (fed by ffmpeg), and a server that accepts connections
 # and never answers. Everything started here is stopped on exit.
-set -u
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-work="$SV_BINARY_DIR/dslib_radio_station"
-rm -rf "$work"
-mkdir -p "$work/log" "$work/out"
-cd "$work"
-winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
-pids=()
-# Helpers that do not end within 5 s of being asked are killed: cleaning up never hangs.
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for _ in $(seq 50); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive = 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+source "${SV_SOURCE_DIR:?}/scripts/testlib/station_env.sh" dslib_radio_station out
 
 freq=1000
-sox -q -n -r 44100 -c 2 -b 16 sine.wav synth 10 sine $freq vol 0.5 || exit 1
-ffmpeg -nostdin -loglevel error -y -i sine.wav -b:a 128k -write_xing 0 -id3v2_version 0 sine.mp3 || exit 1
+sine_mp3 sine 2 $freq || exit 1
 
 # A server that takes connections and never answers.
 silent_port=$(free_port)
@@ -47,9 +24,7 @@ start_station() {
   start_icecast 2 || return 1
   port=$icecast_port
   icecast_pid=${pids[${#pids[@]}-1]}
-  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i sine.mp3 -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:srcpw@127.0.0.1:$port/sine.mp3" > log/ffmpeg.out 2>&1 &
-  pids+=($!)
+  feed_mount sine.mp3 sine.mp3 log/ffmpeg.out
   curl -s --max-time 10 -o /dev/null -u admin:adminpw \
     "http://127.0.0.1:$port/admin/metadata?mount=/sine.mp3&mode=updinfo&song=Sine%20Artist%20-%20Sine%20Song" || true
   sleep 2   # let the mount fill its burst buffer

@@ -68,23 +68,22 @@ void Log(const char* fmt, ...)
 
 namespace {
 
-// An element: the whole document (outer HTML = the page's text) or its body.
-class CElement final : public StubHTMLElement {
+// What the element and the location share: one script interface besides IUnknown and
+// IDispatch (no type information), a reference count, and a place in the module's count of
+// live objects.
+template <class Derived, class Stub>
+class CScriptObject : public Stub {
 public:
-    CElement(std::string tag, std::string html) : m_tag(std::move(tag)), m_html(std::move(html))
-    {
-        InterlockedIncrement(&g_objects);
-    }
     STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override
     {
         if (!ppv)
             return E_POINTER;
         *ppv = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElement)
-            *ppv = static_cast<IHTMLElement*>(this);
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_iid)
+            *ppv = static_cast<Stub*>(this);
         else
             return E_NOINTERFACE;
-        AddRef();
+        this->AddRef();
         return S_OK;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
@@ -92,13 +91,37 @@ public:
     {
         LONG r = InterlockedDecrement(&m_ref);
         if (r == 0)
-            delete this;
+            delete static_cast<Derived*>(this);
         return r;
     }
     STDMETHODIMP GetTypeInfoCount(UINT* p) override { *p = 0; return S_OK; }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+protected:
+    explicit CScriptObject(const IID& iid) : m_iid(iid) { InterlockedIncrement(&g_objects); }
+    ~CScriptObject() { InterlockedDecrement(&g_objects); }
+    static HRESULT Out(BSTR* p, const std::string& s)
+    {
+        if (!p)
+            return E_POINTER;
+        *p = AllocBstr(s);
+        return S_OK;
+    }
+
+private:
+    const IID& m_iid;
+    LONG m_ref = 1;
+};
+
+// An element: the whole document (outer HTML = the page's text) or its body.
+class CElement final : public CScriptObject<CElement, StubHTMLElement> {
+public:
+    CElement(std::string tag, std::string html)
+        : CScriptObject(IID_IHTMLElement), m_tag(std::move(tag)), m_html(std::move(html))
+    {
+    }
     STDMETHODIMP get_tagName(BSTR* p) override { return Out(p, m_tag); }
     STDMETHODIMP get_outerHTML(BSTR* p) override { return Out(p, m_html); }
     STDMETHODIMP get_innerHTML(BSTR* p) override { return Out(p, m_html); }
@@ -115,45 +138,12 @@ public:
     }
 
 private:
-    ~CElement() { InterlockedDecrement(&g_objects); }
-    static HRESULT Out(BSTR* p, const std::string& s)
-    {
-        if (!p)
-            return E_POINTER;
-        *p = AllocBstr(s);
-        return S_OK;
-    }
-    LONG m_ref = 1;
     std::string m_tag, m_html;
 };
 
-class CLocation final : public StubHTMLLocation {
+class CLocation final : public CScriptObject<CLocation, StubHTMLLocation> {
 public:
-    explicit CLocation(std::string url) : m_url(std::move(url)) { InterlockedIncrement(&g_objects); }
-    STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLLocation)
-            *ppv = static_cast<IHTMLLocation*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG r = InterlockedDecrement(&m_ref);
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* p) override { *p = 0; return S_OK; }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    explicit CLocation(std::string url) : CScriptObject(IID_IHTMLLocation), m_url(std::move(url)) {}
     STDMETHODIMP get_href(BSTR* p) override { return Out(p, m_url); }
     STDMETHODIMP get_pathname(BSTR* p) override { return Out(p, UrlPath(m_url)); }
     STDMETHODIMP get_protocol(BSTR* p) override
@@ -163,15 +153,6 @@ public:
     }
 
 private:
-    ~CLocation() { InterlockedDecrement(&g_objects); }
-    static HRESULT Out(BSTR* p, const std::string& s)
-    {
-        if (!p)
-            return E_POINTER;
-        *p = AllocBstr(s);
-        return S_OK;
-    }
-    LONG m_ref = 1;
     std::string m_url;
 };
 

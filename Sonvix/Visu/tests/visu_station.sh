@@ -6,37 +6,13 @@
 set -u
 exe=$1
 shift
-export SV_BUILD=${SV_BINARY_DIR:?}
-source "${SV_SOURCE_DIR:?}/scripts/env.sh"
-[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
-work="$SV_BINARY_DIR/visu_station"
-rm -rf "$work"
-mkdir -p "$work/log"
-cd "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for _ in $(seq 50); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive = 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
+source "${SV_SOURCE_DIR:?}/scripts/testlib/station_env.sh" visu_station
 
-sox -q -n -r 44100 -c 2 -b 16 stereo.wav synth 10 sine 1000 vol 0.5 || exit 1
-sox -q -n -r 44100 -c 1 -b 16 mono.wav synth 10 sine 1000 vol 0.5 || exit 1
-for f in stereo mono; do
-  ffmpeg -nostdin -loglevel error -y -i $f.wav -b:a 128k -write_xing 0 -id3v2_version 0 $f.mp3 || exit 1
-done
+sine_mp3 stereo 2 1000 || exit 1
+sine_mp3 mono 1 1000 || exit 1
 start_icecast 4 || exit 1
 for f in stereo mono; do
-  ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i $f.mp3 -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:srcpw@127.0.0.1:$icecast_port/$f.mp3" > log/ffmpeg-$f.out 2>&1 &
-  pids+=($!)
+  feed_mount $f.mp3 $f.mp3 log/ffmpeg-$f.out
 done
 # Both mounts are up once the server lists them (bounded: 10 s).
 for _ in $(seq 100); do

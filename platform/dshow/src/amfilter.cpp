@@ -21,6 +21,59 @@ bool IsTypeRefusal(HRESULT hr)
            hr == VFW_E_NO_ACCEPTABLE_TYPES || hr == VFW_E_INVALIDMEDIATYPE || hr == VFW_E_INVALIDSUBTYPE;
 }
 
+// What the pin and the media type enumerators share: a reference count, QueryInterface for
+// their one interface, the argument checks at the head of Next, and Clone.
+template <class Interface>
+HRESULT EnumQueryInterface(Interface* self, REFIID own, REFIID riid, void** ppv)
+{
+    CheckPointer(ppv, E_POINTER);
+    if (IsEqualIID(riid, own) || IsEqualIID(riid, IID_IUnknown)) {
+        *ppv = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *ppv = NULL;
+    return E_NOINTERFACE;
+}
+
+template <class Enum>
+ULONG EnumRelease(Enum* self, volatile LONG& ref)
+{
+    LONG l = InterlockedDecrement(&ref);
+    if (l == 0)
+        delete self;
+    return (ULONG)l;
+}
+
+// S_OK when Next may go on: an array, a count for more than one item, the enumerator in step.
+HRESULT EnumNextArgs(const void* items, ULONG count, ULONG* pcFetched, BOOL outOfSync)
+{
+    CheckPointer(items, E_POINTER);
+    if (pcFetched != NULL)
+        *pcFetched = 0;
+    else if (count > 1)
+        return E_INVALIDARG;
+    if (outOfSync)
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    return S_OK;
+}
+
+// A copy at the same place: `make` builds it.
+template <class Interface, class Make>
+HRESULT EnumClone(Interface** ppEnum, BOOL outOfSync, Make make)
+{
+    CheckPointer(ppEnum, E_POINTER);
+    *ppEnum = NULL;
+    if (outOfSync)
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    Interface* p = make();
+    if (p == NULL)
+        return E_OUTOFMEMORY;
+    p->AddRef();
+    *ppEnum = p;
+    return S_OK;
+}
+
 }  // namespace
 
 // ======================================================================================
@@ -304,35 +357,18 @@ CEnumPins::~CEnumPins() { m_pFilter->Release(); }
 
 STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (IsEqualIID(riid, IID_IEnumPins) || IsEqualIID(riid, IID_IUnknown)) {
-        *ppv = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
+    return EnumQueryInterface(static_cast<IEnumPins*>(this), IID_IEnumPins, riid, ppv);
 }
 
 STDMETHODIMP_(ULONG) CEnumPins::AddRef() { return (ULONG)InterlockedIncrement(&m_cRef); }
 
-STDMETHODIMP_(ULONG) CEnumPins::Release()
-{
-    LONG l = InterlockedDecrement(&m_cRef);
-    if (l == 0)
-        delete this;
-    return (ULONG)l;
-}
+STDMETHODIMP_(ULONG) CEnumPins::Release() { return EnumRelease(this, m_cRef); }
 
 STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched)
 {
-    CheckPointer(ppPins, E_POINTER);
-    if (pcFetched != NULL)
-        *pcFetched = 0;
-    else if (cPins > 1)
-        return E_INVALIDARG;
-    if (AreWeOutOfSync())
-        return VFW_E_ENUM_OUT_OF_SYNC;
+    HRESULT hr = EnumNextArgs(ppPins, cPins, pcFetched, AreWeOutOfSync());
+    if (hr != S_OK)
+        return hr;
 
     ULONG cFetched = 0;
     while (cFetched < cPins && m_Position < m_PinCount) {
@@ -373,16 +409,7 @@ STDMETHODIMP CEnumPins::Reset() { return Refresh(); }
 
 STDMETHODIMP CEnumPins::Clone(IEnumPins** ppEnum)
 {
-    CheckPointer(ppEnum, E_POINTER);
-    *ppEnum = NULL;
-    if (AreWeOutOfSync())
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    CEnumPins* p = new (std::nothrow) CEnumPins(m_pFilter, this);
-    if (p == NULL)
-        return E_OUTOFMEMORY;
-    p->AddRef();
-    *ppEnum = p;
-    return S_OK;
+    return EnumClone(ppEnum, AreWeOutOfSync(), [this]() -> IEnumPins* { return new (std::nothrow) CEnumPins(m_pFilter, this); });
 }
 
 // ======================================================================================
@@ -406,40 +433,23 @@ BOOL CEnumMediaTypes::AreWeOutOfSync() { return m_pPin->GetMediaTypeVersion() !=
 
 STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv)
 {
-    CheckPointer(ppv, E_POINTER);
-    if (IsEqualIID(riid, IID_IEnumMediaTypes) || IsEqualIID(riid, IID_IUnknown)) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = NULL;
-    return E_NOINTERFACE;
+    return EnumQueryInterface(static_cast<IEnumMediaTypes*>(this), IID_IEnumMediaTypes, riid, ppv);
 }
 
 STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef() { return (ULONG)InterlockedIncrement(&m_cRef); }
 
-STDMETHODIMP_(ULONG) CEnumMediaTypes::Release()
-{
-    LONG l = InterlockedDecrement(&m_cRef);
-    if (l == 0)
-        delete this;
-    return (ULONG)l;
-}
+STDMETHODIMP_(ULONG) CEnumMediaTypes::Release() { return EnumRelease(this, m_cRef); }
 
 STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched)
 {
-    CheckPointer(ppMediaTypes, E_POINTER);
-    if (pcFetched != NULL)
-        *pcFetched = 0;
-    else if (cMediaTypes > 1)
-        return E_INVALIDARG;
-    if (AreWeOutOfSync())
-        return VFW_E_ENUM_OUT_OF_SYNC;
+    HRESULT hr = EnumNextArgs(ppMediaTypes, cMediaTypes, pcFetched, AreWeOutOfSync());
+    if (hr != S_OK)
+        return hr;
 
     ULONG cFetched = 0;
     while (cFetched < cMediaTypes) {
         CMediaType cmt;
-        HRESULT hr = m_pPin->GetMediaType(m_Position, &cmt);
+        hr = m_pPin->GetMediaType(m_Position, &cmt);
         if (hr != S_OK)
             break;
         m_Position++;
@@ -476,16 +486,8 @@ STDMETHODIMP CEnumMediaTypes::Reset()
 
 STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum)
 {
-    CheckPointer(ppEnum, E_POINTER);
-    *ppEnum = NULL;
-    if (AreWeOutOfSync())
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    CEnumMediaTypes* p = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
-    if (p == NULL)
-        return E_OUTOFMEMORY;
-    p->AddRef();
-    *ppEnum = p;
-    return S_OK;
+    return EnumClone(ppEnum, AreWeOutOfSync(),
+                     [this]() -> IEnumMediaTypes* { return new (std::nothrow) CEnumMediaTypes(m_pPin, this); });
 }
 
 // ======================================================================================
