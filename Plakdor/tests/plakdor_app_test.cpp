@@ -205,8 +205,8 @@ void ChooseInToolbox(HWND toolbox, int id, int index)
     ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
 }
 
-constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolSelect = 1047, kComboThickness = 1054,
-              kComboStyle = 1057;
+constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
+              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kComboPattern = 1065;
 
 // A tool of the toolbox, then a real drag on the view.
 bool DrawWithTool(HWND toolbox, int tool, HWND view, POINT from, POINT to)
@@ -601,8 +601,8 @@ std::vector<std::string> ComboItems(HWND combo)
     return items;
 }
 
-// The text of another process's combo box (its edit field): asked for with WM_GETTEXT, as a
-// window title read from outside is only the caption.
+// The text of another process's control (a combo box: its edit field): asked for with
+// WM_GETTEXT, as a window title read from outside is only the caption.
 std::string ComboText(HWND combo)
 {
     wchar_t w[256] = {};
@@ -661,6 +661,7 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         10000))
         << "editing in place";
     ASSERT_TRUE(uid::Type("Hallo"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ComboText(text) == "Hallo"; }, 5000)) << "typed: " << ComboText(text);
     ::SendMessageA(text, EM_SETSEL, 0, -1);
     auto shows = [&](const std::string& face, const std::string& points) {
         return uid::WaitUntil([&] { return ComboText(font) == face && ComboText(size) == points; }, 5000);
@@ -674,8 +675,10 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         HWND edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr);
         RECT r{};
         ::GetClientRect(edit, &r);
+        // Keys go to the window that has the focus when they come: the click is through first.
         return edit && uid::Click(edit, {r.right / 2, r.bottom / 2}) &&
-               ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 && uid::Type(value) && uid::Key(VK_RETURN);
+               uid::WaitUntil([&] { return p.Focus() == edit; }, 5000) && ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 &&
+               uid::Type(value) && uid::Key(VK_RETURN);
     };
     auto backInText = [&] { return uid::WaitUntil([&] { return p.Focus() == text; }, 5000); };
 
@@ -708,14 +711,99 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(enter(size, c.typed));
         HWND box = nullptr;
-        ASSERT_TRUE(uid::WaitUntil([&] { return (box = p.FindDialog(c.message)) != nullptr; }, 10000))
-            << "message " << c.message;
+        const bool shown = uid::WaitUntil([&] { return (box = p.FindDialog(c.message)) != nullptr; }, 10000);
+        if (!shown)
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_format_size_no_message.png"));
+        ASSERT_TRUE(shown) << "message " << c.message << ", size box '" << ComboText(size) << "'";
         uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath(c.shot));
         ::PostMessageA(box, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(backInText());
         // The text keeps its size; the combo shows it again.
         EXPECT_TRUE(shows(other, "20")) << ComboText(size);
     }
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbox in the program, continued: "Line color:" with one rectangle selected opens the
+// system's colour dialog at 100,100,100; the colour chosen there shows on the button and on
+// the rectangle's pen. A dashed ellipse, selected, shows "Dashed" in the toolbox with the
+// ellipse button released.
+TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ChooseInToolbox(toolbox, kComboStyle, 1);  // no fill
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
+    ASSERT_GT(WaitForRun(view, 130, 52, 72, 1), 0) << "the rectangle is drawn";
+
+    // Posted: the colour dialog is modal in the program.
+    ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kLineColour, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kLineColour));
+    HWND dlg = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId && ::GetDlgItem(h, 706) && ::GetDlgItem(h, 707) && ::GetDlgItem(h, 708))
+                    dlg = h;
+            }
+            return dlg != nullptr;
+        },
+        10000))
+        << "the colour dialog";
+    HWND rgb[3] = {::GetDlgItem(dlg, 706), ::GetDlgItem(dlg, 707), ::GetDlgItem(dlg, 708)};
+    EXPECT_EQ(ComboText(rgb[0]) + "," + ComboText(rgb[1]) + "," + ComboText(rgb[2]), "100,100,100");
+    uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("plakdor_line_colour_dialog.png"));
+    const char* blue[3] = {"0", "0", "255"};
+    for (int i = 0; i < 3; ++i)
+        ::SendMessageA(rgb[i], WM_SETTEXT, 0, (LPARAM)blue[i]);
+    ::PostMessageA(dlg, WM_COMMAND, IDOK, (LPARAM)::GetDlgItem(dlg, IDOK));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(dlg); }, 10000)) << "the colour dialog closes";
+    // The button's face and the rectangle's left edge turn blue.
+    HWND button = ::GetDlgItem(toolbox, kLineColour);
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image face = uid::CaptureWindow(button);
+            return !face.Empty() && uid::Near(face.At(face.width / 2, face.height / 2), 0x0000FF, 24);
+        },
+        5000))
+        << "button face";
+    // The selection's dotted frame lies over the edge: blue shows between its dots.
+    auto blueEdge = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        for (int y = 100; !img.Empty() && y < 180; ++y)
+            for (int x = 52; x < 72; ++x) {
+                const uid::Rgb c = img.At(x, y);
+                if (uid::Blue(c) > uid::Red(c) + 60 && uid::Blue(c) > uid::Green(c) + 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(uid::WaitUntil(blueEdge, 5000)) << "the rectangle's pen";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_line_colour.png"));
+
+    // A dashed ellipse (the pattern chosen with nothing selected goes to the next object),
+    // then, after "Normal" is chosen with nothing selected, the ellipse selected by a rubber band.
+    HWND pattern = ::GetDlgItem(toolbox, kComboPattern);
+    auto dropSelection = [&] { return DrawWithTool(toolbox, kToolSelect, view, {450, 380}, {520, 440}); };
+    ASSERT_TRUE(dropSelection());
+    ChooseInToolbox(toolbox, kComboPattern, 1);
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolEllipse, view, {240, 60}, {400, 200}));
+    ASSERT_TRUE(dropSelection());
+    ChooseInToolbox(toolbox, kComboPattern, 0);
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Normal"; }, 5000));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolSelect, view, {220, 40}, {420, 220}));
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Dashed"; }, 5000)) << ComboText(pattern);
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolEllipse), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_dashed_ellipse.png"));
     EXPECT_EQ(p.Stop(), 0u);
 }
 
