@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,8 @@ void ChooseInToolbox(HWND toolbox, int id, int index)
 }
 
 constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
-              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kComboPattern = 1065;
+              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kToolPicture = 1060,
+              kComboPattern = 1065;
 
 // A tool of the toolbox, then a real drag on the view.
 bool DrawWithTool(HWND toolbox, int tool, HWND view, POINT from, POINT to)
@@ -675,10 +677,18 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         HWND edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr);
         RECT r{};
         ::GetClientRect(edit, &r);
-        // Keys go to the window that has the focus when they come: the click is through first.
-        return edit && uid::Click(edit, {r.right / 2, r.bottom / 2}) &&
-               uid::WaitUntil([&] { return p.Focus() == edit; }, 5000) && ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 &&
-               uid::Type(value) && uid::Key(VK_RETURN);
+        // Keys go to the window that has the focus when they come: the click is through first
+        // (clicked again while it is not).
+        const bool focused = edit && uid::WaitUntil(
+                                         [&] {
+                                             if (p.Focus() == edit)
+                                                 return true;
+                                             uid::Click(edit, {r.right / 2, r.bottom / 2});
+                                             uid::PumpFor(300);
+                                             return p.Focus() == edit;
+                                         },
+                                         10000);
+        return focused && ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 && uid::Type(value) && uid::Key(VK_RETURN);
     };
     auto backInText = [&] { return uid::WaitUntil([&] { return p.Focus() == text; }, 5000); };
 
@@ -805,6 +815,133 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
     EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolEllipse), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_dashed_ellipse.png"));
     EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An 80 x 40 JPEG of pure red (proportions 2:1).
+const unsigned char kRedJpeg[] = {
+  0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01,
+  0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43,
+  0x00, 0x03, 0x02, 0x02, 0x03, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03, 0x04,
+  0x03, 0x03, 0x04, 0x05, 0x08, 0x05, 0x05, 0x04, 0x04, 0x05, 0x0a, 0x07,
+  0x07, 0x06, 0x08, 0x0c, 0x0a, 0x0c, 0x0c, 0x0b, 0x0a, 0x0b, 0x0b, 0x0d,
+  0x0e, 0x12, 0x10, 0x0d, 0x0e, 0x11, 0x0e, 0x0b, 0x0b, 0x10, 0x16, 0x10,
+  0x11, 0x13, 0x14, 0x15, 0x15, 0x15, 0x0c, 0x0f, 0x17, 0x18, 0x16, 0x14,
+  0x18, 0x12, 0x14, 0x15, 0x14, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x03, 0x04,
+  0x04, 0x05, 0x04, 0x05, 0x09, 0x05, 0x05, 0x09, 0x14, 0x0d, 0x0b, 0x0d,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x28, 0x00, 0x50, 0x03,
+  0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xc4, 0x00,
+  0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xff, 0xc4, 0x00, 0x14,
+  0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xc4, 0x00, 0x16, 0x01, 0x01,
+  0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x07, 0x09, 0xff, 0xc4, 0x00, 0x14, 0x11, 0x01,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01, 0x00, 0x02,
+  0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0x9d, 0x10, 0xc6, 0xa9, 0x80, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff,
+  0xd9
+};
+
+// "Bitmap" in the program: the file dialog answered with a JPEG, the picture is placed in the
+// middle of the part (centred across; the height then follows its proportions from the top),
+// and the select tool is pressed.
+TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
+{
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string path = std::string(tmp) + "plakdor_app_red.jpg";
+    {
+        HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        ::WriteFile(f, kRedJpeg, sizeof kRedJpeg, &n, nullptr);
+        ::CloseHandle(f);
+    }
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ASSERT_TRUE(uid::Activate(p.main));
+    ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kToolPicture, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kToolPicture));
+    // The program's file dialog: the name into its name field, then OK.
+    HWND name = nullptr, dlg = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid != p.pi.dwProcessId || uid::WindowText(h) == "Toolbox")
+                    continue;
+                // The name field: the name combo's edit, or the plain name edit.
+                HWND field = ::GetDlgItem(h, 0x47C);
+                if (!field)
+                    field = ::GetDlgItem(h, 0x480);
+                if (HWND edit = field ? ::FindWindowExA(field, nullptr, "Edit", nullptr) : nullptr)
+                    field = edit;
+                if (field) {
+                    dlg = h;
+                    name = field;
+                }
+            }
+            return name != nullptr;
+        },
+        15000))
+        << "the file dialog";
+    // The dialog fills its fields after it shows: the name is set (again) until it stays,
+    // then OK, until the dialog goes.
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (!::IsWindow(dlg))
+                return true;
+            if (ComboText(name) != path) {
+                ::SendMessageA(name, WM_SETTEXT, 0, (LPARAM)path.c_str());
+                uid::PumpFor(300);
+                return false;
+            }
+            ::PostMessageA(dlg, WM_COMMAND, IDOK, (LPARAM)::GetDlgItem(dlg, IDOK));
+            uid::PumpFor(1000);
+            return !::IsWindow(dlg);
+        },
+        15000))
+        << "the file dialog took the name";
+    // The red pixels' box: made as a square around the part's middle (1300,1300 units =
+    // 325,325 pixels), then its height follows the picture's proportions (the top stays).
+    RECT box{};
+    auto redBox = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        RECT b{INT_MAX, INT_MAX, -1, -1};
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (uid::Near(img.At(x, y), 0xFF0000, 40)) {
+                    b.left = std::min<LONG>(b.left, x);
+                    b.top = std::min<LONG>(b.top, y);
+                    b.right = std::max<LONG>(b.right, x + 1);
+                    b.bottom = std::max<LONG>(b.bottom, y + 1);
+                }
+        box = b;
+        return b.right >= 0 && b.right - b.left > 20;
+    };
+    ASSERT_TRUE(uid::WaitUntil(redBox, 15000)) << "the picture is drawn";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_picture_tool.png"));
+    const double w = box.right - box.left, h = box.bottom - box.top;
+    EXPECT_NEAR((box.left + box.right) / 2.0, 325, 6) << box.left << ".." << box.right;
+    EXPECT_NEAR(box.top, box.left, 3) << "top " << box.top << ", left " << box.left;
+    EXPECT_NEAR(w / h, 2.0, 0.15) << w << " x " << h;
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolSelect), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(p.Stop(), 0u);
+    ::DeleteFileA(path.c_str());
 }
 
 }  // namespace
