@@ -50,12 +50,12 @@ END_MESSAGE_MAP()
 
 CToolboxDlg::CToolboxDlg() : CBCGDialog(IDD_TOOLBOX) {}
 
-BOOL CToolboxDlg::Create(CWnd* pParent, IToolboxHost* host)
+BOOL CToolboxDlg::Create(CWnd* pParent, IToolboxHost* host, int nShow)
 {
     m_host = host;
     if (!CDialog::Create(IDD_TOOLBOX, pParent))
         return FALSE;
-    ShowWindow(SW_SHOW);
+    ShowWindow(nShow);
     return TRUE;
 }
 

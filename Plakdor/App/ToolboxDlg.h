@@ -26,8 +26,9 @@ class CToolboxDlg : public CBCGDialog {
 public:
     CToolboxDlg();
 
-    // Makes the modeless window (owned by the parent's top-level window) and shows it.
-    BOOL Create(CWnd* pParent, IToolboxHost* host);
+    // Makes the modeless window (owned by the parent's top-level window) and shows it (nShow:
+    // SW_SHOWNOACTIVATE leaves the active window as it is).
+    BOOL Create(CWnd* pParent, IToolboxHost* host, int nShow = SW_SHOW);
     void SetHost(IToolboxHost* host) { m_host = host; }
     // What records applied from here carry as their toolbox link (default: this object).
     void SetLink(void* link) { m_link = link; }

@@ -1,12 +1,14 @@
 // The label editor as a user meets it (the real program under Wine and Xvfb): the main
 // frame's title and bars, the toolbar's colours, the outlook bar's parts, a screenshot; Ctrl+C
 // in the format bar's size combo copies the combo's text; hiding the format bar survives a
-// restart; CAPS follows a real toggle.
+// restart; Help; the toolbox; opening files; the format bar on a rich text being edited.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,32 @@ struct Program {
         }
         return nullptr;
     }
+    // The window with the keyboard focus in the program's window thread.
+    HWND Focus() const
+    {
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof gti;
+        return ::GetGUIThreadInfo(pi.dwThreadId, &gti) ? gti.hwndFocus : nullptr;
+    }
+    // The program's toolbox window (at most 10 s), moved out of the drawing's way.
+    HWND Toolbox()
+    {
+        HWND toolbox = nullptr;
+        uid::WaitUntil(
+            [&] {
+                for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
+                    DWORD pid = 0;
+                    ::GetWindowThreadProcessId(h, &pid);
+                    if (pid == pi.dwProcessId)
+                        toolbox = h;
+                }
+                return toolbox != nullptr;
+            },
+            10000);
+        if (toolbox)
+            ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return toolbox;
+    }
     // The question asked when the document goes: the last one answered "No".
     std::string savePrompt;
     // Closes the main window; "Save changes to ...?" is answered "No" (the view marks the
@@ -137,6 +165,56 @@ RECT ChildRect(HWND parent, HWND child)
     ::GetWindowRect(child, &r);
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+// Dark pixels (the default black pen) in a row of the view, from x0 on, stopping at the
+// first light pixel after the run started.
+int DarkRun(const uid::Image& img, int y, int x0, int x1)
+{
+    int run = 0;
+    for (int x = x0; x < x1 && x < img.width; ++x) {
+        const bool dark = uid::Red(img.At(x, y)) < 80 && uid::Green(img.At(x, y)) < 80;
+        if (dark)
+            ++run;
+        else if (run)
+            break;
+    }
+    return run;
+}
+
+// The dark run crossing row y of the view between x0 and x1 once it is at least `atLeast`
+// pixels wide (polled for at most `ms`); the last length seen.
+int WaitForRun(HWND view, int y, int x0, int x1, int atLeast, DWORD ms = 5000)
+{
+    int run = 0;
+    uid::WaitUntil(
+        [&] {
+            uid::Image img = uid::CaptureWindow(view);
+            run = img.Empty() ? 0 : DarkRun(img, y, x0, x1);
+            return run >= atLeast;
+        },
+        ms);
+    return run;
+}
+
+// Picks entry `index` of one of the toolbox's combos as a user's choice does (selection,
+// then the change notification).
+void ChooseInToolbox(HWND toolbox, int id, int index)
+{
+    HWND combo = ::GetDlgItem(toolbox, id);
+    ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+}
+
+constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
+              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kToolPicture = 1060,
+              kComboPattern = 1065;
+
+// A tool of the toolbox, then a real drag on the view.
+bool DrawWithTool(HWND toolbox, int tool, HWND view, POINT from, POINT to)
+{
+    ::SendMessageA(::GetDlgItem(toolbox, tool), BM_CLICK, 0, 0);
+    return uid::Drag(view, from, to);
 }
 
 TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
@@ -330,21 +408,6 @@ TEST(PlakdorApp, HelpOpensTheHelpFileOfTheInstallFolder)
 
 namespace {
 
-// Dark pixels (the default black pen) in a row of the view, from x0 on, stopping at the
-// first light pixel after the run started.
-int DarkRun(const uid::Image& img, int y, int x0, int x1)
-{
-    int run = 0;
-    for (int x = x0; x < x1 && x < img.width; ++x) {
-        const bool dark = uid::Red(img.At(x, y)) < 80 && uid::Green(img.At(x, y)) < 80;
-        if (dark)
-            ++run;
-        else if (run)
-            break;
-    }
-    return run;
-}
-
 // The toolbox in the program: the rectangle tool and a drag on the view make a rectangle
 // (selected); thickness "3" redraws it at once with a pen of 13 model units (about 3 pixels at
 // four units per pixel); with two selected, their pens stay.
@@ -353,78 +416,29 @@ TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
     Program p;
     ASSERT_TRUE(p.Start());
     HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == p.pi.dwProcessId)
-                    toolbox = h;
-            }
-            return toolbox != nullptr;
-        },
-        10000));
-    // Out of the way of the drawing.
-    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
     ASSERT_TRUE(uid::Activate(p.main));
-    auto rectangle = [&](POINT from, POINT to) {
-        ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
-        return uid::Drag(view, from, to);
-    };
-    auto thickness = [&](int index) {
-        HWND combo = ::GetDlgItem(toolbox, 1054);
-        ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-        ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1054, CBN_SELCHANGE), (LPARAM)combo);
-    };
-    // Left edge of a rectangle: the dark run crossing row y from x0.
-    auto edge = [&](int y, int x0) {
-        int run = 0;
-        uid::WaitUntil(
-            [&] {
-                uid::Image img = uid::CaptureWindow(view);
-                run = img.Empty() ? 0 : DarkRun(img, y, x0, x0 + 20);
-                return false;
-            },
-            500);
-        return run;
-    };
     // No fill, so the pen is what is dark.
-    HWND style = ::GetDlgItem(toolbox, 1057);
-    ::SendMessageA(style, CB_SETCURSEL, 1, 0);
-    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
-    ASSERT_TRUE(rectangle({60, 60}, {160, 200}));
-    int before = 0;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            uid::Image img = uid::CaptureWindow(view);
-            before = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
-            return before > 0;
-        },
-        5000))
-        << "the rectangle is drawn";
-    thickness(2);
-    int after = 0;
-    EXPECT_TRUE(uid::WaitUntil(
-        [&] {
-            uid::Image img = uid::CaptureWindow(view);
-            after = img.Empty() ? 0 : DarkRun(img, 130, 52, 72);
-            return after >= 3;
-        },
-        5000))
-        << "pen before " << before << " px, after " << after << " px";
+    ChooseInToolbox(toolbox, kComboStyle, 1);
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
+    const int before = WaitForRun(view, 130, 52, 72, 1);
+    ASSERT_GT(before, 0) << "the rectangle is drawn";
+    ChooseInToolbox(toolbox, kComboThickness, 2);
+    const int after = WaitForRun(view, 130, 52, 72, 3);
+    EXPECT_GE(after, 3) << "pen before " << before << " px, after " << after << " px";
     EXPECT_LE(before, 2);
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_toolbox_thickness.png"));
 
-    // Two rectangles selected by a rubber band: thickness 5 leaves their pens.
-    thickness(0);
-    ASSERT_TRUE(rectangle({220, 60}, {300, 200}));
-    ASSERT_TRUE(rectangle({340, 60}, {420, 200}));
-    ::SendMessageA(::GetDlgItem(toolbox, 1047), BM_CLICK, 0, 0);
-    ASSERT_TRUE(uid::Drag(view, {200, 40}, {440, 230}));
-    const int twoBefore = edge(130, 212);
-    thickness(4);
-    const int twoAfter = edge(130, 212);
+    // Two rectangles selected by a rubber band: thickness 5 leaves their pens (the edge is
+    // looked at after half a second each time: nothing is expected to change).
+    ChooseInToolbox(toolbox, kComboThickness, 0);
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {220, 60}, {300, 200}));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {340, 60}, {420, 200}));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolSelect, view, {200, 40}, {440, 230}));
+    const int twoBefore = WaitForRun(view, 130, 212, 232, 99, 500);
+    ChooseInToolbox(toolbox, kComboThickness, 4);
+    const int twoAfter = WaitForRun(view, 130, 212, 232, 99, 500);
     EXPECT_GT(twoBefore, 0);
     EXPECT_EQ(twoAfter, twoBefore) << "two selected keep their pens";
     EXPECT_EQ(p.Stop(), 0u);
@@ -519,40 +533,415 @@ TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
     Program p;
     ASSERT_TRUE(p.Start());
     HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == p.pi.dwProcessId)
-                    toolbox = h;
-            }
-            return toolbox != nullptr;
-        },
-        10000));
-    ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    HWND style = ::GetDlgItem(toolbox, 1057);
-    ::SendMessageA(style, CB_SETCURSEL, 1, 0);  // no fill
-    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(1057, CBN_SELCHANGE), (LPARAM)style);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ChooseInToolbox(toolbox, kComboStyle, 1);  // no fill
     ASSERT_TRUE(uid::Activate(p.main));
-    ::SendMessageA(::GetDlgItem(toolbox, 1044), BM_CLICK, 0, 0);
-    ASSERT_TRUE(uid::Drag(view, {60, 60}, {160, 200}));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
     // Nothing yet where the copy goes (its left edge at x 85, below the first one's top).
     auto copyShown = [&] {
         uid::Image img = uid::CaptureWindow(view);
         return !img.Empty() && DarkRun(img, 215, 80, 92) > 0;
     };
-    ASSERT_TRUE(uid::WaitUntil([&] {
-        uid::Image img = uid::CaptureWindow(view);
-        return !img.Empty() && DarkRun(img, 130, 52, 72) > 0;
-    }, 5000)) << "the rectangle is drawn";
+    ASSERT_GT(WaitForRun(view, 130, 52, 72, 1), 0) << "the rectangle is drawn";
     EXPECT_FALSE(copyShown());
     ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
     ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
     EXPECT_TRUE(uid::WaitUntil(copyShown, 5000)) << "the pasted copy";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_view_paste.png"));
     EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The faces the system reports for every character set, one per name ("@" vertical faces
+// left out): what the format bar's font combo has to list.
+std::vector<std::string> ReportedFaces()
+{
+    std::vector<std::string> faces;
+    HDC dc = ::GetDC(nullptr);
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    ::EnumFontFamiliesExA(
+        dc, &lf,
+        [](const LOGFONTA* f, const TEXTMETRICA*, DWORD, LPARAM lp) -> int {
+            auto* out = reinterpret_cast<std::vector<std::string>*>(lp);
+            if (f->lfFaceName[0] && f->lfFaceName[0] != '@')
+                out->push_back(f->lfFaceName);
+            return 1;
+        },
+        (LPARAM)&faces, 0);
+    ::ReleaseDC(nullptr, dc);
+    std::sort(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) {
+        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    });
+    faces.erase(std::unique(faces.begin(), faces.end(),
+                            [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }),
+                faces.end());
+    return faces;
+}
+
+// The items of another process's combo box (asked for in UTF-16: the ANSI form does not
+// cross processes whole).
+std::vector<std::string> ComboItems(HWND combo)
+{
+    std::vector<std::string> items;
+    const int n = (int)::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        const int len = (int)::SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0);
+        std::wstring w(len > 0 ? len + 1 : 1, L'\0');
+        ::SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), (LPARAM)w.data());
+        char a[256] = {};
+        ::WideCharToMultiByte(1252, 0, w.c_str(), -1, a, sizeof a - 1, nullptr, nullptr);
+        items.push_back(a);
+    }
+    std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    });
+    return items;
+}
+
+// The text of another process's control (a combo box: its edit field): asked for with
+// WM_GETTEXT, as a window title read from outside is only the caption.
+std::string ComboText(HWND combo)
+{
+    wchar_t w[256] = {};
+    ::SendMessageW(combo, WM_GETTEXT, 255, (LPARAM)w);
+    char a[256] = {};
+    ::WideCharToMultiByte(1252, 0, w, -1, a, sizeof a - 1, nullptr, nullptr);
+    return a;
+}
+
+// Rows of the window holding anything but the white ground (the selected text and its
+// highlight): the height of the selected line.
+int InkRows(HWND wnd)
+{
+    uid::Image img = uid::CaptureWindow(wnd);
+    int rows = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (!uid::Near(img.At(x, y), 0xFFFFFF, 40)) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The format bar on a rich text edited in place: the combos show the selection's face and
+// size; a face and a size typed into the combos (real keys, Enter) format the selection;
+// sizes the text cannot take ("abc": not a number, "2000": too big) are refused with the
+// program's messages; each time the keyboard goes back to the text. The font combo lists
+// what the system reports.
+TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900), format = ::GetDlgItem(p.main, 59396);
+    HWND font = ::GetDlgItem(format, 61451), size = ::GetDlgItem(format, 61452);
+    ASSERT_TRUE(font && size);
+    EXPECT_EQ(ComboItems(font), ReportedFaces());
+
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ASSERT_TRUE(uid::Activate(p.main));
+    // A text box, then a click in it starts editing in place: the edit window has the focus.
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRichText, view, {60, 60}, {420, 200}));
+    HWND text = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            HWND f = p.Focus();
+            if (f && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
+                text = f;
+                return true;
+            }
+            uid::Click(view, {200, 120});
+            uid::PumpFor(300);
+            return false;
+        },
+        10000))
+        << "editing in place";
+    ASSERT_TRUE(uid::Type("Hallo"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ComboText(text) == "Hallo"; }, 5000)) << "typed: " << ComboText(text);
+    ::SendMessageA(text, EM_SETSEL, 0, -1);
+    auto shows = [&](const std::string& face, const std::string& points) {
+        return uid::WaitUntil([&] { return ComboText(font) == face && ComboText(size) == points; }, 5000);
+    };
+    EXPECT_TRUE(shows("Arial", "12")) << ComboText(font) << " / " << ComboText(size);
+    const int inkAt12 = InkRows(text);
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_format_bar_text.png"));
+
+    // Types into a combo's edit field as a user does (click, all selected, text, Enter).
+    auto enter = [&](HWND combo, const std::string& value) {
+        HWND edit = ::FindWindowExA(combo, nullptr, "Edit", nullptr);
+        RECT r{};
+        ::GetClientRect(edit, &r);
+        // Keys go to the window that has the focus when they come: the click is through first
+        // (clicked again while it is not).
+        const bool focused = edit && uid::WaitUntil(
+                                         [&] {
+                                             if (p.Focus() == edit)
+                                                 return true;
+                                             uid::Click(edit, {r.right / 2, r.bottom / 2});
+                                             uid::PumpFor(300);
+                                             return p.Focus() == edit;
+                                         },
+                                         10000);
+        return focused && ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 && uid::Type(value) && uid::Key(VK_RETURN);
+    };
+    auto backInText = [&] { return uid::WaitUntil([&] { return p.Focus() == text; }, 5000); };
+
+    // A listed face other than the text's.
+    const std::vector<std::string> faces = ReportedFaces();
+    std::string other;
+    for (const char* want : {"Courier New", "Times New Roman", "Tahoma"})
+        if (std::find(faces.begin(), faces.end(), want) != faces.end() && other.empty())
+            other = want;
+    ASSERT_FALSE(other.empty()) << "no second TrueType face";
+    ASSERT_TRUE(enter(font, other));
+    EXPECT_TRUE(backInText()) << "focus back in the text after the face";
+    EXPECT_TRUE(shows(other, "12")) << ComboText(font) << " / " << ComboText(size);
+
+    ASSERT_TRUE(enter(size, "20"));
+    EXPECT_TRUE(backInText()) << "focus back in the text after the size";
+    EXPECT_TRUE(shows(other, "20")) << ComboText(size);
+    int inkAt20 = 0;
+    EXPECT_TRUE(uid::WaitUntil([&] { return (inkAt20 = InkRows(text)) * 10 > inkAt12 * 14; }, 5000))
+        << "ink rows " << inkAt12 << " at 12 pt, " << inkAt20 << " at 20 pt";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_format_bar_20pt.png"));
+
+    struct Refused {
+        const char* typed;
+        const char* message;
+        const char* shot;
+    } refused[] = {{"abc", "Nummer", "plakdor_format_size_nummer.png"},
+                   {"2000", "FontSize", "plakdor_format_size_fontsize.png"}};
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(enter(size, c.typed));
+        HWND box = nullptr;
+        const bool shown = uid::WaitUntil([&] { return (box = p.FindDialog(c.message)) != nullptr; }, 10000);
+        if (!shown)
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_format_size_no_message.png"));
+        ASSERT_TRUE(shown) << "message " << c.message << ", size box '" << ComboText(size) << "'";
+        uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath(c.shot));
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(backInText());
+        // The text keeps its size; the combo shows it again.
+        EXPECT_TRUE(shows(other, "20")) << ComboText(size);
+    }
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbox in the program, continued: "Line color:" with one rectangle selected opens the
+// system's colour dialog at 100,100,100; the colour chosen there shows on the button and on
+// the rectangle's pen. A dashed ellipse, selected, shows "Dashed" in the toolbox with the
+// ellipse button released.
+TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
+{
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ChooseInToolbox(toolbox, kComboStyle, 1);  // no fill
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
+    ASSERT_GT(WaitForRun(view, 130, 52, 72, 1), 0) << "the rectangle is drawn";
+
+    // Posted: the colour dialog is modal in the program.
+    ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kLineColour, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kLineColour));
+    HWND dlg = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId && ::GetDlgItem(h, 706) && ::GetDlgItem(h, 707) && ::GetDlgItem(h, 708))
+                    dlg = h;
+            }
+            return dlg != nullptr;
+        },
+        10000))
+        << "the colour dialog";
+    HWND rgb[3] = {::GetDlgItem(dlg, 706), ::GetDlgItem(dlg, 707), ::GetDlgItem(dlg, 708)};
+    EXPECT_EQ(ComboText(rgb[0]) + "," + ComboText(rgb[1]) + "," + ComboText(rgb[2]), "100,100,100");
+    uid::CaptureWindow(dlg, false).SavePng(uid::ArtifactPath("plakdor_line_colour_dialog.png"));
+    const char* blue[3] = {"0", "0", "255"};
+    for (int i = 0; i < 3; ++i)
+        ::SendMessageA(rgb[i], WM_SETTEXT, 0, (LPARAM)blue[i]);
+    ::PostMessageA(dlg, WM_COMMAND, IDOK, (LPARAM)::GetDlgItem(dlg, IDOK));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(dlg); }, 10000)) << "the colour dialog closes";
+    // The button's face and the rectangle's left edge turn blue.
+    HWND button = ::GetDlgItem(toolbox, kLineColour);
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image face = uid::CaptureWindow(button);
+            return !face.Empty() && uid::Near(face.At(face.width / 2, face.height / 2), 0x0000FF, 24);
+        },
+        5000))
+        << "button face";
+    // The selection's dotted frame lies over the edge: blue shows between its dots.
+    auto blueEdge = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        for (int y = 100; !img.Empty() && y < 180; ++y)
+            for (int x = 52; x < 72; ++x) {
+                const uid::Rgb c = img.At(x, y);
+                if (uid::Blue(c) > uid::Red(c) + 60 && uid::Blue(c) > uid::Green(c) + 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(uid::WaitUntil(blueEdge, 5000)) << "the rectangle's pen";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_line_colour.png"));
+
+    // A dashed ellipse (the pattern chosen with nothing selected goes to the next object),
+    // then, after "Normal" is chosen with nothing selected, the ellipse selected by a rubber band.
+    HWND pattern = ::GetDlgItem(toolbox, kComboPattern);
+    auto dropSelection = [&] { return DrawWithTool(toolbox, kToolSelect, view, {450, 380}, {520, 440}); };
+    ASSERT_TRUE(dropSelection());
+    ChooseInToolbox(toolbox, kComboPattern, 1);
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolEllipse, view, {240, 60}, {400, 200}));
+    ASSERT_TRUE(dropSelection());
+    ChooseInToolbox(toolbox, kComboPattern, 0);
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Normal"; }, 5000));
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolSelect, view, {220, 40}, {420, 220}));
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Dashed"; }, 5000)) << ComboText(pattern);
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolEllipse), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_dashed_ellipse.png"));
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An 80 x 40 JPEG of pure red (proportions 2:1).
+const unsigned char kRedJpeg[] = {
+  0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01,
+  0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43,
+  0x00, 0x03, 0x02, 0x02, 0x03, 0x02, 0x02, 0x03, 0x03, 0x03, 0x03, 0x04,
+  0x03, 0x03, 0x04, 0x05, 0x08, 0x05, 0x05, 0x04, 0x04, 0x05, 0x0a, 0x07,
+  0x07, 0x06, 0x08, 0x0c, 0x0a, 0x0c, 0x0c, 0x0b, 0x0a, 0x0b, 0x0b, 0x0d,
+  0x0e, 0x12, 0x10, 0x0d, 0x0e, 0x11, 0x0e, 0x0b, 0x0b, 0x10, 0x16, 0x10,
+  0x11, 0x13, 0x14, 0x15, 0x15, 0x15, 0x0c, 0x0f, 0x17, 0x18, 0x16, 0x14,
+  0x18, 0x12, 0x14, 0x15, 0x14, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x03, 0x04,
+  0x04, 0x05, 0x04, 0x05, 0x09, 0x05, 0x05, 0x09, 0x14, 0x0d, 0x0b, 0x0d,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+  0x14, 0x14, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x28, 0x00, 0x50, 0x03,
+  0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xc4, 0x00,
+  0x15, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0xff, 0xc4, 0x00, 0x14,
+  0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xc4, 0x00, 0x16, 0x01, 0x01,
+  0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x07, 0x09, 0xff, 0xc4, 0x00, 0x14, 0x11, 0x01,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01, 0x00, 0x02,
+  0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0x9d, 0x10, 0xc6, 0xa9, 0x80, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff,
+  0xd9
+};
+
+// "Bitmap" in the program: the file dialog answered with a JPEG, the picture is placed in the
+// middle of the part (centred across; the height then follows its proportions from the top),
+// and the select tool is pressed.
+TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
+{
+    char tmp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tmp);
+    const std::string path = std::string(tmp) + "plakdor_app_red.jpg";
+    {
+        HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        ::WriteFile(f, kRedJpeg, sizeof kRedJpeg, &n, nullptr);
+        ::CloseHandle(f);
+    }
+    Program p;
+    ASSERT_TRUE(p.Start());
+    HWND view = ::GetDlgItem(p.main, 0xE900);
+    HWND toolbox = p.Toolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ASSERT_TRUE(uid::Activate(p.main));
+    ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kToolPicture, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kToolPicture));
+    // The program's file dialog: the name into its name field, then OK.
+    HWND name = nullptr, dlg = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid != p.pi.dwProcessId || uid::WindowText(h) == "Toolbox")
+                    continue;
+                // The name field: the name combo's edit, or the plain name edit.
+                HWND field = ::GetDlgItem(h, 0x47C);
+                if (!field)
+                    field = ::GetDlgItem(h, 0x480);
+                if (HWND edit = field ? ::FindWindowExA(field, nullptr, "Edit", nullptr) : nullptr)
+                    field = edit;
+                if (field) {
+                    dlg = h;
+                    name = field;
+                }
+            }
+            return name != nullptr;
+        },
+        15000))
+        << "the file dialog";
+    // The dialog fills its fields after it shows: the name is set (again) until it stays,
+    // then OK, until the dialog goes.
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (!::IsWindow(dlg))
+                return true;
+            if (ComboText(name) != path) {
+                ::SendMessageA(name, WM_SETTEXT, 0, (LPARAM)path.c_str());
+                uid::PumpFor(300);
+                return false;
+            }
+            ::PostMessageA(dlg, WM_COMMAND, IDOK, (LPARAM)::GetDlgItem(dlg, IDOK));
+            uid::PumpFor(1000);
+            return !::IsWindow(dlg);
+        },
+        15000))
+        << "the file dialog took the name";
+    // The red pixels' box: made as a square around the part's middle (1300,1300 units =
+    // 325,325 pixels), then its height follows the picture's proportions (the top stays).
+    RECT box{};
+    auto redBox = [&] {
+        uid::Image img = uid::CaptureWindow(view);
+        RECT b{INT_MAX, INT_MAX, -1, -1};
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (uid::Near(img.At(x, y), 0xFF0000, 40)) {
+                    b.left = std::min<LONG>(b.left, x);
+                    b.top = std::min<LONG>(b.top, y);
+                    b.right = std::max<LONG>(b.right, x + 1);
+                    b.bottom = std::max<LONG>(b.bottom, y + 1);
+                }
+        box = b;
+        return b.right >= 0 && b.right - b.left > 20;
+    };
+    ASSERT_TRUE(uid::WaitUntil(redBox, 15000)) << "the picture is drawn";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_picture_tool.png"));
+    const double w = box.right - box.left, h = box.bottom - box.top;
+    EXPECT_NEAR((box.left + box.right) / 2.0, 325, 6) << box.left << ".." << box.right;
+    EXPECT_NEAR(box.top, box.left, 3) << "top " << box.top << ", left " << box.left;
+    EXPECT_NEAR(w / h, 2.0, 0.15) << w << " x " << h;
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolSelect), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(p.Stop(), 0u);
+    ::DeleteFileA(path.c_str());
 }
 
 }  // namespace

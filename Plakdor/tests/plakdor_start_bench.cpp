@@ -1,11 +1,15 @@
 // Benchmark (run on demand, not a test): from starting Plakdor.exe (beside this program) to its
-// main window shown, with the wineserver already up. Five runs after one warm-up; prints each
-// time and the median in milliseconds. Each run ends the program through WM_CLOSE.
-//   plakdor_start_bench.exe
+// main window shown, the whole process, with the wineserver already up. Runs in alternating
+// pairs with the yardstick plakdor_start_base.exe (the smallest windowed program), so a load
+// that changes during the run weighs on both alike; one warm-up pair first. Prints each pair,
+// both medians and the median of the pairwise differences (the program's own share), in
+// milliseconds. Each run ends its program through WM_CLOSE.
+//   plakdor_start_bench.exe [pairs]   (default 9)
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,26 +87,48 @@ double StartOnce(const std::string& exe)
     return ms;
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int pairs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 99) : 9;
     char self[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string exe(self);
-    exe = exe.substr(0, exe.find_last_of('\\') + 1) + "Plakdor.exe";
-    StartOnce(exe);  // warm-up (file cache, fonts)
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        const double ms = StartOnce(exe);
-        if (ms < 0) {
-            std::printf("start %d: the main window did not show\n", i + 1);
+    std::string dir(self);
+    dir = dir.substr(0, dir.find_last_of('\\') + 1);
+    const std::string exe = dir + "Plakdor.exe", base = dir + "plakdor_start_base.exe";
+    // Warm-up (file cache, fonts).
+    StartOnce(base);
+    StartOnce(exe);
+    std::vector<double> own, yard, diff;
+    for (int i = 0; i < pairs; ++i) {
+        // The order within a pair alternates too.
+        double a = 0, b = 0;
+        if (i % 2) {
+            b = StartOnce(base);
+            a = StartOnce(exe);
+        } else {
+            a = StartOnce(exe);
+            b = StartOnce(base);
+        }
+        if (a < 0 || b < 0) {
+            std::printf("pair %d: a main window did not show (%s)\n", i + 1, a < 0 ? "Plakdor" : "yardstick");
             return 1;
         }
-        std::printf("start %d: %.0f ms\n", i + 1, ms);
-        times.push_back(ms);
+        std::printf("pair %d: Plakdor %.0f ms, yardstick %.0f ms\n", i + 1, a, b);
+        own.push_back(a);
+        yard.push_back(b);
+        diff.push_back(a - b);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("median start to shown main window: %.0f ms (target < 1000)\n", times[times.size() / 2]);
+    std::printf("median start to shown main window: Plakdor %.0f ms (target < 1000), yardstick %.0f ms, "
+                "Plakdor's own share %.0f ms\n",
+                Median(own), Median(yard), Median(diff));
     return 0;
 }

@@ -63,9 +63,11 @@ sv_add_test(plakdor_toolbox_tests SOURCES ${PLAKDOR_TESTS}/plakdor_toolbox_test.
 target_include_directories(plakdor_toolbox_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/App)
 sv_desktop_tests(plakdor_toolbox_tests)
 
-# Benchmark of the program's start (run on demand, not a test).
+# Benchmark of the program's start (run on demand, not a test: scripts/bench/plakdor-start.sh),
+# against the smallest windowed program as yardstick.
 add_executable(plakdor_start_bench ${PLAKDOR_TESTS}/plakdor_start_bench.cpp)
-add_dependencies(plakdor_start_bench Plakdor)
+add_executable(plakdor_start_base WIN32 ${PLAKDOR_TESTS}/plakdor_start_base.cpp)
+add_dependencies(plakdor_start_bench Plakdor plakdor_start_base)
 
 # ---- label templates, view and printing ------------------------------------------------
 # Template file and "Label setup" dialog; the fixture script compares the written file with
