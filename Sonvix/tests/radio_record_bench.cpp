@@ -191,41 +191,6 @@ int main()
         PrintProfile(wall);
     std::printf("%zu stations recording for %.1f s: UI thread %.2f s of processor time = %.1f %% of a core\n",
                 recording, wall, cpu, 100.0 * cpu / wall);
-    if (std::getenv("SV_RADIO_MICRO")) {
-        auto timeIt = [](const char* what, int n, auto f) {
-            const double t0 = Now();
-            for (int i = 0; i < n; ++i) f(i);
-            std::printf("micro %-30s %8.3f ms each\n", what, 1000.0 * (Now() - t0) / n);
-        };
-        timeIt("SetItemText same", 10, [&](int) { list.SetItemText(3, 1, list.GetItemText(3, 1)); });
-        timeIt("SetItemText changed", 10, [&](int i) { list.SetItemText(3, 1, i % 2 ? "x" : "y"); });
-        timeIt("CListCtrl::SetItemText", 10, [&](int i) { list.CListCtrl::SetItemText(1, 3, i % 2 ? "x" : "y"); });
-        timeIt("FindRow", 10, [&](int) { list.FindRow(list.GetEntry(9)); });
-        timeIt("list RedrawWindow", 5, [&](int) { list.RedrawWindow(); });
-        timeIt("list Invalidate+Update", 5, [&](int) { list.Invalidate(FALSE); list.UpdateWindow(); });
-        timeIt("row Invalidate+Update", 5, [&](int) { CRect r; list.GetItemRect(1, &r, LVIR_BOUNDS); list.InvalidateRect(&r, FALSE); list.UpdateWindow(); });
-        timeIt("form Invalidate+Update", 3, [&](int) { form->Invalidate(); form->UpdateWindow(); });
-        timeIt("Pump 0", 3, [&](int) { Pump(0); });
-        timeIt("GetItemState", 200, [&](int) { list.GetItemState(1, LVIS_SELECTED); });
-        timeIt("raw SendMessage GETITEMSTATE", 200, [&](int) { ::SendMessageA(list.m_hWnd, LVM_GETITEMSTATE, 1, LVIS_SELECTED); });
-        timeIt("GetFocus", 200, [&](int) { ::GetFocus(); });
-        timeIt("GetSysColor", 200, [&](int) { ::GetSysColor(COLOR_WINDOW); });
-        timeIt("GetClientRect", 200, [&](int) { CRect r; list.GetClientRect(&r); });
-        {
-            CClientDC dc(&list);
-            timeIt("FillSolidRect", 200, [&](int) { dc.FillSolidRect(0, 0, 50, 14, RGB(1, 2, 3)); });
-            timeIt("DrawText", 200, [&](int) { CRect r(0, 0, 100, 14); ::DrawTextA(dc.m_hDC, "Speichere: x", -1, &r, DT_SINGLELINE); });
-        }
-        NMLVCUSTOMDRAW cd{};
-        cd.nmcd.hdr.hwndFrom = list.m_hWnd;
-        cd.nmcd.hdr.idFrom = list.GetDlgCtrlID();
-        cd.nmcd.hdr.code = NM_CUSTOMDRAW;
-        cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-        timeIt("NM_CUSTOMDRAW item via form", 200, [&](int) { form->SendMessage(WM_NOTIFY, cd.nmcd.hdr.idFrom, LPARAM(&cd)); });
-        timeIt("WM_USER+999 to form", 200, [&](int) { form->SendMessage(WM_USER + 999, 0, 0); });
-        timeIt("WM_USER+999 to list", 200, [&](int) { list.SendMessage(WM_USER + 999, 0, 0); });
-        timeIt("row paint", 5, [&](int) { CRect r; list.GetItemRect(1, &r, LVIR_BOUNDS); list.InvalidateRect(&r, FALSE); list.UpdateWindow(); });
-    }
     for (int row = 0; row < list.GetItemCount(); ++row)
         std::printf("  %s: %s\n", (LPCSTR)list.GetItemText(2, row), (LPCSTR)list.GetItemText(0, row));
     // Every recording stopped (the stop question answered Yes), the files finished.
