@@ -563,7 +563,8 @@ void CIRadioForm::ForgetStation(RadioStation* station)
 void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStation* station)
 {
     const int code = info.nNotifyCode;
-    const int reconnectCount = radiosettings::GetInt("ReconnectCount", 10);
+    // Read from the profile only by the events that use it (not by every progress event).
+    const auto reconnectCount = [] { return radiosettings::GetInt("ReconnectCount", 10); };
     IRadioFormHost& host = RadioFormHost();
     switch (code) {
     case 1226:
@@ -582,7 +583,7 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
     case 1228: {
         station->m_bConnected = TRUE;
         station->m_dwConnectTime = ::GetTickCount();
-        station->m_nReconnectBudget = reconnectCount;
+        station->m_nReconnectBudget = reconnectCount();
         StationEntry* entry = station->GetEntry();
         if (info.szStationName[0] != '\0' && entry->strTitle.IsEmpty()) {
             entry->strTitle = info.szStationName;
@@ -605,7 +606,7 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         }
         break;
     case 1230:
-        if (station->m_nReconnectBudget == reconnectCount && !station->m_bConnected) {
+        if (station->m_nReconnectBudget == reconnectCount() && !station->m_bConnected) {
             if (station->IsPlaying()) {
                 SetSaveTitleMode(false);
                 SetSaveTitleAvailable(false);
@@ -701,10 +702,8 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
     }
 
     // Common tail.
-    if (station->IsRecording()) {
-        m_list.UpdateRow(station, false);
-        m_list.UpdateStatusCell(station);
-    }
+    if (station->IsRecording())
+        m_list.UpdateRowAndStatus(station);
     if (station == m_list.GetCurrentStation()) {
         if (station->m_bConnected) {
             ShowNameAndTitle(station->GetTitle(), m_strCurrentTitle);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "KWFWindowUtil.h"
 #include "PlsFile.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
@@ -64,6 +65,7 @@ int CStationListCtrl::OnCreate(LPCREATESTRUCT lpcs)
 
 void CStationListCtrl::ClearRows()
 {
+    m_rowHints.clear();
     if (GetSafeHwnd() != nullptr)
         DeleteAllItems();
 }
@@ -156,13 +158,40 @@ StationEntry* CStationListCtrl::FindEntryByUrl(LPCSTR url) const
     return nullptr;
 }
 
+XListCell* CStationListCtrl::FindRowCells(const StationEntry* entry, int* row) const
+{
+    if (entry == nullptr || GetSafeHwnd() == nullptr)
+        return nullptr;
+    // Every station event looks up its row: one message for the row where the entry was
+    // last, instead of several per row for a search from the top.
+    const int count = GetItemCount();
+    const auto showsEntry = [entry](const XListCell* cells) {
+        return cells != nullptr && cells[0].dwItemData == reinterpret_cast<DWORD_PTR>(entry);
+    };
+    const auto hint = m_rowHints.find(entry);
+    if (hint != m_rowHints.end() && hint->second < count) {
+        auto* cells = reinterpret_cast<XListCell*>(CListCtrl::GetItemData(hint->second));
+        if (showsEntry(cells)) {
+            *row = hint->second;
+            return cells;
+        }
+    }
+    for (int r = 0; r < count; ++r) {
+        auto* cells = reinterpret_cast<XListCell*>(CListCtrl::GetItemData(r));
+        if (showsEntry(cells)) {
+            m_rowHints[entry] = r;
+            *row = r;
+            return cells;
+        }
+    }
+    m_rowHints.erase(entry);
+    return nullptr;
+}
+
 int CStationListCtrl::FindRow(const StationEntry* entry) const
 {
-    const int count = GetSafeHwnd() ? GetItemCount() : 0;
-    for (int row = 0; row < count && entry != nullptr; ++row)
-        if (GetEntry(row) == entry)
-            return row;
-    return -1;
+    int row = -1;
+    return FindRowCells(entry, &row) != nullptr ? row : -1;
 }
 
 void CStationListCtrl::SelectOnly(int row, bool ensureVisible)
@@ -223,37 +252,68 @@ int CStationListCtrl::AddRow(StationEntry* entry)
     return row;
 }
 
-void CStationListCtrl::FillRow(int row, StationEntry* entry, bool full)
+bool CStationListCtrl::SetCellText(int row, XListCell* cells, int column, const CString& text)
+{
+    if (column >= cells[0].nCells || cells[column].strText == text)
+        return false;
+    StoreText(cells[column], column, row, text);
+    return true;
+}
+
+void CStationListCtrl::InvalidateRow(int row)
+{
+    // Painted with the list's next paint, not at once: the station events of one burst (every
+    // recording station reports a new title at about the same time) share one paint.
+    CRect rect;
+    if (GetItemRect(row, &rect, LVIR_BOUNDS))
+        InvalidateRect(&rect, FALSE);
+}
+
+bool CStationListCtrl::FillRow(int row, XListCell* cells, StationEntry* entry, bool full)
 {
     RadioStation* station = entry->pStation;
-    const CString name = station ? station->GetTitle() : entry->strTitle;
-    const CString url = station ? station->GetUrl() : entry->strUrl;
-    if (full) {
-        SetItemText(1, row, name);
-        SetItemText(2, row, url);
-    } else if (GetItemText(1, row).IsEmpty()) {
-        SetItemText(1, row, name);
-    }
-    SetItemText(3, row, station ? station->GetGenre() : entry->strGenre);
-    SetItemText(4, row, station ? station->GetBitrate() : entry->strBitrate);
-    SetItemText(5, row, station ? station->GetType() : entry->strType);
+    bool changed = false;
+    if (full || cells[0].nCells < 2 || cells[1].strText.IsEmpty())
+        changed |= SetCellText(row, cells, 1, station ? station->GetTitle() : entry->strTitle);
+    if (full)
+        changed |= SetCellText(row, cells, 2, station ? station->GetUrl() : entry->strUrl);
+    changed |= SetCellText(row, cells, 3, station ? station->GetGenre() : entry->strGenre);
+    changed |= SetCellText(row, cells, 4, station ? station->GetBitrate() : entry->strBitrate);
+    changed |= SetCellText(row, cells, 5, station ? station->GetType() : entry->strType);
+    return changed;
 }
 
 HRESULT CStationListCtrl::UpdateRow(RadioStation* station, bool full)
 {
-    const int row = station ? FindRow(station->GetEntry()) : -1;
-    if (row < 0)
+    int row = -1;
+    XListCell* cells = station ? FindRowCells(station->GetEntry(), &row) : nullptr;
+    if (cells == nullptr)
         return E_FAIL;
-    FillRow(row, station->GetEntry(), full);
+    if (FillRow(row, cells, station->GetEntry(), full))
+        InvalidateRow(row);
     return S_OK;
 }
 
 HRESULT CStationListCtrl::UpdateStatusCell(RadioStation* station)
 {
-    const int row = station ? FindRow(station->GetEntry()) : -1;
-    if (row < 0)
+    int row = -1;
+    XListCell* cells = station ? FindRowCells(station->GetEntry(), &row) : nullptr;
+    if (cells == nullptr)
         return E_FAIL;
-    SetItemText(0, row, station->GetStatusText());
+    if (SetCellText(row, cells, 0, station->GetStatusText()))
+        InvalidateRow(row);
+    return S_OK;
+}
+
+HRESULT CStationListCtrl::UpdateRowAndStatus(RadioStation* station)
+{
+    int row = -1;
+    XListCell* cells = station ? FindRowCells(station->GetEntry(), &row) : nullptr;
+    if (cells == nullptr)
+        return E_FAIL;
+    const bool changed = FillRow(row, cells, station->GetEntry(), false);
+    if (SetCellText(row, cells, 0, station->GetStatusText()) || changed)
+        InvalidateRow(row);
     return S_OK;
 }
 
@@ -383,7 +443,8 @@ HRESULT CStationListCtrl::Properties(int row)
     CStationPropertyDlg dlg(GetOwnerWindow(), entry);
     if (dlg.DoModal() != IDOK)
         return S_FALSE;
-    FillRow(row, entry, true);
+    if (XListCell* cells = GetCells(row); cells != nullptr && FillRow(row, cells, entry, true))
+        InvalidateRow(row);
     if (m_pList != nullptr)
         m_pList->SetModified();
     return S_OK;
@@ -500,35 +561,130 @@ int CStationListCtrl::OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn
 BOOL CStationListCtrl::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
 {
     auto* pcd = reinterpret_cast<NMLVCUSTOMDRAW*>(pNMHDR);
+    if (pcd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        m_paint = PaintState();
+        m_paint.focus = ::GetFocus() == m_hWnd;
+        m_paint.enabled = IsWindowEnabled() != FALSE;
+        m_paint.style = GetStyle();
+        m_paint.exStyle = GetExtendedStyle();
+        m_paint.columns = GetColumnCount();
+        HWND header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+        for (int c = 0; c < m_paint.columns && c < int(std::size(m_paint.formats)); ++c) {
+            HDITEMA item{};
+            item.mask = HDI_FORMAT;
+            const int justify = header != nullptr && ::SendMessageA(header, HDM_GETITEMA, WPARAM(c), LPARAM(&item))
+                                    ? (item.fmt & HDF_JUSTIFYMASK)
+                                    : HDF_LEFT;
+            m_paint.formats[c] = justify == HDF_CENTER ? DT_CENTER : justify == HDF_RIGHT ? DT_RIGHT : DT_LEFT;
+        }
+        m_paint.valid = m_paint.columns <= int(std::size(m_paint.formats));
+        return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
+    }
+    if (pcd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        m_paint.row = int(pcd->nmcd.dwItemSpec);
+        m_paint.cells = GetCells(m_paint.row);
+        m_paint.selected = m_paint.cells != nullptr && (GetItemState(m_paint.row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+        m_paint.column1Left = -1;
+        return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
+    }
     if (pcd->nmcd.dwDrawStage != (CDDS_ITEMPREPAINT | CDDS_SUBITEM))
         return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
     const int row = int(pcd->nmcd.dwItemSpec);
-    XListCell* cells = GetCells(row);
+    const bool known = m_paint.valid && row == m_paint.row;
+    XListCell* cells = known ? m_paint.cells : GetCells(row);
     if (cells == nullptr)
         return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
-    const bool selected = (GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    const bool selected = known ? m_paint.selected : (GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
     if (selected) {
-        // Drawn with the list's own selection colours, not the system's.
-        const COLORREF keep[4] = {m_crHighLightText, m_crHighLight, m_crWindowText, m_cr3DFace};
-        m_crHighLightText = m_crWindowText = m_crSelectedText;
-        m_crHighLight = m_cr3DFace = m_crSelectedBack;
         for (int c = 0; c < cells[0].nCells; ++c) {
             cells[c].crText = m_crSelectedText;
             cells[c].crBackground = m_crSelectedBack;
         }
-        const BOOL r = CXListCtrl::OnCustomDraw(pNMHDR, pResult);
-        m_crHighLightText = keep[0];
-        m_crHighLight = keep[1];
-        m_crWindowText = keep[2];
-        m_cr3DFace = keep[3];
-        return r;
+    } else {
+        const COLORREF back = (row % 2 == 0) ? m_crEvenRow : ::GetSysColor(COLOR_WINDOW);
+        for (int c = 0; c < cells[0].nCells; ++c) {
+            cells[c].crText = ::GetSysColor(COLOR_WINDOWTEXT);
+            cells[c].crBackground = back;
+        }
     }
-    const COLORREF back = (row % 2 == 0) ? m_crEvenRow : ::GetSysColor(COLOR_WINDOW);
-    for (int c = 0; c < cells[0].nCells; ++c) {
-        cells[c].crText = ::GetSysColor(COLOR_WINDOWTEXT);
-        cells[c].crBackground = back;
+    if (known && DrawTextCell(pcd, row, cells, selected)) {
+        *pResult = CDRF_SKIPDEFAULT;
+        return TRUE;
     }
-    return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
+    if (!selected)
+        return CXListCtrl::OnCustomDraw(pNMHDR, pResult);
+    // Drawn with the list's own selection colours, not the system's.
+    const COLORREF keep[4] = {m_crHighLightText, m_crHighLight, m_crWindowText, m_cr3DFace};
+    m_crHighLightText = m_crWindowText = m_crSelectedText;
+    m_crHighLight = m_cr3DFace = m_crSelectedBack;
+    const BOOL r = CXListCtrl::OnCustomDraw(pNMHDR, pResult);
+    m_crHighLightText = keep[0];
+    m_crHighLight = keep[1];
+    m_crWindowText = keep[2];
+    m_cr3DFace = keep[3];
+    return r;
+}
+
+bool CStationListCtrl::DrawTextCell(NMLVCUSTOMDRAW* pcd, int row, XListCell* cells, bool selected)
+{
+    // The same picture as the list's own cell drawing, for the only kind of cell the station
+    // list has: colours, then the text with the column's alignment, cut to the width.
+    const int column = pcd->iSubItem;
+    if (column < 0 || column >= cells[0].nCells || column >= m_paint.columns)
+        return false;
+    const XListCell& cell = cells[column];
+    if (cell.bProgress || cell.bCombo || cell.nCheckState >= 0 || cell.pBrush != nullptr || cell.nImage >= 0 ||
+        cell.bBold || cell.bCompactPath)
+        return false;
+    const bool rowEnabled = cells[0].bEnabled != 0;
+    COLORREF text = rowEnabled ? cell.crText : m_crGrayText;
+    COLORREF back = cell.crBackground;
+    if (!m_paint.enabled) {
+        text = selected ? m_crSelectedText : m_crWindowText;
+        back = selected ? m_crSelectedBack : m_cr3DFace;
+    }
+    if (IsMarkSortedColumn() && GetSortColumn() == column)
+        back = m_clrSortedColumn;
+    if (selected && (column == 0 || (m_paint.exStyle & LVS_EX_FULLROWSELECT) != 0) &&
+        (m_paint.focus || (m_paint.style & LVS_SHOWSELALWAYS) != 0)) {
+        text = m_crSelectedText;
+        back = m_crSelectedBack;
+    }
+    pcd->clrText = text;
+    pcd->clrTextBk = back;
+
+    CRect rect;
+    if (!GetSubItemRect(row, column, LVIR_BOUNDS, rect))
+        return true;
+    // Column 0's bounds are the whole row: they end where column 1 starts.
+    if (column == 0 && m_paint.columns > 1) {
+        if (m_paint.column1Left < 0) {
+            CRect next;
+            if (GetSubItemRect(row, 1, LVIR_BOUNDS, next))
+                m_paint.column1Left = next.left;
+        }
+        if (m_paint.column1Left >= 0)
+            rect.right = m_paint.column1Left;
+    }
+    if (m_paint.exStyle & LVS_EX_GRIDLINES) {
+        rect.left += 1;
+        rect.bottom -= 1;
+    }
+    CDC* dc = CDC::FromHandle(pcd->nmcd.hdc);
+    dc->FillSolidRect(&rect, back);
+    rect.left += 4;
+    if (rect.Width() <= 0 || cell.strText.IsEmpty())
+        return true;
+    CString shown = cell.strText;
+    if (dc->GetTextExtent(shown).cx > rect.Width())
+        CompactTextToWidth(rect, dc, shown);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(text);
+    ::DrawTextA(dc->m_hDC, shown, shown.GetLength(), &rect,
+                m_paint.formats[column] | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc->SetTextColor(oldColour);
+    dc->SetBkMode(oldMode);
+    return true;
 }
 
 void CStationListCtrl::OnContextMenu(CWnd*, CPoint point)

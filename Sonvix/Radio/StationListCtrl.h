@@ -4,6 +4,8 @@
 // the radio context menu and hosts the station search.
 #pragma once
 
+#include <unordered_map>
+
 #include "XListCtrl.h"
 
 #include "StationList.h"
@@ -38,8 +40,12 @@ public:
     HRESULT SelectStation(RadioStation* station);
     int FindRow(const StationEntry* entry) const;
     int AddRow(StationEntry* entry);
+    // A station's row after a change: only cells whose text changed are written, and the row
+    // is painted with the next paint of the list (events in a burst share one paint).
     HRESULT UpdateRow(RadioStation* station, bool full);
     HRESULT UpdateStatusCell(RadioStation* station);
+    // Both in one: the status cell and the other cells as UpdateRow(station, false).
+    HRESULT UpdateRowAndStatus(RadioStation* station);
     // 1 when the row is out of range or plays; 0 deleted; E_FAIL when the row stays.
     HRESULT DeleteRow(int row);
     // 1 for an invalid address (after the message), E_FAIL for a station already listed.
@@ -77,7 +83,16 @@ public:
 
 protected:
     UINT GetSelectedCountRaw() const { return GetSafeHwnd() ? UINT(SendMessage(LVM_GETSELECTEDCOUNT)) : 0; }
-    void FillRow(int row, StationEntry* entry, bool full);
+    // The row showing the entry and its cells (nullptr when none does); looked up where the
+    // entry was found last, else row by row.
+    XListCell* FindRowCells(const StationEntry* entry, int* row) const;
+    // Writes the cell's text when it differs; true when it did.
+    bool SetCellText(int row, XListCell* cells, int column, const CString& text);
+    bool FillRow(int row, XListCell* cells, StationEntry* entry, bool full);
+    void InvalidateRow(int row);
+    // Draws a text cell with what the paint and its row looked up once (see OnCustomDraw);
+    // false for a cell of another kind (drawn by the list as before).
+    bool DrawTextCell(NMLVCUSTOMDRAW* pcd, int row, XListCell* cells, bool selected);
     void ShowContextMenu(CPoint screen);
     void ClearRows();
 
@@ -91,6 +106,23 @@ protected:
     DWORD m_dwFavoriteMask = 0;
     CDlgSearchStation* m_pSearchDlg = nullptr;
     RadioStation* m_pCurrent = nullptr;
+    // Where each entry's row was found last (checked on use: rows move when sorted or deleted).
+    mutable std::unordered_map<const StationEntry*, int> m_rowHints;
+    // Looked up once per paint and once per row, not once per cell (each look-up is a message
+    // to the list, a dozen per cell when the list draws the cell itself).
+    struct PaintState {
+        bool valid = false;
+        bool focus = false;
+        bool enabled = true;
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        int columns = 0;
+        UINT formats[8] = {};
+        int row = -1;
+        XListCell* cells = nullptr;
+        bool selected = false;
+        int column1Left = -1;
+    } m_paint;
 };
 
 // The menu of the list (popup 0) and its favourites submenu.

@@ -502,3 +502,63 @@ TEST_F(RadioFormTest, DeleteKeepsPlayingStationAndHistoryFollows)
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_TRUE(m_form->GetHistory().empty());
 }
+
+TEST_F(RadioFormTest, RecordingRowsFollowTheirStationsAcrossSortAndDelete)
+{
+    // Rows a, b, c; a and c record. Each event writes its station's row only, and the row is
+    // painted without anything else asking for a paint.
+    CStationListCtrl& list = m_form->GetList();
+    list.SelectOnly(1);
+    RadioStation* a = Station(0);
+    RadioStation* c = Station(2);
+    for (RadioStation* s : {a, c})
+        s->SetStateForTest(FALSE, TRUE);
+    const auto recordingTitle = [&](RadioStation* s, const char* artist, const char* title) {
+        HttpRadioStationInfo* info = NewRecord(1235);
+        std::strcpy(info->szTags[0], artist);
+        std::strcpy(info->szTags[1], title);
+        Post(info, s);
+    };
+    CRect cell;
+    list.GetSubItemRect(2, 1, LVIR_BOUNDS, cell);
+    cell.right = cell.left;
+    cell.left = 0;
+    const COLORREF ink = ::GetSysColor(COLOR_WINDOWTEXT);
+    const auto inkInCell = [&] {
+        return uid::CaptureWindow(list.m_hWnd).Count(uid::MakeRgb(GetRValue(ink), GetGValue(ink), GetBValue(ink)), 0, &cell);
+    };
+    ASSERT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() == 0; }, 5000)) << "row 2's status cell empty";
+    recordingTitle(a, "A", "B");
+    recordingTitle(c, "A", "B");
+    EXPECT_EQ(list.GetItemText(0, 0), "Speichere: A - B");
+    EXPECT_EQ(std::string(list.GetItemText(0, 1)), " ");
+    EXPECT_EQ(list.GetItemText(0, 2), "Speichere: A - B");
+    EXPECT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() > 5; }, 10000))
+        << "the changed status cell is painted";
+
+    // Rows sorted the other way round and one deleted: each event still reaches its
+    // station's row only.
+    const auto rowOf = [&](RadioStation* s) {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetEntry(row) == s->GetEntry())
+                return row;
+        return -1;
+    };
+    list.Sort(2, FALSE);
+    if (rowOf(a) == 0)
+        list.Sort(2, TRUE);
+    ASSERT_EQ(rowOf(a), 2);
+    ASSERT_EQ(rowOf(c), 0);
+    recordingTitle(a, "C", "D");
+    EXPECT_EQ(list.GetItemText(0, 2), "Speichere: C - D");
+    EXPECT_EQ(list.GetItemText(0, 0), "Speichere: A - B");
+    ASSERT_EQ(list.DeleteRow(1), 0);
+    recordingTitle(a, "E", "F");
+    EXPECT_EQ(list.GetItemText(0, 1), "Speichere: E - F");
+    EXPECT_EQ(list.GetItemText(0, 0), "Speichere: A - B");
+    // The same text again leaves the row as it is; a new one replaces it.
+    recordingTitle(c, "A", "B");
+    EXPECT_EQ(list.GetItemText(0, 0), "Speichere: A - B");
+    recordingTitle(c, "G", "H");
+    EXPECT_EQ(list.GetItemText(0, 0), "Speichere: G - H");
+}

@@ -4,13 +4,16 @@
 // the recording as a share of one core; the script checks the title files.
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "IRadioForm.h"
+#include "RadioCommon.h"
 #include "RadioFormHost.h"
 #include "RadioFormResource.h"
 #include "RadioStation.h"
@@ -37,17 +40,79 @@ public:
     }
 };
 
+// Where the UI thread's time goes while the profile is on: per message (a station event
+// per notification code), how often it came and how long its dispatch took.
+struct ProfileLine {
+    unsigned count = 0;
+    double seconds = 0;
+};
+bool g_profiling = false;
+std::map<std::string, ProfileLine> g_profile;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    ::QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(frequency.QuadPart);
+}
+
+std::string MessageName(const MSG& msg)
+{
+    char text[64];
+    if (msg.message == WM_RADIO_EVENT && msg.wParam != 0)
+        std::snprintf(text, sizeof(text), "station event %d",
+                      int(reinterpret_cast<const HttpRadioStationInfo*>(msg.wParam)->nNotifyCode));
+    else if (msg.message == WM_PAINT) {
+        char cls[32] = "";
+        ::GetClassNameA(msg.hwnd, cls, sizeof(cls));
+        RECT r{};
+        ::GetUpdateRect(msg.hwnd, &r, FALSE);
+        std::snprintf(text, sizeof(text), "WM_PAINT %s h%ld", cls, long(r.bottom - r.top));
+    } else if (msg.message == WM_TIMER)
+        std::snprintf(text, sizeof(text), "WM_TIMER %u", unsigned(msg.wParam));
+    else
+        std::snprintf(text, sizeof(text), "message 0x%04X", msg.message);
+    return text;
+}
+
 void Pump(DWORD ms)
 {
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < ms) {
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const double t0 = g_profiling ? Now() : 0;
+            const std::string name = g_profiling ? MessageName(msg) : std::string();
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
+            if (g_profiling) {
+                ProfileLine& line = g_profile[name];
+                ++line.count;
+                line.seconds += Now() - t0;
+            }
         }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        // Sleeps until the next message, as a program's message loop does (a fixed 10-ms poll
+        // would add its own wake-ups to the page's share).
+        const DWORD passed = ::GetTickCount() - start;
+        if (passed < ms)
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - passed, QS_ALLINPUT);
     }
+}
+
+void PrintProfile(double wall)
+{
+    std::vector<std::pair<std::string, ProfileLine>> lines(g_profile.begin(), g_profile.end());
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+    std::printf("dispatch profile (per second of recording):\n");
+    for (const auto& [name, line] : lines)
+        std::printf("  %-22s %7.1f /s  %7.2f ms/s  %6.3f ms each\n", name.c_str(), line.count / wall,
+                    1000.0 * line.seconds / wall, 1000.0 * line.seconds / line.count);
 }
 
 double ThreadSeconds()
@@ -98,6 +163,16 @@ int main()
         list.DeleteRow(0);
     for (const std::string& url : urls)
         list.AddUrl(url.c_str());
+    // The page alone, nothing recording: the share the loop and the page take anyway.
+    {
+        Pump(500);
+        const DWORD idleWall0 = ::GetTickCount();
+        const double idleCpu0 = ThreadSeconds();
+        Pump(3000);
+        const double idleWall = double(::GetTickCount() - idleWall0) / 1000.0;
+        std::printf("idle page for %.1f s: UI thread %.1f %% of a core\n", idleWall,
+                    100.0 * (ThreadSeconds() - idleCpu0) / idleWall);
+    }
     // Each row selected and recorded (32805), as the user would.
     for (int row = 0; row < list.GetItemCount(); ++row) {
         list.SelectItem(row, FALSE);
@@ -107,9 +182,13 @@ int main()
     const size_t recording = form->GetRecordingStations().size();
     const DWORD wall0 = ::GetTickCount();
     const double cpu0 = ThreadSeconds();
+    g_profiling = std::getenv("SV_RADIO_PROFILE") != nullptr;
     Pump(DWORD(seconds) * 1000);
+    g_profiling = false;
     const double cpu = ThreadSeconds() - cpu0;
     const double wall = double(::GetTickCount() - wall0) / 1000.0;
+    if (!g_profile.empty())
+        PrintProfile(wall);
     std::printf("%zu stations recording for %.1f s: UI thread %.2f s of processor time = %.1f %% of a core\n",
                 recording, wall, cpu, 100.0 * cpu / wall);
     for (int row = 0; row < list.GetItemCount(); ++row)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark, run on demand: SV_SOURCE_DIR=<source> SV_BINARY_DIR=<build> bash radio_record_bench.sh [stations] [seconds]
+# (SV_RADIO_PROFILE=1: also where the UI thread spends its time, per message and station event)
 # The internet radio page records 20 stations (icecast2 mounts on loopback, 128 kbit/s, each
 # with its own titles changing every 5 s) per title at once; radio_record_bench.exe prints the
 # UI thread's share of a core; every title file is then checked with mpg123 and its tag.
