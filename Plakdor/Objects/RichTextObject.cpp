@@ -288,8 +288,13 @@ void CRichTextPart::Draw(CDC* pDC)
     d.NormalizeRect();
     const int w = std::max<LONG>(1, d.Width()), h = std::max<LONG>(1, d.Height());
     // 2. The image.
+    // Printing draws through a memory DC of the screen's kind: the rich text lays its lines
+    // out at the screen's resolution whatever DC it draws into, so a DC of the printer's
+    // resolution got glyphs of printer size on advances of screen size (characters running
+    // into each other). The screen DC is scaled up to the band's pixels instead, which keeps
+    // layout and glyphs in one measure.
     CDC mem;
-    if (!mem.CreateCompatibleDC(pDC)) {
+    if (!mem.CreateCompatibleDC(printing ? nullptr : pDC)) {
         LabelMessage("DC");
         return;
     }
@@ -317,8 +322,14 @@ void CRichTextPart::Draw(CDC* pDC)
     const int ppiX = pDC->GetDeviceCaps(LOGPIXELSX), ppiY = pDC->GetDeviceCaps(LOGPIXELSY);
     LONG tw, th;
     if (printing) {
-        tw = LONG(MulDiv(w, 1440, std::max(1, ppiX)) / 2);
-        th = LONG(MulDiv(h, 1440, std::max(1, ppiY)) / 2);
+        // The band's pixels per inch -> the screen's: the page in twips at the band's
+        // resolution, the memory DC's units screen pixels scaled to the band's.
+        const int screenX = std::max(1, mem.GetDeviceCaps(LOGPIXELSX)), screenY = std::max(1, mem.GetDeviceCaps(LOGPIXELSY));
+        tw = LONG(MulDiv(w, 1440, std::max(1, ppiX)));
+        th = LONG(MulDiv(h, 1440, std::max(1, ppiY)));
+        ::SetMapMode(mem.m_hDC, MM_ANISOTROPIC);
+        ::SetWindowExtEx(mem.m_hDC, screenX, screenY, nullptr);
+        ::SetViewportExtEx(mem.m_hDC, std::max(1, ppiX), std::max(1, ppiY), nullptr);
     } else {
         tw = LONG(MulDiv(w, 1440, ppiX + 1));
         th = LONG(MulDiv(h, 1440, ppiY + 1));
@@ -329,6 +340,8 @@ void CRichTextPart::Draw(CDC* pDC)
     fr.chrg = {0, 1000};
     ctrl.FormatRange(&fr, TRUE);
     ctrl.FormatRange(nullptr, FALSE);
+    if (printing)
+        ::SetMapMode(mem.m_hDC, MM_TEXT);  // the transfer below names the bitmap's pixels
     // 5. Combined by AND (white stays transparent), never past the object's rect less 3.
     const int saved = pDC->SaveDC();
     CRect clip = n;

@@ -4,7 +4,9 @@ ghostscript at 100 dpi and checks them: the front cover's square at 0-120 mm, th
 at (60, 190) mm with its white hole and nothing outside its circle, no seam rows between the
 bands, the square's bottom edge where the layout puts it; the default template puts the
 current part at the corner; the preview's page equals the downscaled raster; the pages of a
-serial print equal the pages of the same label with the numbers as plain text."""
+serial print equal the pages of the same label with the numbers as plain text, and the printed
+"1000" has the proportions of the font (its ink box against the one a plain text output of
+the same face left in plakdor_arial_1000.ratio)."""
 import os
 import sys
 import tempfile
@@ -160,6 +162,43 @@ def check_serial_against_plain(pages, plain, errors):
         print("serial print: pages equal to the plain text pages")
 
 
+def ink_in(r, box):
+    """Ink box (left, top, right, bottom) inside box, or None."""
+    l, t, rr, b = box
+    left, top, right, bottom = r.w, r.h, -1, -1
+    for y in range(max(0, t), min(r.h, b + 1)):
+        xs = [x for x in range(max(0, l), min(r.w, rr + 1)) if r.at(x, y) != "w"]
+        if xs:
+            left, right = min(left, xs[0]), max(right, xs[-1])
+            top, bottom = min(top, y), max(bottom, y)
+    return None if right < 0 else (left, top, right, bottom)
+
+
+# The printed text may be as much wider or narrower than the plain text output as the
+# screen's own layout makes it (whole screen pixels a character); glyphs running into each
+# other make it far narrower.
+PROPORTION_TOLERANCE = 0.15
+
+
+def check_number_proportions(page, rect, art, errors):
+    """The printed "1000": width to height of its ink as the font's."""
+    ref = os.path.join(art, "plakdor_arial_1000.ratio")
+    if not os.path.exists(ref):
+        errors.append("no reference proportions for the number (plakdor_print_tests)")
+        return
+    expected = float(open(ref).read().split()[0])
+    l, t, r, b = [int(round(v * RES / 254.0)) for v in rect]
+    box = ink_in(Raster(*page), (l - 2, t - 2, r + 2, b + 2))
+    if box is None:
+        errors.append("the printed number left no ink")
+        return
+    w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
+    got = w / float(h)
+    print("printed \"1000\": ink %dx%d px, %.3f : 1 (the font's %.3f : 1)" % (w, h, got, expected))
+    if abs(got / expected - 1) > PROPORTION_TOLERANCE:
+        errors.append("printed \"1000\" is %.3f : 1 wide to high, the font's %.3f : 1" % (got, expected))
+
+
 def main():
     art = print_raster.artifacts()
     errors = []
@@ -204,6 +243,8 @@ def main():
                 plain.append(got[0])
             if len(plain) == 3:
                 check_serial_against_plain(pages, plain, errors)
+            if plain:
+                check_number_proportions(plain[0], rect, art, errors)
     for e in errors:
         print(e)
     sys.exit(1 if errors else 0)

@@ -14,6 +14,7 @@
 #include "plakdor_print_util.h"
 #include "uidriver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -194,4 +195,51 @@ TEST_F(LabelPrinting, PreviewShowsTheSheet)
     ASSERT_TRUE(inked) << "the preview page shows nothing";
     WritePpm(img, inner, UnixToWindows(Artifacts() + "/plakdor_preview_sheet.ppm"));
     frame->DestroyWindow();
+}
+
+// The proportions the printed number must have: "1000" in Arial (as the system resolves the
+// face) drawn by a plain text output at 36 pt for 300 dpi; its ink box's width to height is
+// left for the checker, which compares the printed rich text "1000" with it.
+TEST(PrintedTextReference, InkProportionsOfTheNumberInArial)
+{
+    ASSERT_FALSE(Env("SV_BINARY_DIR").empty());
+    const int w = 900, h = 300;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+    HFONT font = CreateFontA(-150, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             ANTIALIASED_QUALITY, DEFAULT_PITCH, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TextOutA(dc, 20, 20, "1000", 4);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    int l = w, t = h, r = -1, b = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xffffff) != 0xffffff) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ASSERT_GT(r, l) << "no ink from the text output";
+    ASSERT_LT(r, w - 1) << "the number ran past the bitmap";
+    const double ratio = double(r - l + 1) / double(b - t + 1);
+    std::printf("Arial \"1000\" at 150 px: ink %d x %d, %.3f : 1\n", r - l + 1, b - t + 1, ratio);
+    std::ofstream(UnixToWindows(Artifacts() + "/plakdor_arial_1000.ratio"), std::ios::trunc) << ratio << "\n";
 }
