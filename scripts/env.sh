@@ -2,7 +2,6 @@
 SV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export SONVIX_DEPS=${SONVIX_DEPS:-$HOME/.cache/sonvix2/deps}
 export SV_BUILD=${SV_BUILD:-$SV_ROOT/build}
-# One Wine prefix per build tree, made once and reused.
 # Tests that show windows or send real input (SV_DESKTOP=input, see sv_desktop_tests)
 # run on the desktop scripts/test.sh starts for them: an X display and a prefix of their
 # own. A prefix chosen by the caller stays.
@@ -10,6 +9,7 @@ if [ "${SV_DESKTOP:-}" = input ] && [ -n "${SV_INPUT_DISPLAY:-}" ] &&
   { [ -z "${WINEPREFIX:-}" ] || [ "$WINEPREFIX" = "$SV_BUILD/wineprefix" ]; }; then
   export WINEPREFIX=$SV_BUILD/wineprefix-input DISPLAY=$SV_INPUT_DISPLAY
 fi
+# One Wine prefix per build tree, made once and reused.
 export WINEPREFIX=${WINEPREFIX:-$SV_BUILD/wineprefix}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
