@@ -497,11 +497,9 @@ int CHttpInetReader::ReadLoop()
 {
     for (;;)
     {
-        // A short pause before each read keeps a slow stream from spinning the thread: a
-        // plain sleep, then the stop state (a timed wait on the quit event would be a kernel
-        // round trip for every read).
-        Sleep(5);
-        if (Stopping())
+        // A short pause before each read keeps a slow stream from spinning the thread;
+        // a stop request ends it at once.
+        if (WaitForSingleObject(m_evQuit, 5) == WAIT_OBJECT_0)
             return m_gotData ? 0 : WM_DSLIB_ERROR_NO_DATA;
 
         INTERNET_BUFFERSA& buffers = m_slot->buffers;
