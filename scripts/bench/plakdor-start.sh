@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/env.sh"
 source "$here/xvfb.sh"
 "$here/wine-prefix.sh" >/dev/null
-wineserver -p 2>/dev/null || true  # a server already up for the prefix is reused
+wineserver -p </dev/null >/dev/null 2>&1 || true  # a server already up for the prefix is reused
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 wine "$SV_BUILD/bin/plakdor_start_bench.exe" "${1:-9}"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
