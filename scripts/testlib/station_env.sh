@@ -1,13 +1,17 @@
 # Sourced first by the scripts that run a test program against stations on loopback:
 #   source station_env.sh <work folder name> [subfolder ...]
-# Sets up the build's environment and Wine prefix, makes a fresh work folder below the build
-# tree with log/ and the subfolders and enters it, and gives: winpath (a Linux path as Wine
-# sees it), the array `pids` of background processes ended on exit, the loopback helpers of
-# icecast.sh (free_port, wait_port, start_icecast), sine_mp3 and feed_mount.
+# Sets up the build's environment and Wine prefix (and a display when SV_RADIO_XVFB=1), makes
+# a fresh work folder below the build tree with log/ and the subfolders and enters it, and
+# gives: winpath (a Linux path as Wine sees it), the array `pids` of background processes
+# ended on exit, the loopback helpers of icecast.sh (free_port, wait_port, start_icecast),
+# sine_mp3 and feed_mount.
 set -u
 export SV_BUILD=${SV_BINARY_DIR:?}
 source "${SV_SOURCE_DIR:?}/scripts/env.sh"
 [ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
+if [ "${SV_RADIO_XVFB:-0}" = 1 ]; then
+  source "$SV_ROOT/scripts/xvfb.sh" >/dev/null 2>&1 || true
+fi
 work="$SV_BINARY_DIR/${1:?work folder name}"
 shift
 rm -rf "$work"
@@ -26,6 +30,7 @@ cleanup() {
     sleep 0.1
   done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  if [ -n "${SV_XVFB_PID:-}" ]; then kill "$SV_XVFB_PID" 2>/dev/null; fi
 }
 trap cleanup EXIT
 source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
