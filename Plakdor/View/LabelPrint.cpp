@@ -29,8 +29,12 @@ SheetResult PrintLabelSheet(CDC* pDC, CLabelTemplate tmpl, ILabelSheetSource& so
     source.SetActivePrinting(1);
     const SheetGeometry g = SheetGeometryOf(pDC);
 
+    // The parts draw into a memory DC of the printer's kind, in a preview too (whose output
+    // is a screen bitmap, the printer its attribute DC): texts take their size from the
+    // DC's pixels per inch, so the preview shows them as they are printed.
     CDC mem;
-    if (g.width <= 0 || g.rows <= 0 || !mem.CreateCompatibleDC(pDC)) {
+    HDC kind = pDC->m_hAttribDC ? pDC->m_hAttribDC : pDC->m_hDC;
+    if (g.width <= 0 || g.rows <= 0 || !mem.Attach(::CreateCompatibleDC(kind))) {
         source.EndPrinting();
         return SheetResult::kNoDC;
     }

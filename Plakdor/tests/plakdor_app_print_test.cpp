@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plakdor_app_program.h"
+#include "plakdor_print_util.h"
 #include "test_printer.h"
 #include "uidriver.h"
 
@@ -15,28 +16,13 @@ namespace {
 
 using namespace plakdor_app;
 
-
-// The program's visible dialog window titled `caption` (any other than the toolbox when the
-// caption is empty), or nullptr.
-HWND ProgramDialog(const Program& p, const std::string& caption, HWND except = nullptr)
-{
-    for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(h, &pid);
-        const std::string text = uid::WindowText(h);
-        if (pid == p.pi.dwProcessId && h != except && text != "Toolbox" && (caption.empty() || text == caption))
-            return h;
-    }
-    return nullptr;
-}
-
 // Waits (at most 20 s) for the print dialog the program opens, answers it with OK and
 // collects the job the label printer wrote as <artifacts>/<job>.ps; the job's page count
 // ("%%Page:" comments), -1 when no dialog or no job came.
 int PrintThroughDialog(const Program& p, const std::string& job)
 {
     HWND print = nullptr;
-    if (!uid::WaitUntil([&] { return (print = ProgramDialog(p, "")) != nullptr; }, 20000))
+    if (!uid::WaitUntil([&] { return (print = p.DialogTitled("")) != nullptr; }, 20000))
         return -1;
     uid::PumpFor(300);  // the dialog fills its printer list first
     ::PostMessageA(print, WM_COMMAND, IDOK, 0);
@@ -71,6 +57,27 @@ uid::Image PageArea(const uid::Image& img, int top)
     return out;
 }
 
+// The preview's page in a page-area image: the white sheet with its black frame and a
+// shadow 3 pixels down and right, on the backdrop. Empty when the page is not drawn (yet).
+RECT PreviewPage(const uid::Image& area)
+{
+    RECT none{};
+    if (area.Empty() || area.width < 20 || area.height < 20)
+        return none;
+    const uid::Rgb backdrop = area.At(2, 2);
+    RECT all{0, 0, area.width, area.height};
+    const RECT box = area.InkBounds(backdrop, 8, &all);  // the sheet and its shadow
+    if (IsRectEmpty(&box) || box.right - box.left < 40)
+        return none;
+    const RECT page{box.left, box.top, box.right - 3, box.bottom - 3};
+    const uid::Rgb black = uid::MakeRgb(0, 0, 0);
+    const bool framed = uid::Near(area.At(page.left, page.top), black, 40) &&
+                        uid::Near(area.At(page.right - 1, page.bottom - 1), black, 40) &&
+                        uid::Near(area.At(box.right - 1, box.bottom - 1), black, 40) &&
+                        uid::Near(area.At(box.right - 1, box.top + 1), backdrop, 8);
+    return framed ? page : none;
+}
+
 // The preview's button `id` once it is made and laid out (the close button comes last).
 bool PlacedButton(HWND preview, int id)
 {
@@ -78,36 +85,42 @@ bool PlacedButton(HWND preview, int id)
     return b && ChildRect(preview, b).right - ChildRect(preview, b).left > 10;
 }
 
-// A serial number on the label, printed with 3 copies through "Serial print": the job has 3
-// pages. The preview then shows the same 3 pages: Next turns to pages with other numbers (the
-// page image changes), on page 3 Next is off (the page count), Previous goes back to page 2's
-// image; its Print button closes the preview and prints the 3 pages again through the print
-// dialog.
+// A serial number and a filled rectangle on the label, printed with 3 copies through "Serial
+// print": the job has 3 pages. The preview then shows the same 3 pages: page 1's sheet is
+// left as <artifacts>/plakdor_app_preview_page1.ppm (check_plakdor_app_preview.py compares it
+// with the printed page 1), Next turns to pages with other numbers (the page image changes),
+// on page 3 Next is off (the page count), Previous goes back to page 2's image; its Print
+// button closes the preview and prints the 3 pages again through the print dialog.
 TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
 {
     ASSERT_TRUE(test_printer::Use(test_printer::kLabel)) << "the label test printer is not installed";
+    const std::string pagePpm = UnixToWindows(Artifacts() + "/plakdor_app_preview_page1.ppm");
+    ::DeleteFileA(pagePpm.c_str());  // the checker must not see an earlier run's page
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = p.Toolbox();
-    ASSERT_TRUE(view && toolbox);
-    // The serial number tool asks for its settings first (modal in the program: posted).
-    constexpr int kToolSerial = 1059;
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox;
+    // The serial number tool asks for its settings first (modal in the program: posted); a
+    // large size, so the number's digits tell the pages apart in the preview.
     ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kToolSerial, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kToolSerial));
     HWND settings = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (settings = ProgramDialog(p, "Serial number")) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (settings = p.DialogTitled("Serial number")) != nullptr; }, 20000))
         << "no \"Serial number\" dialog";
+    constexpr int kSerialSize = 61452;
+    ::SetDlgItemTextA(settings, kSerialSize, "120");
     ::PostMessageA(settings, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(settings) || !::IsWindowVisible(settings); }, 10000));
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Drag(view, {60, 60}, {400, 200}));
+    uid::PumpFor(300);
+    // A filled rectangle beside it: an object that is the same on every page.
+    ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {120, 260}, {340, 420}));
     uid::PumpFor(300);
     ::ShowWindow(toolbox, SW_HIDE);  // off the preview's page
 
     // Serial print with 3 copies: the print dialog follows, the job has 3 pages.
     ::PostMessageA(p.main, WM_COMMAND, 32870, 0);
     HWND serial = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (serial = ProgramDialog(p, "Serial print")) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (serial = p.DialogTitled("Serial print")) != nullptr; }, 20000))
         << "no \"Serial print\" dialog";
     ::SetDlgItemTextA(serial, 1111, "3");
     ::PostMessageA(serial, WM_COMMAND, IDOK, 0);
@@ -142,14 +155,25 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
             },
             15000);
     };
-    auto any = [](const uid::Image&) { return true; };
     ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowEnabled(prev) && ::IsWindowEnabled(next); }, 10000))
         << "page 1: Previous off, Next on";
     ASSERT_TRUE(uid::Activate(p.main));
     uid::Image page1, page2, page3, back;
-    ASSERT_TRUE(settled(page1, any));
+    // Page 1 once its sheet is drawn with ink on it; left for the checker, which compares it
+    // with page 1 of the printed job.
+    RECT sheet{};
+    auto inked = [&](const uid::Image& i) {
+        sheet = PreviewPage(i);
+        RECT inner = sheet;
+        ::InflateRect(&inner, -1, -1);
+        const RECT ink = i.InkBounds(uid::MakeRgb(255, 255, 255), 60, &inner);
+        return !::IsRectEmpty(&sheet) && !::IsRectEmpty(&ink);
+    };
+    ASSERT_TRUE(settled(page1, inked)) << "page 1's sheet with ink on it";
     uid::Image shot = uid::CaptureWindow(p.main, false);
     shot.SavePng(uid::ArtifactPath("plakdor_serial_preview.png"));
+    ::InflateRect(&sheet, -1, -1);  // the sheet inside its frame
+    WritePpm(page1, sheet, pagePpm);
 
     RECT r{};
     ::GetClientRect(next, &r);

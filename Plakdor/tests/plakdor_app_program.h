@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "uidriver.h"
 
@@ -41,56 +42,51 @@ struct Program {
             20000);
         return main != nullptr;
     }
-    HWND FindMain()
+    // The program's visible top-level windows (of a class, when one is named).
+    std::vector<HWND> Windows(const std::string& className = "") const
     {
-        struct Ctx {
-            DWORD pid;
-            HWND found;
-        } ctx{pi.dwProcessId, nullptr};
-        ::EnumWindows(
-            [](HWND h, LPARAM lp) -> BOOL {
-                auto* c = reinterpret_cast<Ctx*>(lp);
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == c->pid && ::IsWindowVisible(h) && !::GetWindow(h, GW_OWNER)) {
-                    c->found = h;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            (LPARAM)&ctx);
-        return ctx.found;
-    }
-    // A visible dialog window (message box, file dialog) of the program; the toolbox window
-    // does not count.
-    bool HasDialog()
-    {
-        struct Ctx {
-            DWORD pid;
-            bool found;
-        } ctx{pi.dwProcessId, false};
-        ::EnumWindows(
-            [](HWND h, LPARAM lp) -> BOOL {
-                auto* c = reinterpret_cast<Ctx*>(lp);
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == c->pid && ::IsWindowVisible(h) && uid::ClassName(h) == "#32770" &&
-                    uid::WindowText(h) != "Toolbox")
-                    c->found = true;
-                return TRUE;
-            },
-            (LPARAM)&ctx);
-        return ctx.found;
-    }
-    // The program's visible dialog window whose texts hold `text`, or nullptr.
-    HWND FindDialog(const std::string& text)
-    {
-        for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+        std::vector<HWND> out;
+        for (HWND h : uid::FindWindows({.className = className, .ownProcessOnly = false})) {
             DWORD pid = 0;
             ::GetWindowThreadProcessId(h, &pid);
-            if (pid == pi.dwProcessId && uid::ReadDialog(h).text.find(text) != std::string::npos)
-                return h;
+            if (pid == pi.dwProcessId)
+                out.push_back(h);
         }
+        return out;
+    }
+    HWND FindMain() const
+    {
+        for (HWND h : Windows())
+            if (!::GetWindow(h, GW_OWNER))
+                return h;
+        return nullptr;
+    }
+    // The program's visible dialog windows (message boxes, file, colour and print dialogs);
+    // the toolbox window does not count.
+    std::vector<HWND> Dialogs() const
+    {
+        std::vector<HWND> out;
+        for (HWND h : Windows("#32770"))
+            if (uid::WindowText(h) != "Toolbox")
+                out.push_back(h);
+        return out;
+    }
+    bool HasDialog() const { return !Dialogs().empty(); }
+    // The program's visible dialog window whose texts hold `text`, or nullptr.
+    HWND FindDialog(const std::string& text) const
+    {
+        for (HWND h : Dialogs())
+            if (uid::ReadDialog(h).text.find(text) != std::string::npos)
+                return h;
+        return nullptr;
+    }
+    // The program's visible dialog window titled `caption` (any when the caption is empty),
+    // or nullptr.
+    HWND DialogTitled(const std::string& caption) const
+    {
+        for (HWND h : Dialogs())
+            if (caption.empty() || uid::WindowText(h) == caption)
+                return h;
         return nullptr;
     }
     // The window with the keyboard focus in the program's window thread.
@@ -101,23 +97,33 @@ struct Program {
         return ::GetGUIThreadInfo(pi.dwThreadId, &gti) ? gti.hwndFocus : nullptr;
     }
     // The program's toolbox window (at most 10 s), moved out of the drawing's way.
-    HWND Toolbox()
+    HWND Toolbox() const
     {
         HWND toolbox = nullptr;
         uid::WaitUntil(
             [&] {
-                for (HWND h : uid::FindWindows({.className = "#32770", .text = "Toolbox", .ownProcessOnly = false})) {
-                    DWORD pid = 0;
-                    ::GetWindowThreadProcessId(h, &pid);
-                    if (pid == pi.dwProcessId)
+                for (HWND h : Windows("#32770"))
+                    if (uid::WindowText(h) == "Toolbox")
                         toolbox = h;
-                }
                 return toolbox != nullptr;
             },
             10000);
         if (toolbox)
             ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return toolbox;
+    }
+    // The label view (the frame's view pane; the print preview takes its id while it shows).
+    HWND View() const { return ::GetDlgItem(main, 0xE900); }
+    // Start for drawing: the program runs, its view and toolbox are found and the main
+    // window has the keyboard.
+    HWND view = nullptr, toolbox = nullptr;
+    bool StartForDrawing()
+    {
+        if (!Start())
+            return false;
+        view = View();
+        toolbox = Toolbox();
+        return view && toolbox && uid::Activate(main);
     }
     // The question asked when the document goes: the last one answered "No".
     std::string savePrompt;
@@ -152,6 +158,27 @@ struct Program {
     }
     ~Program() { Stop(); }
 };
+
+// The toolbox's tools and fields.
+constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
+              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kToolSerial = 1059,
+              kToolPicture = 1060, kComboPattern = 1065;
+
+// Picks entry `index` of one of the toolbox's combos as a user's choice does (selection,
+// then the change notification).
+inline void ChooseInToolbox(HWND toolbox, int id, int index)
+{
+    HWND combo = ::GetDlgItem(toolbox, id);
+    ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+}
+
+// A tool of the toolbox, then a real drag on the view.
+inline bool DrawWithTool(HWND toolbox, int tool, HWND view, POINT from, POINT to)
+{
+    ::SendMessageA(::GetDlgItem(toolbox, tool), BM_CLICK, 0, 0);
+    return uid::Drag(view, from, to);
+}
 
 inline RECT ChildRect(HWND parent, HWND child)
 {

@@ -50,26 +50,6 @@ int WaitForRun(HWND view, int y, int x0, int x1, int atLeast, DWORD ms = 5000)
     return run;
 }
 
-// Picks entry `index` of one of the toolbox's combos as a user's choice does (selection,
-// then the change notification).
-void ChooseInToolbox(HWND toolbox, int id, int index)
-{
-    HWND combo = ::GetDlgItem(toolbox, id);
-    ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
-    ::SendMessageA(toolbox, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
-}
-
-constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
-              kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kToolPicture = 1060,
-              kComboPattern = 1065;
-
-// A tool of the toolbox, then a real drag on the view.
-bool DrawWithTool(HWND toolbox, int tool, HWND view, POINT from, POINT to)
-{
-    ::SendMessageA(::GetDlgItem(toolbox, tool), BM_CLICK, 0, 0);
-    return uid::Drag(view, from, to);
-}
-
 TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
 {
     Program p;
@@ -162,7 +142,7 @@ TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
         ::PostMessageA(p.main, WM_COMMAND, 59396, 0);  // "Textstyle&bar"
         ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(format); }, 5000));
         // The outlook bar's toggle grows the view.
-        HWND view = ::GetDlgItem(p.main, 0xE900);
+        HWND view = p.View();
         const LONG before = ChildRect(p.main, view).left;
         ::PostMessageA(p.main, WM_COMMAND, 32817, 0);
         EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left < before; }, 5000));
@@ -267,11 +247,8 @@ namespace {
 TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
 {
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = p.Toolbox();
-    ASSERT_NE(toolbox, nullptr);
-    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox;
     // No fill, so the pen is what is dark.
     ChooseInToolbox(toolbox, kComboStyle, 1);
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
@@ -364,7 +341,7 @@ TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
         << uid::WindowText(p.main);
     // A click on the view (a view event) marks the document changed.
     ASSERT_TRUE(uid::Activate(p.main));
-    ASSERT_TRUE(uid::Click(::GetDlgItem(p.main, 0xE900), {300, 300}));
+    ASSERT_TRUE(uid::Click(p.View(), {300, 300}));
     uid::PumpFor(300);
     EXPECT_EQ(p.Stop(), 0u);
     EXPECT_EQ(p.savePrompt, "Save changes to plakdor_second.pkd?");
@@ -384,12 +361,9 @@ namespace {
 TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
 {
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = p.Toolbox();
-    ASSERT_NE(toolbox, nullptr);
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox;
     ChooseInToolbox(toolbox, kComboStyle, 1);  // no fill
-    ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
     // Nothing yet where the copy goes (its left edge at x 85, below the first one's top).
     auto copyShown = [&] {
@@ -490,15 +464,12 @@ int InkRows(HWND wnd)
 TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
 {
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900), format = ::GetDlgItem(p.main, 59396);
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox, format = ::GetDlgItem(p.main, 59396);
     HWND font = ::GetDlgItem(format, 61451), size = ::GetDlgItem(format, 61452);
     ASSERT_TRUE(font && size);
     EXPECT_EQ(ComboItems(font), ReportedFaces());
 
-    HWND toolbox = p.Toolbox();
-    ASSERT_NE(toolbox, nullptr);
-    ASSERT_TRUE(uid::Activate(p.main));
     // A text box, then a click in it starts editing in place: the edit window has the focus.
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRichText, view, {60, 60}, {420, 200}));
     HWND text = nullptr;
@@ -598,12 +569,9 @@ namespace {
 TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
 {
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = p.Toolbox();
-    ASSERT_NE(toolbox, nullptr);
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox;
     ChooseInToolbox(toolbox, kComboStyle, 1);  // no fill
-    ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {60, 60}, {160, 200}));
     ASSERT_GT(WaitForRun(view, 130, 52, 72, 1), 0) << "the rectangle is drawn";
 
@@ -612,12 +580,9 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
     HWND dlg = nullptr;
     ASSERT_TRUE(uid::WaitUntil(
         [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == p.pi.dwProcessId && ::GetDlgItem(h, 706) && ::GetDlgItem(h, 707) && ::GetDlgItem(h, 708))
+            for (HWND h : p.Dialogs())
+                if (::GetDlgItem(h, 706) && ::GetDlgItem(h, 707) && ::GetDlgItem(h, 708))
                     dlg = h;
-            }
             return dlg != nullptr;
         },
         10000))
@@ -722,21 +687,14 @@ TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
         ::CloseHandle(f);
     }
     Program p;
-    ASSERT_TRUE(p.Start());
-    HWND view = ::GetDlgItem(p.main, 0xE900);
-    HWND toolbox = p.Toolbox();
-    ASSERT_NE(toolbox, nullptr);
-    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(p.StartForDrawing());
+    HWND view = p.view, toolbox = p.toolbox;
     ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kToolPicture, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kToolPicture));
     // The program's file dialog: the name into its name field, then OK.
     HWND name = nullptr, dlg = nullptr;
     ASSERT_TRUE(uid::WaitUntil(
         [&] {
-            for (HWND h : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid != p.pi.dwProcessId || uid::WindowText(h) == "Toolbox")
-                    continue;
+            for (HWND h : p.Dialogs()) {
                 // The name field: the name combo's edit, or the plain name edit.
                 HWND field = ::GetDlgItem(h, 0x47C);
                 if (!field)

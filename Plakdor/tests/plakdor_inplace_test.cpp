@@ -9,6 +9,7 @@
 #include "PlakdorDoc.h"
 #include "PlakdorView.h"
 #include "RichTextObject.h"
+#include "plakdor_view_fixture.h"
 #include "resource.h"
 #include "uidriver.h"
 
@@ -17,15 +18,9 @@
 
 namespace {
 
-class CTestApp : public CWinApp {
-public:
-    CTestApp() : CWinApp("plakdor_inplace_tests") {}
-    BOOL InitInstance() override { return TRUE; }
-};
-CTestApp theApp;
-
-std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
+using plakdor_test::Collect;
+using plakdor_test::g_messages;
+plakdor_test::CTestApp theApp("plakdor_inplace_tests");
 
 // Pumps this thread's messages the way the program's message loop does (the frame's
 // accelerators first) until cond() holds or the time is up.
@@ -89,36 +84,24 @@ std::string TextOf(CRichTextObject* rt)
     return std::string(s);
 }
 
-struct InPlace : testing::Test {
-    CFrameWnd* frame = nullptr;
-    CPlakdorView* view = nullptr;
-    CPlakdorDoc* doc = nullptr;
-
+// The label view in its frame with the program's editing keys (its main frame's accelerator
+// table) and the label's messages collected too; the frame is the main window and in front.
+struct InPlace : plakdor_test::LabelViewFixture {
     void SetUp() override
     {
         g_messages.clear();
         CPlakdorView::SetMessageSink(Collect);
         SetLabelMessageSink(Collect);
-        doc = new CPlakdorDoc;
-        doc->m_bAutoDelete = FALSE;  // deleted by the test after the frame
-        CCreateContext ctx;
-        ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
-        ctx.m_pCurrentDoc = doc;
-        frame = new CFrameWnd;
-        ASSERT_TRUE(frame->Create(nullptr, "Etiketten", WS_OVERLAPPEDWINDOW, CRect(0, 0, 760, 760), nullptr, nullptr, 0,
-                                  &ctx));
-        // The program's editing keys (its main frame's accelerator table).
-        ACCEL keys[] = {
-            {FVIRTKEY | FCONTROL, 'C', 57634}, {FVIRTKEY | FCONTROL, 'V', 57637}, {FVIRTKEY | FCONTROL, 'X', 57635},
-            {FVIRTKEY | FCONTROL, 'Y', 57644}, {FVIRTKEY | FCONTROL, 'Z', 57643}, {FVIRTKEY, VK_DELETE, ID_OBJECT_DELETE},
-        };
-        frame->m_hAccelTable = ::CreateAcceleratorTableA(keys, int(std::size(keys)));
-        theApp.m_pMainWnd = frame;
-        frame->InitialUpdateFrame(doc, TRUE);
-        view = static_cast<CPlakdorView*>(frame->GetActiveView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(doc->OnNewDocument());
-        view->Redraw();
+        MakeFrame([](CFrameWnd* f) {
+            ACCEL keys[] = {
+                {FVIRTKEY | FCONTROL, 'C', 57634}, {FVIRTKEY | FCONTROL, 'V', 57637}, {FVIRTKEY | FCONTROL, 'X', 57635},
+                {FVIRTKEY | FCONTROL, 'Y', 57644}, {FVIRTKEY | FCONTROL, 'Z', 57643}, {FVIRTKEY, VK_DELETE, ID_OBJECT_DELETE},
+            };
+            f->m_hAccelTable = ::CreateAcceleratorTableA(keys, int(std::size(keys)));
+            theApp.m_pMainWnd = f;
+        });
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(uid::Activate(frame->m_hWnd, 10000)) << "the frame did not come to the front";
         PumpFor(100);
     }
@@ -126,12 +109,9 @@ struct InPlace : testing::Test {
     {
         theApp.m_pMainWnd = nullptr;
         HACCEL keys = frame ? frame->m_hAccelTable : nullptr;
-        if (frame && IsWindow(frame->m_hWnd))
-            frame->DestroyWindow();
+        DropFrame();
         if (keys)
             ::DestroyAcceleratorTable(keys);
-        PumpFor(50);
-        delete doc;
         CPlakdorView::SetMessageSink(nullptr);
         SetLabelMessageSink(nullptr);
     }

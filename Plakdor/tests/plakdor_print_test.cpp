@@ -139,18 +139,6 @@ BEGIN_MESSAGE_MAP(CSheetView, CView)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
-void WritePpm(const uid::Image& img, const RECT& r, const std::string& path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "P6\n" << (r.right - r.left) << " " << (r.bottom - r.top) << "\n255\n";
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            uid::Rgb c = img.At(x, y);
-            char px[3] = {char(uid::Red(c)), char(uid::Green(c)), char(uid::Blue(c))};
-            out.write(px, 3);
-        }
-}
-
 }  // namespace
 
 TEST_F(LabelPrinting, FrontCoverAndCdOnA4)

@@ -5,6 +5,7 @@
 
 #include "test_printer.h"
 
+#include <fstream>
 #include <string>
 
 using test_printer::Artifacts;
@@ -20,3 +21,18 @@ inline bool UseLabelPrinter() { return test_printer::Use(test_printer::kLabel); 
 
 // Takes the job the label printer wrote into its port to <artifacts>/<name>.ps.
 inline bool CollectJob(const std::string& name) { return test_printer::CollectJob(test_printer::kLabel, name); }
+
+// Writes the rectangle r of a screen capture (a uid::Image: pixels 0x00RRGGBB) as a binary
+// PPM, for the fixture scripts.
+template <class Image>
+void WritePpm(const Image& img, const RECT& r, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P6\n" << (r.right - r.left) << " " << (r.bottom - r.top) << "\n255\n";
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const auto c = img.At(x, y);
+            const char px[3] = {char(c >> 16 & 255), char(c >> 8 & 255), char(c & 255)};
+            out.write(px, 3);
+        }
+}

@@ -9,6 +9,7 @@
 #include "RichTextObject.h"
 #include "plakdor_print_util.h"
 #include "plakdor_test_util.h"
+#include "plakdor_view_fixture.h"
 #include "resource.h"
 #include "uidriver.h"
 
@@ -17,15 +18,8 @@
 
 namespace {
 
-class CTestApp : public CWinApp {
-public:
-    CTestApp() : CWinApp("plakdor_view_tests") {}
-    BOOL InitInstance() override { return TRUE; }
-};
-CTestApp theApp;
-
-std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
+using plakdor_test::g_messages;
+plakdor_test::CTestApp theApp("plakdor_view_tests");
 
 std::string ItemText(HWND dlg, int id)
 {
@@ -34,43 +28,7 @@ std::string ItemText(HWND dlg, int id)
     return buf;
 }
 
-struct ViewFixture : testing::Test {
-    CFrameWnd* frame = nullptr;
-    CPlakdorView* view = nullptr;
-    CPlakdorDoc* doc = nullptr;
-
-    void SetUp() override
-    {
-        g_messages.clear();
-        CPlakdorView::SetMessageSink(Collect);
-        MakeFrame();
-    }
-    void MakeFrame()
-    {
-        doc = new CPlakdorDoc;
-        doc->m_bAutoDelete = FALSE;  // the test deletes it after the frame
-        CCreateContext ctx;
-        ctx.m_pNewViewClass = RUNTIME_CLASS(CPlakdorView);
-        ctx.m_pCurrentDoc = doc;
-        frame = new CFrameWnd;
-        ASSERT_TRUE(frame->Create(nullptr, "Etiketten", WS_OVERLAPPEDWINDOW, CRect(0, 0, 760, 760), nullptr, nullptr, 0,
-                                  &ctx));
-        frame->InitialUpdateFrame(doc, TRUE);
-        view = static_cast<CPlakdorView*>(frame->GetActiveView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(doc->OnNewDocument());
-        view->Redraw();
-        uid::PumpFor(100);
-    }
-    void TearDown() override
-    {
-        if (frame && IsWindow(frame->m_hWnd))
-            frame->DestroyWindow();
-        uid::PumpFor(50);
-        delete doc;
-        doc = nullptr;
-        CPlakdorView::SetMessageSink(nullptr);
-    }
+struct ViewFixture : plakdor_test::LabelViewFixture {
     void Mouse(UINT msg, WPARAM keys, int x, int y) { view->SendMessage(msg, keys, MAKELPARAM(x, y)); }
 };
 
@@ -223,10 +181,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
     // (the tool's Arial, 36 pt); one job per value. The pages must equal the serial pages.
     const CRect serialRect = serial->rect;
     const CObjectProps serialProps = serial->props;
-    frame->DestroyWindow();
-    uid::PumpFor(50);
-    delete doc;
-    doc = nullptr;
+    DropFrame();
     MakeFrame();
     CRichTextObject* plain = CRichTextObject::CreateIn(doc->ActivePart(), serialRect);
     ASSERT_NE(plain, nullptr);
@@ -275,10 +230,7 @@ TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
     RegSetValueExA(k, "InstallDir", 0, REG_SZ, (const BYTE*)folder.c_str(), DWORD(folder.size() + 1));
 
     // A view made now reads the template.
-    frame->DestroyWindow();
-    uid::PumpFor(50);
-    delete doc;
-    doc = nullptr;
+    DropFrame();
     MakeFrame();
     if (had)
         RegSetValueExA(k, "InstallDir", 0, REG_SZ, (const BYTE*)saved, DWORD(strlen(saved) + 1));

@@ -54,8 +54,12 @@ sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp ${PL
 add_dependencies(plakdor_app_tests Plakdor)
 set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
 target_include_directories(plakdor_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/scripts/printer)
-set_tests_properties(plakdor_app_tests PROPERTIES FIXTURES_REQUIRED test_printers)
+set_tests_properties(plakdor_app_tests PROPERTIES FIXTURES_REQUIRED test_printers FIXTURES_SETUP plakdor_app_jobs)
 sv_desktop_tests(plakdor_app_tests)
+# The print preview's page 1 (captured by plakdor_app_tests) against page 1 of the job its
+# Print button printed, rendered by ghostscript.
+sv_add_script_test(plakdor_app_preview_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_app_preview.py TIMEOUT 120)
+set_tests_properties(plakdor_app_preview_render PROPERTIES FIXTURES_REQUIRED plakdor_app_jobs)
 
 # The toolbox driven by messages against a recording host (its source and window script
 # compiled in; the program gets them through App/).
