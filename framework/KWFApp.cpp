@@ -43,8 +43,6 @@ bool IsDll()
 }  // namespace
 
 // ---- free helpers ------------------------------------------------------------------------------
-CKWFWinAppBase* KwfGetAppBase() { return dynamic_cast<CKWFWinAppBase*>(AfxGetApp()); }
-
 CKwfMessageBoxTable* KwfGetAppMessageBoxTable()
 {
     CKWFWinAppBase* app = KwfGetAppBase();
@@ -114,6 +112,7 @@ IMPLEMENT_DYNAMIC(CKWFWinAppBase, CWinApp)
 
 CKWFWinAppBase::CKWFWinAppBase(LPCSTR lpszAppName) : CWinApp(lpszAppName)
 {
+    KwfRegisterAppBase(this, true);
     m_bDebuggerAttached = ::IsDebuggerPresent() != FALSE;
     // Built statically on the primary thread: that is the application's thread.
     m_nThreadID = ::GetCurrentThreadId();
@@ -132,6 +131,7 @@ CKWFWinAppBase::~CKWFWinAppBase()
     m_pDiscovery.reset();
     if (GetDeviceChangeHandler() == &m_deviceChangeWnd)
         SetDeviceChangeHandler(nullptr);
+    KwfRegisterAppBase(this, false);
 }
 
 Optavo::OptavoTaskManager* CKWFWinAppBase::GetDiscoveryManager() { return m_pDiscovery.get(); }
@@ -198,7 +198,6 @@ CString CKWFWinAppBase::GetModuleFolder() const
     return GetFolderOfPath(m_strImagePath.IsEmpty() ? GetProcessImagePath() : m_strImagePath);
 }
 
-CString CKWFWinAppBase::GetAppTitle() const { return m_strAppTitle.IsEmpty() ? m_strProfileName : m_strAppTitle; }
 
 void CKWFWinAppBase::RegisterMessageBox(UINT nId, UINT nFlags, int nForcedAnswer)
 {

@@ -148,6 +148,8 @@ public:
 // The application object as the framework's (null when it is none), its message-box table,
 // its title (else the program's name) and its splash.
 CKWFWinAppBase* KwfGetAppBase();
+// Called by the application base's constructor (alive) and destructor (not alive).
+void KwfRegisterAppBase(CKWFWinAppBase* app, bool alive);
 CKwfMessageBoxTable* KwfGetAppMessageBoxTable();
 CString KwfGetAppTitle();
 void KwfCloseSplash();

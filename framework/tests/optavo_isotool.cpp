@@ -26,12 +26,21 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: OptavoIsoTool <source folder> <image.iso> <volume label>\n");
     return 2;
   }
+  // How long the process took to reach this point (Wine's start, the library's loading).
+  FILETIME created, unused1, unused2, unused3, now;
+  GetProcessTimes(GetCurrentProcess(), &created, &unused1, &unused2, &unused3);
+  GetSystemTimeAsFileTime(&now);
+  const double started = static_cast<double>((ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart -
+                                              ULARGE_INTEGER{{created.dwLowDateTime, created.dwHighDateTime}}.QuadPart)) / 1e7;
   Optavo::ActiveOperation op;
   PrintingTree tree(nullptr, &op, -1);
   if (!tree.Create(1, 0, 0, 1, false)) {
     printf("create failed: %lu %s\n", tree.GetErrorNumber(), tree.GetErrorText());
     return 1;
   }
+  LARGE_INTEGER freq, t0, t1, t2;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
   std::string dir = argv[1];
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   WIN32_FIND_DATAA fd;
@@ -47,12 +56,13 @@ int main(int argc, char** argv) {
     } while (FindNextFileA(f, &fd));
     FindClose(f);
   }
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&t0);
-  HRESULT hr = tree.WriteIsoImage(argv[2], 0, "Optavo", argv[3]);
   QueryPerformanceCounter(&t1);
-  printf("result 0x%08lx seconds %.3f\n", static_cast<unsigned long>(hr),
-         static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
+  HRESULT hr = tree.WriteIsoImage(argv[2], 0, "Optavo", argv[3]);
+  QueryPerformanceCounter(&t2);
+  auto seconds = [&](const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+    return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+  };
+  printf("result 0x%08lx seconds %.3f (start %.3f s, adding the items %.3f s)\n", static_cast<unsigned long>(hr),
+         seconds(t1, t2), started, seconds(t0, t1));
   return hr == S_OK ? 0 : 1;
 }
