@@ -241,6 +241,11 @@ void COutputQueue::QueueSample(IMediaSample* pSample)
             pSample->Release();
         return;
     }
+    // A sample that cannot complete an exact batch leaves the waiting thread asleep: it would
+    // only move the sample into its batch and wait again. A marker always wakes it.
+    if (!IsSpecialSample(pSample) && m_bBatchExact && !m_bSendAnyway &&
+        m_List->GetCount() + m_nBatched < m_lBatchSize)
+        return;
     NotifyThread();
 }
 
@@ -329,6 +334,10 @@ void COutputQueue::SendAnyway()
     CAutoLock lck(this);
     if (IsQueued()) {
         m_bSendAnyway = TRUE;
+        // Nothing queued or batched: the marker would be passed over; the flag alone makes
+        // the next sample go out at once, as after the marker.
+        if (m_List->GetCount() == 0 && m_nBatched == 0)
+            return;
         QueueSample(SEND_PACKET);
         return;
     }
