@@ -102,8 +102,12 @@ public:
         s->GetPointer(&p);
         m_cbTotal += n;
         ++m_cSamples;
-        for (LONG i = 0; i < n && p; ++i)
-            m_hash = (m_hash ^ p[i]) * 1099511628211ull;
+        if (m_bHash && p) {
+            unsigned long long h = m_hash;   // in a register: the bytes could alias the member
+            for (LONG i = 0; i < n; ++i)
+                h = (h ^ p[i]) * 1099511628211ull;
+            m_hash = h;
+        }
         if (!m_bTimed) {
             REFERENCE_TIME a = 0, b = 0;
             HRESULT hrTime = s->GetTime(&a, &b);
@@ -153,6 +157,8 @@ public:
         m_tFirst = 0;
     }
     CBasePin* InputPin() { return &m_Pin; }
+    // Without the hash the sink only counts (a throughput measurement looks at no byte).
+    void SetHashing(bool b) { CAutoLock l(&m_csData); m_bHash = b; }
     // A blocking sink holds every sample in Receive until it stops or flushes.
     void SetBlocking(bool b) { m_bBlock = b; if (!b) m_evUnblock.Set(); }
     bool WaitBlocked(DWORD ms) { return m_evBlocked.Wait(ms) != FALSE; }
@@ -197,6 +203,7 @@ private:
     LONGLONG m_cbTotal = 0, m_cSamples = 0;
     LONG m_cEndOfStream = 0, m_cDiscontinuities = 0;
     unsigned long long m_hash = 14695981039346656037ull;
+    bool m_bHash = true;
     bool m_bTimed = false;
     REFERENCE_TIME m_tFirst = 0;
     volatile bool m_bBlock = false;

@@ -46,6 +46,10 @@ static int CaptureOne(const wchar_t* path, const Selection& sel, const std::stri
         printf("[%s] setup failed: 0x%08lx\n", sel.sub.c_str(), (unsigned long)hr);
         return 1;
     }
+    // Into null sinks the samples are only counted, as a null muxer drops its packets.
+    for (PinCapture& pc : g.pins)
+        if (null && pc.sink)
+            pc.sink->SetHashing(false);
     REFERENCE_TIME duration = 0;
     {
         IDvdPlusControls2* c = g.Source<IDvdPlusControls2>(IID_IDvdPlusControls2);

@@ -7,6 +7,9 @@
 # Authors a PAL title at a high bit rate (MPEG-2 video, MP2 and AC-3 audio) once per length
 # (a longer title repeats an encoded minute).
 # The demultiplexer alone (in-process timer, no graph) is printed apart, for orientation only.
+# BENCH_CPUS=0,1 runs everything on those processors (scripts/bench/pairs.py);
+# DVD_BEFORE=<another DvdCapture.exe, its KWDvdPlusSource.ax beside it> also times that build
+# against this one first (before/after).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -49,7 +52,14 @@ echo "title of $secs s, VOB bytes: $size"
 echo "demultiplexer alone (in-process timer, orientation only): $(wine "$bin/DvdDemuxBench.exe" "$ifo" 0 3 2>/dev/null | tr -d '\r' | tail -1)"
 # The wineserver and Wine's desktop process stay up between runs, as for a user whose
 # session already runs Wine programs.
-wineserver -p 2>/dev/null || true
+wineserver -p </dev/null >/dev/null 2>&1 || true
+if [ -n "${DVD_BEFORE:-}" ]; then
+  echo "== the other build against this one"
+  python3 "$root/scripts/bench/pairs.py" -n "$pairs" \
+    "other build" "wine '$DVD_BEFORE' '$ifo' - null >/dev/null 2>&1" \
+    "this build" "wine '$bin/DvdCapture.exe' '$ifo' - null >/dev/null 2>&1"
+  echo "== this build against ffmpeg"
+fi
 python3 "$root/scripts/bench/pairs.py" -n "$pairs" \
   "DvdCapture (Wine)" "wine '$bin/DvdCapture.exe' '$ifo' - null >/dev/null 2>&1" \
   "ffmpeg -c copy -f null" "ffmpeg -nostdin -hide_banner -loglevel fatal -i '$concat' -map 0 -c copy -f null -"

@@ -361,8 +361,8 @@ protected:
     CCritSec m_cs;                   // guards everything below
     CMediaSample* m_pFree;           // free samples (single list)
     LONG m_lFree;                    // how many are free
-    HANDLE m_hSem;                   // GetBuffer waits on this
-    LONG m_lWaiting;                 // threads waiting in GetBuffer
+    CONDITION_VARIABLE m_cvFree;     // GetBuffer waits on this with m_cs (a sample back, a decommit)
+    LONG m_lWaiting;                 // threads waiting in GetBuffer (each counts itself)
     LONG m_lCount;                   // requested buffer count
     LONG m_lAllocated;               // samples that exist
     LONG m_lSize;
@@ -375,7 +375,7 @@ protected:
 
     void PushFree(CMediaSample* p) { p->m_pNext = m_pFree; m_pFree = p; ++m_lFree; }
     CMediaSample* PopFree();
-    void NotifySample();             // wake one waiter (m_cs held)
+    void NotifySample();             // wakes a waiter, if any (m_cs held)
 
     virtual HRESULT Alloc();         // creates the samples (m_cs held)
     virtual void Free() = 0;         // all samples are free again after a decommit (m_cs held)

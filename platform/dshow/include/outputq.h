@@ -46,12 +46,12 @@ protected:
     LONG m_lBatchSize;
     CGenericList<IMediaSample>* m_List;   // queued mode only
     CGenericList<CSegment> m_Segments;    // parameters of queued new segments, in order
-    HANDLE m_hSem;                        // counts entries for the thread
+    CONDITION_VARIABLE m_cvWork;          // the thread waits on this with the queue's lock
     CAMEvent m_evFlushComplete;
     HANDLE m_hThread;
     IMediaSample** m_ppSamples;           // the batch being collected
     LONG m_nBatched;
-    LONG m_lWaiting;                      // thread waiting on m_hSem
+    LONG m_lWaiting;                      // the thread waits on m_cvWork
     BOOL m_bSendAnyway;
     BOOL m_bTerminate;
     BOOL m_bFlushing;

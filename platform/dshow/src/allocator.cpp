@@ -274,7 +274,6 @@ CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL
     : CUnknown(pName, pUnk),
       m_pFree(NULL),
       m_lFree(0),
-      m_hSem(CreateSemaphoreW(NULL, 0, 0x7FFFFFFF, NULL)),
       m_lWaiting(0),
       m_lCount(0),
       m_lAllocated(0),
@@ -285,15 +284,13 @@ CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL
       m_bCommitted(FALSE),
       m_bDecommitInProgress(FALSE)
 {
-    if (m_hSem == NULL && phr != NULL)
-        *phr = E_OUTOFMEMORY;
+    // A condition variable with the allocator's own lock, not a kernel semaphore: handing a
+    // buffer back to a waiting thread stays in the process (under Wine a kernel object costs
+    // a wineserver round trip on each side, per sample).
+    InitializeConditionVariable(&m_cvFree);
 }
 
-CBaseAllocator::~CBaseAllocator()
-{
-    if (m_hSem)
-        CloseHandle(m_hSem);
-}
+CBaseAllocator::~CBaseAllocator() {}
 
 STDMETHODIMP CBaseAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
@@ -316,10 +313,8 @@ CMediaSample* CBaseAllocator::PopFree()
 
 void CBaseAllocator::NotifySample()
 {
-    if (m_lWaiting > 0) {
-        --m_lWaiting;
-        ReleaseSemaphore(m_hSem, 1, NULL);
-    }
+    if (m_lWaiting > 0)
+        WakeConditionVariable(&m_cvFree);
 }
 
 STDMETHODIMP CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual)
@@ -392,10 +387,8 @@ STDMETHODIMP CBaseAllocator::Decommit()
     else
         m_bDecommitInProgress = TRUE;
     // Everyone waiting in GetBuffer now fails with VFW_E_NOT_COMMITTED.
-    if (m_lWaiting > 0) {
-        ReleaseSemaphore(m_hSem, m_lWaiting, NULL);
-        m_lWaiting = 0;
-    }
+    if (m_lWaiting > 0)
+        WakeAllConditionVariable(&m_cvFree);
     return S_OK;
 }
 
@@ -404,23 +397,23 @@ STDMETHODIMP CBaseAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
     CheckPointer(ppBuffer, E_POINTER);
     *ppBuffer = NULL;
     CMediaSample* pSample = NULL;
-    for (;;) {
-        {
-            CAutoLock cObjectLock(&m_cs);
+    {
+        CAutoLock cObjectLock(&m_cs);
+        for (;;) {
             if (!m_bCommitted)
                 return VFW_E_NOT_COMMITTED;
             pSample = PopFree();
-            if (pSample == NULL) {
-                if (dwFlags & AM_GBF_NOWAIT)
-                    return VFW_E_TIMEOUT;
-                ++m_lWaiting;
-            }
+            if (pSample != NULL)
+                break;
+            if (dwFlags & AM_GBF_NOWAIT)
+                return VFW_E_TIMEOUT;
+            // Block until a buffer comes back (or the allocator is decommitted): no
+            // yielding in between, which only burns the processor another thread needs.
+            // A wake-up without a free buffer just looks again.
+            ++m_lWaiting;
+            SleepConditionVariableCS(&m_cvFree, m_cs.Section(), INFINITE);
+            --m_lWaiting;
         }
-        if (pSample != NULL)
-            break;
-        // Block until a buffer comes back (or the allocator is decommitted): no yielding
-        // in between, which only burns the processor another thread needs.
-        WaitForSingleObject(m_hSem, INFINITE);
     }
     // An outstanding sample keeps its allocator.
     AddRef();

@@ -16,7 +16,6 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       m_lBatchSize(lBatchSize > 0 ? lBatchSize : 1),
       m_List(NULL),
       m_Segments(NULL, DEFAULTCACHE),
-      m_hSem(NULL),
       m_evFlushComplete(FALSE),
       m_hThread(NULL),
       m_ppSamples(NULL),
@@ -31,6 +30,10 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       m_hr(S_OK),
       m_hEventPop(NULL)
 {
+    // The thread waits on a condition variable with the queue's own lock, not on a kernel
+    // semaphore: a hand-over stays in the process (under Wine a kernel object costs a
+    // wineserver round trip on each side, per batch).
+    InitializeConditionVariable(&m_cvWork);
     HRESULT hr = S_OK;
     if (pInputPin == NULL) {
         hr = E_POINTER;
@@ -48,8 +51,7 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
         BOOL bQueueIt = bAuto ? (m_pInputPin->ReceiveCanBlock() != S_FALSE) : bQueue;
         if (bQueueIt) {
             m_List = new (std::nothrow) CGenericList<IMediaSample>(NULL, lListSize);
-            m_hSem = CreateSemaphoreW(NULL, 0, 0x7FFFFFFF, NULL);
-            if (m_List == NULL || m_hSem == NULL) {
+            if (m_List == NULL) {
                 hr = E_OUTOFMEMORY;
             } else {
                 DWORD dwThreadId = 0;
@@ -79,8 +81,6 @@ COutputQueue::~COutputQueue()
     FreeSamples();
     delete m_List;
     delete[] m_ppSamples;
-    if (m_hSem)
-        CloseHandle(m_hSem);
     if (m_pInputPin)
         m_pInputPin->Release();
     if (m_pPin)
@@ -98,10 +98,8 @@ DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv)
 
 void COutputQueue::NotifyThread()
 {
-    if (m_lWaiting > 0) {
-        --m_lWaiting;
-        ReleaseSemaphore(m_hSem, 1, NULL);
-    }
+    if (m_lWaiting > 0)
+        WakeConditionVariable(&m_cvWork);
 }
 
 void COutputQueue::FreeSamples()
@@ -169,10 +167,10 @@ DWORD COutputQueue::ThreadProc()
                 break;
             if (m_nBatched > 0 && (!m_bBatchExact || m_bSendAnyway))
                 break;
+            // A wake-up with nothing new just looks again.
             ++m_lWaiting;
-            Unlock();
-            WaitForSingleObject(m_hSem, INFINITE);
-            Lock();
+            SleepConditionVariableCS(&m_cvWork, Section(), INFINITE);
+            --m_lWaiting;
         }
         m_bSendAnyway = FALSE;
         m_bDelivering = TRUE;
@@ -243,6 +241,11 @@ void COutputQueue::QueueSample(IMediaSample* pSample)
             pSample->Release();
         return;
     }
+    // A sample that cannot complete an exact batch leaves the waiting thread asleep: it would
+    // only move the sample into its batch and wait again. A marker always wakes it.
+    if (!IsSpecialSample(pSample) && m_bBatchExact && !m_bSendAnyway &&
+        m_List->GetCount() + m_nBatched < m_lBatchSize)
+        return;
     NotifyThread();
 }
 
@@ -331,6 +334,10 @@ void COutputQueue::SendAnyway()
     CAutoLock lck(this);
     if (IsQueued()) {
         m_bSendAnyway = TRUE;
+        // Nothing queued or batched: the marker would be passed over; the flag alone makes
+        // the next sample go out at once, as after the marker.
+        if (m_List->GetCount() == 0 && m_nBatched == 0)
+            return;
         QueueSample(SEND_PACKET);
         return;
     }
