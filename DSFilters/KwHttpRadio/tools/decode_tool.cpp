@@ -1,6 +1,6 @@
 // Decodes an MP3 or Ogg Vorbis file the way the radio reader does (chunks of 4096 bytes)
 // and writes the raw 16-bit PCM; with "bench" it times repeated decoding instead.
-//   KwHttpRadioDecode mp3|ogg <input> <output.raw> [more triples]
+//   KwHttpRadioDecode mp3|mp3:<chunk bytes>|ogg <input> <output.raw> [more triples]
 //   KwHttpRadioDecode bench mp3|ogg <input> [seconds]
 #include "HttpInfo.h"
 #include "HttpMp3AcmDecoder.h"
@@ -9,6 +9,7 @@
 #include "StubInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,12 +37,13 @@ struct Output
 {
     FILE* file = nullptr;
     size_t bytes = 0;
-    void Put(const std::vector<uint8_t>& block)
+    void Put(const uint8_t* data, size_t size)
     {
-        if (file && !block.empty())
-            std::fwrite(block.data(), 1, block.size(), file);
-        bytes += block.size();
+        if (file && size)
+            std::fwrite(data, 1, size, file);
+        bytes += size;
     }
+    void Put(const std::vector<uint8_t>& block) { Put(block.data(), block.size()); }
 };
 
 // Time spent decoding chunks (set-up and probing excluded), for the benchmark.
@@ -57,8 +59,9 @@ double Now()
     return seconds(kernel) + seconds(user);
 }
 
-// Decodes the whole file; returns the PCM and the output format.
-bool DecodeMp3(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
+// Decodes the whole file, handed over in chunks of the given size (the converter takes
+// blocks of kChunk bytes); returns the PCM and the output format.
+bool DecodeMp3(const std::vector<uint8_t>& data, size_t chunk, Output& pcm, WAVEFORMATEX& fmt)
 {
     StubInfo info;
     Mp3FrameInfo frame;
@@ -77,12 +80,13 @@ bool DecodeMp3(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
         return false;
     }
     fmt = dec.OutputFormat();
-    std::vector<uint8_t> block;
     const double t0 = Now();
-    for (size_t off = 0; off < data.size(); off += kChunk)
+    for (size_t off = 0; off < data.size(); off += chunk)
     {
-        dec.Convert(data.data() + off, std::min(kChunk, data.size() - off), block);
-        pcm.Put(block);
+        const uint8_t* block = nullptr;
+        size_t size = 0;
+        dec.Convert(data.data() + off, std::min(chunk, data.size() - off), &block, &size);
+        pcm.Put(block, size);
     }
     g_decodeSeconds += Now() - t0;
     return true;
@@ -144,7 +148,14 @@ bool DecodeOgg(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 bool Decode(const std::string& kind, const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 {
     if (kind == "mp3")
-        return DecodeMp3(data, pcm, fmt);
+        return DecodeMp3(data, kChunk, pcm, fmt);
+    // "mp3:<bytes>": other chunk sizes than the reader's, as a short read hands them over.
+    if (kind.rfind("mp3:", 0) == 0)
+    {
+        const long chunk = std::strtol(kind.c_str() + 4, nullptr, 10);
+        if (chunk > 0 && chunk <= (1 << 20))
+            return DecodeMp3(data, size_t(chunk), pcm, fmt);
+    }
     if (kind == "ogg")
         return DecodeOgg(data, pcm, fmt);
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
