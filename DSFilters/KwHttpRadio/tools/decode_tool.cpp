@@ -7,6 +7,9 @@
 #include "HttpOggVorbisDecoder.h"
 #include "Mp3FrameHeader.h"
 #include "StubInfo.h"
+#ifdef KWHTTPRADIO_COPY_COUNT
+#include "copy_counter.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -212,7 +215,19 @@ int main(int argc, char** argv)
             result = 2;
             continue;
         }
-        const bool ok = ReadFile(argv[i + 1], data) && Decode(argv[i], data, pcm, fmt);
+        bool ok = ReadFile(argv[i + 1], data);
+#ifdef KWHTTPRADIO_COPY_COUNT
+        // The counting build: what decoding copied (reading the file excluded).
+        const CopyCount before = CopyCounterNow();
+#endif
+        ok = ok && Decode(argv[i], data, pcm, fmt);
+#ifdef KWHTTPRADIO_COPY_COUNT
+        const CopyCount after = CopyCounterNow();
+        const uint64_t copied = after.bytes - before.bytes;
+        std::printf("copied %llu bytes in %llu memcpy/memmove calls for %zu bytes of PCM: %.3f per PCM byte\n",
+                    static_cast<unsigned long long>(copied), static_cast<unsigned long long>(after.calls - before.calls),
+                    pcm.bytes, pcm.bytes ? double(copied) / double(pcm.bytes) : 0.0);
+#endif
         std::fclose(pcm.file);
         if (!ok)
         {
