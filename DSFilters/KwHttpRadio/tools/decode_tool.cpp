@@ -1,6 +1,6 @@
 // Decodes an MP3 or Ogg Vorbis file the way the radio reader does (chunks of 4096 bytes)
 // and writes the raw 16-bit PCM; with "bench" it times repeated decoding instead.
-//   KwHttpRadioDecode mp3|mp3:<chunk bytes>|ogg <input> <output.raw> [more triples]
+//   KwHttpRadioDecode mp3|mp3:<chunk bytes>|mp3x<threads>|ogg <input> <output.raw> [more triples]
 //   KwHttpRadioDecode bench mp3|ogg <input> [seconds]
 #include "HttpInfo.h"
 #include "HttpMp3AcmDecoder.h"
@@ -40,17 +40,20 @@ struct Output
 {
     FILE* file = nullptr;
     size_t bytes = 0;
+    std::vector<uint8_t>* kept = nullptr;   // or gathered here
     void Put(const uint8_t* data, size_t size)
     {
         if (file && size)
             std::fwrite(data, 1, size, file);
+        if (kept && size)
+            kept->insert(kept->end(), data, data + size);
         bytes += size;
     }
     void Put(const std::vector<uint8_t>& block) { Put(block.data(), block.size()); }
 };
 
 // Time spent decoding chunks (set-up and probing excluded), for the benchmark.
-double g_decodeSeconds = 0;
+thread_local double g_decodeSeconds = 0;
 
 // Processor time of this thread (the converter runs on the calling thread), so that other
 // load on the machine does not count.
@@ -92,6 +95,64 @@ bool DecodeMp3(const std::vector<uint8_t>& data, size_t chunk, Output& pcm, WAVE
         pcm.Put(block, size);
     }
     g_decodeSeconds += Now() - t0;
+    return true;
+}
+
+// The same stream on several threads at once, each with a decoder of its own, as stations
+// side by side in one process decode: every thread must give the same PCM, within a bound.
+bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm, WAVEFORMATEX& fmt)
+{
+    struct Job
+    {
+        const std::vector<uint8_t>* data = nullptr;
+        std::vector<uint8_t> pcm;
+        WAVEFORMATEX fmt{};
+        bool ok = false;
+    };
+    std::vector<Job> jobs(static_cast<size_t>(threads));
+    std::vector<HANDLE> handles;
+    for (Job& job : jobs)
+    {
+        job.data = &data;
+        const HANDLE h = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                Job& j = *static_cast<Job*>(p);
+                Output out;
+                out.kept = &j.pcm;
+                j.ok = DecodeMp3(*j.data, kChunk, out, j.fmt);
+                return 0;
+            },
+            &job, 0, nullptr);
+        if (!h)
+            break;
+        handles.push_back(h);
+    }
+    const DWORD waited = handles.empty() ? WAIT_FAILED
+                                         : WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, 120000);
+    if (waited == WAIT_TIMEOUT)
+    {
+        // The threads are left behind; the process ends with the answer.
+        std::fprintf(stderr, "%d decoding threads did not all finish within 120 s\n", threads);
+        return false;
+    }
+    for (HANDLE h : handles)
+        CloseHandle(h);
+    if (handles.size() != jobs.size() || waited == WAIT_FAILED)
+    {
+        std::fprintf(stderr, "could not run %d decoding threads\n", threads);
+        return false;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (!jobs[i].ok || jobs[i].pcm != jobs[0].pcm)
+        {
+            std::fprintf(stderr, "decoding thread %zu: %s\n", i, jobs[i].ok ? "other PCM than thread 0" : "failed");
+            return false;
+        }
+    }
+    fmt = jobs[0].fmt;
+    pcm.Put(jobs[0].pcm.data(), jobs[0].pcm.size());
     return true;
 }
 
@@ -158,6 +219,13 @@ bool Decode(const std::string& kind, const std::vector<uint8_t>& data, Output& p
         const long chunk = std::strtol(kind.c_str() + 4, nullptr, 10);
         if (chunk > 0 && chunk <= (1 << 20))
             return DecodeMp3(data, size_t(chunk), pcm, fmt);
+    }
+    // "mp3x<threads>": on several threads at once.
+    if (kind.rfind("mp3x", 0) == 0)
+    {
+        const long threads = std::strtol(kind.c_str() + 4, nullptr, 10);
+        if (threads > 0 && threads <= 64)
+            return DecodeMp3Threads(data, int(threads), pcm, fmt);
     }
     if (kind == "ogg")
         return DecodeOgg(data, pcm, fmt);
