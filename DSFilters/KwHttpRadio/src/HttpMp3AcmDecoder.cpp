@@ -43,6 +43,33 @@ BOOL CALLBACK DriverEnumProc(HACMDRIVERID hadid, DWORD_PTR instance, DWORD suppo
     return TRUE;
 }
 
+// The converter manager of Wine keeps its lists of drivers and of open driver instances
+// without a lock: readers setting up their decoders at the same moment (stations started
+// together) could corrupt them, and a thread then hung inside the manager. Every step of
+// ours that enumerates, opens or closes drivers or streams takes this lock; conversions on
+// an open stream need none (each decoder has its own).
+struct AcmSetupLock
+{
+    CRITICAL_SECTION cs;
+    AcmSetupLock() { InitializeCriticalSection(&cs); }
+};
+
+class AcmSetupGuard
+{
+public:
+    AcmSetupGuard() { EnterCriticalSection(&Lock()); }
+    ~AcmSetupGuard() { LeaveCriticalSection(&Lock()); }
+    AcmSetupGuard(const AcmSetupGuard&) = delete;
+    AcmSetupGuard& operator=(const AcmSetupGuard&) = delete;
+
+private:
+    static CRITICAL_SECTION& Lock()
+    {
+        static AcmSetupLock lock;   // lives as long as the process (threads may still close)
+        return lock.cs;
+    }
+};
+
 } // namespace
 
 CHttpMp3AcmDecoder::CHttpMp3AcmDecoder(CHttpInfo* owner) : m_owner(owner) {}
@@ -54,6 +81,7 @@ CHttpMp3AcmDecoder::~CHttpMp3AcmDecoder()
 
 int CHttpMp3AcmDecoder::CountMp3Codecs()
 {
+    AcmSetupGuard guard;
     CodecCount c;
     acmDriverEnum(DriverEnumProc, reinterpret_cast<DWORD_PTR>(&c), 0);
     return c.count;
@@ -63,6 +91,7 @@ void CHttpMp3AcmDecoder::Close()
 {
     if (m_stream)
     {
+        AcmSetupGuard guard;
         acmStreamClose(m_stream, 0);
         m_stream = nullptr;
     }
@@ -88,7 +117,10 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
         return E_FAIL;
     }
     DWORD maxFormatSize = 0;
-    acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormatSize);
+    {
+        AcmSetupGuard guard;
+        acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormatSize);
+    }
 
     int channels, rate, bitrate;
     {
@@ -126,7 +158,10 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
     src.nFramesPerBlock = 1;
     src.nCodecDelay = 1393;
 
-    m_lastResult = acmStreamOpen(&m_stream, nullptr, &src.wfx, &m_outFormat, nullptr, 0, 0, 0);
+    {
+        AcmSetupGuard guard;
+        m_lastResult = acmStreamOpen(&m_stream, nullptr, &src.wfx, &m_outFormat, nullptr, 0, 0, 0);
+    }
     if (m_lastResult != MMSYSERR_NOERROR)
     {
         m_stream = nullptr;

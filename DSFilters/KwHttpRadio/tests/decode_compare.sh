@@ -40,8 +40,9 @@ for chunk in 9000 1000 417; do
   jobs+=("mp3:$chunk" "$(winpath s128.mp3)" "$(winpath "s128.c$chunk.raw")")
 done
 jobs+=(mp3:1 "$(winpath m64.mp3)" "$(winpath m64.c1.raw)")
-# Eight decoders on threads of one process at once (stations side by side): each the same
-# PCM as the single one, all done within the tool's bound.
+# Eight decoders on threads of one process at once (stations side by side), each set up and
+# closed 40 times first: each the same PCM as the single one, all done within the tool's
+# bound, and the tool ends (wine-run.sh stops a program that does not).
 jobs+=(mp3x8 "$(winpath s128.mp3)" "$(winpath s128.x8.raw)")
 
 # Ogg Vorbis: a single stream, and a chain of two titles with their own comments.

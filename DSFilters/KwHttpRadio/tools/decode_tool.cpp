@@ -98,8 +98,31 @@ bool DecodeMp3(const std::vector<uint8_t>& data, size_t chunk, Output& pcm, WAVE
     return true;
 }
 
+// Sets a decoder up for the stream and closes it again, many times over.
+bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
+{
+    StubInfo info;
+    Mp3FrameInfo frame;
+    if (FindMp3FrameHeader(data.data(), data.size(), &frame) < 0)
+        return false;
+    info.Info().nBitrate = frame.bitrate;
+    info.Info().nChannels = frame.channels;
+    info.Info().nSampleRate = frame.sampleRate;
+    CHttpMp3AcmDecoder dec(&info);
+    for (int i = 0; i < rounds; ++i)
+    {
+        if (FAILED(dec.Prepare(kChunk)))
+            return false;
+        dec.Close();
+    }
+    return true;
+}
+
 // The same stream on several threads at once, each with a decoder of its own, as stations
-// side by side in one process decode: every thread must give the same PCM, within a bound.
+// side by side in one process decode: first many set-ups and closes on all threads at once
+// (stations started and stopped together), then the decoding. Every thread must give the
+// same PCM, within a bound; the process must still end (the converter manager's state
+// intact).
 bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm, WAVEFORMATEX& fmt)
 {
     struct Job
@@ -120,7 +143,7 @@ bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm
                 Job& j = *static_cast<Job*>(p);
                 Output out;
                 out.kept = &j.pcm;
-                j.ok = DecodeMp3(*j.data, kChunk, out, j.fmt);
+                j.ok = ChurnSetups(*j.data, 40) && DecodeMp3(*j.data, kChunk, out, j.fmt);
                 return 0;
             },
             &job, 0, nullptr);
