@@ -45,7 +45,8 @@ BOOL CALLBACK DriverEnumProc(HACMDRIVERID hadid, DWORD_PTR instance, DWORD suppo
 
 // The converter manager of Wine keeps its lists of drivers and of open driver instances
 // without a lock: readers setting up their decoders at the same moment (stations started
-// together) could corrupt them, and a thread then hung inside the manager. Every step of
+// together) could corrupt them, and the process then hung (at its exit, when the manager
+// walks its lists). Every step of
 // ours that enumerates, opens or closes drivers or streams takes this lock; conversions on
 // an open stream need none (each decoder has its own).
 struct AcmSetupLock
