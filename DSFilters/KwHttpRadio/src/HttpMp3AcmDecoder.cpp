@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -42,6 +43,34 @@ BOOL CALLBACK DriverEnumProc(HACMDRIVERID hadid, DWORD_PTR instance, DWORD suppo
     return TRUE;
 }
 
+// The converter manager of Wine keeps its lists of drivers and of open driver instances
+// without a lock: readers setting up their decoders at the same moment (stations started
+// together) could corrupt them, and the process then hung (at its exit, when the manager
+// walks its lists). Every step of
+// ours that enumerates, opens or closes drivers or streams takes this lock; conversions on
+// an open stream need none (each decoder has its own).
+struct AcmSetupLock
+{
+    CRITICAL_SECTION cs;
+    AcmSetupLock() { InitializeCriticalSection(&cs); }
+};
+
+class AcmSetupGuard
+{
+public:
+    AcmSetupGuard() { EnterCriticalSection(&Lock()); }
+    ~AcmSetupGuard() { LeaveCriticalSection(&Lock()); }
+    AcmSetupGuard(const AcmSetupGuard&) = delete;
+    AcmSetupGuard& operator=(const AcmSetupGuard&) = delete;
+
+private:
+    static CRITICAL_SECTION& Lock()
+    {
+        static AcmSetupLock lock;   // lives as long as the process (threads may still close)
+        return lock.cs;
+    }
+};
+
 } // namespace
 
 CHttpMp3AcmDecoder::CHttpMp3AcmDecoder(CHttpInfo* owner) : m_owner(owner) {}
@@ -53,6 +82,7 @@ CHttpMp3AcmDecoder::~CHttpMp3AcmDecoder()
 
 int CHttpMp3AcmDecoder::CountMp3Codecs()
 {
+    AcmSetupGuard guard;
     CodecCount c;
     acmDriverEnum(DriverEnumProc, reinterpret_cast<DWORD_PTR>(&c), 0);
     return c.count;
@@ -62,19 +92,15 @@ void CHttpMp3AcmDecoder::Close()
 {
     if (m_stream)
     {
-        if (m_header.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)
-        {
-            m_header.cbSrcLength = m_blockSize;
-            m_header.cbDstLength = static_cast<DWORD>(m_dst.size());
-            acmStreamUnprepareHeader(m_stream, &m_header, 0);
-        }
+        AcmSetupGuard guard;
         acmStreamClose(m_stream, 0);
         m_stream = nullptr;
     }
-    m_header = ACMSTREAMHEADER{};
-    m_src.clear();
-    m_dst.clear();
-    m_pending.clear();
+    m_out.reset();
+    m_outCapacity = 0;
+    m_produced = 0;
+    m_dstSize = 0;
+    m_feed.Reset(0);
     m_prepared = false;
 }
 
@@ -92,7 +118,10 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
         return E_FAIL;
     }
     DWORD maxFormatSize = 0;
-    acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormatSize);
+    {
+        AcmSetupGuard guard;
+        acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormatSize);
+    }
 
     int channels, rate, bitrate;
     {
@@ -130,7 +159,10 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
     src.nFramesPerBlock = 1;
     src.nCodecDelay = 1393;
 
-    m_lastResult = acmStreamOpen(&m_stream, nullptr, &src.wfx, &m_outFormat, nullptr, 0, 0, 0);
+    {
+        AcmSetupGuard guard;
+        m_lastResult = acmStreamOpen(&m_stream, nullptr, &src.wfx, &m_outFormat, nullptr, 0, 0, 0);
+    }
     if (m_lastResult != MMSYSERR_NOERROR)
     {
         m_stream = nullptr;
@@ -148,66 +180,78 @@ HRESULT CHttpMp3AcmDecoder::Prepare(DWORD blockSize)
     const uint64_t expected = uint64_t(blockSize) * m_outFormat.nAvgBytesPerSec / (uint64_t(bitrate) * 125) +
                               2 * 1152 * m_outFormat.nBlockAlign;
     dstSize = std::max<DWORD>(dstSize, static_cast<DWORD>(std::min<uint64_t>(expected, 64u << 20)));
-    m_src.assign(blockSize, 0);
-    m_dst.assign(dstSize, 0);
-    m_header.cbStruct = sizeof(m_header);
-    m_header.pbSrc = m_src.data();
-    m_header.cbSrcLength = blockSize;
-    m_header.pbDst = m_dst.data();
-    m_header.cbDstLength = dstSize;
-    m_lastResult = acmStreamPrepareHeader(m_stream, &m_header, 0);
-    if (m_lastResult != MMSYSERR_NOERROR)
+    m_dstSize = dstSize;
+    // Room for a received chunk's worth of blocks (one, as the reader reads a block at a
+    // time) and a leftover joined in front.
+    ReserveOutput(2 * size_t(dstSize));
+    if (!m_out)
     {
         Close();
         return E_FAIL;
     }
+    m_feed.Reset(blockSize);
     m_prepared = true;
     return S_OK;
 }
 
-bool CHttpMp3AcmDecoder::ConvertBlock(DWORD length, std::vector<uint8_t>& out, DWORD* used)
+void CHttpMp3AcmDecoder::ReserveOutput(size_t bytes)
 {
-    m_header.cbSrcLength = length;
-    m_header.cbSrcLengthUsed = 0;
-    m_header.cbDstLengthUsed = 0;
-    m_lastResult = acmStreamConvert(m_stream, &m_header, ACM_STREAMCONVERTF_BLOCKALIGN);
+    if (bytes <= m_outCapacity)
+        return;
+    // Grows only when a chunk spans more blocks than any before it.
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes]);
+    if (!grown)
+        return;
+    if (m_produced)
+        std::memcpy(grown.get(), m_out.get(), m_produced);
+    m_out = std::move(grown);
+    m_outCapacity = bytes;
+}
+
+bool CHttpMp3AcmDecoder::ConvertBlock(const uint8_t* src, size_t length, size_t* used)
+{
+    ReserveOutput(m_produced + m_dstSize);
+    if (m_outCapacity < m_produced + m_dstSize)
+        return false;
+    // A header prepared for this block's source and its place in the output buffer: the
+    // converter reads the received bytes where they are and writes the PCM where it is
+    // delivered from.
+    ACMSTREAMHEADER header{};
+    header.cbStruct = sizeof(header);
+    header.pbSrc = const_cast<LPBYTE>(src);
+    header.cbSrcLength = static_cast<DWORD>(length);
+    header.pbDst = m_out.get() + m_produced;
+    header.cbDstLength = m_dstSize;
+    m_lastResult = acmStreamPrepareHeader(m_stream, &header, 0);
     if (m_lastResult != MMSYSERR_NOERROR)
         return false;
-    const DWORD produced = std::min<DWORD>(m_header.cbDstLengthUsed, static_cast<DWORD>(m_dst.size()));
-    out.insert(out.end(), m_dst.data(), m_dst.data() + produced);
-    *used = std::min(m_header.cbSrcLengthUsed, length);
+    m_lastResult = acmStreamConvert(m_stream, &header, ACM_STREAMCONVERTF_BLOCKALIGN);
+    const DWORD produced = std::min(header.cbDstLengthUsed, m_dstSize);
+    const DWORD consumed = std::min(header.cbSrcLengthUsed, static_cast<DWORD>(length));
+    header.cbSrcLength = static_cast<DWORD>(length);
+    header.cbDstLength = m_dstSize;
+    acmStreamUnprepareHeader(m_stream, &header, 0);
+    if (m_lastResult != MMSYSERR_NOERROR)
+        return false;
+    m_produced += produced;
+    *used = consumed;
     return true;
 }
 
-HRESULT CHttpMp3AcmDecoder::Convert(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out)
+HRESULT CHttpMp3AcmDecoder::Convert(const uint8_t* bytes, size_t count, const uint8_t** pcm, size_t* size)
 {
-    out.clear();
+    if (!pcm || !size)
+        return E_POINTER;
+    *pcm = nullptr;
+    *size = 0;
+    m_produced = 0;
     if (!m_prepared || !bytes || count == 0)
         return S_OK;
-    m_pending.insert(m_pending.end(), bytes, bytes + count);
-
-    // The converter takes at most one block at a time; bytes it leaves (an incomplete
-    // frame at the end of a block) go to the front of the next block.
-    size_t offset = 0;
-    while (offset < m_pending.size())
-    {
-        const DWORD length = static_cast<DWORD>(std::min<size_t>(m_blockSize, m_pending.size() - offset));
-        std::memcpy(m_src.data(), m_pending.data() + offset, length);
-        DWORD used = 0;
-        if (!ConvertBlock(length, out, &used))
-        {
-            // A converter failure drops what it was given.
-            offset = m_pending.size();
-            break;
-        }
-        if (used == 0)
-        {
-            if (length == m_blockSize)
-                offset += length;   // a whole block that cannot be used: drop it
-            break;
-        }
-        offset += used;
-    }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(offset));
+    // The converter takes at most one block at a time; a converter failure drops what it
+    // was given.
+    m_feed.Feed(bytes, count,
+                [this](const uint8_t* src, size_t length, size_t* used) { return ConvertBlock(src, length, used); });
+    *pcm = m_out.get();
+    *size = m_produced;
     return S_OK;
 }

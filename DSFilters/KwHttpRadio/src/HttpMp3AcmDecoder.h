@@ -6,7 +6,9 @@
 #include <msacm.h>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
+
+#include "Mp3BlockFeed.h"
 
 class CHttpInfo;
 
@@ -21,8 +23,10 @@ public:
     // Opens a conversion for input blocks of blockSize bytes with the channels, sample
     // rate and bitrate of the owner's record. S_OK or E_FAIL.
     HRESULT Prepare(DWORD blockSize);
-    // Decodes one received chunk; out receives the PCM (empty on a converter failure).
-    HRESULT Convert(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out);
+    // Decodes one received chunk. *pcm and *size receive the PCM, decoded straight into the
+    // decoder's output buffer; it stays valid until the next call. A converter failure drops
+    // the rest of the chunk.
+    HRESULT Convert(const uint8_t* bytes, size_t count, const uint8_t** pcm, size_t* size);
     void Close();
 
     const WAVEFORMATEX& OutputFormat() const { return m_outFormat; }
@@ -35,18 +39,22 @@ public:
     static int CountMp3Codecs();
 
 private:
-    bool ConvertBlock(DWORD length, std::vector<uint8_t>& out, DWORD* used);
+    bool ConvertBlock(const uint8_t* src, size_t length, size_t* used);
+    void ReserveOutput(size_t bytes);
 
     CHttpInfo* m_owner;
     DWORD m_blockSize = 0;
     WAVEFORMATEX m_outFormat{};
     MMRESULT m_lastResult = 0;
     HACMSTREAM m_stream = nullptr;
-    std::vector<uint8_t> m_src;
-    std::vector<uint8_t> m_dst;
-    ACMSTREAMHEADER m_header{};
+    // Room for the PCM of one block.
+    DWORD m_dstSize = 0;
+    // The output buffer: the converter writes each block's PCM behind the previous one's.
+    std::unique_ptr<uint8_t[]> m_out;
+    size_t m_outCapacity = 0;
+    size_t m_produced = 0;
     bool m_prepared = false;
-    // Source bytes the converter left unconsumed, handed to it with the next chunk.
-    std::vector<uint8_t> m_pending;
+    // Source bytes the converter left unconsumed go to it first with the next chunk.
+    CMp3BlockFeed m_feed;
     std::function<void(DWORD)> m_pcmRateSink;
 };

@@ -214,12 +214,22 @@ HRESULT CHttpRadioFilter::DeliverData(const uint8_t* bytes, size_t count)
     if (bitrate == 0)
         return E_FAIL;
     HRESULT hr = S_OK;
+    const uint8_t* pcm = nullptr;
+    size_t pcmSize = 0;
     if (m_pinKind == 1)
-        hr = m_reader.Mp3Decoder().Convert(bytes, count, m_pcm);
+    {
+        hr = m_reader.Mp3Decoder().Convert(bytes, count, &pcm, &pcmSize);
+    }
     else if (m_pinKind == 2)
+    {
         hr = m_reader.OggDecoder().Decode(bytes, count, m_pcm);
+        pcm = m_pcm.data();
+        pcmSize = m_pcm.size();
+    }
     else
+    {
         return E_FAIL;
+    }
     if (FAILED(hr))
         return hr;
     // A live stream is delivered while the graph runs; its times start at 0 with Run.
@@ -230,9 +240,9 @@ HRESULT CHttpRadioFilter::DeliverData(const uint8_t* bytes, size_t count)
         CAutoLock lock(&m_lock);
         avg = reinterpret_cast<const WAVEFORMATEX*>(m_outType.Format())->nAvgBytesPerSec;
     }
-    if (avg == 0 || m_pcm.empty() || hr != S_OK)
+    if (avg == 0 || pcmSize == 0 || hr != S_OK)
         return hr;
-    const REFERENCE_TIME duration = REFERENCE_TIME(double(m_pcm.size()) * 10000000.0 / double(avg));
+    const REFERENCE_TIME duration = REFERENCE_TIME(double(pcmSize) * 10000000.0 / double(avg));
     REFERENCE_TIME start, stop;
     unsigned epoch;
     {
@@ -241,7 +251,7 @@ HRESULT CHttpRadioFilter::DeliverData(const uint8_t* bytes, size_t count)
         epoch = m_timeEpoch;
     }
     stop = start + duration;
-    hr = pin->DeliverPcm(m_pcm.data(), m_pcm.size(), start, &stop);
+    hr = pin->DeliverPcm(pcm, pcmSize, start, &stop);
     {
         CAutoLock lock(&m_timeLock);
         if (epoch == m_timeEpoch)

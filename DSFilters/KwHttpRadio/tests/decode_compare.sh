@@ -34,6 +34,17 @@ LIST
 mpg123 -q -s joined.mp3 > joined.ref.raw
 jobs+=(mp3 "$(winpath joined.mp3)" "$(winpath joined.out.raw)")
 
+# Other chunk sizes than the reader's 4096 bytes (a chunk of several blocks, pieces of a
+# frame, single bytes) give the same PCM.
+for chunk in 9000 1000 417; do
+  jobs+=("mp3:$chunk" "$(winpath s128.mp3)" "$(winpath "s128.c$chunk.raw")")
+done
+jobs+=(mp3:1 "$(winpath m64.mp3)" "$(winpath m64.c1.raw)")
+# Eight decoders on threads of one process at once (stations side by side), each set up and
+# closed 40 times first: each the same PCM as the single one, all done within the tool's
+# bound, and the tool ends (wine-run.sh stops a program that does not).
+jobs+=(mp3x8 "$(winpath s128.mp3)" "$(winpath s128.x8.raw)")
+
 # Ogg Vorbis: a single stream, and a chain of two titles with their own comments.
 signal 440 -ar 44100 -ac 2 -c:a pcm_s16le a.wav
 signal 523 -ar 44100 -ac 2 -c:a pcm_s16le b.wav
@@ -49,6 +60,9 @@ done
 for row in "s128 2 1152" "m64 1 576" "s320 2 1152" "joined 2 1152"; do
   set -- $row
   python3 "$here/compare_pcm.py" mp3 "$1.out.raw" "$1.ref.raw" "$2" "$3" || fail=1
+done
+for out in s128.c9000 s128.c1000 s128.c417 m64.c1 s128.x8; do
+  cmp "${out%%.*}.out.raw" "$out.raw" || { echo "$out: PCM differs from the 4096-byte chunks"; fail=1; }
 done
 for name in a chain; do
   python3 "$here/compare_pcm.py" exact "$name.out.raw" "$name.ref.raw" || fail=1

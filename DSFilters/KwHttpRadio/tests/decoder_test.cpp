@@ -1,5 +1,5 @@
 // Stream decoders: frame header check, sample conversion, comments and languages, the
-// locked buffer, the Ogg decoder on in-memory streams and the MP3 decoder's set-up.
+// locked buffer, the Ogg decoder on in-memory streams, the MP3 decoder's block feed and set-up.
 #include "HttpMp3AcmDecoder.h"
 #include "HttpOggVorbisDecoder.h"
 #include "Mp3FrameHeader.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -472,6 +474,82 @@ TEST(KwHttpRadioOgg, EmbeddedStreamFailsTheProbe)
     EXPECT_EQ(dec.HeaderKind(), 1);
 }
 
+// A converter that takes whole frames only (0xFF, length, id, payload) and skips bytes
+// before a frame start; it leaves an incomplete frame at the end of a block.
+struct FrameConverter
+{
+    const uint8_t* chunk = nullptr;
+    size_t chunkSize = 0;
+    std::vector<int> ids;
+    int blocks = 0, joined = 0;
+    bool operator()(const uint8_t* src, size_t length, size_t* used)
+    {
+        ++blocks;
+        if (src < chunk || src + length > chunk + chunkSize)
+            ++joined;
+        size_t pos = 0;
+        while (pos < length)
+        {
+            if (src[pos] != 0xFF)
+            {
+                ++pos;
+                continue;
+            }
+            if (pos + 2 >= length || pos + src[pos + 1] > length)
+                break;
+            ids.push_back(src[pos + 2]);
+            pos += src[pos + 1];
+        }
+        *used = pos;
+        return true;
+    }
+};
+
+TEST(KwHttpRadioMp3, BlockFeedCarriesOnlyTheLeftover)
+{
+    constexpr size_t kBlock = 128;
+    for (bool giant : {false, true})
+    {
+        std::vector<uint8_t> stream;
+        std::vector<int> expected;
+        for (int id = 0; id < 400; ++id)
+        {
+            // A frame longer than a block: no block can hold it, it is dropped whole (and
+            // the rest of that chunk waits for the next).
+            const bool tooLong = giant && id == 150;
+            const uint8_t length = tooLong ? 200 : uint8_t(20 + (id * 37) % 41);
+            stream.insert(stream.end(), {0xFF, length, uint8_t(id % 200)});
+            stream.resize(stream.size() + length - 3, 0);
+            if (!tooLong)
+                expected.push_back(id % 200);
+        }
+        for (size_t chunk : {size_t(1), size_t(7), size_t(100), kBlock, size_t(1000), size_t(4096)})
+        {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << (giant ? ", frame longer than a block" : ""));
+            CMp3BlockFeed feed;
+            feed.Reset(kBlock);
+            FrameConverter conv;
+            int chunks = 0;
+            for (size_t off = 0; off < stream.size(); off += chunk)
+            {
+                conv.chunk = stream.data() + off;
+                conv.chunkSize = std::min(chunk, stream.size() - off);
+                feed.Feed(conv.chunk, conv.chunkSize, std::ref(conv));
+                ++chunks;
+            }
+            EXPECT_EQ(conv.ids, expected);
+            EXPECT_EQ(feed.Pending(), 0u);
+            // Only the first block of a chunk joins the leftover with new bytes; the others
+            // are read where they are.
+            if (!giant && chunk >= 2 * kBlock)
+            {
+                EXPECT_LE(conv.joined, chunks);
+                EXPECT_GT(conv.blocks, 2 * chunks);
+            }
+        }
+    }
+}
+
 TEST(KwHttpRadioMp3, PrepareTakesTheRecordsFormat)
 {
     EXPECT_GE(CHttpMp3AcmDecoder::CountMp3Codecs(), 1);
@@ -491,10 +569,12 @@ TEST(KwHttpRadioMp3, PrepareTakesTheRecordsFormat)
     EXPECT_EQ(f.nAvgBytesPerSec, 176400u);
     EXPECT_EQ(reported, 176400u);
     // Bytes that are no MP3 decode to nothing and do no harm.
-    std::vector<uint8_t> junk(10000, 0x5A), out;
-    EXPECT_EQ(dec.Convert(junk.data(), junk.size(), out), S_OK);
-    EXPECT_EQ(dec.Convert(nullptr, 0, out), S_OK);
-    EXPECT_TRUE(out.empty());
+    std::vector<uint8_t> junk(10000, 0x5A);
+    const uint8_t* out = nullptr;
+    size_t size = 1;
+    EXPECT_EQ(dec.Convert(junk.data(), junk.size(), &out, &size), S_OK);
+    EXPECT_EQ(dec.Convert(nullptr, 0, &out, &size), S_OK);
+    EXPECT_EQ(size, 0u);
 
     info.Info().nSampleRate = -1;   // nothing detected yet
     EXPECT_EQ(dec.Prepare(4096), E_FAIL);

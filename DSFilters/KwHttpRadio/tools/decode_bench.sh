@@ -8,6 +8,9 @@
 # BENCH_CPUS=0,1 runs everything on those processors (two cores, scripts/bench/pairs.py);
 # DECODE_BEFORE=<another
 # KwHttpRadioDecode.exe> also times that build against this one on the MP3 (before/after).
+# Last, the counting build (KwHttpRadioDecodeCount.exe) tells the bytes memcpy/memmove copied
+# per byte of PCM while decoding; copies inside DLLs (Wine's ACM codec, the C runtime) are
+# not seen by it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export SV_BUILD=${SV_BUILD:-$(cd "$here/../../.." && pwd)/build}
@@ -39,3 +42,9 @@ echo "== Ogg Vorbis, $secs s at about 128 kbit/s"
 python3 "$SV_ROOT/scripts/bench/pairs.py" -n "${1:-5}" \
   "KwHttpRadioDecode ogg" "$dec ogg '$(winpath "$work/a.ogg")' NUL >/dev/null 2>&1" \
   "oggdec -Q -o /dev/null" "oggdec -Q -o /dev/null '$work/a.ogg'"
+count=$bin/KwHttpRadioDecodeCount.exe
+if [ -f "$count" ]; then
+  echo "== Bytes copied while decoding (memcpy/memmove linked into the tool; not Wine's codec)"
+  wine "$count" mp3 "$(winpath "$work/a.mp3")" NUL ogg "$(winpath "$work/a.ogg")" NUL 2>/dev/null |
+    tr -d '\r' | grep -E '^(Z:|copied)'
+fi

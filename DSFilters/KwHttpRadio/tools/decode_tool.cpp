@@ -1,14 +1,18 @@
 // Decodes an MP3 or Ogg Vorbis file the way the radio reader does (chunks of 4096 bytes)
 // and writes the raw 16-bit PCM; with "bench" it times repeated decoding instead.
-//   KwHttpRadioDecode mp3|ogg <input> <output.raw> [more triples]
+//   KwHttpRadioDecode mp3|mp3:<chunk bytes>|mp3x<threads>|ogg <input> <output.raw> [more triples]
 //   KwHttpRadioDecode bench mp3|ogg <input> [seconds]
 #include "HttpInfo.h"
 #include "HttpMp3AcmDecoder.h"
 #include "HttpOggVorbisDecoder.h"
 #include "Mp3FrameHeader.h"
 #include "StubInfo.h"
+#ifdef KWHTTPRADIO_COPY_COUNT
+#include "copy_counter.h"
+#endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,16 +40,20 @@ struct Output
 {
     FILE* file = nullptr;
     size_t bytes = 0;
-    void Put(const std::vector<uint8_t>& block)
+    std::vector<uint8_t>* kept = nullptr;   // or gathered here
+    void Put(const uint8_t* data, size_t size)
     {
-        if (file && !block.empty())
-            std::fwrite(block.data(), 1, block.size(), file);
-        bytes += block.size();
+        if (file && size)
+            std::fwrite(data, 1, size, file);
+        if (kept && size)
+            kept->insert(kept->end(), data, data + size);
+        bytes += size;
     }
+    void Put(const std::vector<uint8_t>& block) { Put(block.data(), block.size()); }
 };
 
 // Time spent decoding chunks (set-up and probing excluded), for the benchmark.
-double g_decodeSeconds = 0;
+thread_local double g_decodeSeconds = 0;
 
 // Processor time of this thread (the converter runs on the calling thread), so that other
 // load on the machine does not count.
@@ -57,8 +65,9 @@ double Now()
     return seconds(kernel) + seconds(user);
 }
 
-// Decodes the whole file; returns the PCM and the output format.
-bool DecodeMp3(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
+// Decodes the whole file, handed over in chunks of the given size (the converter takes
+// blocks of kChunk bytes); returns the PCM and the output format.
+bool DecodeMp3(const std::vector<uint8_t>& data, size_t chunk, Output& pcm, WAVEFORMATEX& fmt)
 {
     StubInfo info;
     Mp3FrameInfo frame;
@@ -77,14 +86,96 @@ bool DecodeMp3(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
         return false;
     }
     fmt = dec.OutputFormat();
-    std::vector<uint8_t> block;
     const double t0 = Now();
-    for (size_t off = 0; off < data.size(); off += kChunk)
+    for (size_t off = 0; off < data.size(); off += chunk)
     {
-        dec.Convert(data.data() + off, std::min(kChunk, data.size() - off), block);
-        pcm.Put(block);
+        const uint8_t* block = nullptr;
+        size_t size = 0;
+        dec.Convert(data.data() + off, std::min(chunk, data.size() - off), &block, &size);
+        pcm.Put(block, size);
     }
     g_decodeSeconds += Now() - t0;
+    return true;
+}
+
+// Sets a decoder up for the stream and closes it again, many times over.
+bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
+{
+    StubInfo info;
+    Mp3FrameInfo frame;
+    if (FindMp3FrameHeader(data.data(), data.size(), &frame) < 0)
+        return false;
+    info.Info().nBitrate = frame.bitrate;
+    info.Info().nChannels = frame.channels;
+    info.Info().nSampleRate = frame.sampleRate;
+    CHttpMp3AcmDecoder dec(&info);
+    for (int i = 0; i < rounds; ++i)
+    {
+        if (FAILED(dec.Prepare(kChunk)))
+            return false;
+        dec.Close();
+    }
+    return true;
+}
+
+// The same stream on several threads at once, each with a decoder of its own, as stations
+// side by side in one process decode: first many set-ups and closes on all threads at once
+// (stations started and stopped together), then the decoding. Every thread must give the
+// same PCM, within a bound; the process must still end (the converter manager's state
+// intact).
+bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm, WAVEFORMATEX& fmt)
+{
+    struct Job
+    {
+        const std::vector<uint8_t>* data = nullptr;
+        std::vector<uint8_t> pcm;
+        WAVEFORMATEX fmt{};
+        bool ok = false;
+    };
+    std::vector<Job> jobs(static_cast<size_t>(threads));
+    std::vector<HANDLE> handles;
+    for (Job& job : jobs)
+    {
+        job.data = &data;
+        const HANDLE h = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                Job& j = *static_cast<Job*>(p);
+                Output out;
+                out.kept = &j.pcm;
+                j.ok = ChurnSetups(*j.data, 40) && DecodeMp3(*j.data, kChunk, out, j.fmt);
+                return 0;
+            },
+            &job, 0, nullptr);
+        if (!h)
+            break;
+        handles.push_back(h);
+    }
+    const DWORD waited = handles.empty() ? WAIT_FAILED
+                                         : WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, 120000);
+    if (waited == WAIT_TIMEOUT)
+    {
+        // The threads are left behind; the process ends with the answer.
+        std::fprintf(stderr, "%d decoding threads did not all finish within 120 s\n", threads);
+        return false;
+    }
+    for (HANDLE h : handles)
+        CloseHandle(h);
+    if (handles.size() != jobs.size() || waited == WAIT_FAILED)
+    {
+        std::fprintf(stderr, "could not run %d decoding threads\n", threads);
+        return false;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (!jobs[i].ok || jobs[i].pcm != jobs[0].pcm)
+        {
+            std::fprintf(stderr, "decoding thread %zu: %s\n", i, jobs[i].ok ? "other PCM than thread 0" : "failed");
+            return false;
+        }
+    }
+    fmt = jobs[0].fmt;
+    pcm.Put(jobs[0].pcm.data(), jobs[0].pcm.size());
     return true;
 }
 
@@ -144,7 +235,21 @@ bool DecodeOgg(const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 bool Decode(const std::string& kind, const std::vector<uint8_t>& data, Output& pcm, WAVEFORMATEX& fmt)
 {
     if (kind == "mp3")
-        return DecodeMp3(data, pcm, fmt);
+        return DecodeMp3(data, kChunk, pcm, fmt);
+    // "mp3:<bytes>": other chunk sizes than the reader's, as a short read hands them over.
+    if (kind.rfind("mp3:", 0) == 0)
+    {
+        const long chunk = std::strtol(kind.c_str() + 4, nullptr, 10);
+        if (chunk > 0 && chunk <= (1 << 20))
+            return DecodeMp3(data, size_t(chunk), pcm, fmt);
+    }
+    // "mp3x<threads>": on several threads at once.
+    if (kind.rfind("mp3x", 0) == 0)
+    {
+        const long threads = std::strtol(kind.c_str() + 4, nullptr, 10);
+        if (threads > 0 && threads <= 64)
+            return DecodeMp3Threads(data, int(threads), pcm, fmt);
+    }
     if (kind == "ogg")
         return DecodeOgg(data, pcm, fmt);
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
@@ -201,7 +306,19 @@ int main(int argc, char** argv)
             result = 2;
             continue;
         }
-        const bool ok = ReadFile(argv[i + 1], data) && Decode(argv[i], data, pcm, fmt);
+        bool ok = ReadFile(argv[i + 1], data);
+#ifdef KWHTTPRADIO_COPY_COUNT
+        // The counting build: what decoding copied (reading the file excluded).
+        const CopyCount before = CopyCounterNow();
+#endif
+        ok = ok && Decode(argv[i], data, pcm, fmt);
+#ifdef KWHTTPRADIO_COPY_COUNT
+        const CopyCount after = CopyCounterNow();
+        const uint64_t copied = after.bytes - before.bytes;
+        std::printf("copied %llu bytes in %llu memcpy/memmove calls for %zu bytes of PCM: %.3f per PCM byte\n",
+                    static_cast<unsigned long long>(copied), static_cast<unsigned long long>(after.calls - before.calls),
+                    pcm.bytes, pcm.bytes ? double(copied) / double(pcm.bytes) : 0.0);
+#endif
         std::fclose(pcm.file);
         if (!ok)
         {
