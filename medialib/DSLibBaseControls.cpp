@@ -17,10 +17,27 @@ STDMETHODIMP CDSLibBaseControls::NonDelegatingQueryInterface(REFIID riid, void**
     return CDSLibBaseObject::NonDelegatingQueryInterface(riid, ppv);
 }
 
+// Completion is taken from the graph's event queue (see WaitForCompletion); a run that starts
+// from a stop leaves the events of the run before behind, its completion among them.
+void CDSLibBaseControls::DropEventsIfStopped(IMediaControl* control)
+{
+    OAFilterState state = State_Running;
+    IMediaEventEx* events = m_pGraph->GetEventEx();
+    if (events == nullptr || FAILED(control->GetState(0, &state)) || state != State_Stopped)
+        return;
+    long code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    while (events->GetEvent(&code, &param1, &param2, 0) == S_OK)
+        events->FreeEventParams(code, param1, param2);
+}
+
 STDMETHODIMP CDSLibBaseControls::Run()
 {
     IMediaControl* control = Control();
-    return control != nullptr ? control->Run() : E_POINTER;
+    if (control == nullptr)
+        return E_POINTER;
+    DropEventsIfStopped(control);
+    return control->Run();
 }
 
 STDMETHODIMP CDSLibBaseControls::Stop()
@@ -58,7 +75,10 @@ STDMETHODIMP CDSLibBaseControls::StopAndNotify(long code, LONG_PTR param1, LONG_
 STDMETHODIMP CDSLibBaseControls::Pause()
 {
     IMediaControl* control = Control();
-    return control != nullptr ? control->Pause() : E_POINTER;
+    if (control == nullptr)
+        return E_POINTER;
+    DropEventsIfStopped(control);
+    return control->Pause();
 }
 
 STDMETHODIMP CDSLibBaseControls::GetState(OAFilterState* state)
@@ -107,12 +127,38 @@ STDMETHODIMP CDSLibBaseControls::SetNotifyWindow(OAHWND window, long message, LO
 
 STDMETHODIMP CDSLibBaseControls::Reserved1(DWORD, DWORD, DWORD) { return E_NOTIMPL; }
 
+// The graph's own wait keeps the last run's completion signalled after a stop and answers a
+// new run with it at once: it only says whether the graph runs, and this run's completion is
+// read from the event queue. Other events met on the way are used up.
 STDMETHODIMP CDSLibBaseControls::WaitForCompletion(long* code, long timeoutMs)
 {
     IMediaEventEx* events = m_pGraph != nullptr ? m_pGraph->GetEventEx() : nullptr;
-    if (events == nullptr || Control() == nullptr)
+    IMediaControl* control = Control();
+    if (events == nullptr || control == nullptr || code == nullptr)
         return E_POINTER;
-    return events->WaitForCompletion(timeoutMs, code);
+    long graphCode = 0;
+    if (events->WaitForCompletion(0, &graphCode) == VFW_E_WRONG_STATE)   // not running
+        return VFW_E_WRONG_STATE;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        long wait = timeoutMs;
+        if (timeoutMs != static_cast<long>(INFINITE)) {
+            const DWORD spent = GetTickCount() - start;
+            wait = spent >= static_cast<DWORD>(timeoutMs) ? 0 : timeoutMs - static_cast<long>(spent);
+        }
+        long event = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        const HRESULT hr = events->GetEvent(&event, &param1, &param2, wait);
+        if (hr == E_ABORT && wait != 0)
+            continue;   // the queue's signal can outlast its last event: wait out the rest
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : E_ABORT;
+        events->FreeEventParams(event, param1, param2);
+        if (event == EC_COMPLETE || event == EC_ERRORABORT || event == EC_USERABORT) {
+            *code = event;
+            return S_OK;
+        }
+    }
 }
 
 STDMETHODIMP CDSLibBaseControls::SetAbort()

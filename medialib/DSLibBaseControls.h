@@ -68,6 +68,7 @@ public:
     bool IsAbortSet() const { return m_bAbort; }
 
 private:
+    void DropEventsIfStopped(IMediaControl* control);
     IMediaControl* Control() const { return m_pGraph != nullptr ? m_pGraph->GetControl() : nullptr; }
     IMediaSeeking* Seeking() const { return m_pGraph != nullptr ? m_pGraph->GetSeeking() : nullptr; }
 

@@ -322,6 +322,13 @@ HRESULT CDSLibBatchPlayer::GetPosition(REFERENCE_TIME* listPosition)
 
 // ---- the segment thread ------------------------------------------------------------------------
 
+// Paused or playing once the transport call under way (it holds the lock) has ended.
+bool CDSLibBatchPlayer::StillPlaying()
+{
+    Lock lock(&m_opLock);
+    return m_playState == 1 || m_playState == 2;
+}
+
 HRESULT CDSLibBatchPlayer::Run()
 {
     if (m_pUniPlayer == nullptr || m_pInner == nullptr || m_pSegments == nullptr)
@@ -343,8 +350,9 @@ HRESULT CDSLibBatchPlayer::Run()
                 waited = (waited + kWaitSliceMs) % kWaitMs;
                 continue;
             }
-            if (hr == VFW_E_WRONG_STATE && m_playState == 1) {
-                // A paused graph is not at its end: wait on, as for a time-out.
+            if (hr == VFW_E_WRONG_STATE && StillPlaying()) {
+                // A paused graph, or one a transport call is taking between states, is not at
+                // its end: wait on, as for a time-out.
                 Sleep(kWaitSliceMs);
                 continue;
             }

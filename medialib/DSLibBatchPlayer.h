@@ -75,6 +75,7 @@ private:
     // index < 0: the segment after the current one, opened by the segment thread.
     HRESULT OpenSegment(int index);
     HRESULT OpenCurrentSegment();
+    bool StillPlaying();
     HRESULT LoadSegmentFile(int index, bool* loadedNow);
     // Stops the inner graph and waits for the segment thread; the caller holds the operation
     // lock exactly once, and it is released around the wait.

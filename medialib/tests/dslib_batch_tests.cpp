@@ -95,13 +95,19 @@ TEST_F(Batch, ThreeClipsPlayAsOneMedium)
     EXPECT_EQ(S_FALSE, controls->Run());   // the segment thread already runs
     EXPECT_EQ(E_FAIL, Add("clip1.avi"));   // the list is locked while it plays
     EXPECT_EQ(E_FAIL, segments->Clear());
-    REFERENCE_TIME position = -1;
-    ASSERT_TRUE(WaitFor([&] { return SUCCEEDED(controls->GetCurrentPosition(&position)) && position > kSecond; }, 10000))
-        << "the list position never passed the first clip";
-
     // The thread moves on by itself and ends after the last clip (bound: the clips' 3 s and
-    // Wine's set-up of each file).
-    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, 20000)) << "the segment thread did not end";
+    // Wine's set-up of each file); each clip plays in real time, so the list position gets into
+    // the last clip and the whole list takes its 3 s.
+    const DWORD started = GetTickCount();
+    REFERENCE_TIME furthest = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        REFERENCE_TIME position = 0;
+        if (SUCCEEDED(controls->GetCurrentPosition(&position)) && position > furthest)
+            furthest = position;
+        return !player->IsRunning();
+    }, 30000)) << "the segment thread did not end";
+    EXPECT_GT(furthest, 2 * kSecond + kSecond / 2) << "the list position never got far into the last clip";
+    EXPECT_GE(GetTickCount() - started, 2700u) << "the clips did not play in real time";
     EXPECT_EQ(0, State());
     {
         std::lock_guard<std::mutex> guard(changes.lock);

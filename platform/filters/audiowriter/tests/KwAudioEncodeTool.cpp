@@ -329,6 +329,8 @@ int main(int argc, char** argv)
                 }
                 LONG_PTR p1 = 0, p2 = 0;
                 hr = events->GetEvent(&code, &p1, &p2, long(120000 - spent));
+                if (hr == E_ABORT)
+                    continue;   // the queue's signal can outlast its last event
                 if (FAILED(hr))
                     break;
                 events->FreeEventParams(code, p1, p2);
