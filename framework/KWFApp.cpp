@@ -198,7 +198,6 @@ CString CKWFWinAppBase::GetModuleFolder() const
     return GetFolderOfPath(m_strImagePath.IsEmpty() ? GetProcessImagePath() : m_strImagePath);
 }
 
-
 void CKWFWinAppBase::RegisterMessageBox(UINT nId, UINT nFlags, int nForcedAnswer)
 {
     m_messageBoxes.Register(nId, nFlags, nForcedAnswer, this);
