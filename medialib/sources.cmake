@@ -20,6 +20,8 @@ dshow_filter_module(dslib_doubles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/doub
 sv_add_test(dslib_source_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_source_tests.cpp LIBS DSLib TIMEOUT 180)
 target_compile_definitions(dslib_source_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_source_tests dslib_media_fixtures KwOggVorbisEncoder)
+# Registers the Ogg module in the shared prefix for one test: see kwaudio_files.
+set_property(TEST dslib_source_tests APPEND PROPERTY RESOURCE_LOCK ogg_module_registration)
 
 sv_add_test(dslib_controls_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_controls_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_controls_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")

@@ -96,9 +96,10 @@ TEST_F(AudioFileSource, OpensEachKindIntoOnePcmPinAndDescribesIt)
         EXPECT_EQ(c.tag, info.formatTag);
         EXPECT_EQ(probe.channels, info.channels);
         EXPECT_EQ((DWORD)probe.rate, info.samplesPerSec);
-        if (c.durationKnown)
+        if (c.durationKnown) {
             EXPECT_TRUE(probe.Matches(info.durationSeconds))
                 << info.durationSeconds << " s; ffprobe " << probe.seconds << " s, decoded " << probe.decodedSeconds << " s";
+        }
         EXPECT_EQ(E_FAIL, source->GetAudioStreamInfo(1, &info));
         // Wine's parsers offer no content interface: the file's own (empty) texts answer.
         Ptr<IAMMediaContent> content;
