@@ -149,8 +149,12 @@ STDMETHODIMP CDSLibBaseControls::WaitForCompletion(long* code, long timeoutMs)
         long event = 0;
         LONG_PTR param1 = 0, param2 = 0;
         const HRESULT hr = events->GetEvent(&event, &param1, &param2, wait);
-        if (hr == E_ABORT && wait != 0)
-            continue;   // the queue's signal can outlast its last event: wait out the rest
+        if (hr == E_ABORT && wait != 0) {
+            // The queue's signal can outlast its last event: wait out the rest, without
+            // spinning on a signal that stays set.
+            Sleep(wait < 10 ? static_cast<DWORD>(wait) : 10);
+            continue;
+        }
         if (hr != S_OK)
             return FAILED(hr) ? hr : E_ABORT;
         events->FreeEventParams(event, param1, param2);
