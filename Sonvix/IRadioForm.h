@@ -3,7 +3,7 @@
 // turned into a status text, a retry or a change of the page's state.
 #pragma once
 
-#include <BCGPToolBar.h>
+#include <BCGToolBar.h>
 
 #include <vector>
 

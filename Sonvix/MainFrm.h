@@ -2,7 +2,7 @@
 // splitter with the tasks pane on the left and the stack of task pages on the right, the tray
 // icon's callback, the close rules, the size limits and the shell's DDE commands.
 #pragma once
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include "KWFBmpCaptionMgr.h"
 #include "KWFSplitterWnd.h"

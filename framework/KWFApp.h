@@ -4,7 +4,7 @@
 // settings), the activation protocol while it runs, and the shutdown.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 #include <afxdoc.h>
 
 #include <vector>

@@ -16,7 +16,7 @@
 #include "KWFSkinButton.h"
 #include "XListCtrl.h"
 
-#include <BCGPShellTree.h>
+#include <BCGShellTree.h>
 
 // One row of the selection list (the row's data; freed with the row).
 struct SelectionItem {

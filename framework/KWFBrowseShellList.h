@@ -2,7 +2,7 @@
 // framework's columns (name, size, type, modified) and no folder navigation by default.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 // The log of a task run as a report list: an icon per message type, the time and the text.
 #pragma once
 
-#include <BCGPListCtrl.h>
+#include <BCGListCtrl.h>
 
 #include "KWFTaskManager.h"
 

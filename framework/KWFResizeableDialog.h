@@ -1,7 +1,7 @@
 // The framework's dialog and form view bases, laid out by the resize mix-in.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include "KWFResizeableWnd.h"
 

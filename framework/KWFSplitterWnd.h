@@ -3,7 +3,7 @@
 // bar that can be locked, and pane sizes kept in the profile.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // is shown), drawn with an edge, and the tasks-pane face colour of the visual manager.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 class CKWFTasksPane : public CBCGTasksPane {
     DECLARE_DYNAMIC(CKWFTasksPane)

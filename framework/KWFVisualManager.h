@@ -3,7 +3,7 @@
 // those settings in place of the kit's colours while the kit draws.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include "KWFDlgBackground.h"
 

@@ -10,7 +10,7 @@
 #include <afxcoll.h>
 #include <afxwin.h>
 
-#include <BCGPListCtrl.h>
+#include <BCGListCtrl.h>
 
 #include "XComboList.h"
 #include "XListEdit.h"

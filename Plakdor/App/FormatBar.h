@@ -3,7 +3,7 @@
 // is reset.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 #include <afxrich.h>
 
 class CFormatBar : public CBCGToolBar {

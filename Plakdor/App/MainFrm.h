@@ -3,7 +3,7 @@
 // Copy, Cut and Paste into the format bar's combos.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include "FormatBar.h"
 

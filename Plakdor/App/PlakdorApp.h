@@ -2,7 +2,7 @@
 // workspace; owns a device context of the screen the program measures text with.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 #include <afxwin.h>
 
 class CPlakdorApp : public CWinApp, public CBCGWorkspace {

@@ -3,7 +3,7 @@
 // selected object; selecting an object shows its properties here.
 #pragma once
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 #include <afxwin.h>
 
 #include "ObjectProps.h"

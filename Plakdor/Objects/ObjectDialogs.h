@@ -6,7 +6,7 @@
 
 #include <afxwin.h>
 
-#include <BCGPFontComboBox.h>
+#include <BCGFontComboBox.h>
 
 #include "LabelObject.h"
 

@@ -5,7 +5,7 @@
 #include "../resource.h"
 #include "RtfPieces.h"
 
-#include <BCGPColorDialog.h>
+#include <BCGColorDialog.h>
 
 #include <afxframe.h>
 

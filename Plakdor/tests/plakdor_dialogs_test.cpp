@@ -12,7 +12,7 @@
 #include "plakdor_test_util.h"
 #include "resource.h"
 
-#include <BCGPFontComboBox.h>
+#include <BCGFontComboBox.h>
 
 #include <cstdlib>
 #include <map>

@@ -1,7 +1,7 @@
 // The radio form's default host (see RadioFormHost.h).
 #include "RadioFormHost.h"
 
-#include "BCGPWorkspace.h"
+#include "BCGWorkspace.h"
 
 namespace {
 

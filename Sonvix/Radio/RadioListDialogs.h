@@ -4,8 +4,8 @@
 
 #include <afxctrls.h>
 
-#include <BCGPToolBar.h>
-#include <BCGPToolbarButton.h>
+#include <BCGToolBar.h>
+#include <BCGToolbarButton.h>
 
 #include "KWFResizeableDialog.h"
 #include "RadioFormResource.h"

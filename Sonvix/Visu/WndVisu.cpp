@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BCGPPopupMenu.h"
-#include "BCGPWorkspace.h"
+#include "BCGPopupMenu.h"
+#include "BCGWorkspace.h"
 #include "DSLibHttpRadio2.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BCGPPopupMenu.h"
+#include "BCGPopupMenu.h"
 #include "DSLibHttpRadio2.h"
 #include "SonvixHooks.h"
 #include "TasksPaneView.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // colour over the system's dialog and hands back what was chosen there.
 #include <gtest/gtest.h>
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <atomic>
 #include <map>

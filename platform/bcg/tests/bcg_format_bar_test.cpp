@@ -5,7 +5,7 @@
 // kit's button shows its face colour.
 #include <gtest/gtest.h>
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <set>
 #include <string>

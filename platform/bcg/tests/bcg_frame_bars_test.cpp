@@ -5,7 +5,7 @@
 // the toolbar menu on a right click; the bars' visibility kept in the profile.
 #include <gtest/gtest.h>
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <afxframe.h>
 

@@ -5,7 +5,7 @@
 
 #include <afxwin.h>
 
-#include <BCGPListCtrl.h>
+#include <BCGListCtrl.h>
 
 #include <string>
 #include <vector>

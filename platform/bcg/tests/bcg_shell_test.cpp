@@ -5,7 +5,7 @@
 
 #include <afxwin.h>
 
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The kit's workspace: registry base, managers made once and answering, menus filed by
 // name and found by id, the clean-up freeing managers and visual manager, and a second
 // initialisation in the same process.
-#include <BCGCBProInc.h>
+#include <BCGKit.h>
 #include <gtest/gtest.h>
 
 #include "bcg_workspace_res.h"
