@@ -1,8 +1,7 @@
 // A CFile whose operations never throw, and unpacking of gzip files.
 #include "KWFSafeFile.h"
 #include "KWFFileTool.h"
-
-#include <zlib.h>
+#include "KWFGunzip.h"
 
 CKWFSafeFile::~CKWFSafeFile()
 {
@@ -126,33 +125,11 @@ int GunzipFile(LPCSTR gzipPath, LPCSTR outputPath, ULONGLONG maxOutputBytes)
         DeleteFileA(partPath);
         return KWF_GUNZIP_OPEN_FAILED;
     }
-
-    static const unsigned kBlock = 16384;
-    char* buffer = new char[kBlock];
-    int result = KWF_GUNZIP_DATA_ERROR;
-    ULONGLONG total = 0;
-    for (;;) {
-        int n = gzread(in, buffer, kBlock);
-        if (n == 0) {
-            // zlib ends a truncated stream like a complete one and only keeps the error.
-            int err = Z_OK;
-            gzerror(in, &err);
-            if (err == Z_OK)
-                result = KWF_GUNZIP_OK;
-            break;
-        }
-        if (n < 0)
-            break;
-        total += (ULONGLONG)n;
-        if (total > maxOutputBytes)
-            break;
-        out.Write(buffer, (UINT)n);
-        if (out.GetLastException())
-            break;
-    }
-    delete[] buffer;
-    if (gzclose(in) != Z_OK)
-        result = KWF_GUNZIP_DATA_ERROR;
+    const bool read = KWFGunzipStream(in, maxOutputBytes, [&](const char* data, unsigned size) {
+        out.Write(data, size);
+        return out.GetLastException() == nullptr;
+    });
+    int result = read ? KWF_GUNZIP_OK : KWF_GUNZIP_DATA_ERROR;
     out.Close();
     if (out.GetLastException())
         result = KWF_GUNZIP_DATA_ERROR;

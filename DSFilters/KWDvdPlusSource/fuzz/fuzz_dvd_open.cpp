@@ -15,7 +15,7 @@ using namespace dvdnav;
 namespace {
 std::string Dir() {
     static std::string dir = [] {
-        const char* base = std::getenv("DVDNAV_FUZZ_DIR");
+        const char* base = std::getenv("TMPDIR");
         std::string d = std::string(base && *base ? base : "/tmp") + "/dvdnav_fuzz_" + std::to_string(getpid()) + "/";
         mkdir(d.c_str(), 0755);
         // A small video object file with navigation packs every 16 sectors.

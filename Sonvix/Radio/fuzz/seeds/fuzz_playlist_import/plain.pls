@@ -1,0 +1,9 @@
+[playlist]
+numberofentries=2
+File1=http://gz/1
+Title1=Eins
+File2=http://gz/2
+Title2=Zwei
+[favorites]
+numberofentries=1
+Favorite1=Rock

@@ -1,0 +1,2 @@
+#EXTM3U
+http://a/b;c
