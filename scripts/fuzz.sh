@@ -68,12 +68,13 @@ fuzz_one() {
   local work=$build/runs/$name
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/tmp"
-  local rc=0
+  local rc=0 began=$SECONDS
   # shellcheck disable=SC2086  # the options are words
   TMPDIR=$work/tmp ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
     "$bin" -max_total_time="$secs" -timeout="${SV_FUZZ_INPUT_TIMEOUT:-60}" -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/" $options "$work/corpus" "$seeds" >"$work/log" 2>&1 || rc=$?
+  local took=$((SECONDS - began))
   rm -rf "$work/tmp"
   local inited final runs found
   inited=$(grep -m1 -o 'INITED cov: [0-9]*' "$work/log" | grep -o '[0-9]*$' || echo "?")
@@ -86,7 +87,7 @@ fuzz_one() {
   elif [ $rc != 0 ]; then
     result="FAILED exit $rc (log $work/log)"
   fi
-  printf '%-22s %6ss %10s runs  edges %5s -> %-5s  corpus %5s  %s\n' "$name" "$secs" "$runs" "$inited" "$final" \
+  printf '%-22s %5ss %10s runs  edges %5s -> %-5s  corpus %5s  %s\n' "$name" "$took" "$runs" "$inited" "$final" \
     "$(find "$work/corpus" -type f | wc -l)" "$result" >"$work/report"
 }
 

@@ -27,6 +27,8 @@ sv_add_script_test(dvdsource_lpcm_ffmpeg
 sv_add_script_test(dvdsource_chapters
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tests/compare_chapters.py ${CMAKE_BINARY_DIR}/dvdsource_chapters_work
     TIMEOUT 400)
+# The authored folders come from the fixture step below (the LPCM ones the script makes).
+set_tests_properties(dvdsource_ffmpeg dvdsource_chapters PROPERTIES FIXTURES_REQUIRED dvdsource_fx)
 sv_add_script_test(dvdsource_regsvr COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tests/regsvr_test.sh TIMEOUT 200)
 
 # Behaviour tests under Wine (fixtures authored by a setup test).

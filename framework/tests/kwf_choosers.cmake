@@ -6,5 +6,5 @@ target_link_libraries(kwf_choosers_tests PRIVATE KWF uidriver GTest::gtest_main)
 add_dependencies(kwf_choosers_tests Optavo)
 sv_add_script_test(kwf_choosers
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/kwf_choosers_run.sh $<TARGET_FILE:kwf_choosers_tests> TIMEOUT 300)
-set_tests_properties(kwf_choosers PROPERTIES RESOURCE_LOCK "wine_drive_letters")
+set_tests_properties(kwf_choosers PROPERTIES RESOURCE_LOCK "wine_drive_letters" FIXTURES_REQUIRED dvdsource_fx)
 sv_desktop_tests(kwf_choosers)

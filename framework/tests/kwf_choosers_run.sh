@@ -7,7 +7,7 @@
 set -euo pipefail
 exe=$1
 source "$SV_SOURCE_DIR/scripts/env.sh"
-fixtures=$SV_BINARY_DIR/dvdnav_fixtures
+fixtures=$SV_BINARY_DIR/dvdsource_fx
 bash "$SV_SOURCE_DIR/DSFilters/KWDvdPlusSource/tests/make_dvd_fixtures.sh" "$fixtures" >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/sv-choosers.XXXXXX")
 trap 'rm -rf "$work"' EXIT

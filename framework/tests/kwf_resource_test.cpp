@@ -113,8 +113,8 @@ std::string DecodedRgba(Gdiplus::Bitmap& bitmap)
 TEST(FrameworkResources, PicturesDecodeToTheIndependentDecodersPixels)
 {
     char dir[MAX_PATH] = "";
-    ASSERT_TRUE(GetEnvironmentVariableA("SV_PICTURE_REF", dir, sizeof dir))
-        << "SV_PICTURE_REF is not set: run this program through kwf_pictures_check.sh";
+    if (!GetEnvironmentVariableA("SV_PICTURE_REF", dir, sizeof dir))
+        GTEST_SKIP() << "SV_PICTURE_REF is not set: the test kwf_resources runs this through kwf_pictures_check.sh";
     const struct {
         UINT id;
         LPCSTR type;

@@ -2,6 +2,7 @@
 // clock the test moves, and the main area of a 300-pixel-wide control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -209,6 +210,64 @@ TEST(TimelineModel, DraggingABodyStopsAtTheNeighbourOrWithFreeMoveAtTheWindowEdg
         // With free move the range may lie over its neighbour; nothing of either is lost.
         EXPECT_EQ(10 * S, tl.Range(left).end);
         EXPECT_EQ((std::vector<int>{left, moved, 2}), tl.GetOrder());
+    }
+}
+
+TEST(TimelineModel, ANeighbourEndingOrStartingExactlyAtTheTimeAskedIsAWall)
+{
+    // A 0-10 s, B 10-20 s touching it, C 30-40 s: every gesture below meets a neighbour
+    // exactly where it ends or starts, and nothing may overlap afterwards.
+    using Spans = std::vector<std::pair<TLTime, TLTime>>;
+    const Spans before = {{0, 10 * S}, {10 * S, 20 * S}, {30 * S, 40 * S}};
+    struct Case {
+        const char* name;
+        std::function<void(TestTimeline&, int b)> act;
+        Spans after;
+    } cases[] = {
+        {"B's body dragged left stays at A's end",
+         [](TestTimeline& tl, int b) {
+             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_BODY, 15 * S));
+             tl.now += 1000;
+             tl.DragRangeTo(12 * S);
+             tl.EndRangeDrag(false);
+         },
+         before},
+        {"B's start grip dragged left stays at A's end",
+         [](TestTimeline& tl, int b) {
+             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_START, 10 * S));
+             tl.now += 1000;
+             tl.DragRangeTo(5 * S);
+             tl.EndRangeDrag(false);
+         },
+         before},
+        {"B's body dragged right stops at C's start",
+         [](TestTimeline& tl, int b) {
+             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_BODY, 15 * S));
+             tl.now += 1000;
+             tl.DragRangeTo(29 * S);
+             tl.EndRangeDrag(false);
+         },
+         {{0, 10 * S}, {20 * S, 30 * S}, {30 * S, 40 * S}}},
+        {"a shift click at B's end runs back to nothing",
+         [](TestTimeline& tl, int) { tl.CreateRange(false, 20 * S, 20 * S, 20 * S, true); }, before},
+        {"a click at C's start runs on to nothing",
+         [](TestTimeline& tl, int) { tl.CreateRange(false, 30 * S, 30 * S, 30 * S, false); }, before},
+        {"a drag from B's end to the left makes nothing",
+         [](TestTimeline& tl, int) { tl.CreateRange(true, 20 * S, 20 * S, 15 * S, false); }, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        TestTimeline tl(&owner);
+        tl.AddRange(0, 10 * S);
+        const int b = tl.AddRange(10 * S, 20 * S);
+        tl.AddRange(30 * S, 40 * S);
+        c.act(tl, b);
+        Spans spans;
+        for (const TimelineRange& r : tl.GetRanges())
+            spans.emplace_back(r.start, r.end);
+        std::sort(spans.begin(), spans.end());
+        EXPECT_EQ(c.after, spans);
     }
 }
 

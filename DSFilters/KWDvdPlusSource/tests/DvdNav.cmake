@@ -6,5 +6,6 @@ add_executable(DvdNavDump ${CMAKE_CURRENT_LIST_DIR}/DvdNavDump.cpp)
 target_link_libraries(DvdNavDump PRIVATE DvdNav)
 sv_add_script_test(dvdnav_lsdvd
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/compare_with_lsdvd.py
-            ${CMAKE_BINARY_DIR}/dvdnav_fixtures $<TARGET_FILE:DvdNavDump>
+            ${CMAKE_BINARY_DIR}/dvdsource_fx $<TARGET_FILE:DvdNavDump>
     TIMEOUT 300)
+set_tests_properties(dvdnav_lsdvd PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

@@ -9,7 +9,7 @@ import sys
 from dvdsource_common import *
 
 work = sys.argv[1]
-fx = os.path.join(work, 'fixtures')
+fx = DVD_FIXTURES
 subprocess.run(['bash', os.path.join(HERE, 'make_dvd_fixtures.sh'), fx], check=True)
 ifo = os.path.join(fx, 'pal', 'VIDEO_TS', 'VIDEO_TS.IFO')
 

@@ -12,7 +12,7 @@ from dvdsource_common import *
 
 work = sys.argv[1]
 lpcm_mode = len(sys.argv) > 2 and sys.argv[2] == 'lpcm'
-fx = os.path.join(work, 'fixtures')
+fx = os.path.join(work, 'fixtures') if lpcm_mode else DVD_FIXTURES
 if lpcm_mode:
     subprocess.run(['bash', os.path.join(HERE, 'make_lpcm_fixtures.sh'), fx], check=True)
     # 16-bit stereo, 24-bit stereo, 24-bit mono, 16-bit 6 channels, 24-bit 6 channels

@@ -10,6 +10,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.environ.get('SV_SOURCE_DIR', os.path.abspath(os.path.join(HERE, '..', '..', '..')))
 BIN = os.environ.get('SV_BIN_DIR') or os.path.join(os.environ.get('SV_BINARY_DIR', ''), 'bin')
 WINE_RUN = os.path.join(SRC, 'scripts', 'wine-run.sh')
+# The authored PAL and NTSC folders of the build, made once by the test "dvdsource_fixtures".
+DVD_FIXTURES = os.path.join(os.environ.get('SV_BINARY_DIR', os.path.join(SRC, 'build')), 'dvdsource_fx')
 
 
 def winpath(p):

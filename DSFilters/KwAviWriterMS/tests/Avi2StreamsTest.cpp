@@ -274,6 +274,80 @@ TEST(Avi2AudioStream, AWaitingProducerIsReleasedWhenTheConsumerGoes)
     EXPECT_EQ(S_FALSE, hr);
 }
 
+// Runs f on a thread of its own; false when it has not ended within the bound (the thread is
+// then left blocked, and what it uses must be left alone).
+bool EndsWithin(std::function<void()> f, DWORD ms)
+{
+    auto* job = new std::function<void()>(std::move(f));
+    HANDLE h = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+        (*static_cast<std::function<void()>*>(p))();
+        return 0;
+    }, job, 0, nullptr);
+    const bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    if (ended)
+        delete job;
+    return ended;
+}
+
+TEST(Avi2Streams, TheWriterThreadsExitLeavesTheStreamToTheOtherThreads)
+{
+    // The writer thread's last pass and exit as the controller makes them; afterwards the
+    // waiting producer returns and any other thread takes the stream's lock. The bounds
+    // only guard against a lock the ended thread kept.
+    constexpr DWORD kBound = 30000;
+    struct Case {
+        const char* name;
+        std::function<CKwAvi2BaseStream*(std::vector<BYTE>&, std::function<HRESULT()>&)> fill;
+    } cases[] = {
+        {"video",
+         [](std::vector<BYTE>&, std::function<HRESULT()>& next) -> CKwAvi2BaseStream* {
+             CKwAvi2VideoStream* s = MakeVideo().release();
+             s->Start();
+             for (int i = 0; i < 150; ++i)
+                 EXPECT_EQ(S_OK, Push(*s, (i + 1) * D));
+             next = [s] { return Push(*s, 151 * D); };
+             return s;
+         }},
+        {"audio",
+         [](std::vector<BYTE>& fill, std::function<HRESULT()>& next) -> CKwAvi2BaseStream* {
+             CKwAvi2AudioStream* s = MakePcm().release();
+             s->Start();
+             fill.assign(0x800000, 0);
+             EXPECT_EQ(S_OK, s->PushData(fill.data(), DWORD(fill.size()), kAvi2KeyFrame, 0));
+             next = [s, &fill] { return s->PushData(fill.data(), 4096, kAvi2KeyFrame, 0); };
+             return s;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> fill;
+        std::function<HRESULT()> next;
+        CKwAvi2BaseStream* out = c.fill(fill, next);
+        std::atomic<HRESULT> pushed{E_UNEXPECTED};
+        std::thread producer([&] { pushed = next(); });
+        bool ok = EndsWithin(
+            [out] {
+                out->Lock();
+                out->GetCount();
+                out->Unlock();
+                out->ReleaseProducers();
+            },
+            kBound);
+        EXPECT_TRUE(ok) << "the writer thread's exit did not end";
+        ok = ok && EndsWithin([&] { producer.join(); }, kBound);
+        EXPECT_TRUE(ok) << "the waiting producer was not released";
+        ok = ok && EndsWithin([out] { out->Lock(); out->Unlock(); }, kBound);
+        EXPECT_TRUE(ok) << "another thread could not take the stream afterwards";
+        if (!ok) {
+            producer.detach();
+            continue;  // a thread may still be blocked inside the stream: it stays
+        }
+        EXPECT_EQ(S_FALSE, HRESULT(pushed));
+        delete out;
+    }
+}
+
 TEST(Avi2Streams, MediaTypesAndFormatCopiesBoundedByTheRealBlock)
 {
     // MPEG-1 audio: the byte rate comes from the real bit rate; zero rates are refused.

@@ -314,3 +314,34 @@ TEST(StationList, ImportOfALocalPlsTakesUpdateAttributes)
     EXPECT_EQ(list.GetCount(), 2);
     list.SetModified(false);
 }
+
+TEST(StationList, ImportOfALocalM3uTakesOneAddressALine)
+{
+    const std::string dir = FreshDir("m3u_import_local");
+    CStationList list((dir + "\\Station.pls").c_str());
+    const struct {
+        std::string line;
+        std::string url;  // the station the line adds; empty: none
+    } lines[] = {
+        {"#EXTM3U", ""},
+        {"http://a.example/1 http://a.example/2", "http://a.example/1"},
+        {"Sender: HTTP://b.example/live,http://b.example/alt", "HTTP://b.example/live"},
+        {"http://c.example/x;http://c.example/y", "http://c.example/x"},
+        {"ftp://d.example/nicht", ""},
+    };
+    std::string text;
+    std::vector<std::string> expected;
+    for (const auto& l : lines) {
+        text += l.line + "\r\n";
+        if (!l.url.empty())
+            expected.push_back(l.url);
+    }
+    const std::string path = dir + "\\list.m3u";
+    ASSERT_TRUE(WriteAll(path, text));
+    EXPECT_EQ(list.Import(path.c_str(), 0), int(expected.size()));
+    std::vector<std::string> urls;
+    for (int i = 0; i < list.GetCount(); ++i)
+        urls.push_back((LPCSTR)list.GetEntry(i)->strUrl);
+    EXPECT_EQ(urls, expected);
+    list.SetModified(false);
+}

@@ -56,6 +56,7 @@ TEST_F(Schedule, ProfileRoundTripInTheGermanLocaleAndStatusTexts)
     s.m_quickDuration.SetDateTimeSpan(0, 1, 30, 15);
     s.m_strUrl = "http://radio.example/live";
     s.m_nHours = 5;
+    s.m_nMinutes = 45;
     s.Save();
     EXPECT_EQ(RawValue("Scheduler", "StartDateTime"), "14.12.2025 11:30:00");
     EXPECT_EQ(RawValue("Scheduler", "EndDateTime"), "14.12.2025 13:00:05");
@@ -69,6 +70,7 @@ TEST_F(Schedule, ProfileRoundTripInTheGermanLocaleAndStatusTexts)
     EXPECT_EQ(r.GetQuickDurationSeconds(), 5415);
     EXPECT_EQ(r.GetPlannerSeconds(), 5405);
     EXPECT_EQ(r.m_nHours, 5);
+    EXPECT_EQ(r.m_nMinutes, 45);
     EXPECT_STREQ(r.GetStatusText(), "Schnellaufzeichnung für 01:30:15 (Std:Min:Sek).");
     r.StartQuickRecording();
     r.m_quickStart -= COleDateTimeSpan(0, 0, 10, 0);

@@ -12,14 +12,14 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests'))
-from dvdsource_common import BIN, WINE_RUN, extract, ff_packets, fail, run, to100ns, winpath  # noqa: E402
+from dvdsource_common import BIN, DVD_FIXTURES, WINE_RUN, extract, ff_packets, fail, run, to100ns, winpath  # noqa: E402
 
 work = os.path.abspath(sys.argv[1])
 # "screen": only the VMR-7 check, which reads the screen; it runs as a test of its own holding
 # the desktop, after the decoding checks left their PAL decode in the work folder.
 SCREEN_ONLY = len(sys.argv) > 2 and sys.argv[2] == 'screen'
 os.makedirs(work, exist_ok=True)
-fx = os.path.join(work, 'fx')
+fx = DVD_FIXTURES
 subprocess.run(['bash', os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests',
                                      'make_dvd_fixtures.sh'), fx], check=True)
 GUARD = 800000   # the DVD source leaves out a selection's final 80 ms

@@ -13,7 +13,7 @@ sv_add_script_test(kwdecoders_ffmpeg
 sv_add_script_test(kwdecoders_vmr_screen
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/compare_decoders.py ${CMAKE_BINARY_DIR}/kwdecoders_work screen
     TIMEOUT 300)
-set_tests_properties(kwdecoders_ffmpeg PROPERTIES FIXTURES_SETUP kwdecoders_decodes)
+set_tests_properties(kwdecoders_ffmpeg PROPERTIES FIXTURES_SETUP kwdecoders_decodes FIXTURES_REQUIRED dvdsource_fx)
 set_tests_properties(kwdecoders_vmr_screen PROPERTIES FIXTURES_REQUIRED kwdecoders_decodes)
 sv_desktop_tests(kwdecoders_vmr_screen)
 
