@@ -3,11 +3,19 @@ SV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export SONVIX_DEPS=${SONVIX_DEPS:-$HOME/.cache/sonvix2/deps}
 export SV_BUILD=${SV_BUILD:-$SV_ROOT/build}
 # Tests that show windows or send real input (SV_DESKTOP=input, see sv_desktop_tests)
-# run on the desktop scripts/test.sh starts for them: an X display and a prefix of their
-# own. A prefix chosen by the caller stays.
-if [ "${SV_DESKTOP:-}" = input ] && [ -n "${SV_INPUT_DISPLAY:-}" ] &&
+# run on one of the desktops scripts/test.sh starts for them (SV_INPUT_DISPLAYS): an X
+# display and a prefix of their own. ctest names the desktop it gave the test
+# (CTEST_RESOURCE_GROUP_0_DESKTOPS="id:<n>,slots:1"); SV_DESKTOP_ID names one directly.
+# A prefix chosen by the caller stays.
+sv_input_prefix() { if [ "$1" = 0 ]; then echo "$SV_BUILD/wineprefix-input"; else echo "$SV_BUILD/wineprefix-input$1"; fi; }
+if [ "${SV_DESKTOP:-}" = input ] && [ -n "${SV_INPUT_DISPLAYS:-}" ] &&
   { [ -z "${WINEPREFIX:-}" ] || [ "$WINEPREFIX" = "$SV_BUILD/wineprefix" ]; }; then
-  export WINEPREFIX=$SV_BUILD/wineprefix-input DISPLAY=$SV_INPUT_DISPLAY
+  if [ -z "${SV_DESKTOP_ID:-}" ]; then
+    SV_DESKTOP_ID=0
+    [[ ${CTEST_RESOURCE_GROUP_0_DESKTOPS:-} =~ id:([0-9]+) ]] && SV_DESKTOP_ID=${BASH_REMATCH[1]}
+  fi
+  sv_displays=($SV_INPUT_DISPLAYS)
+  export SV_DESKTOP_ID WINEPREFIX=$(sv_input_prefix "$SV_DESKTOP_ID") DISPLAY=${sv_displays[$SV_DESKTOP_ID]}
 fi
 # One Wine prefix per build tree, made once and reused.
 export WINEPREFIX=${WINEPREFIX:-$SV_BUILD/wineprefix}

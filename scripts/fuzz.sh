@@ -5,7 +5,8 @@
 # seeds alone and at the end), the corpus and what was found.
 #   fuzz.sh [-t seconds per target, default 60] [-j targets at once, default 1]
 #           [--build-only | --no-build] [--native-tests] [target ...]
-# Without targets every target runs. --native-tests runs the fuzzed parsers' unit tests
+# Without targets every target runs. A target with a replay script then has its corpus and
+# seeds taken through it (code the fuzzer cannot reach natively, run under Wine). --native-tests runs the fuzzed parsers' unit tests
 # (built the same way) instead of fuzzing. Exit status 1 when a target found something
 # (crash, leak, time-out, memory limit) or could not run; its inputs are kept in the run
 # folder named in the report. Builds into $SV_FUZZ_BUILD (default <build tree>/fuzz).
@@ -39,32 +40,32 @@ if [ $do_build = 1 ]; then
     { tail -40 "$build/build.log" >&2; echo "fuzz: the build failed (log: $build/build.log)" >&2; exit 1; }
 fi
 [ $run = 1 ] || exit 0
-[ -f "$build/fuzz-targets.tsv" ] || { echo "fuzz: nothing built in $build" >&2; exit 1; }
+[ -f "$build/fuzz-targets.txt" ] || { echo "fuzz: nothing built in $build" >&2; exit 1; }
 
 if [ $native = 1 ]; then
   failed=0
-  while IFS=$'\t' read -r name bin; do
+  while IFS='|' read -r name bin; do
     echo "== $name"
     "$bin" --gtest_brief=1 || failed=1
-  done <"$build/native-tests.tsv"
+  done <"$build/native-tests.txt"
   exit $failed
 fi
 
 # The targets asked for, as manifest lines.
 chosen=()
 while IFS= read -r line; do
-  name=${line%%$'\t'*}
+  name=${line%%|*}
   if [ ${#targets[@]} = 0 ]; then chosen+=("$line"); continue; fi
   for t in "${targets[@]}"; do [ "$t" = "$name" ] && chosen+=("$line"); done
-done <"$build/fuzz-targets.tsv"
+done <"$build/fuzz-targets.txt"
 for t in "${targets[@]}"; do
-  grep -q "^$t"$'\t' "$build/fuzz-targets.tsv" || { echo "fuzz: no target $t" >&2; exit 2; }
+  grep -q "^$t|" "$build/fuzz-targets.txt" || { echo "fuzz: no target $t" >&2; exit 2; }
 done
 
 # One target: a fresh corpus folder (the committed seeds are only read), its own temporary
 # folder, then the figures from libFuzzer's output.
 fuzz_one() {
-  local name=$1 bin=$2 seeds=$3 options=$4
+  local name=$1 bin=$2 seeds=$3 options=$4 replay=$5
   local work=$build/runs/$name
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/tmp"
@@ -82,6 +83,10 @@ fuzz_one() {
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*$' || echo "?")
   found=$(cd "$work" && ls -d crash-* leak-* timeout-* oom-* 2>/dev/null | tr '\n' ' ' || true)
   local result=ok
+  if [ -z "$found" ] && [ $rc = 0 ] && [ -n "$replay" ]; then
+    bash "$replay" "$work/corpus" "$seeds" >"$work/replay.log" 2>&1 || result="REPLAY FAILED (log $work/replay.log)"
+    grep -h '^replay: ' "$work/replay.log" | sed "s/^/  $name /" >"$work/replay.txt" || true
+  fi
   if [ -n "$found" ]; then
     result="FOUND $found(in $work; log $work/log)"
   elif [ $rc != 0 ]; then
@@ -93,15 +98,15 @@ fuzz_one() {
 
 echo "fuzz: ${#chosen[@]} target(s), ${secs}s each, $jobs at once"
 for line in "${chosen[@]}"; do
-  IFS=$'\t' read -r name bin seeds options <<<"$line"
+  IFS='|' read -r name bin seeds options replay <<<"$line"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  fuzz_one "$name" "$bin" "$seeds" "${options:-}" &
+  fuzz_one "$name" "$bin" "$seeds" "${options:-}" "${replay:-}" &
 done
 wait
 status=0
 for line in "${chosen[@]}"; do
-  name=${line%%$'\t'*}
-  cat "$build/runs/$name/report" 2>/dev/null || echo "$name: no report"
+  name=${line%%|*}
+  cat "$build/runs/$name/report" "$build/runs/$name/replay.txt" 2>/dev/null || echo "$name: no report"
   grep -q ' ok$' "$build/runs/$name/report" 2>/dev/null || status=1
   grep -E -m3 '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/runs/$name/log" | sed 's/^/    /' || true
 done

@@ -15,12 +15,16 @@ mkdir -p "$SV_BUILD"
 runfile=$SV_BUILD/.test-run.pid
 other=$(cat "$runfile" 2>/dev/null || true)
 own_server=0
-input_desktop=0
+# The input desktops (see sv_desktop_tests): as many as the build's resource spec names.
+desktops=$(grep -o '"id"' "$SV_BUILD/desktops.json" 2>/dev/null | wc -l)
+[ "$desktops" -ge 1 ] || desktops=1
+input_prefixes=()
+input_xvfb_pids=()
 cleanup() {
   [ $own_server = 1 ] && { wineserver -k 2>/dev/null; rm -f "$runfile"; }
-  [ $input_desktop = 1 ] && WINEPREFIX=$input_prefix wineserver -k 2>/dev/null
+  for p in "${input_prefixes[@]}"; do WINEPREFIX=$p wineserver -k 2>/dev/null; done
   [ -n "${SV_XVFB_PID:-}" ] && kill "$SV_XVFB_PID" 2>/dev/null
-  [ -n "${SV_INPUT_XVFB_PID:-}" ] && kill "$SV_INPUT_XVFB_PID" 2>/dev/null
+  for p in "${input_xvfb_pids[@]}"; do kill "$p" 2>/dev/null; done
   true
 }
 trap cleanup EXIT
@@ -34,26 +38,42 @@ if [ -z "$other" ] || [ "$other" = $$ ] || ! grep -qs test.sh "/proc/$other/cmdl
   wineserver -w        # the short-lived server of the prefix set-up, if any
   wineserver -p
   own_server=1
-  # The desktop of the tests that show windows or send real input (sv_desktop_tests):
-  # a prefix and an X display of their own, so tests running beside them cannot take the
-  # front window, the mouse or the keys from them. A run that reuses another run's server
-  # leaves it out: those tests then share the one desktop.
-  input_prefix=$SV_BUILD/wineprefix-input
-  if WINEPREFIX=$input_prefix wineserver -k 2>/dev/null; then WINEPREFIX=$input_prefix wineserver -w 2>/dev/null || true; fi
-  WINEPREFIX=$input_prefix "$here/wine-prefix.sh"
-  WINEPREFIX=$input_prefix wineserver -w
-  WINEPREFIX=$input_prefix wineserver -p
-  input_desktop=1
+  # The desktops of the tests that show windows or send real input (sv_desktop_tests):
+  # each a prefix and an X display of its own, so tests running beside them cannot take
+  # the front window, the mouse or the keys from them. A run that reuses another run's
+  # server leaves them out: those tests then share the one desktop.
+  for ((i = 0; i < desktops; i++)); do
+    input_prefixes+=("$(sv_input_prefix $i)")
+  done
+  pids=()
+  for p in "${input_prefixes[@]}"; do
+    (
+      export WINEPREFIX=$p
+      if wineserver -k 2>/dev/null; then wineserver -w 2>/dev/null || true; fi
+      "$here/wine-prefix.sh"
+      wineserver -w
+      wineserver -p
+    ) &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p"; done
+  spec=$SV_BUILD/desktops.json
 else
   echo "test: test run $other is using $SV_BUILD; reusing its wineserver"
   "$here/wine-prefix.sh"
+  spec=$SV_BUILD/desktops-shared.json
+  echo '{"version": {"major": 1, "minor": 0}, "local": [{"desktops": [{"id": "0", "slots": 1}]}]}' >"$spec"
 fi
 source "$here/xvfb.sh"
 trap cleanup EXIT
-if [ $input_desktop = 1 ]; then
-  sv_xvfb
-  SV_INPUT_XVFB_PID=$sv_xvfb_pid
-  export SV_INPUT_DISPLAY=:$sv_xvfb_display
+if [ ${#input_prefixes[@]} -gt 0 ]; then
+  SV_INPUT_DISPLAYS=
+  for p in "${input_prefixes[@]}"; do
+    sv_xvfb
+    input_xvfb_pids+=("$sv_xvfb_pid")
+    SV_INPUT_DISPLAYS+="${SV_INPUT_DISPLAYS:+ }:$sv_xvfb_display"
+  done
+  export SV_INPUT_DISPLAYS
 fi
 
 # Wine's parts the tests stand on: stop early, naming the package, when one does not work.
@@ -64,4 +84,4 @@ if ! probe=$("$here/wine-run.sh" "$SV_BUILD/bin/svdiag.exe" probe | tr -d '\r');
 fi
 echo "test: set-up and build took $(( $(date +%s) - start ))s; running the tests"
 cd "$SV_BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"$(nproc)" --resource-spec-file "$spec" "$@"

@@ -4,6 +4,9 @@
 //   gunzip <in> <out> [max bytes]        GunzipFile; prints "result=<code>"
 //   placement-write <section> <left> <top> <right> <bottom>
 //   placement-restore <section>          prints the placement the window ends up with
+//   batch <file>                         runs the commands of the file, one a line with
+//                                        tab-separated arguments, in this one process;
+//                                        prints "exit <line> <code>" after each
 #include "KWFFileTool.h"
 #include "KWFSafeFile.h"
 #include "KWFTimeUtil.h"
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -101,11 +105,8 @@ int PlacementRestore(char** argv)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    theApp.SetRegistryKey("SonvixTest");
     if (argc >= 2 && !strcmp(argv[1], "time"))
         return Time(argc - 2, argv + 2);
     if (argc >= 4 && !strcmp(argv[1], "fetch")) {
@@ -123,4 +124,36 @@ int main(int argc, char** argv)
         return PlacementRestore(argv + 2);
     fprintf(stderr, "usage: see the source\n");
     return 2;
+}
+
+// One process for many commands: a Wine process start costs more than most commands.
+int Batch(const char* path)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return 2;
+    char line[4096];
+    int number = 0;
+    while (fgets(line, sizeof line, f)) {
+        ++number;
+        line[strcspn(line, "\r\n")] = '\0';
+        std::vector<char*> args = {const_cast<char*>("kwf_util_probe")};
+        for (char* a = strtok(line, "\t"); a; a = strtok(nullptr, "\t"))
+            args.push_back(a);
+        const int code = Run(int(args.size()), args.data());
+        printf("exit %d %d\n", number, code);
+        fflush(stdout);
+    }
+    fclose(f);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    theApp.SetRegistryKey("SonvixTest");
+    if (argc >= 3 && !strcmp(argv[1], "batch"))
+        return Batch(argv[2]);
+    return Run(argc, argv);
 }

@@ -14,7 +14,7 @@ namespace test_printer {
 
 struct Printer {
     const char* name;
-    const char* portFile;  // in the build's artifacts folder
+    const char* portFile;  // in the build's artifacts folder (see PortFile)
 };
 
 inline constexpr Printer kAfx{"Sonvix Testdrucker", "afx_print_port.ps"};
@@ -43,7 +43,12 @@ inline std::string Artifacts()
     return art;
 }
 
-inline std::string PortFile(const Printer& p) { return Artifacts() + "/" + p.portFile; }
+// The port file of the printer in this prefix: each input desktop's prefix has its own.
+inline std::string PortFile(const Printer& p)
+{
+    const std::string desktop = Env("SV_DESKTOP_ID");
+    return Artifacts() + "/" + (desktop.empty() ? "" : "desktop" + desktop + "_") + p.portFile;
+}
 
 // Makes the printer the default one and clears its port file; false when it is not installed.
 inline bool Use(const Printer& p)

@@ -1,0 +1,85 @@
+// Takes label documents found by the layout fuzzer through the real load: every object's
+// own reader, the rich text load into its window, drawing on screen and for the printer, and
+// saving. Each file either loads into a document that draws and saves as a file the layout
+// reader accepts again and that loads once more, or is refused with the one format message;
+// no window is left behind. The folders come from SV_PKD_REPLAY (separated by ';'; run by
+// replay_pkd.sh after fuzz_pkd).
+#include <gtest/gtest.h>
+
+#include "plakdor_doc_util.h"
+
+#include "PkdLayout.h"
+
+using namespace plakdor_test;
+
+namespace {
+
+std::vector<std::string> Folders()
+{
+    std::vector<std::string> out;
+    char list[8192] = "";
+    if (!GetEnvironmentVariableA("SV_PKD_REPLAY", list, sizeof list))
+        return out;
+    std::string rest = list;
+    while (!rest.empty()) {
+        const size_t semi = rest.find(';');
+        out.push_back(rest.substr(0, semi));
+        rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+    }
+    return out;
+}
+
+std::vector<BYTE> Save(CPlakdorDoc& doc)
+{
+    return StoreBytes([&](CArchive& ar) { doc.Serialize(ar); });
+}
+
+}  // namespace
+
+TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
+{
+    const std::vector<std::string> folders = Folders();
+    if (folders.empty())
+        GTEST_SKIP() << "SV_PKD_REPLAY names no folder (replay_pkd.sh sets it)";
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string again = std::string(temp) + "plakdor_pkd_replay.pkd";
+    DocWindow w;
+    const int windows = CountThreadWindows();
+    int loaded = 0, refused = 0;
+    for (const std::string& folder : folders) {
+        for (const std::string& name : ListFiles(folder, "*")) {
+            const std::string path = folder + "\\" + name;
+            if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            SCOPED_TRACE(path);
+            Messages().clear();
+            if (!w.doc->OnOpenDocument(path.c_str())) {
+                ++refused;
+                ASSERT_EQ(Messages().size(), 1u);
+                EXPECT_EQ(Messages()[0], "Unexpected file format.");
+            } else {
+                ++loaded;
+                Canvas canvas(400, 300);
+                canvas.Scale4();
+                for (int i = 0; i < 4; ++i) {
+                    w.doc->Part(i)->Draw(CDC::FromHandle(canvas.dc));
+                    w.doc->Part(i)->SetPrinting(1);
+                    w.doc->Part(i)->Draw(CDC::FromHandle(canvas.dc));
+                    w.doc->Part(i)->SetPrinting(0);
+                }
+                const std::vector<BYTE> saved = Save(*w.doc);
+                PkdLayout layout;
+                ASSERT_TRUE(ScanPkd(saved.data(), saved.size(), layout));
+                WriteFileBytes(again, saved);
+                ASSERT_TRUE(w.doc->OnOpenDocument(again.c_str())) << (Messages().empty() ? "" : Messages()[0]);
+            }
+            w.doc->OnNewDocument();
+            PumpMessages();
+            ASSERT_EQ(CountThreadWindows(), windows);
+        }
+    }
+    DeleteFileA(again.c_str());
+    std::printf("replay: %d files loaded, %d refused\n", loaded, refused);
+    EXPECT_GT(loaded + refused, 0);
+}
