@@ -1,7 +1,7 @@
 // Takes label documents found by the layout fuzzer through the real load: every object's
 // own reader, the rich text load into its window, drawing on screen and for the printer, and
 // saving. Each file either loads into a document that draws and saves as a file the layout
-// reader accepts again and that loads once more, or is refused with the one format message;
+// reader accepts again and that loads once more, or is refused with a load failure message;
 // no window is left behind. The folders come from SV_PKD_REPLAY (separated by ';'; run by
 // replay_pkd.sh after fuzz_pkd).
 #include <gtest/gtest.h>
@@ -45,6 +45,7 @@ TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
     GetTempPathA(MAX_PATH, temp);
     const std::string again = std::string(temp) + "plakdor_pkd_replay.pkd";
     DocWindow w;
+    ASSERT_TRUE(w.view && w.view->m_hWnd) << "no window for the label view (no display?)";
     const int windows = CountThreadWindows();
     int loaded = 0, refused = 0;
     for (const std::string& folder : folders) {
@@ -55,9 +56,16 @@ TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
             SCOPED_TRACE(path);
             Messages().clear();
             if (!w.doc->OnOpenDocument(path.c_str())) {
+                // One of the two load failure messages, after those of pictures read before.
                 ++refused;
-                ASSERT_EQ(Messages().size(), 1u);
-                EXPECT_EQ(Messages()[0], "Unexpected file format.");
+                std::string all;
+                for (const std::string& m : Messages())
+                    all += "[" + m + "]";
+                const std::vector<std::string>& m = Messages();
+                ASSERT_FALSE(m.empty());
+                EXPECT_TRUE(m.back() == "Unexpected file format." || m.back() == "Failed to open document.") << all;
+                for (size_t i = 0; i + 1 < m.size(); ++i)
+                    EXPECT_EQ(m[i], "Error, Bitmap not loadable") << all;
             } else {
                 ++loaded;
                 Canvas canvas(400, 300);

@@ -4,6 +4,7 @@
 #   replay_pkd.sh <folder>...
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
+source "$SV_ROOT/scripts/xvfb.sh"   # rich text lives in windows: a display of its own unless one works
 exe=$SV_BUILD/bin/plakdor_pkd_replay.exe
 if [ ! -f "$exe" ]; then
   echo "replay: skipped, $exe is not built (the Windows build makes it)"

@@ -219,34 +219,23 @@ TEST(TimelineModel, ANeighbourEndingOrStartingExactlyAtTheTimeAskedIsAWall)
     // exactly where it ends or starts, and nothing may overlap afterwards.
     using Spans = std::vector<std::pair<TLTime, TLTime>>;
     const Spans before = {{0, 10 * S}, {10 * S, 20 * S}, {30 * S, 40 * S}};
+    // A drag of B's grip or body from one time to another.
+    auto drag = [](int part, TLTime from, TLTime to) {
+        return [=](TestTimeline& tl, int b) {
+            ASSERT_TRUE(tl.BeginRangeDrag(b, part, from));
+            tl.now += 1000;
+            tl.DragRangeTo(to);
+            tl.EndRangeDrag(false);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(TestTimeline&, int b)> act;
         Spans after;
     } cases[] = {
-        {"B's body dragged left stays at A's end",
-         [](TestTimeline& tl, int b) {
-             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_BODY, 15 * S));
-             tl.now += 1000;
-             tl.DragRangeTo(12 * S);
-             tl.EndRangeDrag(false);
-         },
-         before},
-        {"B's start grip dragged left stays at A's end",
-         [](TestTimeline& tl, int b) {
-             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_START, 10 * S));
-             tl.now += 1000;
-             tl.DragRangeTo(5 * S);
-             tl.EndRangeDrag(false);
-         },
-         before},
-        {"B's body dragged right stops at C's start",
-         [](TestTimeline& tl, int b) {
-             ASSERT_TRUE(tl.BeginRangeDrag(b, TL_PART_BODY, 15 * S));
-             tl.now += 1000;
-             tl.DragRangeTo(29 * S);
-             tl.EndRangeDrag(false);
-         },
+        {"B's body dragged left stays at A's end", drag(TL_PART_BODY, 15 * S, 12 * S), before},
+        {"B's start grip dragged left stays at A's end", drag(TL_PART_START, 10 * S, 5 * S), before},
+        {"B's body dragged right stops at C's start", drag(TL_PART_BODY, 15 * S, 29 * S),
          {{0, 10 * S}, {20 * S, 30 * S}, {30 * S, 40 * S}}},
         {"a shift click at B's end runs back to nothing",
          [](TestTimeline& tl, int) { tl.CreateRange(false, 20 * S, 20 * S, 20 * S, true); }, before},
