@@ -26,7 +26,7 @@ add_dependencies(dslib_dvdaudio_tests dslib_dvdaudio_modules)
 set_tests_properties(dslib_dvdaudio_tests PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_dvdaudio_fx")
 
 # The tag set built natively under the sanitizers.
-sv_add_script_test(dslib_mediacomment_native COMMAND bash ${DSLIB_DVDAUDIO_TESTS}/mediacomment_native.sh TIMEOUT 200)
+sv_add_script_test(dslib_mediacomment_native COMMAND bash ${DSLIB_DVDAUDIO_TESTS}/mediacomment_native.sh TIMEOUT 600)
 
 # The written files checked by outside tools (ffmpeg, ogginfo, vorbiscomment, mpg123, id3v2).
 sv_add_script_test(dslib_dvdaudio_files COMMAND python3 ${DSLIB_DVDAUDIO_TESTS}/check_dvd_audio.py TIMEOUT 600)

@@ -17,6 +17,12 @@ if [ "${SV_DESKTOP:-}" = input ] && [ -n "${SV_INPUT_DISPLAYS:-}" ] &&
   sv_displays=($SV_INPUT_DISPLAYS)
   export SV_DESKTOP_ID WINEPREFIX=$(sv_input_prefix "$SV_DESKTOP_ID") DISPLAY=${sv_displays[$SV_DESKTOP_ID]}
 fi
+# The moment a test's programs must have ended (SV_TEST_TIMEOUT, seconds, set by ctest): fixed
+# by the first script of the test that gets here, so a program its script starts late is
+# still stopped before ctest ends the test, with its output shown (scripts/wine-run.sh).
+if [ -n "${SV_TEST_TIMEOUT:-}" ] && [ -z "${SV_TEST_DEADLINE:-}" ]; then
+  export SV_TEST_DEADLINE=$(($(date +%s) + SV_TEST_TIMEOUT - 10))
+fi
 # One Wine prefix per build tree, made once and reused.
 export WINEPREFIX=${WINEPREFIX:-$SV_BUILD/wineprefix}
 export WINEARCH=win64

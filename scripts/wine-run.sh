@@ -5,7 +5,7 @@
 # A crash ends the program at once with Wine's crash report and backtrace in the output
 # (the prefix has no crash dialog, see wine-prefix.sh). With SV_TEST_TIMEOUT (seconds,
 # set by ctest from the test's time-out) a program that hangs is ended a little before
-# ctest would, so its output so far is still shown.
+# ctest would end the test (SV_TEST_DEADLINE, see env.sh), so its output so far is still shown.
 source "$(dirname "$0")/env.sh"
 "$SV_ROOT/scripts/wine-prefix.sh" >&2
 # Wine's helper processes (services, explorer) inherit the standard handles and may
@@ -13,8 +13,9 @@ source "$(dirname "$0")/env.sh"
 out=$(mktemp "${TMPDIR:-/tmp}/sv-wine.XXXXXX")
 trap 'rm -f "$out"' EXIT
 limit=()
-if [ -n "${SV_TEST_TIMEOUT:-}" ] && [ "$SV_TEST_TIMEOUT" -gt 20 ]; then
-  limit=(timeout --kill-after=5 $((SV_TEST_TIMEOUT - 10)))
+if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
+  left=$((SV_TEST_DEADLINE - $(date +%s)))
+  limit=(timeout --kill-after=5 $((left > 1 ? left : 1)))
 fi
 "${limit[@]}" wine "$@" >"$out" 2>&1 </dev/null
 rc=$?
@@ -25,6 +26,6 @@ if [ $rc = 0 ] && grep -q '^wine: Unhandled ' "$out"; then
   rc=134
 fi
 if [ ${#limit[@]} -gt 0 ] && { [ $rc = 124 ] || [ $rc = 137 ]; }; then
-  echo "wine-run: $(basename "$1") did not end within $((SV_TEST_TIMEOUT - 10))s and was stopped"
+  echo "wine-run: $(basename "$1") did not end within ${limit[2]}s and was stopped"
 fi
 exit $rc

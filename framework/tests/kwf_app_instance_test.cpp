@@ -13,6 +13,9 @@
 
 namespace {
 
+// The bound of every wait on a process, a window or a log line: only a hang reaches it.
+constexpr DWORD kBound = 60000;
+
 const char kUserKey[] = "Software\\SonvixTest\\KwfAppProbe";
 const char kMachineKey[] = "SOFTWARE\\SonvixTest\\KwfAppProbe";
 
@@ -85,7 +88,7 @@ std::vector<std::string> RunToEnd(const std::string& exe, const std::string& arg
 {
     ::DeleteFileA(log.c_str());
     Probe p(exe, args, log, mode);
-    EXPECT_TRUE(p.WaitEnd(15000)) << "probe " << args << " did not end within 15 s";
+    EXPECT_TRUE(p.WaitEnd(kBound)) << "probe " << args << " did not end";
     return LogLines(log);
 }
 
@@ -98,30 +101,30 @@ TEST(AppInstance, SecondStartHandsOverActivatesAndCloses)
     const std::string logA = TempLog("a.log"), logB = TempLog("b.log");
     ::DeleteFileA(logA.c_str());
     Probe a(ProbePath(), "", logA, "");
-    ASSERT_TRUE(uid::WaitUntil([&] { return !FirstWithPrefix(logA, "ready ").empty(); }, 15000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return !FirstWithPrefix(logA, "ready ").empty(); }, kBound))
         << "first instance up";
     HWND main = (HWND)(UINT_PTR)strtoull(FirstWithPrefix(logA, "ready ").c_str() + 6, nullptr, 16);
     ASSERT_TRUE(::IsWindow(main));
     ::ShowWindow(main, SW_MINIMIZE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsIconic(main) != FALSE; }, 2000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsIconic(main) != FALSE; }, kBound));
 
     // A file: B ends at once without a window; A comes back and opens it.
     {
         DWORD t0 = ::GetTickCount();
         Probe b(ProbePath(), "\"C:\\Musik\\Titel 1.mp3\"", logB, "");
-        EXPECT_TRUE(b.WaitEnd(15000)) << "the second start ends without a window";
+        EXPECT_TRUE(b.WaitEnd(kBound)) << "the second start ends without a window";
         printf("second start ended after %lu ms\n", ::GetTickCount() - t0);
         EXPECT_TRUE(FirstWithPrefix(logB, "ready").empty()) << "no window in the second start";
-        EXPECT_TRUE(WaitForLine(logA, "open C:\\Musik\\Titel 1.mp3", 3000));
-        EXPECT_TRUE(uid::WaitUntil([&] { return !::IsIconic(main) && ::IsWindowVisible(main); }, 2000))
+        EXPECT_TRUE(WaitForLine(logA, "open C:\\Musik\\Titel 1.mp3", kBound));
+        EXPECT_TRUE(uid::WaitUntil([&] { return !::IsIconic(main) && ::IsWindowVisible(main); }, kBound))
             << "main window restored";
     }
     ::Sleep(1100);  // past the activation window of the last hand-over
     // A name that holds "close" is a file like any other: opened, A stays.
     {
         Probe b(ProbePath(), "\"D:\\Radio\\Closer Look.pls\"", logB, "");
-        EXPECT_TRUE(b.WaitEnd(15000));
-        EXPECT_TRUE(WaitForLine(logA, "open D:\\Radio\\Closer Look.pls", 3000));
+        EXPECT_TRUE(b.WaitEnd(kBound));
+        EXPECT_TRUE(WaitForLine(logA, "open D:\\Radio\\Closer Look.pls", kBound));
         EXPECT_TRUE(a.Running());
     }
     ::Sleep(1100);
@@ -133,15 +136,15 @@ TEST(AppInstance, SecondStartHandsOverActivatesAndCloses)
     ::PostMessageA(main, msg, 0, 0);
     ::Sleep(1200);
     ::PostMessageA(main, msg, 0, 0);
-    EXPECT_TRUE(uid::WaitUntil([&] { return CountLines(logA, "activation") >= before + 2; }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return CountLines(logA, "activation") >= before + 2; }, kBound));
     ::Sleep(300);
     EXPECT_EQ(CountLines(logA, "activation"), before + 2);
 
     ::Sleep(1100);
     // "close" ends A.
     Probe b(ProbePath(), "close", logB, "");
-    EXPECT_TRUE(b.WaitEnd(15000));
-    EXPECT_TRUE(a.WaitEnd(15000)) << "the first instance ends on a handed-over close";
+    EXPECT_TRUE(b.WaitEnd(kBound));
+    EXPECT_TRUE(a.WaitEnd(kBound)) << "the first instance ends on a handed-over close";
     EXPECT_EQ(CountLines(logA, "exit"), 1);
 }
 
@@ -254,20 +257,20 @@ TEST(AppMsgBox, RememberedAnswerHoldsForTheNextRun)
                 }
                 return box != nullptr;
             },
-            15000))
+            kBound))
             << "the first run shows the box";
         HWND check = ::GetDlgItem(box, IDC_KWF_MB_CHECK);
         ASSERT_TRUE(check);
         ::SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
         ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDC_KWF_MB_BUTTON1, BN_CLICKED),
                        (LPARAM)::GetDlgItem(box, IDC_KWF_MB_BUTTON1));
-        ASSERT_TRUE(p.WaitEnd(10000));
+        ASSERT_TRUE(p.WaitEnd(kBound));
         EXPECT_EQ(FirstWithPrefix(log, "answer"), "answer 1");
     }
     // What the profile holds after the run, as the registry tool reads it.
     kwftest::Process reg("reg query \"HKCU\\Software\\SonvixTest\\KwfAppProbe\\MessageBoxes\" /v 2458");
     std::string out;
-    EXPECT_EQ(reg.Finish(out, 15000), 0);
+    EXPECT_EQ(reg.Finish(out, kBound), 0);
     EXPECT_NE(out.find("REG_DWORD"), std::string::npos) << out;
     EXPECT_NE(out.find("0x1"), std::string::npos) << out;
 
@@ -285,7 +288,7 @@ TEST(AppMsgBox, RememberedAnswerHoldsForTheNextRun)
                 }
                 return !p.Running();
             },
-            15000);
+            kBound);
         EXPECT_TRUE(ended) << "the second run ends by itself";
         EXPECT_FALSE(sawBox);
         EXPECT_EQ(FirstWithPrefix(log, "answer"), "answer 1");
@@ -315,28 +318,20 @@ HWND ReadyWindow(const std::string& log)
 
 TEST(AppDiscovery, SlowDiscoveryNeitherHoldsTheStartNorTheEnd)
 {
+    // An enumeration that outlasts the test (10 minutes): the main window comes up and the
+    // process ends on a close while it still runs. The bounds, far below its length, only
+    // catch a start or an end that waits for it.
     const std::string log = TempLog("discovery.log");
     ::DeleteFileA(log.c_str());
-    DWORD t0 = ::GetTickCount();
-    DiscoveryProbe p(log, 6000);
+    DiscoveryProbe p(log, 600000);
     ASSERT_TRUE(p.started);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, 15000)) << "main window up";
-    DWORD ready = ::GetTickCount() - t0;
-    EXPECT_LT(ready, 4000u) << "the start waited for the 6-s enumeration";
-    EXPECT_TRUE(WaitForLine(log, "enumerations 1", 3000)) << "discovery started in the background";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, kBound)) << "main window up";
+    EXPECT_TRUE(WaitForLine(log, "enumerations 1", kBound)) << "discovery started in the background";
     HWND main = ReadyWindow(log);
     EXPECT_TRUE(::IsWindowVisible(main));
-
-    // Closed while the enumeration still runs: the process does not wait for it.
-    DWORD closed = ::GetTickCount();
-    ASSERT_LT(closed - t0, 5000u) << "too late to close during the enumeration";
     ::PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(p.WaitEnd(6000)) << "process ends while discovery runs";
-    DWORD ended = ::GetTickCount() - closed;
-    EXPECT_LT(ended, 4000u);
+    EXPECT_TRUE(p.WaitEnd(kBound)) << "process ends while discovery runs";
     EXPECT_EQ(CountLines(log, "exit"), 1);
-    std::printf("main window after %lu ms; ended %lu ms after the close\n", (unsigned long)ready,
-                (unsigned long)ended);
 }
 
 TEST(AppDiscovery, F5EnumeratesTheDrivesAgain)
@@ -344,15 +339,15 @@ TEST(AppDiscovery, F5EnumeratesTheDrivesAgain)
     const std::string log = TempLog("refresh.log");
     ::DeleteFileA(log.c_str());
     DiscoveryProbe p(log, 200);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, 15000)) << "main window up";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ReadyWindow(log) != nullptr; }, kBound)) << "main window up";
     HWND main = ReadyWindow(log);
-    ASSERT_TRUE(WaitForLine(log, "enumerations 1", 5000)) << "discovery at start";
+    ASSERT_TRUE(WaitForLine(log, "enumerations 1", kBound)) << "discovery at start";
     // Other keys do nothing; the first enumeration ran once.
     ::PostMessageA(main, WM_KEYDOWN, VK_F6, 0);
     ::Sleep(1000);
     EXPECT_EQ(FirstWithPrefix(log, "enumerations 2"), "");
     ::PostMessageA(main, WM_KEYDOWN, VK_F5, 0);
-    EXPECT_TRUE(WaitForLine(log, "enumerations 2", 5000)) << "F5 enumerates again";
+    EXPECT_TRUE(WaitForLine(log, "enumerations 2", kBound)) << "F5 enumerates again";
     ::PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(p.WaitEnd(8000));
+    EXPECT_TRUE(p.WaitEnd(kBound));
 }

@@ -57,14 +57,14 @@ std::string ByteText(ULONGLONG n)
 // Runs the real mouse on another thread (this one keeps pumping, for the dialog and any
 // drag loop it runs) until `until` holds. A drag still running 20 s after the hand is done
 // is ended with Escape, so lost input fails the test instead of hanging it.
-bool RunHand(const std::function<void()>& hand, const std::function<bool()>& until, DWORD timeoutMs = 15000)
+bool RunHand(const std::function<void()>& hand, const std::function<bool()>& until, DWORD timeoutMs = 60000)
 {
     std::atomic<bool> done{false};
     std::atomic<bool> finished{false};
     std::thread t([&] {
         hand();
         done = true;
-        for (int i = 0; i < 200 && !finished; ++i)
+        for (DWORD waited = 0; waited < timeoutMs && !finished; waited += 100)
             ::Sleep(100);
         if (!finished) {
             uid::KeyDown(VK_ESCAPE);
@@ -157,7 +157,7 @@ protected:
         dlg->ShowWindow(SW_SHOWNORMAL);
         dlg->UpdateWindow();
         uid::Activate(dlg->m_hWnd);
-        uid::WaitUntil([&] { return dlg->m_fileList.GetItemCount() > 0; }, 5000);
+        uid::WaitUntil([&] { return dlg->m_fileList.GetItemCount() > 0; }, 60000);
         uid::PumpFor(200);
         return dlg;
     }
@@ -207,7 +207,7 @@ protected:
             return false;
         POINT pt = RowPoint(dlg.m_fileList, row);
         uid::DoubleClick(dlg.m_fileList.m_hWnd, pt);
-        return uid::WaitUntil([&] { return dlg.m_selection.GetItemCount() == expectRows; }, 5000);
+        return uid::WaitUntil([&] { return dlg.m_selection.GetItemCount() == expectRows; }, 60000);
     }
 
     CBCGWorkspace ws;
@@ -276,7 +276,7 @@ TEST_F(BrowseDlg, DoubleClickAddsFilesWithTheirColumnsAndADuplicateOnlySelectsIt
     // Duplicates off: the song again only selects its row.
     POINT pt = RowPoint(dlg->m_fileList, RowOf(dlg->m_fileList, "song.MP3"));
     uid::DoubleClick(dlg->m_fileList.m_hWnd, pt);
-    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection) == std::vector<int>{0}; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection) == std::vector<int>{0}; }, 60000))
         << "waited for the existing row to be selected";
     EXPECT_EQ(dlg->m_selection.GetItemCount(), 2);
     EXPECT_EQ(Status(*dlg), ByteText(4500));
@@ -310,9 +310,9 @@ TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
     // Control+A in the file list selects both files; the real mouse drags them into the
     // selection list.
     uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, 60000));
     uid::Key('A', {VK_CONTROL});
-    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, 3000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, 60000))
         << "waited for Control+A in the file list";
     POINT from = ToScreen(dlg->m_fileList, RowPoint(dlg->m_fileList, 1));
     POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
@@ -324,14 +324,14 @@ TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
     // Control+A in the selection list selects every row; Delete removes them.
     POINT rowPt = RowPoint(dlg->m_selection, 0);
     uid::Click(dlg->m_selection.m_hWnd, POINT{rowPt.x + 60, rowPt.y});
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_selection.m_hWnd; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_selection.m_hWnd; }, 60000));
     uid::Key('A', {VK_CONTROL});
-    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection).size() == 2; }, 3000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection).size() == 2; }, 60000))
         << "waited for Control+A";
     // Only the first row stays selected; Delete removes it.
     dlg->m_selection.SetItemState(1, 0, LVIS_SELECTED);
     uid::Key(VK_DELETE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return dlg->m_selection.GetItemCount() == 1; }, 3000)) << "waited for Delete";
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg->m_selection.GetItemCount() == 1; }, 60000)) << "waited for Delete";
     EXPECT_EQ(Paths(*dlg), std::vector<std::string>{root + "\\song.MP3"});
     EXPECT_EQ(Status(*dlg), ByteText(3000));
 
@@ -369,7 +369,7 @@ TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
     CRect okRect;
     ok->GetClientRect(&okRect);
     uid::Click(ok->m_hWnd, okRect.CenterPoint());
-    ASSERT_TRUE(uid::WaitUntil([&] { return !dlg->IsWindowVisible(); }, 5000)) << "waited for OK to end the dialog";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !dlg->IsWindowVisible(); }, 60000)) << "waited for OK to end the dialog";
     ASSERT_EQ(dlg->m_results.GetSize(), 2);
     EXPECT_EQ(Text(dlg->m_results[0]), root + "\\song.MP3");
     EXPECT_EQ(Text(dlg->m_results[1]), root + "\\b.wav");
@@ -381,7 +381,7 @@ TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
     ASSERT_NE(dlg, nullptr);
     ASSERT_EQ(dlg->m_fileList.GetItemCount(), 1);
     uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 1; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 1; }, 60000));
     dlg->SendMessage(WM_COMMAND, IDOK, (LPARAM)dlg->GetDlgItem(IDOK)->m_hWnd);
     ASSERT_EQ(dlg->m_results.GetSize(), 1);
     EXPECT_EQ(Text(dlg->m_results[0]), other + "\\c.mp3");
@@ -462,9 +462,9 @@ TEST_F(BrowseDlg, ShortcutFromAnotherProgramAddsItsTarget)
     listMatch.parent = peer;
     listMatch.id = 100;
     listMatch.ownProcessOnly = false;
-    HWND peerList = uid::WaitForWindow(listMatch, 5000);
+    HWND peerList = uid::WaitForWindow(listMatch, 60000);
     ASSERT_NE(peerList, nullptr) << "waited for the sending program's list";
-    uid::WaitUntil([&] { return ::SendMessageA(peerList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 5000);
+    uid::WaitUntil([&] { return ::SendMessageA(peerList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 60000);
     ASSERT_TRUE(uid::Activate(peer));
     // The first row lies just below the list's header (a rectangle cannot be asked across
     // programs).

@@ -12,15 +12,22 @@ trap 'rm -rf "$tmp"' EXIT
 python3 "$script" "$tmp/a"
 python3 "$script" "$tmp/b"
 fail=0
+# ImageMagick reads every picture in one call (its first image for the icons and cursors)
+# and writes the pixels of the PNG and BMP files in another: a process per file is most
+# of the time on a busy machine.
+names=($(awk '{print $1}' "$tmp/a/pictures.txt"))
+(cd "$tmp/a" && identify -format '%f %p %w %h\n' "${names[@]}") | awk '$2 == 0 { print $1, $3, $4 }' >"$tmp/sizes.txt"
+pixels=()
+for name in "${names[@]}"; do case "$name" in *.png|*.bmp) pixels+=("$name") ;; esac; done
+mkdir "$tmp/rgba"
+(cd "$tmp/a" && mogrify -path "$tmp/rgba" -depth 8 -format rgba "${pixels[@]}")
+for name in "${pixels[@]}"; do mv "$tmp/rgba/${name%.*}.rgba" "$tmp/$name.rgba"; done
 while read -r name w h; do
   for other in "$tmp/b" "$built"; do
     cmp -s "$tmp/a/$name" "$other/$name" || { echo "FAIL: $name differs between runs ($other)"; fail=1; }
   done
-  size=$(identify -format '%w %h\n' "$tmp/a/$name" | head -n1)
+  size=$(awk -v n="$name" '$1 == n { print $2, $3; exit }' "$tmp/sizes.txt")
   [ "$size" = "$w $h" ] || { echo "FAIL: $name decodes as $size, listed $w $h"; fail=1; }
-  case "$name" in
-    *.png|*.bmp) convert "$tmp/a/$name" -depth 8 "rgba:$tmp/$name.rgba" ;;
-  esac
 done <"$tmp/a/pictures.txt"
 [ "$fail" = 0 ] || exit 1
 echo "pictures: $(wc -l <"$tmp/a/pictures.txt") files, identical over two runs and the build, sizes as listed"

@@ -252,7 +252,7 @@ bool MoveTo(POINT screen, int steps)
             GetCursorPos(&now);
             return now.x == screen.x && now.y == screen.y;
         },
-        1000);
+        30000);  // a hang guard: a busy machine may take seconds to move the cursor
 }
 
 bool MoveTo(HWND wnd, POINT client, int steps)
@@ -272,7 +272,20 @@ bool Click(HWND wnd, POINT client, Button button)
 
 bool DoubleClick(HWND wnd, POINT client)
 {
-    return MoveTo(wnd, client) && ButtonDown() && ButtonUp() && ButtonDown() && ButtonUp();
+    if (!MoveTo(wnd, client))
+        return false;
+    // The four button events in one call, stamped with one time: however busy the machine,
+    // the second press falls within the double-click time of the first.
+    INPUT in[4] = {};
+    const DWORD now = GetTickCount();
+    for (int i = 0; i < 4; ++i) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+        in[i].mi.time = now;
+    }
+    const bool ok = Send(in, 4);
+    PumpFor(15);
+    return ok;
 }
 
 bool Drag(HWND wnd, POINT from, POINT to, int steps, Button button)

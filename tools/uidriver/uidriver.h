@@ -64,7 +64,7 @@ std::string StripMnemonic(const std::string& text);
 
 // Brings a top-level window to the front and gives it the focus; true when it became
 // the foreground window within the time.
-bool Activate(HWND wnd, DWORD timeoutMs = 5000);
+bool Activate(HWND wnd, DWORD timeoutMs = 30000);
 
 // ---- input (real, through SendInput) ---------------------------------------------------
 

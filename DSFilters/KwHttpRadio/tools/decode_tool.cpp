@@ -121,7 +121,8 @@ bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
 // The same stream on several threads at once, each with a decoder of its own, as stations
 // side by side in one process decode: first many set-ups and closes on all threads at once
 // (stations started and stopped together), then the decoding. Every thread must give the
-// same PCM, within a bound; the process must still end (the converter manager's state
+// same PCM, within a bound that only a hang reaches (the set-ups take turns under one lock,
+// which a busy machine makes slow); the process must still end (the converter manager's state
 // intact).
 bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm, WAVEFORMATEX& fmt)
 {
@@ -152,11 +153,11 @@ bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm
         handles.push_back(h);
     }
     const DWORD waited = handles.empty() ? WAIT_FAILED
-                                         : WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, 120000);
+                                         : WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, 300000);
     if (waited == WAIT_TIMEOUT)
     {
         // The threads are left behind; the process ends with the answer.
-        std::fprintf(stderr, "%d decoding threads did not all finish within 120 s\n", threads);
+        std::fprintf(stderr, "%d decoding threads did not all finish within 300 s\n", threads);
         return false;
     }
     for (HANDLE h : handles)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Registers the test filter module with Wine's regsvr32, checks the COM server and the
-# filter entries with "reg query", removes it again and checks that both are gone.
+# filter entries in what "reg export" writes, removes it again and checks that both are gone.
 set -u
 export SV_BUILD=${SV_BINARY_DIR:?}
 source "${SV_SOURCE_DIR:?}/scripts/env.sh"
@@ -15,28 +15,41 @@ declare -A names=(
 )
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-query() { wine reg query "$1" 2>/dev/null | tr -d '\r'; }
-exists() { wine reg query "$1" >/dev/null 2>&1; }
-
-trap 'wine regsvr32 /s /u "$ax" >/dev/null 2>&1' EXIT
+# The class keys as "reg export" writes them (one Wine process for all the queries): the
+# values of one key, its path given as in the export, e.g. "CLSID\{...}\InprocServer32".
+export_classes() {
+  rm -f "$work/classes.reg"
+  wine reg export 'HKEY_LOCAL_MACHINE\Software\Classes\CLSID' "$(winepath -w "$work/classes.reg")" /y >/dev/null 2>&1
+  iconv -f UTF-16LE -t UTF-8 "$work/classes.reg" 2>/dev/null | tr -d '\r' >"$work/classes.txt" || : >"$work/classes.txt"
+}
+values() {  # values <path below Classes>
+  KEY="[HKEY_LOCAL_MACHINE\\Software\\Classes\\$1]" \
+    awk 'tolower($0) == tolower(ENVIRON["KEY"]) { on = 1; next } /^\[/ { on = 0 } on && NF' "$work/classes.txt"
+}
+exists() { grep -qiF "[HKEY_LOCAL_MACHINE\\Software\\Classes\\$1]" "$work/classes.txt"; }
+work=$(mktemp -d)
+trap 'wine regsvr32 /s /u "$ax" >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 wine regsvr32 /s "$ax" >/dev/null 2>&1 || fail "regsvr32 registering"
+export_classes
 for clsid in "${!names[@]}"; do
-  server=$(query "HKCR\\CLSID\\$clsid\\InprocServer32")
-  grep -q 'ThreadingModel *REG_SZ *Both$' <<<"$server" || fail "$clsid: threading model: $server"
-  grep -qiF "(Standard)    REG_SZ    $ax" <<<"$server" || grep -qiF "$ax" <<<"$server" || fail "$clsid: server path: $server"
-  grep -qF "${names[$clsid]}" <<<"$(query "HKCR\\CLSID\\$clsid")" || fail "$clsid: class name"
-  inst=$(query "HKCR\\CLSID\\$category\\Instance\\$clsid")
-  grep -q "FriendlyName *REG_SZ *${names[$clsid]}$" <<<"$inst" || fail "$clsid: friendly name: $inst"
-  grep -qi "CLSID *REG_SZ *$clsid" <<<"$inst" || fail "$clsid: filter class id"
+  server=$(values "CLSID\\$clsid\\InprocServer32")
+  grep -q '"ThreadingModel"="Both"' <<<"$server" || fail "$clsid: threading model: $server"
+  grep -qiF "@=\"${ax//\\/\\\\}\"" <<<"$server" || fail "$clsid: server path: $server"
+  grep -qF "@=\"${names[$clsid]}\"" <<<"$(values "CLSID\\$clsid")" || fail "$clsid: class name"
+  inst=$(values "CLSID\\$category\\Instance\\$clsid")
+  grep -qF "\"FriendlyName\"=\"${names[$clsid]}\"" <<<"$inst" || fail "$clsid: friendly name: $inst"
+  grep -qiF "\"CLSID\"=\"$clsid\"" <<<"$inst" || fail "$clsid: filter class id"
   # Filter data: version 2, then the merit (MERIT_DO_NOT_USE, little-endian).
-  grep -q 'FilterData *REG_BINARY *0200000000002000' <<<"$inst" || fail "$clsid: filter data: $inst"
+  grep -q '"FilterData"=hex:02,00,00,00,00,00,20,00' <<<"$inst" || fail "$clsid: filter data: $inst"
 done
 
 wine regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering"
+export_classes
+[ -s "$work/classes.txt" ] || fail "no class keys exported"
 for clsid in "${!names[@]}"; do
-  ! exists "HKCR\\CLSID\\$clsid" || fail "$clsid: COM server entry left behind"
-  ! exists "HKCR\\CLSID\\$category\\Instance\\$clsid" || fail "$clsid: filter entry left behind"
+  ! exists "CLSID\\$clsid" || fail "$clsid: COM server entry left behind"
+  ! exists "CLSID\\$category\\Instance\\$clsid" || fail "$clsid: filter entry left behind"
 done
 # Removing what is not there is not an error.
 wine regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering twice"
