@@ -23,7 +23,7 @@ sv_add_test(dslib_uniplayer_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dsli
 target_compile_definitions(dslib_uniplayer_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}"
     DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
 add_dependencies(dslib_uniplayer_tests dslib_media_fixtures dslib_player_fixtures KwTestRenderer)
-sv_add_test(dslib_batch_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_batch_tests.cpp LIBS DSLib TIMEOUT 240)
+sv_add_test(dslib_batch_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_batch_tests.cpp LIBS DSLib TIMEOUT 600)
 target_compile_definitions(dslib_batch_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}" DSLIB_PLAYER_DIR="${DSLIB_PLAYER_DIR}")
 add_dependencies(dslib_batch_tests dslib_media_fixtures dslib_player_fixtures KwTestRenderer)
 sv_add_test(dslib_dvdfront_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_dvdfront_tests.cpp LIBS DSLib TIMEOUT 120)

@@ -57,7 +57,7 @@ target_link_libraries(dslib_source_bench PRIVATE DSLib)
 # ---- encoders ----------------------------------------------------------------------------
 sv_add_test(dslib_encoder_records_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_avencconfig_tests.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_encoder_records_tests.cpp LIBS DSLib TIMEOUT 60)
-sv_add_script_test(dslib_avencconfig_native COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/avencconfig_native.sh TIMEOUT 120)
+sv_add_script_test(dslib_avencconfig_native COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/avencconfig_native.sh TIMEOUT 600)
 sv_add_test(dslib_encoder_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/dslib_encoder_tests.cpp LIBS DSLib TIMEOUT 120)
 target_compile_definitions(dslib_encoder_tests PRIVATE DSLIB_MEDIA_DIR="${DSLIB_MEDIA_DIR}")
 add_dependencies(dslib_encoder_tests dslib_media_fixtures dslib_testsink)

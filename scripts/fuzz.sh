@@ -86,6 +86,8 @@ fuzz_one() {
   if [ -z "$found" ] && [ $rc = 0 ] && [ -n "$replay" ]; then
     bash "$replay" "$work/corpus" "$seeds" >"$work/replay.log" 2>&1 || result="REPLAY FAILED (log $work/replay.log)"
     grep -h '^replay: ' "$work/replay.log" | sed "s/^/  $name /" >"$work/replay.txt" || true
+    # A replay that ends without its summary line ended early: a finding as well.
+    [ -s "$work/replay.txt" ] || [ "$result" != ok ] || result="REPLAY ENDED EARLY (log $work/replay.log)"
   fi
   if [ -n "$found" ]; then
     result="FOUND $found(in $work; log $work/log)"
@@ -106,7 +108,8 @@ wait
 status=0
 for line in "${chosen[@]}"; do
   name=${line%%|*}
-  cat "$build/runs/$name/report" "$build/runs/$name/replay.txt" 2>/dev/null || echo "$name: no report"
+  cat "$build/runs/$name/report" 2>/dev/null || echo "$name: no report"
+  [ ! -f "$build/runs/$name/replay.txt" ] || cat "$build/runs/$name/replay.txt"
   grep -q ' ok$' "$build/runs/$name/report" 2>/dev/null || status=1
   grep -E -m3 '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$build/runs/$name/log" | sed 's/^/    /' || true
 done

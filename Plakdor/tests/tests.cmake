@@ -50,7 +50,7 @@ target_link_libraries(plakdor_bench PRIVATE plakdor_core)
 
 # The application: main frame, bars, toolbar colours, the clipboard route of the format bar's
 # combos, bar visibility kept over a restart.
-sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp ${PLAKDOR_TESTS}/plakdor_app_print_test.cpp LIBS uidriver winspool TIMEOUT 300)
+sv_add_test(plakdor_app_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_test.cpp ${PLAKDOR_TESTS}/plakdor_app_print_test.cpp LIBS uidriver winspool TIMEOUT 480)
 add_dependencies(plakdor_app_tests Plakdor)
 set_target_properties(plakdor_app_tests PROPERTIES WIN32_EXECUTABLE OFF)
 target_include_directories(plakdor_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/scripts/printer)

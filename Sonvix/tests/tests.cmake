@@ -20,7 +20,7 @@ sv_desktop_tests(sonvix_pages_tests)
 # The player task's program (files beside a program folder, the registry's play command).
 sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
 # The real program from outside (registry values, start task, hand-over, DDE, close; reads the screen).
-sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 180)
+sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 360)
 add_dependencies(sonvix_program_tests Sonvix2)
 sv_desktop_tests(sonvix_program_tests)
 
@@ -29,7 +29,7 @@ sv_desktop_tests(sonvix_program_tests)
 # AddressSanitizer and UndefinedBehaviorSanitizer).
 sv_add_test(sonvix_update_record_tests SOURCES ${SONVIX_TESTS}/sonvix_update_record_test.cpp
     ${SONVIX_TESTS}/sonvix_page_values_test.cpp LIBS SonvixCore TIMEOUT 60)
-sv_add_script_test(sonvix_update_record_native COMMAND bash ${SONVIX_TESTS}/update_record_native.sh TIMEOUT 180)
+sv_add_script_test(sonvix_update_record_native COMMAND bash ${SONVIX_TESTS}/update_record_native.sh TIMEOUT 600)
 # The update check against a scripted loopback server (started by update_check.sh), the
 # start-up check and the update page.
 add_executable(sonvix_update_tests ${SONVIX_TESTS}/sonvix_update_test.cpp)

@@ -5,7 +5,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-g++ -std=c++20 -Wall -Wextra -Werror -fsanitize=address,undefined -fno-sanitize-recover=all -I"$here/.." \
+bash "$here/../../scripts/native-gtest.sh" "$out/update_record_native" -std=c++20 -Wall -Wextra -Werror \
+    -fsanitize=address,undefined -fno-sanitize-recover=all -I"$here/.." -- \
     "$here/../UpdateRecord.cpp" "$here/sonvix_update_record_test.cpp" \
-    "$here/../PageValues.cpp" "$here/sonvix_page_values_test.cpp" -lgtest -lgtest_main -pthread -o "$out/update_record_native"
+    "$here/../PageValues.cpp" "$here/sonvix_page_values_test.cpp"
 "$out/update_record_native" --gtest_brief=1

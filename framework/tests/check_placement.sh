@@ -7,7 +7,20 @@ probe=$1
 export SV_BUILD=${SV_BUILD:-$SV_BINARY_DIR}
 source "$SV_SOURCE_DIR/scripts/env.sh"
 [ -n "${DISPLAY:-}" ] || source "$SV_SOURCE_DIR/scripts/xvfb.sh"
-run() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$probe" "$@" | tr -d '\r'; }
+# Exit code 2: the probe's window was not made. On a loaded machine Wine's desktop process can
+# miss its start-up answer (Wine then reports that the explorer process failed to start); the
+# next start finds the desktop up.
+run() {
+  local out rc attempt
+  for attempt in 1 2 3; do
+    rc=0
+    out=$("$SV_SOURCE_DIR/scripts/wine-run.sh" "$probe" "$@") || rc=$?
+    [ $rc = 2 ] || break
+    echo "placement: the probe's window was not made (attempt $attempt)" >&2
+  done
+  tr -d '\r' <<<"$out"
+  return $rc
+}
 key='HKCU\Software\SonvixTest\KwfUtilProbe\PosTest'
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }

@@ -18,4 +18,4 @@ sv_add_script_test(kwf_util_download
 sv_add_script_test(kwf_util_gunzip
     COMMAND bash ${_kwf_util_tests}/check_gunzip.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 120)
 sv_add_script_test(kwf_util_placement
-    COMMAND bash ${_kwf_util_tests}/check_placement.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 120)
+    COMMAND bash ${_kwf_util_tests}/check_placement.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 300)

@@ -5,6 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-g++ -std=c++20 -Wall -Wextra -Werror -fsanitize=address,undefined -fno-sanitize-recover=all -I"$here/.." \
-    "$here/../DSLibAvEncConfig.cpp" "$here/dslib_avencconfig_tests.cpp" -lgtest -lgtest_main -pthread -o "$out/avencconfig_native"
+bash "$here/../../scripts/native-gtest.sh" "$out/avencconfig_native" -std=c++20 -Wall -Wextra -Werror \
+    -fsanitize=address,undefined -fno-sanitize-recover=all -I"$here/.." -- \
+    "$here/../DSLibAvEncConfig.cpp" "$here/dslib_avencconfig_tests.cpp"
 "$out/avencconfig_native" --gtest_brief=1

@@ -6,6 +6,7 @@
 
 #include "DSLibBatchPlayer.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -169,30 +170,41 @@ TEST_F(Batch, PositionsPauseAndSwitchWhilePlaying)
 }
 
 // Play, SetPosition into the other segment and Stop in quick cycles: a watchdog ends the
-// process when a cycle hangs (a deadlock between the caller and the segment thread).
+// process when one cycle hangs (a deadlock between the caller and the segment thread). It
+// watches each cycle, not the whole run, so a busy machine that slows every cycle is no deadlock.
 TEST_F(Batch, QuickCyclesEndWithoutDeadlock)
 {
     for (const char* clip : {"clip1.avi", "clip2.avi"})
         ASSERT_EQ(S_OK, Add(clip));
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::thread watchdog([done] {
-        if (WaitForSingleObject(done, 120000) != WAIT_OBJECT_0) {
-            fprintf(stderr, "50 cycles of Play, SetPosition and Stop did not end within 120 s: deadlock\n");
-            fflush(stderr);
-            ExitProcess(3);
+    std::atomic<int> cycles{0};
+    std::thread watchdog([done, &cycles] {
+        int seen = -1;
+        while (WaitForSingleObject(done, 60000) != WAIT_OBJECT_0) {
+            const int now = cycles;
+            if (now == seen) {
+                fprintf(stderr, "cycle %d of Play, SetPosition and Stop did not end within 60 s: deadlock\n", now);
+                fflush(stderr);
+                ExitProcess(3);
+            }
+            seen = now;
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    for (int cycle = 0; cycle < 50; ++cycle) {
-        ASSERT_EQ(S_OK, controls->Run()) << cycle;
-        ASSERT_EQ(S_OK, controls->SetCurrentPosition((cycle % 2) ? kSecond / 2 : kSecond + kSecond / 2)) << cycle;
-        ASSERT_EQ(S_OK, controls->Stop()) << cycle;
-        ASSERT_FALSE(player->IsRunning()) << cycle;
-    }
+    // A failed cycle ends the cycles, not the test, so the watchdog is still stopped.
+    [&] {
+        for (int cycle = 0; cycle < 50; ++cycle) {
+            ASSERT_EQ(S_OK, controls->Run()) << cycle;
+            ASSERT_EQ(S_OK, controls->SetCurrentPosition((cycle % 2) ? kSecond / 2 : kSecond + kSecond / 2)) << cycle;
+            ASSERT_EQ(S_OK, controls->Stop()) << cycle;
+            ASSERT_FALSE(player->IsRunning()) << cycle;
+            ++cycles;
+        }
+    }();
     SetEvent(done);
     watchdog.join();
     CloseHandle(done);
-    printf("50 cycles: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    printf("%d cycles: %.1f s\n", cycles.load(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 } // namespace

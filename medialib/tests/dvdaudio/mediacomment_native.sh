@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
 # The tag set's tests built natively with AddressSanitizer, UndefinedBehaviorSanitizer and
-# separately ThreadSanitizer, then run. The compiles are most of the time (through ccache
-# when it is there).
+# separately ThreadSanitizer, then run (scripts/native-gtest.sh builds them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$(cd "$here/../.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cxx=(g++)
-command -v ccache >/dev/null && cxx=(ccache g++)
 for san in address,undefined thread; do
-  "${cxx[@]}" -std=c++20 -g -O1 -fsanitize=$san -fno-omit-frame-pointer -I"$lib" \
-      "$lib/DSLibMediaComment.cpp" "$here/dslib_mediacomment_tests.cpp" \
-      -lgtest -lgtest_main -pthread -o "$out/mediacomment_$san"
+  bash "$lib/../scripts/native-gtest.sh" "$out/mediacomment_$san" -std=c++20 -g -O1 -fsanitize=$san \
+      -fno-omit-frame-pointer -I"$lib" -- "$lib/DSLibMediaComment.cpp" "$here/dslib_mediacomment_tests.cpp"
   echo "== native, -fsanitize=$san"
   "$out/mediacomment_$san" --gtest_brief=1
 done

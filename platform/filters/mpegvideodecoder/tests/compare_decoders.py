@@ -3,6 +3,7 @@
 against ffmpeg's decodes of the same video object files: tone, sample count and SNR of the
 audio (stereo, 5.1 in WAVE order, downmixes, a refused rate), per-frame PSNR of the video
 (PAL and NTSC), the sub-picture box in place and gone, and a seek to 2.0 s on both."""
+import concurrent.futures
 import math
 import os
 import subprocess
@@ -25,11 +26,27 @@ subprocess.run(['bash', os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 
 GUARD = 800000   # the DVD source leaves out a selection's final 80 ms
 
 
+# The captures are separate programs that only read the fixtures: they run a few at a time
+# (started below), and each check takes its capture's result when it needs it.
+_pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
+_started = {}
+
+
+def start_capture(folder, title, out, *opts):
+    _started[(folder, title, out) + opts] = _pool.submit(run_capture, folder, title, out, *opts)
+
+
 def capture(folder, title, out, *opts):
+    started = _started.pop((folder, title, out) + opts, None)
+    return started.result() if started else run_capture(folder, title, out, *opts)
+
+
+def run_capture(folder, title, out, *opts):
     ifo = os.path.join(fx, folder, 'VIDEO_TS', 'VIDEO_TS.IFO')
+    # The bound only catches a hang (wine-run also ends the program before the test's time-out).
     r = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdDecodeCapture.exe'), winpath(ifo), winpath(out),
                         'title=%d' % title] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       text=True, timeout=240)
+                       text=True, timeout=900)
     info = {}
     for line in r.stdout.splitlines():
         w = line.split()
@@ -153,6 +170,23 @@ if SCREEN_ONLY:
     vmr_screen_check()
     print('OK')
     sys.exit(0)
+
+def in_work(name):
+    return os.path.join(work, name)
+
+
+for args in (('pal', 1, in_work('ac3_pal_stereo.pcm'), 'audio'),
+             ('ntsc', 1, in_work('ac3_ntsc_51.pcm'), 'audio'),
+             ('ntsc', 1, in_work('ac3_down2.pcm'), 'audio', 'type=2'),
+             ('ntsc', 1, in_work('ac3_down1.pcm'), 'audio', 'type=1'),
+             ('ntsc', 1, in_work('ac3_441.pcm'), 'audio', 'type=44100'),
+             ('pal', 1, in_work('ac3_pal_seek.pcm'), 'audio', 'seek=2'),
+             ('pal', 0, in_work('mpv_pal.rgb'), 'video'),
+             ('ntsc', 1, in_work('mpv_ntsc.rgb'), 'video'),
+             ('pal', 1, in_work('mpv_pal_seek.rgb'), 'video', 'seek=2'),
+             ('pal', 1, in_work('mpv_spu_spu.rgb'), 'video', 'spu'),
+             ('pal', 1, in_work('mpv_spu_unspu.rgb'), 'video', 'unspu')):
+    start_capture(*args)
 
 # ---- audio ------------------------------------------------------------------------------
 info, pal, f = check_audio('ac3_pal_stereo', 'pal', 1, 1, 2, 2)

@@ -7,7 +7,7 @@ add_dependencies(DvdDecodeCapture KWDvdPlusSource KwAc3Decoder KwMpegVideoDecode
 
 sv_add_script_test(kwdecoders_ffmpeg
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/compare_decoders.py ${CMAKE_BINARY_DIR}/kwdecoders_work
-    TIMEOUT 600)
+    TIMEOUT 900)
 # The VMR-7 picture on the screen beside ffmpeg's last frame: reads the screen, so it holds the
 # desktop; it compares against the PAL decode the checks above leave behind.
 sv_add_script_test(kwdecoders_vmr_screen
