@@ -381,23 +381,13 @@ TEST_F(DvdAudioEncoderTest, AFileNotWrittenIsReportedAndTheEncoderStillGoes)
     FindClose(find);
     EXPECT_EQ(entries, 1) << "nothing left beside the folder";
 
-    // A stuck tear-down fails the program at once instead of hanging it.
-    HANDLE watchdog = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            Sleep(30000);
-            fprintf(stderr, "deleting the encoder did not return within 30 s\n");
-            fflush(stderr);
-            ExitProcess(3);
-        },
-        nullptr, 0, nullptr);
     const DWORD t0 = GetTickCount();
-    delete encoder;
-    encoder = nullptr;
-    const DWORD spent = GetTickCount() - t0;
-    TerminateThread(watchdog, 0);
-    CloseHandle(watchdog);
-    EXPECT_LT(spent, 5000u);
+    {
+        Watchdog watchdog(30000, "deleting the encoder");
+        delete encoder;
+        encoder = nullptr;
+    }
+    EXPECT_LT(GetTickCount() - t0, 5000u);
 }
 
 TEST_F(DvdAudioEncoderTest, RefusedFormatFallsBackTo128kStereo48k)
@@ -492,21 +482,12 @@ TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
             return 0;
         },
         box, 0, nullptr);
-    // A stop that deadlocks fails the program at once instead of hanging it.
-    HANDLE watchdog = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            Sleep(15000);
-            fprintf(stderr, "Stop did not return within 15 s while the error box was up\n");
-            fflush(stderr);
-            ExitProcess(3);
-        },
-        nullptr, 0, nullptr);
     const DWORD t0 = GetTickCount();
-    EXPECT_EQ(encoder->Stop(), S_OK);
+    {
+        Watchdog watchdog(15000, "Stop while the error box was up");
+        EXPECT_EQ(encoder->Stop(), S_OK);
+    }
     const DWORD spent = GetTickCount() - t0;
-    TerminateThread(watchdog, 0);
-    CloseHandle(watchdog);
     WaitForSingleObject(answer, 5000);
     CloseHandle(answer);
     EXPECT_GE(spent, 250u) << "Stop waited for the answer";
