@@ -53,8 +53,10 @@ DWORD WINAPI Watchdog::Watch(void* self)
     const Watchdog* w = static_cast<const Watchdog*>(self);
     if (WaitForSingleObject(w->m_done, w->m_ms) == WAIT_TIMEOUT) {
         fprintf(stderr, "%s did not return within %lu ms\n", w->m_what, static_cast<unsigned long>(w->m_ms));
+        fflush(stdout);
         fflush(stderr);
-        ExitProcess(3);
+        // Not ExitProcess: the stuck thread may hold a lock the library detach needs.
+        TerminateProcess(GetCurrentProcess(), 3);
     }
     return 0;
 }

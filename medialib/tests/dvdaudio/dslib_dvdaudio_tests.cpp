@@ -28,7 +28,10 @@ protected:
     }
     void TearDown() override
     {
-        delete encoder;
+        {
+            Watchdog watchdog(60000, "deleting the encoder at the end of the test");
+            delete encoder;
+        }
         CoUninitialize();
     }
     // Starts and waits for the finished callback.
