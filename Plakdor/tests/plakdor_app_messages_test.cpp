@@ -194,7 +194,8 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
     EXPECT_EQ(AnswerDialog(p, "Please enter", IDOK), "Please enter a number from 0 to 120.");
     ASSERT_TRUE(uid::WaitUntil([&] { return p.DialogTitled("Bitmap adjustment") != nullptr; }, 10000));
     ASSERT_TRUE(ClickMiddle(DialogButton(adjust, "Cancel")));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(adjust) || !::IsWindowVisible(adjust); }, 10000));
+    // The dialog hides first and is gone (the main window taking input again) a moment later.
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(adjust) && ::IsWindowEnabled(p.main); }, 10000));
 
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(MenuKeys(p, 'F', 'V'));  // File, Print preview

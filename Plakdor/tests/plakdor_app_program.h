@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -338,14 +339,30 @@ inline std::string Title(const std::string& path)
     return path.substr(path.find_last_of('\\') + 1) + " - Plakdor ";
 }
 
-// Two menu choices by keys, as a user types them: Alt+first, then (once the menu is open
-// and has the keys) second.
+// Two menu choices by keys, as a user types them: once the main window takes input (no
+// modal dialog still ending), Alt+first, then (once the menu is open and has the keys)
+// second. Alt+first lost on its way (the menu stays shut for 5 s) is pressed once more after
+// Escape, and said so in the log.
 inline bool MenuKeys(const Program& p, WORD first, WORD second)
 {
-    HWND menu = nullptr;
-    if (!uid::Key(first, {VK_MENU}) ||
-        !uid::WaitUntil([&] { return (menu = OpenMenu(p)) != nullptr && p.Focus() == menu; }, 10000))
+    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000))
         return false;
+    HWND menu = nullptr;
+    auto opens = [&] {
+        return uid::Key(first, {VK_MENU}) &&
+               uid::WaitUntil([&] { return (menu = OpenMenu(p)) != nullptr && p.Focus() == menu; }, 5000);
+    };
+    if (!opens()) {
+        HWND front = ::GetForegroundWindow();
+        printf("  menu keys: Alt+%c opened nothing (focus %s, foreground %s): once more\n", char(first),
+               uid::ClassName(p.Focus()).c_str(), front == p.main ? "the main window" : uid::ClassName(front).c_str());
+        uid::Key(VK_ESCAPE);
+        uid::PumpFor(300);
+        if (!opens()) {
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_menu_keys_failed.png"));
+            return false;
+        }
+    }
     return uid::Key(second);
 }
 
