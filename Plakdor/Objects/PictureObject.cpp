@@ -184,7 +184,7 @@ void CPictureObject::Draw(CDC* pDC)
         int dx = n.left, dy = n.top, dw = n.Width(), dh = n.Height();
         if (props.adjust.mirrorVertical) { dx = n.right; dw = -dw; }
         if (props.adjust.mirrorHorizontal) { dy = n.bottom; dh = -dh; }
-        ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy - 1, sw - 1, sh, m_rendered->Bits(), m_rendered->Info(),
+        ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy, sw - 1, sh - 1, m_rendered->Bits(), m_rendered->Info(),
                         DIB_RGB_COLORS, SRCCOPY);
         return;
     }
