@@ -365,6 +365,7 @@ void CLabelPage::MouseMove(CPoint p, bool leftButton)
             t->SetRect(CRect(downPoint, p));
             t->MouseMove(p, MK_LBUTTON);
         }
+        lastPoint = p;
         break;
     case kDragRubber:
         rubberEnd = p;
@@ -411,6 +412,12 @@ void CLabelPage::MouseUp(CPoint p)
     switch (dragMode) {
     case kDragRubber:
         RubberBandUp(p);
+        break;
+    case kDragCreate:
+        // The new object ends where the button went up, also when no move reported that
+        // point before.
+        if (p != lastPoint)
+            MouseMove(p, true);
         break;
     case kDragHandle:
         for (CSelectionTracker* t : m_selection)

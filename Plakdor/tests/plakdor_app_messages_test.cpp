@@ -97,7 +97,7 @@ TEST(PlakdorMessages, HostileFilesGetAMessageEachAndStayAsTheyWere)
             EXPECT_TRUE(TitleBecomes(p, Title(dir + f.name))) << uid::WindowText(p.main);
             uid::PumpFor(500);
             EXPECT_FALSE(p.HasDialog()) << uid::ReadDialog(p.Dialogs()[0]).text;
-            uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_hostile_nested20.png"));
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_hostile_nested20.png"));
         }
         EXPECT_NE(::WaitForSingleObject(p.pi.hProcess, 0), WAIT_OBJECT_0) << "the program ended";
     }
@@ -217,7 +217,7 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
     for (const auto& b : buttons)
         EXPECT_EQ(uid::WindowText(::GetDlgItem(preview, b.id)), b.text);
     uid::PumpFor(500);
-    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_english_preview.png"));
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_english_preview.png"));
     ASSERT_TRUE(ClickMiddle(::GetDlgItem(preview, 0xE300)));
     ASSERT_TRUE(uid::WaitUntil([&] { return ::GetDlgItem(p.main, 0xE900) == p.view; }, 10000)) << "the view is back";
 

@@ -49,6 +49,25 @@ TEST_F(Edit, CreatingKeepsTheDraggedRectAndSelectsTheNewObject)
     EXPECT_EQ(a.CountNot(RGB(255, 255, 255)), b.CountNot(RGB(255, 255, 255)));
 }
 
+// The button goes up away from the last reported move (moves merged on the way): the new
+// object ends where the button went up, in every direction.
+TEST_F(Edit, CreatingEndsWhereTheButtonGoesUp)
+{
+    const struct {
+        CPoint lastMove, up;
+    } drags[] = {{{600, 600}, {800, 900}}, {{450, 450}, {300, 200}}, {{500, 500}, {700, 700}}};
+    for (const auto& d : drags) {
+        w->Tool(kToolRect);
+        w->C().MouseDown(MK_LBUTTON, 500, 500);
+        if (d.lastMove != CPoint(500, 500))
+            w->C().MouseMove(MK_LBUTTON, d.lastMove.x, d.lastMove.y);
+        w->C().MouseUp(0, d.up.x, d.up.y);
+        CLabelObject* o = w->P().SelectedObject();
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(RectOf(o), CRect(CPoint(500, 500), d.up));
+    }
+}
+
 TEST_F(Edit, ClickPicksTheUpperObjectAndShowsItsProperties)
 {
     CLabelObject* lower = w->Make(kToolRect, 100, 100, 600, 600);
