@@ -24,20 +24,24 @@ CEditController::~CEditController() { Reset(); }
 
 // ---- records --------------------------------------------------------------------------------
 
-CEditController::Record CEditController::MakeRecord(CLabelPage* part, const std::vector<CLabelObject*>& objects,
-                                                    int mode)
+bool CEditController::MakeRecord(CLabelPage* part, const std::vector<CLabelObject*>& objects, int mode, Record& r)
 {
-    Record r;
     r.part = part;
     r.mode = mode;
     for (CLabelObject* o : objects) {
+        CLabelObject* c = o->Copy();
+        if (!c) {
+            // A state that cannot be kept whole is not kept at all.
+            FreeRecord(r);
+            LabelMessage(kNoWindowMessage);
+            return false;
+        }
         LabelRefs::Hold(o);
         r.objects.push_back(o);
-        CLabelObject* c = o->Copy();
-        LabelRefs::Hold(c);  // null is ignored
+        LabelRefs::Hold(c);
         r.copies.push_back(c);
     }
-    return r;
+    return true;
 }
 
 void CEditController::FreeRecord(Record& r)
@@ -83,14 +87,18 @@ void CEditController::ForgetPart(const CLabelPage* part)
     }
 }
 
-void CEditController::PushUndoPoint()
+bool CEditController::PushUndoPoint()
 {
     const std::vector<CLabelObject*> objects = m_part->SelectedObjects();
     if (objects.empty())
-        return;  // nothing to take back
+        return true;  // nothing to take back
     for (CLabelObject* o : objects)
         o->zIndex = m_part->ZIndexOf(o);
-    m_undo.push_back(MakeRecord(m_part, objects, m_part->undoMode));
+    Record r;
+    if (!MakeRecord(m_part, objects, m_part->undoMode, r))
+        return false;
+    m_undo.push_back(std::move(r));
+    return true;
 }
 
 // ---- actions --------------------------------------------------------------------------------
@@ -155,9 +163,16 @@ void CEditController::Paste()
 {
     if (!BeginChange())
         return;
-    m_part->Paste();
-    if (m_part->undoMode != CLabelPage::kUndoNothing)
-        PushUndoPoint();
+    const bool pasted = m_part->Paste();
+    if (m_part->undoMode == CLabelPage::kUndoNothing)
+        return;
+    // A paste that cannot be taken back is not kept: its objects go again.
+    if (pasted && !PushUndoPoint()) {
+        const std::vector<CLabelObject*> objects = m_part->SelectedObjects();
+        m_part->DropSelection();
+        for (CLabelObject* o : objects)
+            m_part->TakeOut(o);
+    }
 }
 
 void CEditController::ToFront()
@@ -235,7 +250,11 @@ void CEditController::PlayBack(std::vector<Record>& from, std::vector<Record>& t
         if (readZOrder && r.mode != CLabelPage::kUndoRemoved)
             for (CLabelObject* o : r.objects)
                 o->zIndex = part->ZIndexOf(o);
-        to.push_back(MakeRecord(part, r.objects, r.mode));
+        // The way back is kept when the objects' present state can be (else the step is
+        // still made, and the other stack ends here).
+        Record back;
+        if (MakeRecord(part, r.objects, r.mode, back))
+            to.push_back(std::move(back));
         apply(r);
         FreeRecord(r);
     }

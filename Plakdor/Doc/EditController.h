@@ -63,8 +63,12 @@ private:
     // the redo history ends.
     bool BeginChange();
     void ClearRedo();
-    void PushUndoPoint();
-    static Record MakeRecord(CLabelPage* part, const std::vector<CLabelObject*>& objects, int mode);
+    // An undo point of the selected objects; false (with a message) when their copies could
+    // not be made.
+    bool PushUndoPoint();
+    // Fills r with the objects and a copy of each; false (r left empty, a message shown) when
+    // a copy could not be made.
+    static bool MakeRecord(CLabelPage* part, const std::vector<CLabelObject*>& objects, int mode, Record& r);
     static void FreeRecord(Record& r);
     static void FreeRecords(std::vector<Record>& records);
     void EnterReplay(CLabelPage* const* parts, int partCount);

@@ -365,6 +365,7 @@ void CLabelPage::MouseMove(CPoint p, bool leftButton)
             t->SetRect(CRect(downPoint, p));
             t->MouseMove(p, MK_LBUTTON);
         }
+        lastPoint = p;
         break;
     case kDragRubber:
         rubberEnd = p;
@@ -411,6 +412,12 @@ void CLabelPage::MouseUp(CPoint p)
     switch (dragMode) {
     case kDragRubber:
         RubberBandUp(p);
+        break;
+    case kDragCreate:
+        // The new object ends where the button went up, also when no move reported that
+        // point before.
+        if (p != lastPoint)
+            MouseMove(p, true);
         break;
     case kDragHandle:
         for (CSelectionTracker* t : m_selection)
@@ -488,6 +495,7 @@ bool CLabelPage::Paste()
     // The clipboard's list may change while copies are made (a copy never touches it,
     // but take a stable view).
     const std::vector<CLabelObject*> objects = CLabelClipboard::Get().Objects();
+    std::vector<CLabelObject*> pasted;
     for (CLabelObject* src : objects) {
         const int t = src->TypeId();
         if (t == kTypeRichText && replay) {
@@ -501,12 +509,20 @@ bool CLabelPage::Paste()
             continue;
         }
         CLabelObject* o = src->Copy();
-        if (!o)
-            continue;  // no window for it
+        if (!o) {
+            // No window for its text: the paste is taken back whole.
+            DropSelection();
+            for (CLabelObject* p : pasted)
+                TakeOut(p);
+            undoMode = kUndoNothing;
+            LabelMessage(kNoWindowMessage);
+            return false;
+        }
         o->Offset(100, 100);
         o->SetSelected(TRUE);
         AppendObject(o);
         Select(o);
+        pasted.push_back(o);
         undoMode = kUndoCreated;
     }
     return !objects.empty();

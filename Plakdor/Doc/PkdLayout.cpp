@@ -65,6 +65,8 @@ struct Reader {
             scan.Feed(data + pos, size_t(n));
             pos += size_t(n);
             total += size_t(n);
+            if (scan.TooDeep())
+                return Fail("the rich text's groups nest too deep");
         }
         return true;
     }

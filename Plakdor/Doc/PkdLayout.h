@@ -38,7 +38,8 @@ struct PkdLayout {
 };
 
 // Walks the file. False, with the reason, when a record runs past the end, a string or
-// RTF piece length is out of range, or a count promises more objects than bytes are left.
+// RTF piece length is out of range, stored rich text nests too deep, or a count promises
+// more objects than bytes are left.
 // Nothing is allocated beyond what the bytes present can hold.
 bool ScanPkd(const uint8_t* data, size_t size, PkdLayout& out, std::string* why = nullptr);
 

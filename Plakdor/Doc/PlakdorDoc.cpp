@@ -194,7 +194,55 @@ BOOL CPlakdorDoc::OnNewDocument()
         return FALSE;
     ClearAll();
     GiveFirstView();
+    KeepStoredState();
     return TRUE;
+}
+
+BOOL CPlakdorDoc::OnOpenDocument(LPCSTR lpszPathName)
+{
+    if (!CDocument::OnOpenDocument(lpszPathName))
+        return FALSE;
+    KeepStoredState();
+    return TRUE;
+}
+
+BOOL CPlakdorDoc::OnSaveDocument(LPCSTR lpszPathName)
+{
+    if (!CDocument::OnSaveDocument(lpszPathName))
+        return FALSE;
+    KeepStoredState();
+    return TRUE;
+}
+
+bool CPlakdorDoc::StoredBytes(std::vector<BYTE>& out)
+{
+    CMemFile file;
+    try {
+        CArchive ar(&file, CArchive::store);
+        for (auto& p : m_parts)
+            StorePart(ar, p.get());
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    out.resize(size_t(file.GetLength()));
+    file.SeekToBegin();
+    return out.empty() || file.Read(out.data(), UINT(out.size())) == out.size();
+}
+
+void CPlakdorDoc::KeepStoredState()
+{
+    if (!StoredBytes(m_storedState))
+        m_storedState.clear();
+}
+
+BOOL CPlakdorDoc::IsModified()
+{
+    if (!CDocument::IsModified())
+        return FALSE;
+    std::vector<BYTE> now;
+    return !StoredBytes(now) || now != m_storedState;
 }
 
 // ---- commands -------------------------------------------------------------------------------

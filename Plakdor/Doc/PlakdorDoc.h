@@ -8,6 +8,7 @@
 #include "LabelPage.h"
 
 #include <memory>
+#include <vector>
 
 class CPlakdorDoc : public CDocument {
     DECLARE_DYNCREATE(CPlakdorDoc)
@@ -37,6 +38,11 @@ public:
     void ViewGoing(CView* view);
 
     BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+    BOOL OnSaveDocument(LPCSTR lpszPathName) override;
+    // Changed: the label differs from what was last made new, opened or saved. (Every user
+    // action marks the document; a look at the label or a step taken back changes nothing.)
+    BOOL IsModified() override;
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
     // Before a frame closes: its views go, so the objects living in them go first.
@@ -56,6 +62,9 @@ private:
     void GiveFirstView();
     void ApplyToolboxProps();
     void StorePart(CArchive& ar, CLabelPage* part);
+    // The label as it is stored; false when it cannot be stored.
+    bool StoredBytes(std::vector<BYTE>& out);
+    void KeepStoredState();
     void LoadFile(CArchive& ar);
     void RebuildAfterLoad();
 
@@ -63,6 +72,7 @@ private:
     CLabelPage* m_active = nullptr;
     CEditController m_controller;
     ILabelToolbox* m_toolbox = nullptr;
+    std::vector<BYTE> m_storedState;  // the label when it was last made new, opened or saved
 
     DECLARE_MESSAGE_MAP()
 };

@@ -31,3 +31,11 @@ BOOL CInnerTextObject::PlaceInner()
     m_inner->Part().SetProps(props);
     return TRUE;
 }
+
+CLabelObject* CInnerTextObject::AttachedOrNothing(CInnerTextObject* copy, CLabelPart* part)
+{
+    if (copy->AttachPart(part))
+        return copy;
+    delete copy;
+    return nullptr;
+}

@@ -20,6 +20,9 @@ protected:
     virtual void SetUpInner() = 0;
     // Rectangle and properties to the inner object; false when there is none.
     BOOL PlaceInner();
+    // A fresh copy attached to the part; deleted (null) when its inner window could not be
+    // made: an object without its inner text can be neither drawn nor stored.
+    static CLabelObject* AttachedOrNothing(CInnerTextObject* copy, CLabelPart* part);
 
     CLabelPart* m_part = nullptr;
     CRichTextObject* m_inner = nullptr;

@@ -7,6 +7,10 @@ LabelMessageSink g_sink = nullptr;
 
 void SetLabelMessageSink(LabelMessageSink sink) { g_sink = sink; }
 
+const char kNoWindowMessage[] =
+    "The object could not be copied: the system has no window left for its text.\n"
+    "Save the label and start the label editor again.";
+
 void LabelMessage(const char* text)
 {
     if (g_sink)
@@ -147,7 +151,11 @@ int CSelectionTracker::HitTest(CPoint p)
     return 0;
 }
 
-CLabelObject* CSelectionTracker::Copy() const { return new CSelectionTracker(m_wrapped->Copy()); }
+CLabelObject* CSelectionTracker::Copy() const
+{
+    CLabelObject* inner = m_wrapped->Copy();
+    return inner ? new CSelectionTracker(inner) : nullptr;
+}
 
 void CSelectionTracker::DrawFrame(CDC* pDC, const CRect& r)
 {

@@ -23,6 +23,8 @@ public:
 using LabelMessageSink = void (*)(const char* text);
 void SetLabelMessageSink(LabelMessageSink sink);  // nullptr: message boxes again
 void LabelMessage(const char* text);
+// The message when an object's copy could not be made (no window left for its text).
+extern const char kNoWindowMessage[];
 
 class CLabelObject {
 public:
@@ -60,6 +62,7 @@ public:
     virtual BOOL IsInside(const CRect& r) const;
     virtual int HitTest(CPoint p);
     // A new object of the same class with zIndex, type, rect, props and generated; reloaded.
+    // Null when the copy cannot be made whole (an object whose inner text window failed).
     virtual CLabelObject* Copy() const;
     // The same fields into an object of the same class, which then reloads.
     virtual void CopyInto(CLabelObject* target) const;

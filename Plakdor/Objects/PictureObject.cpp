@@ -36,12 +36,18 @@ bool BmpFileDrawable(LPCSTR path)
 }
 } // namespace
 
-void CPictureObject::Reload()
+void CPictureObject::Load(bool report)
 {
     FreeImage();
     m_kind = props.pictureKind;
     if (m_kind == 0) {
         m_haveJpeg = m_jpeg.Load(props.text) != FALSE;
+        if (!m_haveJpeg && report) {
+            CString text;
+            text.Format("The picture could not be loaded:\n%s\n\nThe file is missing, damaged or not a JPEG picture.",
+                        props.text.GetString());
+            LabelMessage(text);
+        }
     } else if (m_kind == 1) {
         m_bmp = static_cast<HBITMAP>(::LoadImageA(nullptr, props.text, IMAGE_BITMAP, 0, 0,
                                                    LR_LOADFROMFILE | LR_CREATEDIBSECTION));
@@ -50,7 +56,8 @@ void CPictureObject::Reload()
             if (m_bmp)
                 ::DeleteObject(m_bmp);
             m_bmp = nullptr;
-            LabelMessage("Error, Bitmap not loadable");
+            if (report)
+                LabelMessage("Error, Bitmap not loadable");
         } else {
             const int colors = CDib::ColorCountOf(ds.dsBmih);
             m_bmpInfo.assign(sizeof(BITMAPINFOHEADER) + 4 * size_t(colors), 0);
@@ -72,6 +79,23 @@ void CPictureObject::Reload()
     }
     m_loaded = TRUE;
     m_renew = TRUE;
+}
+
+CLabelObject* CPictureObject::Copy() const
+{
+    auto* o = new CPictureObject;
+    CopyFieldsTo(o);
+    o->Load(false);
+    return o;
+}
+
+void CPictureObject::CopyInto(CLabelObject* target) const
+{
+    auto* to = dynamic_cast<CPictureObject*>(target);
+    if (!to)
+        return;
+    CopyFieldsTo(to);
+    to->Load(false);
 }
 
 const BITMAPINFOHEADER* CPictureObject::SourceHeader() const
@@ -160,22 +184,24 @@ void CPictureObject::Draw(CDC* pDC)
         int dx = n.left, dy = n.top, dw = n.Width(), dh = n.Height();
         if (props.adjust.mirrorVertical) { dx = n.right; dw = -dw; }
         if (props.adjust.mirrorHorizontal) { dy = n.bottom; dh = -dh; }
-        ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy - 1, sw - 1, sh, m_rendered->Bits(), m_rendered->Info(),
+        ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy, sw - 1, sh - 1, m_rendered->Bits(), m_rendered->Info(),
                         DIB_RGB_COLORS, SRCCOPY);
         return;
     }
     CRect d = n;
     pDC->LPtoDP(&d);
     d.NormalizeRect();
-    const int oldMode = pDC->SetMapMode(MM_TEXT);
-    const CPoint oldOrg = pDC->SetViewportOrg(0, 0);
-    const CPoint oldWin = pDC->SetWindowOrg(0, 0);
+    // Device pixels for the copy. The whole DC state goes back afterwards: switching the map
+    // mode to MM_TEXT and back drops the extents, and everything drawn after the picture
+    // (the objects above it, the selection frames) would land at the wrong scale.
+    const int saved = pDC->SaveDC();
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetViewportOrg(0, 0);
+    pDC->SetWindowOrg(0, 0);
     int dx = d.left, dy = d.top, dw = d.Width(), dh = d.Height();
     if (props.adjust.mirrorVertical) { dx = d.right; dw = -dw; }
     if (props.adjust.mirrorHorizontal) { dy = d.bottom; dh = -dh; }
     ::StretchDIBits(pDC->m_hDC, dx, dy, dw, dh, sx, sy, sw - 1, sh - 1, m_rendered->Bits(), m_rendered->Info(),
                     DIB_RGB_COLORS, SRCCOPY);
-    pDC->SetWindowOrg(oldWin);
-    pDC->SetViewportOrg(oldOrg);
-    pDC->SetMapMode(oldMode);
+    pDC->RestoreDC(saved);
 }

@@ -14,7 +14,11 @@ public:
     ~CPictureObject() override;
 
     int TypeId() const override { return kTypePicture; }
-    void Reload() override;
+    // Loads the image file; a file that cannot be loaded is reported.
+    void Reload() override { Load(true); }
+    // Copies load the file again without a word: the object they copy told already.
+    CLabelObject* Copy() const override;
+    void CopyInto(CLabelObject* target) const override;
     void Refresh() override { m_loaded = TRUE; m_renew = TRUE; }
     void FitProportions() override;
     void SetProps(const CObjectProps& p) override;
@@ -33,6 +37,7 @@ protected:
 
 private:
     void FreeImage();
+    void Load(bool report);
 
     int m_kind = 0;
     CJpegImage m_jpeg;

@@ -74,7 +74,8 @@ size_t RtfGroupScanner::Feed(const uint8_t* data, size_t size)
         if (c == '\\') {
             m_state = kSlash;
         } else if (c == '{') {
-            ++m_depth;
+            if (++m_depth > m_maxDepth)
+                m_maxDepth = m_depth;
             m_started = true;
         } else if (c == '}') {
             --m_depth;
@@ -106,6 +107,10 @@ bool ReadRtfPieces(const std::function<bool(void*, size_t)>& read, std::string& 
             return false;
         }
         scan.Feed(reinterpret_cast<const uint8_t*>(rtf.data()) + at, size_t(n));
+        if (scan.TooDeep()) {
+            rtf.clear();
+            return false;
+        }
     }
     return true;
 }

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// Groups nest this deep at most in stored rich text. The editor's own text nests three or
+// four groups; the system's rich edit control falls over on text nested a few dozen deep, so
+// deeper text is refused before the control sees it.
+constexpr long kMaxRtfGroupDepth = 32;
+
 // Follows RTF bytes: groups, escapes (\{ \} \\), control words and \binN data.
 class RtfGroupScanner {
 public:
@@ -16,12 +21,16 @@ public:
     // closed the outer group).
     size_t Feed(const uint8_t* data, size_t size);
     bool Closed() const { return m_closed; }
+    // The deepest nesting of groups seen so far.
+    long MaxDepth() const { return m_maxDepth; }
+    bool TooDeep() const { return m_maxDepth > kMaxRtfGroupDepth; }
 
 private:
     enum State { kText, kSlash, kWord, kParam, kBin };
     void EndWord();
     State m_state = kText;
     long m_depth = 0;
+    long m_maxDepth = 0;
     bool m_started = false;
     bool m_closed = false;
     std::string m_word;
@@ -31,7 +40,7 @@ private:
 
 // Reads stored pieces through read(buffer, n) (false when fewer than n bytes are there) into
 // rtf. False (damaged) when a count is negative or larger than maxTotal allows, the data
-// ends first, or the outer group never closes.
+// ends first, the outer group never closes, or groups nest deeper than kMaxRtfGroupDepth.
 bool ReadRtfPieces(const std::function<bool(void*, size_t)>& read, std::string& rtf,
                    size_t maxTotal = size_t(64) << 20);
 

@@ -106,6 +106,5 @@ CLabelObject* CSerialNumberObject::Copy() const
 {
     auto* o = new CSerialNumberObject;
     CopyFieldsTo(o);
-    o->AttachPart(m_part);
-    return o;
+    return AttachedOrNothing(o, m_part);
 }

@@ -139,18 +139,15 @@ CLabelObject* CTextEffectObject::Copy() const
 {
     auto* o = new CTextEffectObject;
     CopyFieldsTo(o);
-    o->AttachPart(m_part);
-    return o;
+    return AttachedOrNothing(o, m_part);
 }
 
 void CTextEffectObject::Serialize(CArchive& ar)
 {
+    // Without its inner text the record would end short: no reader could take the file.
+    if (!m_inner)
+        AfxThrowArchiveException(CArchiveException::genericException);
     CLabelObject::Serialize(ar);
-    if (!m_inner) {
-        if (ar.IsLoading())
-            AfxThrowArchiveException(CArchiveException::genericException);
-        return;
-    }
     if (ar.IsLoading()) {
         m_inner->Part().Serialize(ar);
         m_renew = TRUE;

@@ -67,6 +67,7 @@ SheetResult PrintLabelSheet(CDC* pDC, CLabelTemplate tmpl, ILabelSheetSource& so
         memset(bits, 0xFF, stride * size_t(g.rows));
         mem.SetWindowOrg(0, bandTop);
         CLabelTemplate walk = tmpl;
+        source.BeginElements();
         for (walk.StartElements(); !walk.AtEnd(); walk.NextElement()) {
             source.ActivateElement(walk.ElementType());
             int x = 0, y = 0;

@@ -11,9 +11,12 @@
 class ILabelSheetSource {
 public:
     virtual ~ILabelSheetSource() = default;
-    // Types 2..5 make parts 0..3 active; type 1 ("Current side") keeps the active part.
+    // Before the elements of each band: the part active when printing started is the
+    // current one again (an element of the band before may have made another one current).
+    virtual void BeginElements() = 0;
+    // Types 2..5 make parts 0..3 current; type 1 ("Current side") keeps the current part.
     virtual void ActivateElement(int elementType) = 0;
-    // Print mode on the active part.
+    // Print mode on the current part.
     virtual void SetActivePrinting(int flag) = 0;
     // Print mode off on every part.
     virtual void EndPrinting() = 0;

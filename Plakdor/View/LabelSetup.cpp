@@ -2,6 +2,8 @@
 
 #include "resource.h"
 
+#include <shlobj.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +54,53 @@ CString PlakdorReadInstallDir()
     return dir;
 }
 
+namespace {
+bool FileExists(const CString& path)
+{
+    const DWORD a = ::GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CString ProgramTemplatePath()
+{
+    char exe[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return CString();
+    CString dir(exe);
+    return dir.Left(dir.ReverseFind('\\') + 1) + "labels.cde";
+}
+
+// The system's own text for an error code (without its line end).
+CString SystemErrorText(DWORD code)
+{
+    char buf[512] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf, sizeof buf,
+                     nullptr);
+    CString text(buf);
+    text.TrimRight();
+    return text;
+}
+}  // namespace
+
+CString UserTemplatePath()
+{
+    char appData[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || !appData[0])
+        return CString();
+    return CString(appData) + "\\Morvent\\Sonvix2\\Plakdor\\labels.cde";
+}
+
 CString LabelTemplatePath()
 {
-    // Without an install folder the name alone would land in whatever folder is current.
-    CString dir = PlakdorReadInstallDir();
-    return dir.IsEmpty() ? CString() : dir + "labels.cde";
+    const CString dir = PlakdorReadInstallDir();
+    if (!dir.IsEmpty())
+        return dir + "labels.cde";
+    // On its own: never the bare name, which would land in whatever folder is current.
+    const CString user = UserTemplatePath(), beside = ProgramTemplatePath();
+    if (!FileExists(user) && FileExists(beside))
+        return beside;
+    return user;
 }
 
 TemplateFileState ReadTemplateFile(const char* path, std::vector<CLabelTemplate>& list)
@@ -98,8 +142,11 @@ bool WriteTemplateFile(const char* path, const std::vector<CLabelTemplate>& list
     ::CloseHandle(h);
     if (ok)
         ok = ::MoveFileExA(tmp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!ok)
+    if (!ok) {
+        const DWORD error = ::GetLastError();
         ::DeleteFileA(tmp);
+        ::SetLastError(error);
+    }
     return ok;
 }
 
@@ -143,14 +190,45 @@ CLabelSetupDlg::CLabelSetupDlg(CWnd* parent) : CDialog(IDD_LABEL_SETUP, parent)
     TakeEditsFrom(m_current);
 }
 
-CLabelSetupDlg::~CLabelSetupDlg() { WriteFile(); }
-
-void CLabelSetupDlg::WriteFile()
+CLabelSetupDlg::~CLabelSetupDlg()
 {
-    if (m_path.IsEmpty() || (m_fileState == TemplateFileState::kUnreadable && !m_changed))
-        return;
-    if (WriteTemplateFile(m_path, m_list))
+    // Changes whose loss was told already are not told again.
+    WriteFile(m_changed && !m_reported);
+}
+
+bool CLabelSetupDlg::WriteFile(bool report)
+{
+    if (m_fileState == TemplateFileState::kUnreadable && !m_changed)
+        return true;  // a damaged file stays as it is
+    const CString user = UserTemplatePath();
+    // The user's copy lies in a folder of the program's own, made when first needed.
+    auto writeUsers = [&] {
+        ::SHCreateDirectoryExA(nullptr, user.Left(user.ReverseFind('\\')), nullptr);
+        return WriteTemplateFile(user, m_list);
+    };
+    const bool isUsers = !user.IsEmpty() && m_path.CompareNoCase(user) == 0;
+    bool ok = !m_path.IsEmpty() && (isUsers ? writeUsers() : WriteTemplateFile(m_path, m_list));
+    DWORD error = ok ? 0 : ::GetLastError();
+    if (!ok && !isUsers && !user.IsEmpty() && PlakdorReadInstallDir().IsEmpty()) {
+        // The file beside the program cannot be written: the user's own copy takes over.
+        if ((ok = writeUsers()))
+            m_path = user;
+        else
+            error = ::GetLastError();
+    }
+    if (ok) {
         m_fileState = TemplateFileState::kRead;
+        m_reported = false;
+        return true;
+    }
+    if (report) {
+        m_reported = true;
+        CString text;
+        text.Format("The label templates could not be saved to\n%s\n\n%s", m_path.IsEmpty() ? "(no folder)" : m_path.GetString(),
+                    SystemErrorText(error).GetString());
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+    }
+    return false;
 }
 
 void CLabelSetupDlg::TakeEditsFrom(const CLabelTemplate& t)
@@ -256,6 +334,7 @@ void CLabelSetupDlg::OnNew()
     m_current.name = (LPCSTR)dlg.m_name;
     m_list.push_back(m_current);
     m_changed = true;
+    m_reported = false;
     int index = int(m_list.size()) - 1;
     SendDlgItemMessage(IDC_LS_TEMPLATE, CB_ADDSTRING, 0, (LPARAM)m_current.name.c_str());
     SendDlgItemMessage(IDC_LS_TEMPLATE, CB_SETCURSEL, index, 0);
@@ -273,6 +352,7 @@ void CLabelSetupDlg::OnErase()
     SendDlgItemMessage(IDC_LS_TEMPLATE, CB_DELETESTRING, sel, 0);
     m_list.erase(m_list.begin() + sel);
     m_changed = true;
+    m_reported = false;
     SendDlgItemMessage(IDC_LS_TEMPLATE, CB_SETCURSEL, 0, 0);
     m_active = 0;
     m_current = m_list.empty() ? CLabelTemplate{} : m_list.front();
@@ -286,7 +366,10 @@ void CLabelSetupDlg::OnOK()
     m_current.calibrationTop2 = m_current.calibrationTop;
     PutIntoList();
     m_changed = true;
+    m_reported = false;
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt("", kProfileEntry, m_active);
+    // Kept at once: the user learns here, not when the program ends, when they cannot be.
+    WriteFile(true);
     CDialog::OnOK();
 }

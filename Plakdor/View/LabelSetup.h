@@ -15,8 +15,13 @@
 // the value is missing or not a string.
 CString PlakdorReadInstallDir();
 
-// "<InstallDir>labels.cde"; empty when there is no install folder (no file is used then).
+// Where the templates are kept: "<InstallDir>labels.cde" when the suite's install folder is
+// known. Without it (the label editor installed or started on its own), the user's copy in
+// the application data folder ("<AppData>\Morvent\Sonvix2\Plakdor\labels.cde") when
+// there is one, else a "labels.cde" beside the program when there is one, else the user's.
 CString LabelTemplatePath();
+// The user's copy in the application data folder (empty when the system names no such folder).
+CString UserTemplatePath();
 
 enum class TemplateFileState { kRead, kMissing, kUnreadable };
 // Reads the template file (sharing allowed, at most 16 MB). The list is empty unless kRead.
@@ -46,10 +51,12 @@ public:
     int ActiveIndex() const { return m_active; }
     TemplateFileState FileState() const { return m_fileState; }
     const CString& FilePath() const { return m_path; }
-    // Writes the list to the file (also done when the object goes). Skipped when the file
+    // Writes the list to the file (on OK, and when the object goes). Skipped when the file
     // could not be read and the list was never changed, so a damaged file is not replaced
-    // by an empty one.
-    void WriteFile();
+    // by an empty one. Without an install folder a file beside the program that cannot be
+    // written gives way to the user's copy. False when nothing could be written; with
+    // `report` the user is told then.
+    bool WriteFile(bool report);
 
 protected:
     BOOL OnInitDialog() override;
@@ -74,5 +81,5 @@ protected:
     CString m_path;
     TemplateFileState m_fileState = TemplateFileState::kMissing;
     bool m_changed = false;
-    bool m_written = false;
+    bool m_reported = false;  // a failed write of the present changes was reported
 };

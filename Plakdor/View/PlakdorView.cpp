@@ -1,5 +1,6 @@
 #include "PlakdorView.h"
 
+#include "DocSheetSource.h"
 #include "ObjectDialogs.h"
 #include "PictureObject.h"
 #include "PlakdorDoc.h"
@@ -23,27 +24,7 @@ constexpr int kCursorNone = 5;
 constexpr UINT kCmdDelete = ID_OBJECT_DELETE;
 // The standard edit commands.
 constexpr UINT kCmdCopy = 57634, kCmdCut = 57635, kCmdPaste = 57637, kCmdUndo = 57643, kCmdRedo = 57644;
-
-// The document's parts as the sheet printer sees them.
-class CDocSheetSource : public ILabelSheetSource {
-public:
-    explicit CDocSheetSource(CPlakdorDoc* doc) : m_doc(doc) {}
-    void ActivateElement(int type) override
-    {
-        if (type >= kElementCoverFront && type <= kElementCoverBack && m_doc->ActiveIndex() != type - kElementCoverFront)
-            m_doc->SetActivePart(type - kElementCoverFront);
-    }
-    void SetActivePrinting(int flag) override { m_doc->ActivePart()->SetPrinting(flag); }
-    void EndPrinting() override
-    {
-        for (int i = 0; i < CPlakdorDoc::kPartCount; ++i)
-            m_doc->Part(i)->SetPrinting(0);
-    }
-    void DrawActive(CDC* pDC) override { m_doc->ActivePart()->Draw(pDC); }
-
-private:
-    CPlakdorDoc* m_doc;
-};
+constexpr UINT kMsgTemplateFileDamaged = WM_APP + 0x21;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPlakdorView, CView)
@@ -64,6 +45,7 @@ BEGIN_MESSAGE_MAP(CPlakdorView, CView)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_SETFOCUS()
+    ON_MESSAGE(kMsgTemplateFileDamaged, OnTemplateFileDamaged)
     ON_COMMAND(ID_VIEW_TOOLBOX, OnToolbox)
     ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateAlwaysEnabled)
     ON_UPDATE_COMMAND_UI(kCmdRedo, OnUpdateAlwaysEnabled)
@@ -142,6 +124,8 @@ void CPlakdorView::OnInitialUpdate()
         frame->RecalcLayout();
     if (!m_toolboxMade) {
         m_toolboxMade = true;
+        if (m_setup->FileState() == TemplateFileState::kUnreadable)
+            PostMessage(kMsgTemplateFileDamaged);
         ILabelToolbox* toolbox = nullptr;
         CWnd* wnd = g_toolboxFactory ? g_toolboxFactory(this, &toolbox) : nullptr;
         if (wnd)
@@ -415,6 +399,16 @@ void CPlakdorView::OnSetFocus(CWnd* pOldWnd)
     if (CPlakdorDoc* doc = GetDocument())
         doc->Controller().SetView(this);
     Redraw();
+}
+
+LRESULT CPlakdorView::OnTemplateFileDamaged(WPARAM, LPARAM)
+{
+    CString text;
+    text.Format("The label templates in\n%s\ncould not be read: the file is damaged.\n\n"
+                "The file is left as it is; the label editor starts without templates.",
+                m_setup->FilePath().GetString());
+    Message(text);
+    return 0;
 }
 
 // ---- commands --------------------------------------------------------------------------------

@@ -73,6 +73,8 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    // Tells the user once the view is up that the template file could not be read.
+    afx_msg LRESULT OnTemplateFileDamaged(WPARAM, LPARAM);
 
     afx_msg void OnToolbox();
     afx_msg void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);

@@ -139,9 +139,9 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
         << "no preview with its buttons";
     HWND next = ::GetDlgItem(preview, 0xE302), prev = ::GetDlgItem(preview, 0xE303), print = ::GetDlgItem(preview, 0xE304);
     ASSERT_TRUE(next && prev && print);
-    EXPECT_EQ(uid::WindowText(next), "&N\xE4" "chste Seite");
-    EXPECT_EQ(uid::WindowText(prev), "&Vorherige Seite");
-    EXPECT_EQ(uid::WindowText(print), "&Drucken...");
+    EXPECT_EQ(uid::WindowText(next), "&Next Page");
+    EXPECT_EQ(uid::WindowText(prev), "Pre&vious Page");
+    EXPECT_EQ(uid::WindowText(print), "&Print...");
     const int top = ChildRect(preview, next).bottom + 4;
     // A page once it is painted and stays the same over two captures.
     auto settled = [&](uid::Image& page, const std::function<bool(const uid::Image&)>& wanted) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,8 @@ struct Program {
     }
     // The question asked when the document goes: the last one answered "No".
     std::string savePrompt;
-    // Closes the main window; "Save changes to ...?" is answered "No" (the view marks the
-    // document changed as soon as it has the focus). Waits at most 20 s, then ends it.
+    // Closes the main window; "Save changes to ...?" (asked for a changed label) is answered
+    // "No". Waits at most 20 s, then ends it.
     DWORD Stop()
     {
         DWORD code = 99;
@@ -162,7 +163,7 @@ struct Program {
 // The toolbox's tools and fields.
 constexpr int kToolRectangle = 1044, kToolRichText = 1045, kToolEllipse = 1046, kToolSelect = 1047,
               kLineColour = 1052, kComboThickness = 1054, kComboStyle = 1057, kToolSerial = 1059,
-              kToolPicture = 1060, kComboPattern = 1065;
+              kToolPicture = 1060, kToolTextEffect = 1061, kComboPattern = 1065;
 
 // Picks entry `index` of one of the toolbox's combos as a user's choice does (selection,
 // then the change notification).
@@ -187,5 +188,209 @@ inline RECT ChildRect(HWND parent, HWND child)
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
+
+// ---- real input on the program's windows ----------------------------------------------
+
+// A real click in the middle of a window (a button, a toolbox tool).
+inline bool ClickMiddle(HWND wnd)
+{
+    RECT r{};
+    return wnd && ::GetClientRect(wnd, &r) && uid::Click(wnd, {r.right / 2, r.bottom / 2});
+}
+
+// A real click on a tool of the toolbox; the toolbox is brought to the front first (set-up:
+// the main window, activated for the keys, may lie over it).
+inline bool ClickTool(const Program& p, int id)
+{
+    ::SetWindowPos(p.toolbox, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    uid::PumpFor(100);
+    RECT r{};
+    HWND tool = ::GetDlgItem(p.toolbox, id);
+    return tool && ::GetClientRect(tool, &r) && uid::Click(tool, {r.right / 2, r.bottom / 2});
+}
+
+// The button of a dialog whose text (without "&") is `text`, or nullptr.
+inline HWND DialogButton(HWND dlg, const std::string& text)
+{
+    HWND found = nullptr;
+    for (HWND b : uid::FindWindows({.parent = dlg, .className = "Button"}))
+        if (uid::StripMnemonic(uid::WindowText(b)) == text)
+            found = b;
+    return found;
+}
+
+// Waits (at most 20 s) for a dialog of the program whose texts hold `text`, then clicks its
+// button `button` (an id: IDOK, IDNO, ...; message boxes name their buttons in the system's
+// language) until the dialog goes; the dialog's texts, empty when it never came.
+inline std::string AnswerDialog(const Program& p, const std::string& text, int button)
+{
+    HWND dlg = nullptr;
+    if (!uid::WaitUntil([&] { return (dlg = p.FindDialog(text)) != nullptr; }, 20000))
+        return "";
+    const std::string seen = uid::ReadDialog(dlg).text;
+    uid::WaitUntil(
+        [&] {
+            if (!::IsWindow(dlg) || !::IsWindowVisible(dlg))
+                return true;
+            uid::Activate(dlg, 2000);
+            ClickMiddle(::GetDlgItem(dlg, button));
+            uid::PumpFor(300);
+            return !::IsWindow(dlg) || !::IsWindowVisible(dlg);
+        },
+        15000);
+    return seen.empty() ? " " : seen;
+}
+
+// The name field of a file dialog (the name combo's edit, or the plain name edit).
+inline HWND FileNameField(HWND dlg)
+{
+    HWND field = ::GetDlgItem(dlg, 0x47C);
+    if (!field)
+        field = ::GetDlgItem(dlg, 0x480);
+    if (HWND edit = field ? ::FindWindowExA(field, nullptr, "Edit", nullptr) : nullptr)
+        field = edit;
+    return field;
+}
+
+// Answers the file dialog the program opens (at most 20 s) as a user does: a click into
+// the name field, the old name selected with the keys and replaced by `path` typed, Enter.
+// True when the dialog went.
+inline bool TypeIntoFileDialog(const Program& p, const std::string& path)
+{
+    HWND dlg = nullptr, name = nullptr;
+    if (!uid::WaitUntil(
+            [&] {
+                for (HWND h : p.Dialogs())
+                    if (HWND f = FileNameField(h)) {
+                        dlg = h;
+                        name = f;
+                    }
+                return name != nullptr;
+            },
+            20000)) {
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_file_dialog_missing.png"));
+        return false;
+    }
+    uid::PumpFor(500);  // the dialog fills its lists first
+    const bool gone = uid::WaitUntil(
+        [&] {
+            if (!::IsWindow(dlg) || !::IsWindowVisible(dlg))
+                return true;
+            uid::Activate(dlg, 2000);
+            ClickMiddle(name);
+            uid::Key(VK_END);
+            uid::Key(VK_HOME, {VK_SHIFT});
+            uid::Type(path);
+            uid::Key(VK_RETURN);
+            uid::PumpFor(1000);
+            return !::IsWindow(dlg) || !::IsWindowVisible(dlg);
+        },
+        30000);
+    if (!gone)
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_file_dialog_stuck.png"));
+    return gone;
+}
+
+// The program's open menu: its visible popup window (no dialog, not the main window).
+inline HWND OpenMenu(const Program& p)
+{
+    for (HWND h : p.Windows())
+        if (h != p.main && uid::ClassName(h) != "#32770" && (::GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+            return h;
+    return nullptr;
+}
+
+// Opens the menu bar's first menu ("File") with a real click; its popup, or nullptr.
+inline HWND ClickFileMenu(const Program& p)
+{
+    HWND bar = ::GetDlgItem(p.main, 59398);
+    HWND popup = nullptr;
+    uid::WaitUntil(
+        [&] {
+            if ((popup = OpenMenu(p)) != nullptr)
+                return true;
+            uid::Click(bar, {14, 10});
+            uid::PumpFor(300);
+            return (popup = OpenMenu(p)) != nullptr;
+        },
+        10000);
+    return popup;
+}
+
+// The main window's title once it is `title` (at most 20 s; the program sets it when a
+// document opens); a "Save changes" question meanwhile is answered No (its text kept).
+inline bool TitleBecomes(const Program& p, const std::string& title, std::string* promptSeen = nullptr)
+{
+    return uid::WaitUntil(
+        [&] {
+            if (HWND q = p.FindDialog("Save changes")) {
+                if (promptSeen)
+                    *promptSeen = uid::ReadDialog(q).text;
+                ClickMiddle(::GetDlgItem(q, IDNO));
+            }
+            return uid::WindowText(p.main) == title;
+        },
+        20000);
+}
+
+// The title of the document at `path`.
+inline std::string Title(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1) + " - Plakdor ";
+}
+
+// Two menu choices by keys, as a user types them: once the main window takes input (no
+// modal dialog still ending), Alt+first, then (once the menu is open and has the keys)
+// second. Alt+first lost on its way (the menu stays shut for 5 s) is pressed once more after
+// Escape, and said so in the log.
+inline bool MenuKeys(const Program& p, WORD first, WORD second)
+{
+    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000))
+        return false;
+    HWND menu = nullptr;
+    auto opens = [&] {
+        return uid::Key(first, {VK_MENU}) &&
+               uid::WaitUntil([&] { return (menu = OpenMenu(p)) != nullptr && p.Focus() == menu; }, 5000);
+    };
+    if (!opens()) {
+        HWND front = ::GetForegroundWindow();
+        printf("  menu keys: Alt+%c opened nothing (focus %s, foreground %s): once more\n", char(first),
+               uid::ClassName(p.Focus()).c_str(), front == p.main ? "the main window" : uid::ClassName(front).c_str());
+        uid::Key(VK_ESCAPE);
+        uid::PumpFor(300);
+        if (!opens()) {
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_menu_keys_failed.png"));
+            return false;
+        }
+    }
+    return uid::Key(second);
+}
+
+// A point on a popup menu's item, counted from the bottom, as the kit lays the items out
+// (22 pixels an item, 7 a separator, from the top of the bar inside the popup window).
+inline POINT FromMenuBottom(HWND popup, int itemsBelow, int separatorsBelow)
+{
+    constexpr int kItem = 22, kSeparator = 7;
+    HWND bar = ::GetWindow(popup, GW_CHILD);
+    RECT r{};
+    ::GetClientRect(bar, &r);
+    POINT pt{r.right / 2, r.bottom - itemsBelow * kItem - separatorsBelow * kSeparator - kItem / 2};
+    ::MapWindowPoints(bar, popup, &pt, 1);
+    return pt;
+}
+
+// Set-up: the main window maximised, so the view shows the whole label and the grey beside
+// it; the toolbox over the grey right of the label (view pixels from 700 on).
+inline bool ShowWholeLabel(const Program& p)
+{
+    ::PostMessageA(p.main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    const bool wide = uid::WaitUntil(
+        [&] { return ChildRect(p.main, p.view).right - ChildRect(p.main, p.view).left >= 950; }, 10000);
+    RECT r{};
+    ::GetWindowRect(p.view, &r);
+    ::SetWindowPos(p.toolbox, HWND_TOP, r.left + 700, r.top + 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    return wide && uid::Activate(p.main);
+}
+
 
 }  // namespace plakdor_app

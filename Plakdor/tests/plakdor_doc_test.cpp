@@ -8,6 +8,7 @@
 #include "PictureObject.h"
 #include "PkdLayout.h"
 #include "RichTextObject.h"
+#include "RtfPieces.h"
 #include "SerialNumberObject.h"
 #include "ShapeObjects.h"
 #include "TextEffectObject.h"
@@ -279,6 +280,19 @@ void PutDouble(std::vector<BYTE>& b, size_t at, double v) { std::memcpy(b.data()
 // Offsets in an object record: where the doubles start and where the rect is.
 size_t TextBytes(const std::vector<BYTE>& b, size_t begin) { return PkdStringBytes(b.data(), b.size(), begin + 24); }
 
+// The stored RTF of a rich text record (or of a text effect's inner rich text) replaced by one
+// piece whose groups nest `depth` deep.
+void NestRichText(std::vector<BYTE>& b, const PkdObjectSpan& span, int depth)
+{
+    size_t at = span.begin + kPkdBodyFixedBytes + TextBytes(b, span.begin);
+    if (span.typeId == kTypeTextEffect)
+        at += kPkdBodyFixedBytes + TextBytes(b, at);
+    std::string rtf = "{\\rtf1\\ansi " + std::string(size_t(depth - 1), '{') + "Tief" + std::string(size_t(depth - 1), '}') + "}";
+    const std::string pieces = EncodeRtfPieces({rtf});
+    b.erase(b.begin() + long(at), b.begin() + long(span.end));
+    b.insert(b.begin() + long(at), pieces.begin(), pieces.end());
+}
+
 TEST_F(DocFile, EveryTruncationIsRefusedWithNothingLeft)
 {
     const std::vector<BYTE> sample = RichSample();
@@ -329,6 +343,12 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
              b.insert(b.begin() + long(rect.begin + 24), wide, wide + sizeof wide);
              b.erase(b.begin() + long(rect.begin + 24 + sizeof wide));
          }, false},
+        // Groups nested deeper than the editor ever writes are refused before the rich edit
+        // control sees them (it falls over on text nested a few dozen deep); 20 still loads.
+        {"rich text nested 20 deep", [&](auto& b) { NestRichText(b, rt, 20); }, true},
+        {"rich text nested 50 deep", [&](auto& b) { NestRichText(b, rt, 50); }, false},
+        {"rich text nested 200 deep", [&](auto& b) { NestRichText(b, rt, 200); }, false},
+        {"text effect's inner text nested 50 deep", [&](auto& b) { NestRichText(b, te, 50); }, false},
         {"RTF piece negative", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), -5); }, false},
         {"RTF piece huge", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), 0x7FFFFFF0); }, false},
         {"unknown ids", [&](auto& b) {
@@ -389,6 +409,9 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
             PkdLayout l;
             EXPECT_TRUE(ScanPkd(again.data(), again.size(), l)) << c.name;
         }
+        if (std::string(c.name) == "rich text nested 20 deep") {
+            EXPECT_TRUE(ok) << Messages().size();
+        }
         if (std::string(c.name) == "unknown ids") {
             EXPECT_TRUE(ok);
             EXPECT_EQ(w.doc->Part(0)->ZOrder().size(), p0.objects.size());
@@ -397,6 +420,62 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
         PumpMessages();
         EXPECT_EQ(CountThreadWindows(), windows) << c.name;
     }
+}
+
+// The document counts as changed only when the label differs from what was last made new,
+// opened or saved: looking at it, selecting, and a change taken back leave it unchanged.
+TEST_F(DocFile, ChangedOnlyWhenTheLabelDiffersFromTheStoredOne)
+{
+    const std::string path = TempDir() + "\\changed.pkd";
+    DocWindow w;
+    w.C();  // every view event fetches the controller
+    EXPECT_FALSE(w.doc->IsModified()) << "a new, untouched document";
+    w.Make(kToolRect, 200, 200, 600, 500);
+    EXPECT_TRUE(w.doc->IsModified());
+    w.Undo();
+    EXPECT_FALSE(w.doc->IsModified()) << "the change taken back";
+    w.Redo();
+    EXPECT_TRUE(w.doc->IsModified());
+    ASSERT_TRUE(w.doc->OnSaveDocument(path.c_str()));
+    EXPECT_FALSE(w.doc->IsModified()) << "saved";
+    w.Click(3000, 3000);
+    ASSERT_TRUE(w.doc->OnOpenDocument(path.c_str()));
+    w.Click(300, 300);
+    ASSERT_NE(w.P().SelectedObject(), nullptr);
+    EXPECT_FALSE(w.doc->IsModified()) << "opened and an object selected";
+    w.C().Key(VK_LEFT);
+    EXPECT_TRUE(w.doc->IsModified()) << "moved";
+    DeleteFileA(path.c_str());
+}
+
+// An object that cannot be stored whole (a text effect without its inner text) makes Save
+// fail with the program's message; the file on disk stays as it was and no temporary file is
+// left: a document is never written that cannot be read back.
+TEST_F(DocFile, SaveNeverWritesARecordTheReaderRefuses)
+{
+    const std::string dir = TempDir() + "\\save";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string path = dir + "\\kept.pkd";
+    const std::vector<BYTE> before(32, 0);
+    WriteFileBytes(path, before);
+    DocWindow w;
+    w.Make(kToolRect, 200, 200, 600, 500);
+    auto* lone = new CTextEffectObject;  // never attached: no inner text
+    lone->SetRect(CRect(1000, 1000, 1600, 1600));
+    w.P().AppendObject(lone);
+    Messages().clear();
+    EXPECT_FALSE(w.doc->OnSaveDocument(path.c_str()));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Failed to save document.");
+    EXPECT_EQ(ReadFileBytes(path), before);
+    WIN32_FIND_DATAA fd;
+    int files = 0;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &fd))
+        files += !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(h);
+    EXPECT_EQ(files, 1) << "a temporary file was left";
+    DeleteFileA(path.c_str());
 }
 
 // Without a window for rich text (no view, as when the window handles run out) the load

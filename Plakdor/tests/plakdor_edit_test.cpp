@@ -49,6 +49,25 @@ TEST_F(Edit, CreatingKeepsTheDraggedRectAndSelectsTheNewObject)
     EXPECT_EQ(a.CountNot(RGB(255, 255, 255)), b.CountNot(RGB(255, 255, 255)));
 }
 
+// The button goes up away from the last reported move (moves merged on the way): the new
+// object ends where the button went up, in every direction.
+TEST_F(Edit, CreatingEndsWhereTheButtonGoesUp)
+{
+    const struct {
+        CPoint lastMove, up;
+    } drags[] = {{{600, 600}, {800, 900}}, {{450, 450}, {300, 200}}, {{500, 500}, {700, 700}}};
+    for (const auto& d : drags) {
+        w->Tool(kToolRect);
+        w->C().MouseDown(MK_LBUTTON, 500, 500);
+        if (d.lastMove != CPoint(500, 500))
+            w->C().MouseMove(MK_LBUTTON, d.lastMove.x, d.lastMove.y);
+        w->C().MouseUp(0, d.up.x, d.up.y);
+        CLabelObject* o = w->P().SelectedObject();
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(RectOf(o), CRect(CPoint(500, 500), d.up));
+    }
+}
+
 TEST_F(Edit, ClickPicksTheUpperObjectAndShowsItsProperties)
 {
     CLabelObject* lower = w->Make(kToolRect, 100, 100, 600, 600);
@@ -146,6 +165,42 @@ TEST_F(Edit, PastesAreMovedFromTheClipboardObject)
     EXPECT_EQ(w->C().UndoDepth(), 3u) << "each paste is an undo point";
     w->Undo();
     EXPECT_EQ(w->P().ZOrder().size(), 2u);
+}
+
+// A text effect whose copy gets no window for its text (no window can be made in the view,
+// as when the system's windows run out): pasting it fails whole with the message, nothing is
+// pasted and no undo point is made; a click on it keeps no undo point either (its state
+// cannot be kept) and says so. The document then still saves and loads.
+TEST_F(Edit, ACopyWithoutItsTextWindowFailsThePasteAndTheUndoPoint)
+{
+    w->Make(kToolRect, 100, 100, 300, 300);
+    w->Make(kToolTextEffect, 1000, 1000, 1600, 1600);
+    w->C().Copy();
+    const size_t objects = w->P().ZOrder().size(), undo = w->C().UndoDepth();
+    const HWND viewWindow = w->view->m_hWnd;
+    w->view->m_hWnd = nullptr;  // child windows of the view cannot be made now
+    Messages().clear();
+    w->C().Paste();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], kNoWindowMessage);
+    EXPECT_EQ(w->P().ZOrder().size(), objects);
+    EXPECT_TRUE(w->P().Selection().empty());
+    EXPECT_EQ(w->C().UndoDepth(), undo);
+
+    Messages().clear();
+    w->Click(3000, 3000);
+    w->Click(1300, 1300);
+    ASSERT_NE(w->P().SelectedObject(), nullptr);
+    EXPECT_EQ(w->P().SelectedObject()->TypeId(), kTypeTextEffect);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], kNoWindowMessage);
+    EXPECT_EQ(w->C().UndoDepth(), undo);
+
+    w->view->m_hWnd = viewWindow;
+    const std::vector<BYTE> saved = StoreBytes([&](CArchive& ar) { w->doc->Serialize(ar); });
+    DocWindow other(false);
+    EXPECT_TRUE(LoadBytes(saved, [&](CArchive& ar) { other.doc->Serialize(ar); }));
+    EXPECT_EQ(other.doc->Part(0)->ZOrder().size(), objects);
 }
 
 TEST_F(Edit, FrontAndBackRebuildTheSelection)

@@ -232,6 +232,60 @@ TEST_F(Templates, ActiveIndexOutsideTheListGivesDefaults)
     }
 }
 
+// Without the suite's install folder the templates are kept in the user's application data
+// (its folder made when missing), unless a file beside the program holds them and the user
+// has none yet. A file that cannot be written is reported with its place, once.
+TEST_F(Templates, WithoutTheInstallFolderTheUsersCopyKeepsThem)
+{
+    ASSERT_EQ(RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kInstallKey, "InstallDir"), ERROR_SUCCESS);
+    const std::string user = UserTemplatePath().GetString();
+    ASSERT_FALSE(user.empty());
+    const std::vector<BYTE> usersBefore = ReadFileBytes(user);
+    DeleteFileA(user.c_str());
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string beside = exe;
+    beside = beside.substr(0, beside.find_last_of('\\') + 1) + "labels.cde";
+    std::vector<CLabelTemplate> list(1);
+    list[0].name = "beside the program";
+    ASSERT_TRUE(WriteTemplateFile(beside.c_str(), list));
+    {
+        CLabelSetupDlg setup;
+        EXPECT_STRCASEEQ(setup.FilePath().GetString(), beside.c_str());
+        EXPECT_EQ(setup.Templates().size(), 1u);
+    }
+    DeleteFileA(beside.c_str());
+    {
+        CLabelSetupDlg setup;
+        EXPECT_STRCASEEQ(setup.FilePath().GetString(), user.c_str());
+        EXPECT_EQ(setup.FileState(), TemplateFileState::kMissing);
+    }
+    EXPECT_EQ(ReadFileBytes(user), (std::vector<BYTE>{0, 0, 0, 0})) << "written when the setup went";
+
+    static std::vector<std::string> told;
+    told.clear();
+    AfxSetMessageBoxHook([](LPCSTR text, UINT, UINT) {
+        told.push_back(text ? text : "");
+        return IDOK;
+    });
+    const std::string nowhere = fixtures + "\\no\\such\\folder\\";
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstallKey, 0, KEY_WRITE | KEY_WOW64_64KEY, &k), ERROR_SUCCESS);
+    RegSetValueExA(k, "InstallDir", 0, REG_SZ, (const BYTE*)nowhere.c_str(), DWORD(nowhere.size() + 1));
+    RegCloseKey(k);
+    {
+        CLabelSetupDlg setup;
+        EXPECT_FALSE(setup.WriteFile(true));
+    }
+    AfxSetMessageBoxHook(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(nowhere + "labels.cde"), std::string::npos) << told[0];
+    if (usersBefore.empty())
+        DeleteFileA(user.c_str());
+    else
+        WriteFileBytes(user, usersBefore);
+}
+
 // A file that cannot be read is not replaced by an empty list when the program ends; a
 // missing one is written (count 0); no temporary file stays behind.
 TEST_F(Templates, DamagedFileSurvives)

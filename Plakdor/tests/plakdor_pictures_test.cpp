@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -283,17 +284,27 @@ TEST_F(Pictures, DamagedFilesFail)
         ASSERT_EQ(g_messages.size(), 1u);
         EXPECT_EQ(g_messages[0], "Lesefehler");
     }
-    // a picture object with a damaged JPEG draws nothing
-    CPictureObject pic;
-    pic.props.text = Fix("bad.jpg").c_str();
-    pic.rect.SetRect(0, 0, 100, 100);
-    pic.Reload();
-    Canvas c(120, 120);
-    CDC dc;
-    dc.Attach(c.dc);
-    pic.Draw(&dc);
-    dc.Detach();
-    EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 0);
+    // a picture object with a damaged or missing JPEG says so once (its copies, made for the
+    // undo history, do not repeat it) and draws nothing
+    for (const char* name : {"bad.jpg", "nothere.jpg"}) {
+        SCOPED_TRACE(name);
+        g_messages.clear();
+        CPictureObject pic;
+        pic.props.text = Fix(name).c_str();
+        pic.rect.SetRect(0, 0, 100, 100);
+        pic.Reload();
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_NE(g_messages[0].find(Fix(name)), std::string::npos) << g_messages[0];
+        std::unique_ptr<CLabelObject> copy(pic.Copy());
+        pic.CopyInto(copy.get());
+        EXPECT_EQ(g_messages.size(), 1u);
+        Canvas c(120, 120);
+        CDC dc;
+        dc.Attach(c.dc);
+        pic.Draw(&dc);
+        dc.Detach();
+        EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 0);
+    }
 }
 
 // RotateDib turns 90 degrees with width and height exchanged and refuses top-down images.

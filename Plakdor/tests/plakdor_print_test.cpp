@@ -27,8 +27,10 @@ CWinApp theApp("plakdor_print_tests");
 // white hole, 3 nothing.
 class CTestSheet : public ILabelSheetSource {
 public:
+    int start = 1;
     int active = 1;
     int printing = 0;
+    void BeginElements() override { active = start; }
     void ActivateElement(int type) override
     {
         if (type >= kElementCoverFront)

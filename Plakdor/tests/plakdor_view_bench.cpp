@@ -5,6 +5,7 @@
 
 #include <psapi.h>
 
+#include "DocSheetSource.h"
 #include "PlakdorDoc.h"
 #include "PlakdorView.h"
 #include "plakdor_print_util.h"
@@ -18,24 +19,6 @@ public:
     CBenchApp() : CWinApp("plakdor_view_bench") {}
 };
 CBenchApp theApp;
-
-class CDocSheet : public ILabelSheetSource {
-public:
-    explicit CDocSheet(CPlakdorDoc* d) : doc(d) {}
-    void ActivateElement(int type) override
-    {
-        if (type >= kElementCoverFront)
-            doc->SetActivePart(type - kElementCoverFront);
-    }
-    void SetActivePrinting(int flag) override { doc->ActivePart()->SetPrinting(flag); }
-    void EndPrinting() override
-    {
-        for (int i = 0; i < CPlakdorDoc::kPartCount; ++i)
-            doc->Part(i)->SetPrinting(0);
-    }
-    void DrawActive(CDC* pDC) override { doc->ActivePart()->Draw(pDC); }
-    CPlakdorDoc* doc;
-};
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -94,7 +77,7 @@ int main()
     cdc.m_bPrinting = TRUE;
     CLabelTemplate t;
     t.aType = kElementCoverFront;
-    CDocSheet sheet(doc);
+    CDocSheetSource sheet(doc);
     SheetGeometry g = SheetGeometryOf(&cdc);
     PrintLabelSheet(&cdc, t, sheet);
     cdc.Detach();

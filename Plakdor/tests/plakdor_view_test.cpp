@@ -1,10 +1,13 @@
 // The label view on a real window: the grey backdrop and the white label square at four
 // model units per pixel, a rectangle made with the tool from a click at pixel (50, 50), the
-// positioning dialog (220) showing the object's rect in 0.1 mm, the serial print dialog (221).
+// positioning dialog (220) showing the object's rect in 0.1 mm, the serial print dialog (221),
+// sheets of every template element choice.
 #include <gtest/gtest.h>
 
-#include "PlakdorDoc.h"
+#include "DocSheetSource.h"
+#include "LabelPrint.h"
 #include "LabelTemplate.h"
+#include "PlakdorDoc.h"
 #include "PlakdorView.h"
 #include "RichTextObject.h"
 #include "plakdor_print_util.h"
@@ -13,6 +16,8 @@
 #include "resource.h"
 #include "uidriver.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -256,7 +261,96 @@ TEST_F(ViewFixture, PrintsTheTemplateWithTheRealParts)
     doc->SetActivePart(1);
     DeleteFileA(UnixToWindows(PortFile()).c_str());
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
-    EXPECT_EQ(doc->ActiveIndex(), 2) << "the part of the last element stays active";
+    EXPECT_EQ(doc->ActiveIndex(), 1) << "the part the user had active stays active";
     ASSERT_TRUE(CollectJob("plakdor_view_a4")) << "the printer wrote no file";
     EXPECT_TRUE(g_messages.empty());
+}
+
+// Every pair of element choices for A and B (A at the sheet's corner, B 130 mm to the right),
+// each part a rectangle of its own colour over its whole area, "Current side" the part the
+// user works on (the inside, with its rectangle selected) or the one an element before it
+// made current: each element shows its part in every band of the sheet, top to bottom (a
+// part switched by B must not take A's place in the bands after the first). Afterwards the
+// user's part is active with its selection. Sheets drawn into a screen-sized bitmap, whole
+// bands at a time (as the preview draws them).
+TEST_F(ViewFixture, EveryElementChoicePrintsItsPartWhole)
+{
+    const COLORREF colours[4] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255), RGB(255, 200, 0)};
+    for (int part = 0; part < 4; ++part) {
+        doc->SetActivePart(part);
+        CObjectProps props = doc->ActivePart()->props;
+        props.tool = 0;
+        props.fillStyle = 0;
+        props.fillColour = props.lineColour = colours[part];
+        CEditController* c = doc->GetController(view);
+        c->ApplyProps(props);
+        c->MouseDown(MK_LBUTTON, 200, 200);
+        c->MouseMove(MK_LBUTTON, 2400, 2400);
+        c->MouseUp(0, 2400, 2400);
+    }
+    doc->SetActivePart(1);
+    doc->GetController(view)->MouseDown(MK_LBUTTON, 1300, 1300);
+    doc->GetController(view)->MouseUp(0, 1300, 1300);
+    ASSERT_NE(doc->ActivePart()->SelectedObject(), nullptr);
+
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    const int w = GetDeviceCaps(mem, HORZRES), h = GetDeviceCaps(mem, VERTRES);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ASSERT_GE(w * 254 / std::max(1, GetDeviceCaps(mem, LOGPIXELSX)), 2900) << "the sheet holds two parts side by side";
+    const char* names[6] = {"Nothing", "Current side", "Cover front", "Cover inside", "CD", "Cover back"};
+    int failures = 0;
+    for (int a = kElementNothing; a <= kElementCoverBack; ++a) {
+        for (int b = kElementNothing; b <= kElementCoverBack; ++b) {
+            SCOPED_TRACE(std::string("A ") + names[a] + ", B " + names[b]);
+            CLabelTemplate t;
+            t.aType = a;
+            t.bType = b;
+            t.bLeft = 1300;
+            PatBlt(mem, 0, 0, w, h, WHITENESS);
+            CDC cdc;
+            cdc.Attach(mem);
+            CDocSheetSource source(doc);
+            const SheetResult printed = PrintLabelSheet(&cdc, t, source, false);
+            cdc.Detach();
+            ASSERT_EQ(printed, SheetResult::kPrinted);
+            // Points of each element in 0.1 mm from its corner: 30 mm in, at 20, 60 and 100 mm
+            // down (inside every part's rectangle, beside the CD's hole), on the sheet's
+            // MM_LOMETRIC mapping the printer side was left in.
+            const struct {
+                int type;
+                int left;
+            } elements[2] = {{a, 0}, {b, 1300}};
+            // "Current side": the part an element before it in the band made current, else the
+            // user's part.
+            int current = 1;
+            for (const auto& e : elements) {
+                if (e.type >= kElementCoverFront)
+                    current = e.type - kElementCoverFront;
+                const COLORREF want = e.type == kElementNothing   ? RGB(255, 255, 255)
+                                      : e.type == kElementCurrent ? colours[current]
+                                                                  : colours[e.type - kElementCoverFront];
+                for (int down : {200, 600, 1000}) {
+                    const COLORREF got = GetPixel(mem, e.left + 300, -down);  // logical: 0.1 mm
+                    const bool matches = std::abs(GetRValue(got) - GetRValue(want)) < 40 &&
+                                      std::abs(GetGValue(got) - GetGValue(want)) < 40 &&
+                                      std::abs(GetBValue(got) - GetBValue(want)) < 40;
+                    EXPECT_TRUE(matches) << (e.left ? "B" : "A") << " at " << down / 10 << " mm: 0x" << std::hex << got
+                                      << ", expected 0x" << want;
+                    failures += !matches;
+                }
+            }
+            EXPECT_EQ(doc->ActiveIndex(), 1);
+            EXPECT_NE(doc->ActivePart()->SelectedObject(), nullptr) << "the user's selection stays";
+            if (failures && failures < 3) {
+                uid::Image img = uid::CaptureDC(mem, RECT{0, 0, w, h});
+                img.SavePng(uid::ArtifactPath("plakdor_template_table_failure.png"));
+            }
+        }
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
 }

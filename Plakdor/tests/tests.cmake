@@ -61,6 +61,20 @@ sv_desktop_tests(plakdor_app_tests)
 sv_add_script_test(plakdor_app_preview_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_app_preview.py TIMEOUT 120)
 set_tests_properties(plakdor_app_preview_render PROPERTIES FIXTURES_REQUIRED plakdor_app_jobs)
 
+# The program tried as a new user tries it (real clicks and keys): a label over a picture
+# made, saved, reopened, printed; recent files; Exit; hostile files; English texts;
+# templates without the install folder.
+sv_add_test(plakdor_user_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_user_test.cpp ${PLAKDOR_TESTS}/plakdor_app_messages_test.cpp
+            LIBS uidriver winspool shell32 TIMEOUT 400)
+add_dependencies(plakdor_user_tests Plakdor)
+set_target_properties(plakdor_user_tests PROPERTIES WIN32_EXECUTABLE OFF)
+target_include_directories(plakdor_user_tests PRIVATE ${CMAKE_SOURCE_DIR}/scripts/printer)
+set_tests_properties(plakdor_user_tests PROPERTIES FIXTURES_REQUIRED test_printers FIXTURES_SETUP plakdor_user_jobs)
+sv_desktop_tests(plakdor_user_tests)
+# The label the user test printed against its screen; the template sheet printed whole.
+sv_add_script_test(plakdor_user_render COMMAND python3 ${PLAKDOR_TESTS}/check_plakdor_app_label.py TIMEOUT 120)
+set_tests_properties(plakdor_user_render PROPERTIES FIXTURES_REQUIRED plakdor_user_jobs)
+
 # The toolbox driven by messages against a recording host (its source and window script
 # compiled in; the program gets them through App/).
 sv_add_test(plakdor_toolbox_tests SOURCES ${PLAKDOR_TESTS}/plakdor_toolbox_test.cpp

@@ -65,16 +65,82 @@ def _bullets(x, y):
     return any(_ring(3, cy, 1.5, 0)(x, y) or _box(6, cy - 0.75, 14, cy + 0.75)(x, y) for cy in (3.5, 7.5, 11.5))
 
 
-def _standard_marks():
-    new = _any(_box(4, 1, 12, 14), _tri(9, 1, 12, 1, 12, 4))
-    open_ = _any(_box(1, 5, 11, 13), _tri(11, 7, 15, 7, 11, 13))
-    save = _any(_box(2, 2, 14, 14))
-    cut = _any(_ring(4.5, 11, 2.5, 1.2), _ring(11.5, 11, 2.5, 1.2), _line(5, 9, 11, 1, 1.3), _line(11, 9, 5, 1, 1.3))
-    copy = _any(_box(1, 1, 9, 10), _box(6, 5, 14, 14))
-    paste = _any(_box(2, 2, 11, 14), _box(7, 6, 15, 14))
-    print_ = _any(_box(1, 6, 15, 12), _box(4, 1, 12, 6), _box(4, 11, 12, 14))
-    about = _any(_box(7, 6, 9.5, 14), _ring(8.2, 3, 1.4, 0))
+KEY = (192, 192, 192)  # the transparent colour of toolbar bitmaps
+
+
+def _quad(ax, ay, bx, by, cx, cy, dx, dy):
+    return _any(_tri(ax, ay, bx, by, cx, cy), _tri(ax, ay, cx, cy, dx, dy))
+
+
+def _framed(shape, inner, fill, edge=(60, 60, 60)):
+    """Layers of a filled shape with a one-pixel edge: the shape in the edge colour, its inner
+    shape (one pixel smaller) in the fill."""
+    return [(inner, fill), (shape, edge)]
+
+
+def _page(x0, y0, x1, y1, fold):
+    """A sheet with its top right corner folded over."""
+    body = _any(_box(x0, y0 + fold, x1, y1), _quad(x0, y0, x1 - fold, y0, x1, y0 + fold, x0, y0 + fold))
+    inner = _any(_box(x0 + 1, y0 + fold, x1 - 1, y1 - 1),
+                 _quad(x0 + 1, y0 + 1, x1 - fold - 0.4, y0 + 1, x1 - 1, y0 + fold + 0.4, x0 + 1, y0 + fold))
+    return body, inner
+
+
+def _text_lines(x0, x1, ys):
+    return _any(*[_box(x0, y, x1, y + 1) for y in ys])
+
+
+def _standard_icons():
+    """The standard toolbar's eight 16 x 15 pictures as lists of (shape, colour) layers, the
+    first layer that covers a point gives its colour; New, Open, Save, Cut, Copy, Paste, Print,
+    About."""
+    paper, ink, lines = (255, 255, 255), (60, 60, 60), (120, 140, 170)
+    page, page_in = _page(3, 0.5, 13, 14.5, 3.5)
+    new = [(_tri(9.5, 1.5, 12, 4, 9.5, 4), (200, 200, 200)), (page_in, paper), (page, ink)]
+    folder_back = _any(_box(1, 3, 6, 5), _box(1, 4, 13, 13))
+    folder_front = _quad(3.5, 7, 15.5, 7, 13, 13, 1, 13)
+    open_ = ([(_quad(4.3, 8, 14.2, 8, 12.3, 12, 2.3, 12), (252, 214, 90)), (folder_front, (150, 105, 20))]
+             + _framed(folder_back, _any(_box(2, 4, 5, 5), _box(2, 5, 12, 12)), (236, 184, 56), (150, 105, 20)))
+    disk = _any(_box(1.5, 1.5, 14.5, 14.5))
+    save = ([(_box(4.5, 2.5, 11.5, 6.5), paper), (_box(5, 10, 11, 14.5), (200, 205, 215)), (_box(6.5, 11, 8, 13.5), (70, 80, 100))]
+            + _framed(disk, _box(2.5, 2.5, 13.5, 13.5), (50, 95, 185), (25, 50, 110)))
+    blade = (150, 155, 165)
+    cut = [(_ring(4.2, 11.3, 3.0, 1.5), (190, 30, 40)), (_ring(11.8, 11.3, 3.0, 1.5), (190, 30, 40)),
+           (_line(6, 9.5, 11.5, 1, 1.6), blade), (_line(10, 9.5, 4.5, 1, 1.6), blade)]
+    back, back_in = _page(1, 0.5, 10, 10.5, 3)
+    front, front_in = _page(6, 4.5, 15, 14.5, 3)
+    copy = ([(_text_lines(8, 13, (8, 10, 12)), lines), (front_in, paper), (front, ink),
+             (_text_lines(3, 7, (4, 6, 8)), lines), (back_in, paper), (back, ink)])
+    board = _any(_box(1.5, 2, 12.5, 14.5))
+    clip = _box(4, 0.5, 10, 3.5)
+    sheet, sheet_in = _page(7, 5.5, 15, 14.5, 2.5)
+    paste = ([(_text_lines(8.5, 13, (9, 11, 13)), lines), (sheet_in, paper), (sheet, ink),
+              (_box(5, 1.5, 9, 2.5), (230, 230, 235)), (clip, (110, 110, 120))]
+             + _framed(board, _box(2.5, 3, 11.5, 13.5), (196, 140, 72), (110, 70, 25)))
+    body = _box(0.5, 5.5, 15.5, 11.5)
+    print_ = ([(_box(4, 9, 12, 14.5), paper), (_box(3, 8, 13, 9.5), ink), (_box(12.5, 7, 14, 8.5), (40, 200, 60))]
+              + _framed(body, _box(1.5, 6.5, 14.5, 10.5), (175, 178, 190), ink)
+              + [(_text_lines(5, 11, (2, 4)), lines), (_box(4, 0.5, 12, 6), paper),
+                 (_box(3.5, 0, 12.5, 6), ink)])
+    disc = lambda x, y: (x - 8) ** 2 + (y - 7.5) ** 2 <= 7.2 ** 2
+    disc_in = lambda x, y: (x - 8) ** 2 + (y - 7.5) ** 2 <= 6.2 ** 2
+    about = ([(_any(_box(7, 6, 9, 12), _ring(8, 3.8, 1.2, 0)), paper)]
+             + _framed(disc, disc_in, (40, 100, 200), (20, 55, 130)))
     return [new, open_, save, cut, copy, paste, print_, about]
+
+
+def _icon_strip(render, icons, tone):
+    """The pictures side by side on the transparent grey, every colour passed through tone."""
+    rows = None
+    for layers in icons:
+        def shade(x, y, layers=layers):
+            for shape, colour in layers:
+                if shape(x, y):
+                    return tone(colour)
+            return KEY
+        part = render(BTN_W, BTN_H, shade, lambda x, y, layers=layers: any(s(x, y) for s, _ in layers), KEY)
+        rows = part if rows is None else [a + b for a, b in zip(rows, part)]
+    return rows
 
 
 def _strip(render, marks, ink, face):
@@ -157,11 +223,15 @@ def _program_icon(render, size):
 
 def pictures(render, png_bytes, bmp_bytes):
     out = {}
-    face, hot = (212, 208, 200), (236, 233, 216)
-    std = _standard_marks()
-    out["plakdor_toolbar.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, _strip(render, std, (40, 40, 40), face)), BTN_W * 8, BTN_H)
-    out["plakdor_toolbar_cold.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, _strip(render, std, (110, 110, 110), face)), BTN_W * 8, BTN_H)
-    out["plakdor_toolbar_hot.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, _strip(render, std, (20, 60, 160), hot)), BTN_W * 8, BTN_H)
+    face = (212, 208, 200)
+    # The standard toolbar: coloured pictures (hot and plain), softened towards grey when
+    # the mouse is elsewhere (cold).
+    std = _standard_icons()
+    full = _icon_strip(render, std, lambda c: c)
+    soft = _icon_strip(render, std, lambda c: tuple(int(round(v * 0.75 + 150 * 0.25)) for v in c))
+    out["plakdor_toolbar.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, full), BTN_W * 8, BTN_H)
+    out["plakdor_toolbar_cold.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, soft), BTN_W * 8, BTN_H)
+    out["plakdor_toolbar_hot.bmp"] = (bmp_bytes(BTN_W * 8, BTN_H, full), BTN_W * 8, BTN_H)
     fmt = _format_marks()
     out["plakdor_formatbar.bmp"] = (bmp_bytes(BTN_W * 10, BTN_H, _strip(render, fmt, (30, 30, 30), face)), BTN_W * 10, BTN_H)
     out["plakdor_outlook_back.bmp"] = (bmp_bytes(64, 64, render(64, 64, lambda x, y: (int(150 + x), int(160 + x), 190 + int(y / 2)))), 64, 64)

@@ -44,6 +44,12 @@ class CView;
 #define AFX_IDS_ALLFILTER 0xF002
 #define AFX_IDS_UNTITLED 0xF003
 #define AFX_IDS_PREVIEWPAGEDESC 0xF044
+// Captions of the print preview's buttons (a program gives them in its own language).
+#define AFX_IDS_PREVIEW_PRINT 0xF050
+#define AFX_IDS_PREVIEW_NEXT 0xF051
+#define AFX_IDS_PREVIEW_PREV 0xF052
+#define AFX_IDS_PREVIEW_ZOOM 0xF053
+#define AFX_IDS_PREVIEW_CLOSE 0xF054
 
 #define AFX_IDP_INVALID_FILENAME 0xF100
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101

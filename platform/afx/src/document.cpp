@@ -17,6 +17,11 @@ CString AFXAPI AfxLoadStandardString(UINT nID)
     case AFX_IDS_OPENFILE: return "Öffnen";
     case AFX_IDS_SAVEFILE: return "Speichern unter";
     case AFX_IDS_PREVIEWPAGEDESC: return "Seite %u\nSeiten %u-%u\n";
+    case AFX_IDS_PREVIEW_PRINT: return "&Drucken...";
+    case AFX_IDS_PREVIEW_NEXT: return "&Nächste Seite";
+    case AFX_IDS_PREVIEW_PREV: return "&Vorherige Seite";
+    case AFX_IDS_PREVIEW_ZOOM: return "&Zoom";
+    case AFX_IDS_PREVIEW_CLOSE: return "&Schließen";
     case AFX_IDP_INVALID_FILENAME: return "Ungültiger Dateiname.";
     case AFX_IDP_FAILED_TO_OPEN_DOC: return "Das Dokument konnte nicht geöffnet werden.";
     case AFX_IDP_FAILED_TO_SAVE_DOC: return "Das Dokument konnte nicht gespeichert werden.";

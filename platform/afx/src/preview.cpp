@@ -6,16 +6,17 @@
 IMPLEMENT_DYNAMIC(CPreviewView, CWnd)
 
 namespace {
+// The buttons' commands and captions (standard strings: the program's own, else the layer's).
 struct PreviewButton {
     UINT nID;
-    const char* text;
+    UINT nIDText;
 };
 const PreviewButton kButtons[] = {
-    {AFX_ID_PREVIEW_PRINT, "&Drucken..."},
-    {AFX_ID_PREVIEW_NEXT, "&N\xE4" "chste Seite"},
-    {AFX_ID_PREVIEW_PREV, "&Vorherige Seite"},
-    {AFX_ID_PREVIEW_ZOOMIN, "&Zoom"},
-    {AFX_ID_PREVIEW_CLOSE, "&Schlie\xDF" "en"},
+    {AFX_ID_PREVIEW_PRINT, AFX_IDS_PREVIEW_PRINT},
+    {AFX_ID_PREVIEW_NEXT, AFX_IDS_PREVIEW_NEXT},
+    {AFX_ID_PREVIEW_PREV, AFX_IDS_PREVIEW_PREV},
+    {AFX_ID_PREVIEW_ZOOMIN, AFX_IDS_PREVIEW_ZOOM},
+    {AFX_ID_PREVIEW_CLOSE, AFX_IDS_PREVIEW_CLOSE},
 };
 const int kMargin = 8;
 }  // namespace
@@ -65,7 +66,7 @@ BOOL CPreviewView::Create(CFrameWnd* pFrame, CView* pPrintView, CPrintInfo* pInf
     }
     HFONT hFont = (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
     for (const PreviewButton& b : kButtons) {
-        HWND h = ::CreateWindowExA(0, "BUTTON", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, m_hWnd,
+        HWND h = ::CreateWindowExA(0, "BUTTON", AfxLoadStandardString(b.nIDText), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, m_hWnd,
                                    (HMENU)(UINT_PTR)b.nID, AfxGetInstanceHandle(), nullptr);
         ::SendMessage(h, WM_SETFONT, (WPARAM)hFont, FALSE);
         m_buttons.push_back(h);
@@ -94,7 +95,9 @@ void CPreviewView::LayoutButtons()
     int x = 4;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         SIZE sz{};
-        ::GetTextExtentPoint32A(hdc, kButtons[i].text, lstrlenA(kButtons[i].text), &sz);
+        char text[128] = {};
+        ::GetWindowTextA(m_buttons[i], text, sizeof text);
+        ::GetTextExtentPoint32A(hdc, text, lstrlenA(text), &sz);
         int width = std::max<int>(sz.cx + 20, 75);
         ::MoveWindow(m_buttons[i], x, 4, width, height, TRUE);
         x += width + 4;

@@ -58,6 +58,8 @@ protected:
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // A letter chooses the item whose label underlines it ("E&xit": x), as in any menu.
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg UINT OnGetDlgCode() { return DLGC_WANTALLKEYS; }
     afx_msg void OnClose();
     afx_msg void OnDestroy();

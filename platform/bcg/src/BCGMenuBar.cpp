@@ -13,12 +13,31 @@ BOOL CBCGMenuBar::s_bRecentlyUsedMenus = TRUE;
 
 namespace {
 
+// The update handlers of the menu's commands, asked with the menu itself: a handler may
+// change the items (the recent-file list puts its files in place of its placeholder).
+// Items whose command has no handler keep their state.
+void UpdateMenuItems(CFrameWnd* frame, HMENU menu)
+{
+    CCmdUI state;
+    state.m_pMenu = CMenu::FromHandle(menu);
+    state.m_nIndexMax = (UINT)::GetMenuItemCount(menu);
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; state.m_nIndex++) {
+        state.m_nID = ::GetMenuItemID(menu, (int)state.m_nIndex);
+        if (state.m_nID == 0 || state.m_nID == (UINT)-1)
+            continue;  // separators and sub-menus
+        state.m_pSubMenu = nullptr;
+        state.DoUpdate(frame, FALSE);
+        state.m_nIndexMax = (UINT)::GetMenuItemCount(menu);
+    }
+}
+
 // The menu with each sub-menu shown to the frame first (it may change them).
 void PrepareMenu(CBCGFrameWnd* frame, HMENU menu, int depth = 0)
 {
     if (!frame || !menu || depth > 8)
         return;
     frame->OnShowPopupMenu(menu);
+    UpdateMenuItems(frame, menu);
     const int n = ::GetMenuItemCount(menu);
     for (int i = 0; i < n; ++i)
         if (HMENU sub = ::GetSubMenu(menu, i))

@@ -1,6 +1,7 @@
 #include "BCGPopupMenu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "BCGGlobals.h"
 #include "BCGVisualManager.h"
@@ -217,6 +218,7 @@ BEGIN_MESSAGE_MAP(CBCGPopupMenu, CWnd)
     ON_WM_ACTIVATE()
     ON_WM_MOUSEACTIVATE()
     ON_WM_KEYDOWN()
+    ON_WM_CHAR()
     ON_WM_GETDLGCODE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
@@ -521,6 +523,30 @@ void CBCGPopupMenu::OnKeyDown(UINT nChar, UINT, UINT)
         else if (pItem)
             pLevel->ChooseItem(i);
         break;
+    }
+}
+
+void CBCGPopupMenu::OnChar(UINT nChar, UINT, UINT)
+{
+    CBCGPopupMenu* pLevel = Deepest();
+    if (m_nChosen || nChar < 0x20)
+        return;
+    const int ch = tolower((int)(unsigned char)nChar);
+    for (int i = 0; i < pLevel->m_wndMenuBar.GetCount(); ++i) {
+        CBCGToolbarMenuButton* pItem = pLevel->GetMenuItem(i);
+        if (!pItem || pItem->IsSeparator() || (pItem->m_nStyle & TBBS_DISABLED))
+            continue;
+        const CString label = pItem->GetLabel();
+        int amp = label.Find('&');
+        while (amp >= 0 && amp + 1 < label.GetLength() && label[amp + 1] == '&')
+            amp = label.Find('&', amp + 2);  // "&&" is a plain "&"
+        if (amp < 0 || amp + 1 >= label.GetLength() || tolower((unsigned char)label[amp + 1]) != ch)
+            continue;
+        if (pItem->GetMenu())
+            pLevel->OpenSubMenu(i, TRUE);
+        else
+            pLevel->ChooseItem(i);
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 // The kit's frame with the label editor's bars on real windows (Wine under Xvfb): menu bar
 // holding the frame's menu, toolbar, status bar and outlook bar stacked in creation order
-// around the pane; the menu bar's popup menus with the frame's preparation hook; the lock
+// around the pane; the menu bar's popup menus with the frame's preparation hook, the update
+// handlers of their items and their underlined letters; the lock
 // indicators following the keys; the outlook bar's check from command UI and its commands;
 // the toolbar menu on a right click; the bars' visibility kept in the profile.
 #include <gtest/gtest.h>
@@ -49,6 +50,13 @@ public:
         return CBCGFrameWnd::OnCommand(wParam, lParam);
     }
     void OnUpdatePart(CCmdUI* pCmdUI) { pCmdUI->SetCheck(pCmdUI->m_nID == activePart); }
+    // A handler that changes its menu item gets the menu itself (a recent-file list puts its
+    // files in place so).
+    void OnUpdateNew(CCmdUI* pCmdUI)
+    {
+        if (pCmdUI->m_pMenu)
+            pCmdUI->SetText("Ne&u aus dem Rahmen\tStrg+N");
+    }
     void OnPart(UINT) {}
     LRESULT OnToolbarMenu(WPARAM wParam, LPARAM)
     {
@@ -94,6 +102,7 @@ BEGIN_MESSAGE_MAP(CLabelFrame, CBCGFrameWnd)
     ON_WM_CREATE()
     ON_COMMAND_RANGE(ID_LABEL_PART_A, ID_LABEL_PART_B, OnPart)
     ON_UPDATE_COMMAND_UI_RANGE(ID_LABEL_PART_A, ID_LABEL_PART_B, OnUpdatePart)
+    ON_UPDATE_COMMAND_UI(ID_LABEL_NEW, OnUpdateNew)
     ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolbarMenu)
 END_MESSAGE_MAP()
 
@@ -186,7 +195,8 @@ TEST_F(FrameBarsTest, MenuBarDropsPreparedMenusWhoseCommandsReachTheFrame)
     popup->SendMessage(WM_CLOSE);
     ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, 5000));
 
-    // The file menu's command by the keyboard (Alt+D, Enter).
+    // The file menu's command by the keyboard: Alt+D, then the item's underlined letter (as
+    // its update handler named it).
     ASSERT_TRUE(uid::Activate(hwnd()));
     // Raw input: the layer's message loop (with pre-translation) must see the keys.
     INPUT keys[4]{};
@@ -198,9 +208,12 @@ TEST_F(FrameBarsTest, MenuBarDropsPreparedMenusWhoseCommandsReachTheFrame)
     }
     ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
     ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() != nullptr; }, 5000)) << "Alt+D opened the menu";
-    CBCGPopupMenu::GetActiveMenu()->ChooseItem(0);
-    ASSERT_TRUE(afxui::WaitFor([&] { return !frame->commands.empty(); }, 5000));
+    EXPECT_EQ(std::string(CBCGPopupMenu::GetActiveMenu()->GetMenuItem(0)->GetLabel()), "Ne&u aus dem Rahmen");
+    const size_t before = frame->commands.size();
+    ASSERT_TRUE(uid::Key('U'));
+    ASSERT_TRUE(afxui::WaitFor([&] { return frame->commands.size() > before; }, 5000)) << "U chose nothing";
     EXPECT_EQ(frame->commands.back(), (UINT)ID_LABEL_NEW);
+    EXPECT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, 5000));
 }
 
 TEST_F(FrameBarsTest, StatusBarIndicatorsFollowTheKeys)
