@@ -5,7 +5,7 @@
 # drives the program by messages; then the recordings are checked with mpg123, id3v2,
 # ogginfo and vorbiscomment.
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_program out
-source "$SV_SOURCE_DIR/Sonvix/tests/radio_live_station.sh"
+source "$SV_SOURCE_DIR/Sonvix/Radio/tests/radio_live_station.sh"
 
 titled_mp3_station 3 || exit 1
 radio_ogg_chain radio.ogg
