@@ -18,7 +18,7 @@ public:
     void OnOK() override;
 
 protected:
-    afx_msg void OnModeClicked();
+    afx_msg void OnModeClicked(UINT id);
     void EnableForMode(int mode);
     int GetCheckedMode() const;
     void FillStations();
