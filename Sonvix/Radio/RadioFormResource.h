@@ -13,6 +13,8 @@
 // Toolbars and menus.
 #define IDR_RADIO_TOOLBAR 1099
 #define IDR_LIST_EDIT_TOOLBAR 206
+// The station list's context menu (popup 0) with its favourites submenu.
+#define IDR_RADIO_MENU 229
 
 // Commands.
 #define ID_RADIO_PLAY 32803

@@ -128,5 +128,3 @@ protected:
     } m_paint;
 };
 
-// The menu of the list (popup 0) and its favourites submenu.
-#define IDR_RADIO_MENU 229
