@@ -78,12 +78,12 @@ BOOL CScheduleDlg::OnInitDialog()
     else
         FillStations();
 
-    const int mode = m_pSchedule->m_nMode;
+    m_nMode = m_pSchedule->m_nMode;
     CheckRadioButton(IDC_SCHED_OFF, IDC_SCHED_PLANNER,
-                     mode == CScheduleData::MODE_QUICK     ? IDC_SCHED_QUICK
-                     : mode == CScheduleData::MODE_PLANNER ? IDC_SCHED_PLANNER
-                                                           : IDC_SCHED_OFF);
-    EnableForMode(mode);
+                     m_nMode == CScheduleData::MODE_QUICK     ? IDC_SCHED_QUICK
+                     : m_nMode == CScheduleData::MODE_PLANNER ? IDC_SCHED_PLANNER
+                                                              : IDC_SCHED_OFF);
+    EnableForMode(m_nMode);
 
     BindControlByFactors(IDC_SCHED_SOURCE, 0, 0, 1, 0);
     BindControlByFactors(IDOK, 1, 1, 0, 0);
@@ -165,14 +165,15 @@ void CScheduleDlg::EnableForMode(int mode)
         ::EnableWindow(::GetDlgItem(m_hWnd, id), mode == CScheduleData::MODE_PLANNER);
 }
 
-// The clicked button's mode at once: it alone is checked, and the controls follow it.
+// The clicked button's mode at once: it alone is checked, and the controls follow it (the
+// schedule itself changes with OK).
 void CScheduleDlg::OnModeClicked(UINT id)
 {
     if (id != IDC_SCHED_OFF && id != IDC_SCHED_QUICK && id != IDC_SCHED_PLANNER)
         return;  // 1165 lies in the range but is no control of this dialog
     CheckRadioButton(IDC_SCHED_OFF, IDC_SCHED_PLANNER, int(id));
-    m_pSchedule->m_nMode = GetCheckedMode();
-    EnableForMode(m_pSchedule->m_nMode);
+    m_nMode = GetCheckedMode();
+    EnableForMode(m_nMode);
 }
 
 COleDateTime CScheduleDlg::ReadDateTime(int dateId, int timeId) const

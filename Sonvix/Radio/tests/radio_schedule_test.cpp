@@ -214,9 +214,10 @@ TEST_F(Schedule, RadioDialog)
     SetWindowPos(h, nullptr, 0, 0, wnd.Width(), wnd.Height(), SWP_NOMOVE | SWP_NOZORDER);
     uid::Pump();
 
-    // A mode button sets the mode at once; it alone is checked.
+    // A mode button sets the dialog's mode at once: it alone is checked and its controls are
+    // enabled; the schedule keeps its mode until OK.
     Click(h, IDC_SCHED_QUICK);
-    EXPECT_EQ(s.m_nMode, CScheduleData::MODE_QUICK);
+    EXPECT_EQ(s.m_nMode, CScheduleData::MODE_PLANNER);
     EXPECT_EQ(IsDlgButtonChecked(h, IDC_SCHED_PLANNER), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(h, IDC_SCHED_OFF), BST_UNCHECKED);
     EXPECT_TRUE(Enabled(h, IDC_SCHED_QUICK_TIME));
