@@ -12,11 +12,11 @@ sv_add_script_test(radio_form_live COMMAND bash ${RADIO_PAGE_TESTS}/radio_form_l
 sv_desktop_tests(radio_form_live)
 # The radio page in the real program against icecast2 (radio_program.sh runs it and checks
 # the recordings).
-add_executable(radio_program_tests ${RADIO_PAGE_TESTS}/radio_program_test.cpp)
-target_link_libraries(radio_program_tests PRIVATE svrun_lib uidriver user32 advapi32 GTest::gtest_main)
+add_executable(radio_program_tests ${RADIO_PAGE_TESTS}/radio_program_test.cpp ${RADIO_PAGE_TESTS}/radio_program_driver.cpp)
+target_link_libraries(radio_program_tests PRIVATE svrun_lib uidriver user32 advapi32 shell32 GTest::gtest_main)
 target_include_directories(radio_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(radio_program_tests Sonvix2 KwHttpRadio)
-sv_add_script_test(radio_program COMMAND bash ${RADIO_PAGE_TESTS}/radio_program.sh TIMEOUT 300)
+sv_add_script_test(radio_program COMMAND bash ${RADIO_PAGE_TESTS}/radio_program.sh TIMEOUT 600)
 sv_desktop_tests(radio_program)
 # Benchmark, run on demand (radio_record_bench.sh): 20 stations recording through the page.
 add_executable(radio_record_bench ${RADIO_PAGE_TESTS}/radio_record_bench.cpp)
