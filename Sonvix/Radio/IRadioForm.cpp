@@ -12,6 +12,7 @@
 #include "DSLibHttpRadio2.h"
 #include "KWFResource.h"
 #include "KWFWindowPlacement.h"
+#include "QuietTimer.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
 #include "RadioFormLogic.h"
@@ -323,6 +324,7 @@ void CIRadioForm::OnInitialUpdate()
     for (int id : {IDC_RADIO_SCHED_CHANGE, IDC_RADIO_FILTER_CHANGE, IDC_RADIO_MORE})
         BindControlByFactors(id, 1, 1, 0, 0);
     SetTimer(TIMER_RECORDING, 1000, nullptr);
+    sonvix::MarkQuietTimer(m_hWnd, TIMER_RECORDING);
     m_bInitialised = true;
 }
 
@@ -330,6 +332,7 @@ void CIRadioForm::OnDestroy()
 {
     KillTimer(TIMER_RECORDING);
     KillTimer(TIMER_SCAN);
+    sonvix::ForgetQuietTimers(m_hWnd);
     m_rules.Save(CTitleFilterRules::DefaultPath());
     m_schedule.Save();
     CVixFormView::OnDestroy();
@@ -725,6 +728,8 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
 
 void CIRadioForm::RecordingEndsTick()
 {
+    // The tick is a quiet timer's: what it changes here asks for the commands' states anew.
+    bool changed = false;
     const size_t steps = m_recording.size();
     for (size_t i = 0, index = 0; i < steps && index < m_recording.size(); ++i) {
         RadioStation* station = m_recording[index];
@@ -732,14 +737,19 @@ void CIRadioForm::RecordingEndsTick()
             station->StopRecording();
             m_list.UpdateRow(station, false);
             m_recording.erase(m_recording.begin() + ptrdiff_t(index));
+            changed = true;
         } else {
             ++index;
         }
     }
     if (m_recording.empty())
         RadioFormHost().SetPendingCloseQuestion("");
-    if (CheckRadioSchedule(m_schedule, this) != 0)
+    if (CheckRadioSchedule(m_schedule, this) != 0) {
         SetLabelText(m_scheduleText, m_schedule.GetStatusText());
+        changed = true;
+    }
+    if (changed)
+        sonvix::KickIdle(m_hWnd);
 }
 
 void CIRadioForm::OnTimer(UINT_PTR nIDEvent)
