@@ -376,9 +376,14 @@ TEST_F(RadioProgram, AddressesThatAreNoStationEndWithAMessage)
         ASSERT_FALSE(c.url.empty());
         const int row = p.AddStation(c.url);
         ASSERT_GE(row, 0);
+        // The line keeps the previous station's last words until the new one starts.
+        const std::string before = p.Label(IDC_RADIO_INFO);
         const DWORD start = GetTickCount();
         ASSERT_TRUE(p.DoubleClickRow(row));
         std::string info;
+        // Its start is seen (the new station initialising or already past it); a failure in the
+        // very words of the previous one cannot be told apart and only costs this wait.
+        uid::WaitUntil([&] { return p.Label(IDC_RADIO_INFO) != before; }, 10000);
         // Initialisation, then the reason; never "Initialisierung..." for good.
         EXPECT_TRUE(uid::WaitUntil(
             [&] {
