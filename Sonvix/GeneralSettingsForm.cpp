@@ -86,6 +86,9 @@ void CGeneralSettingsForm::OnInitialUpdate()
     if (CEdit* kbit = static_cast<CEdit*>(GetDlgItem(IDC_GS_KBIT)))
         kbit->SetLimitText(7);
     --m_nQuiet;
+    // The page shown at the start is activated (and has loaded its values) before this: the
+    // choices just inserted show the loaded bandwidth.
+    ShowValues(m_loaded);
 
     HideStartTaskGroups(sonvix::PulledPagesHost().startTask);
 

@@ -1,6 +1,8 @@
 // The "Ansicht" task page (see ManageViewsForm.h).
 #include "ManageViewsForm.h"
 
+#include <algorithm>
+
 #include "PageStyle.h"
 #include "PagesHost.h"
 #include "ProjectTypeTable.h"
@@ -9,6 +11,8 @@
 namespace {
 
 constexpr int kViewTask = 14;
+// Room beside a column header's text (the header's margins on both sides).
+constexpr int kHeaderTextMargin = 16;
 // The start task setting, in the empty section beside "LastProjectType" and the hide keys,
 // where the tasks pane reads it at start.
 constexpr char kStartTaskKey[] = "StartWithProjectType";
@@ -72,7 +76,10 @@ void CManageViewsForm::OnInitialUpdate()
     const bool help = sonvix::PageHelpFileExists();
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     m_list.InsertColumn(0, TaskName(IDS_COLUMN_FUNCTION), LVCFMT_LEFT, 200);
-    m_list.InsertColumn(1, TaskName(IDS_COLUMN_SHOW), LVCFMT_LEFT, 60);
+    // 60 pixels, or wider when the header's text needs more.
+    const CString show = TaskName(IDS_COLUMN_SHOW);
+    const int textWidth = int(m_list.SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(LPCSTR(show))));
+    m_list.InsertColumn(1, show, LVCFMT_LEFT, std::max(60, textWidth + kHeaderTextMargin));
     ForEachNamedTask([&](int type, UINT nameId) {
         if (type == kViewTask || (type == sonvix::kHelpTask && !help))
             return;

@@ -10,6 +10,7 @@
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "MainFrm.h"
+#include "QuietTimer.h"
 #include "RadioStation.h"
 #include "SonvixDoc.h"
 #include "SonvixHooks.h"
@@ -254,6 +255,11 @@ BOOL CSonvixApp::OnIdle(LONG lCount)
     if (m_pMainFrame && sonvix::Hooks().idleSave)
         sonvix::Hooks().idleSave();
     return CKWFWinApp::OnIdle(lCount);
+}
+
+BOOL CSonvixApp::IsIdleMessage(MSG* pMsg)
+{
+    return !sonvix::IsQuietTimer(*pMsg) && CKWFWinApp::IsIdleMessage(pMsg);
 }
 
 int CSonvixApp::ExitInstance()

@@ -20,6 +20,8 @@ public:
 
     BOOL InitInstance() override;
     BOOL OnIdle(LONG lCount) override;
+    // A quiet timer's tick (QuietTimer.h) is no reason for an idle pass.
+    BOOL IsIdleMessage(MSG* pMsg) override;
     int ExitInstance() override;
     CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
     // A second start handed its command-line text over (anything but "close").

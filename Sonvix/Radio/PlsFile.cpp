@@ -17,29 +17,43 @@ HRESULT CPlsFile::Load(LPCSTR path)
     CRadioWaitCursor wait;
     m_path = path != nullptr ? path : "";
     m_data = pls::Data();
+    m_read.clear();
     if (m_path.IsEmpty())
         return S_FALSE;
     HANDLE file = ::CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND && ::GetLastError() != ERROR_PATH_NOT_FOUND)
-            TraceMessage(g_Trace, STATIONLIST_TRACE, "Error opening PLS file '%s' in CPlsFile ctor\n", (LPCSTR)m_path);
-        return S_FALSE;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return S_FALSE;
+        TraceMessage(g_Trace, STATIONLIST_TRACE, "Error opening PLS file '%s' in CPlsFile ctor\n", (LPCSTR)m_path);
+        return HRESULT_FROM_WIN32(error);
     }
     LARGE_INTEGER size = {};
     std::string text;
-    bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart <= PLS_MAX_FILE_SIZE;
-    if (ok) {
+    HRESULT hr = S_OK;
+    if (!::GetFileSizeEx(file, &size))
+        hr = HRESULT_FROM_WIN32(::GetLastError());
+    else if (size.QuadPart > PLS_MAX_FILE_SIZE)
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    if (SUCCEEDED(hr)) {
         text.resize(size_t(size.QuadPart));
         DWORD got = 0;
-        ok = text.empty() || (::ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr) && got == text.size());
+        if (!text.empty() && !::ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr))
+            hr = HRESULT_FROM_WIN32(::GetLastError());  // a locked range reads as a failure
+        else if (got != text.size())
+            hr = HRESULT_FROM_WIN32(ERROR_READ_FAULT);
     }
     ::CloseHandle(file);
-    if (!ok) {
+    if (FAILED(hr)) {
         TraceMessage(g_Trace, STATIONLIST_TRACE, "Error opening PLS file '%s' in CPlsFile ctor\n", (LPCSTR)m_path);
-        return S_FALSE;
+        return hr;
     }
     pls::Parse(text.data(), text.size(), m_data);
+    if (!m_data.complete) {
+        TraceMessage(g_Trace, STATIONLIST_TRACE, "PLS file '%s' could not be read completely\n", (LPCSTR)m_path);
+        m_read.swap(text);
+    }
     if (m_data.declaredRows < 1 && m_data.declaredFavorites < 1)
         TraceMessage(g_Trace, STATIONLIST_TRACE,
                      "CPlsFile(%s) playlist->numberofentries=%d, favorites->numberofentries=%d\n", (LPCSTR)m_path,
@@ -79,6 +93,41 @@ HRESULT CPlsFile::Write()
         return RADIO_TRACEHR(E_FAIL);
     }
     return S_OK;
+}
+
+CString CPlsFile::KeepCopyOfRead() const
+{
+    if (m_path.IsEmpty())
+        return CString();
+    const int dot = m_path.ReverseFind('.');
+    const int slash = m_path.ReverseFind('\\');
+    const bool hasExtension = dot > slash;
+    const CString stem = hasExtension ? m_path.Left(dot) : m_path;
+    const CString extension = hasExtension ? m_path.Mid(dot) : CString();
+    for (int n = 1; n <= 100; ++n) {
+        CString copy;
+        if (n == 1)
+            copy = stem + " (Sicherung)" + extension;
+        else
+            copy.Format("%s (Sicherung %d)%s", (LPCSTR)stem, n, (LPCSTR)extension);
+        // CREATE_NEW: an older copy is never written over.
+        HANDLE file = ::CreateFileA(copy, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return CString();
+        }
+        DWORD written = 0;
+        const bool ok = m_read.empty() || (::WriteFile(file, m_read.data(), DWORD(m_read.size()), &written, nullptr) &&
+                                           written == m_read.size());
+        const bool flushed = ::FlushFileBuffers(file) != FALSE;
+        ::CloseHandle(file);
+        if (ok && flushed)
+            return copy;
+        ::DeleteFileA(copy);
+        return CString();
+    }
+    return CString();
 }
 
 void CPlsFile::ResizeRows(int count)

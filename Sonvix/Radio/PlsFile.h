@@ -6,14 +6,23 @@
 
 #include "PlsFormat.h"
 
+#include <string>
+
 class CPlsFile {
 public:
     CPlsFile() = default;
     // Loads the file at once (a missing file gives an empty object).
     explicit CPlsFile(LPCSTR path);
 
-    // Reads the file; a missing or unreadable file gives an empty object (S_FALSE).
+    // Reads the file. S_OK when it was read (IsComplete tells whether all of it could be
+    // taken); S_FALSE for a missing file or no path (an empty object); a failure (the file
+    // is there but locked, unreadable or too large) also leaves an empty object.
     HRESULT Load(LPCSTR path);
+    // False when the file was read but not all of it could be taken (see pls::Data).
+    bool IsComplete() const { return m_data.complete; }
+    // Writes the bytes read by the last Load into a new file beside it, named
+    // "<name> (Sicherung).<ext>", "<name> (Sicherung 2).<ext>", ...; the copy's path, or empty.
+    CString KeepCopyOfRead() const;
     // Writes the file beside the old one and then replaces it: a failure leaves the old
     // file as it was. S_OK or E_FAIL.
     HRESULT Write();
@@ -42,6 +51,7 @@ public:
 private:
     CString m_path;
     pls::Data m_data;
+    std::string m_read;  // the bytes of a file that could not be taken completely
 };
 
 // The file write the station list goes through (tests put a failing one in its place).

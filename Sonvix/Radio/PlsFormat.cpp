@@ -63,8 +63,8 @@ bool RangeEqualNoCase(const char* b, const char* e, const char* word)
 
 // "numberofentries" of the two sections as the private-profile reader gives it: section
 // and key without regard to case, blanks around them ignored, the first value found;
-// missing, negative or non-numeric values read as 0.
-void ReadCounts(const char* text, size_t size, long long& playlist, long long& favorites)
+// missing, negative or non-numeric values read as 0. True when the playlist section has one.
+bool ReadCounts(const char* text, size_t size, long long& playlist, long long& favorites)
 {
     enum { NONE, PLAYLIST, FAVORITES } section = NONE;
     bool havePlaylist = false, haveFavorites = false;
@@ -102,6 +102,29 @@ void ReadCounts(const char* text, size_t size, long long& playlist, long long& f
         // Only the first value of each counts: the rest of the text is not needed.
         return !(havePlaylist && haveFavorites);
     });
+    return havePlaylist;
+}
+
+// True when the text holds something but blanks.
+bool HasContent(const char* text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (!IsSpace(text[i]))
+            return true;
+    return false;
+}
+
+// The program's own list begins with its favourites section.
+bool IsOwnList(const char* text, size_t size)
+{
+    const char* b = text;
+    const char* e = text + size;
+    while (b < e && IsSpace(*b))
+        ++b;
+    const char* lineEnd = static_cast<const char*>(memchr(b, '\n', size_t(e - b)));
+    const char* le = lineEnd ? lineEnd : e;
+    TrimRange(b, le);
+    return RangeEqualNoCase(b, le, "[favorites]");
 }
 
 }  // namespace
@@ -134,19 +157,44 @@ int ToInt(const std::string& text)
     return int(v);
 }
 
+uint32_t ToMask(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    unsigned long long v = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        v = v * 10 + unsigned(text[i] - '0');
+        if (v > 0xFFFFFFFFull)
+            v = 0x100000000ull;
+    }
+    if (negative)
+        return v <= 0x80000000ull ? uint32_t(0u - uint32_t(v)) : 0x80000000u;
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(v);
+}
+
 void Parse(const char* text, size_t size, Data& out)
 {
     out.rows.clear();
     out.favorites.clear();
     out.declaredRows = out.declaredFavorites = 0;
+    out.complete = true;
     if (text == nullptr || size == 0)
         return;
     long long rowCount = 0, favCount = 0;
-    ReadCounts(text, size, rowCount, favCount);
+    // Text without a playlist count is no station list (or lost its head): nothing of it
+    // can be read.
+    if (!ReadCounts(text, size, rowCount, favCount) && HasContent(text, size))
+        out.complete = false;
     // A count can not exceed the lines that could fill it.
     long long lines = 1;
     for (const char* p = text; (p = static_cast<const char*>(memchr(p, '\n', size_t(text + size - p)))) != nullptr; ++p)
         ++lines;
+    if (rowCount > lines || favCount > lines)
+        out.complete = false;
     if (rowCount > lines)
         rowCount = lines;
     if (favCount > lines)
@@ -155,10 +203,16 @@ void Parse(const char* text, size_t size, Data& out)
     out.declaredFavorites = favCount;
     if (rowCount < 1 && favCount < 1)
         return;
+    // The program writes every key of every row and ends its text with a line end: its
+    // own list that lacks either was cut.
+    const bool ownList = IsOwnList(text, size);
+    if (ownList && text[size - 1] != '\n')
+        out.complete = false;
 
     // Only rows and names that a line touches are kept; the untouched ones would be
     // dropped at the end anyway.
     std::map<long long, Row> rows;
+    std::map<long long, unsigned> keysSeen;  // bit per field of each row
     std::map<long long, std::string> names;
     enum { NONE, PLAYLIST, FAVORITES } section = NONE;
     ForEachLine(text, size, [&](const char* b, const char* e) {
@@ -166,8 +220,10 @@ void Parse(const char* text, size_t size, Data& out)
         // line end); the rest of a longer line is skipped, never read as a line of its own.
         if (e > b && e[-1] == '\r')
             --e;
-        if (size_t(e - b) > kMaxLine)
+        if (size_t(e - b) > kMaxLine) {
             e = b + kMaxLine;
+            out.complete = false;
+        }
         if (b == e)
             return true;
         if (*b == '[') {
@@ -184,6 +240,10 @@ void Parse(const char* text, size_t size, Data& out)
                *valueEnd != '\f')
             ++valueEnd;
         std::string value(eq + 1, valueEnd);
+        // Text after a tab, vertical tab or form feed is not read.
+        bool cut = false;
+        for (const char* rest = valueEnd; rest < e && !cut; ++rest)
+            cut = !IsSpace(*rest);
         const char* digit = b;
         while (digit < eq && !IsDigit(*digit))
             ++digit;
@@ -195,8 +255,10 @@ void Parse(const char* text, size_t size, Data& out)
             number = number * 10 + (*d - '0');
 
         if (section == FAVORITES) {
-            if (number >= 1 && number <= favCount && key == "Favorite")
+            if (number >= 1 && number <= favCount && key == "Favorite") {
                 names[number] = value;
+                out.complete = out.complete && !cut;
+            }
             return true;
         }
         if (section != PLAYLIST || number < 1 || number > rowCount)
@@ -210,6 +272,8 @@ void Parse(const char* text, size_t size, Data& out)
         auto it = rows.find(number);
         if (it == rows.end())
             it = rows.emplace(number, EmptyRow()).first;
+        keysSeen[number] |= 1u << field;
+        out.complete = out.complete && !cut;
         Row& row = it->second;
         switch (field) {
         case FIELD_FILE:
@@ -237,6 +301,13 @@ void Parse(const char* text, size_t size, Data& out)
         }
         return true;
     });
+    // Every counted row and name must have come; the program's own rows with all keys.
+    if (static_cast<long long>(rows.size()) != rowCount || static_cast<long long>(names.size()) != favCount)
+        out.complete = false;
+    if (ownList)
+        for (const auto& [number, seen] : keysSeen)
+            if (seen != (1u << FIELD_COUNT) - 1)
+                out.complete = false;
     out.rows.reserve(rows.size());
     for (auto& [number, row] : rows)
         if (!row[FIELD_FILE].empty())
@@ -276,10 +347,15 @@ std::vector<std::string> ExtractM3uUrls(const char* text, size_t size)
 std::string Serialize(const Data& data)
 {
     auto line = [](std::string& s, const char* key, size_t n, const std::string& value) {
+        const size_t start = s.size();
         s += key;
         s += std::to_string(n);
         s += '=';
-        s.append(value, 0, value.find_first_of("\r\n"));
+        const size_t room = kMaxLine > s.size() - start ? kMaxLine - (s.size() - start) : 0;
+        for (size_t i = 0; i < value.size() && i < room; ++i) {
+            const char c = value[i];
+            s += (c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f') ? ' ' : c;
+        }
         s += "\r\n";
     };
     std::string s;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct Data {
     // The section counts as read (after the cap), before rows and names were dropped.
     long long declaredRows = 0;
     long long declaredFavorites = 0;
+    // False when the text could not be read completely: a section count without its rows
+    // or names, a row of the program's own list without all its keys or a text cut inside
+    // a line, text that is no list at all, a line longer than the reader takes, or a value
+    // with more text after a tab, vertical tab or form feed. Writing such a list over its
+    // file would lose what was not read.
+    bool complete = true;
 };
 
 // The default stream-title pattern.
@@ -52,8 +59,9 @@ Row EmptyRow();
 // empty favourite names are dropped. Never fails: unreadable parts are skipped.
 void Parse(const char* text, size_t size, Data& out);
 
-// The file text (lines end in CR LF). Every row is written, an empty one too; a value is
-// written up to its first line break.
+// The file text (lines end in CR LF). Every row is written, an empty one too. A value is
+// written as the reader reads it back: a line break, tab, vertical tab or form feed in it
+// becomes a blank, and it is cut where its line would grow past kMaxLine.
 std::string Serialize(const Data& data);
 
 // The stream addresses of an ".m3u" list, in order: on each line (at most kMaxLine
@@ -63,5 +71,8 @@ std::vector<std::string> ExtractM3uUrls(const char* text, size_t size);
 
 // Decimal text as the C library's atoi reads it, held within the 32-bit range.
 int ToInt(const std::string& text);
+// A 32-bit mask (the favourites) as decimal text: the written unsigned value, or a negative
+// one read as its 32-bit pattern; larger values are held at 0xFFFFFFFF.
+uint32_t ToMask(const std::string& text);
 
 }  // namespace pls

@@ -15,7 +15,7 @@ enum : DWORD {
 #define RADIO_TRACEHR(hr) TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, (hr))
 
 // A station's notification to its form: wParam the station's copy of HttpRadioStationInfo
-// (the form frees it with delete[] as BYTE*), lParam the RadioStation.
+// (the form frees it with delete[] as BYTE*), lParam the station's id (RadioStation::GetId).
 constexpr UINT WM_RADIO_EVENT = 0x408;
 
 // The hourglass for the life of the object; the cursor shown before comes back.

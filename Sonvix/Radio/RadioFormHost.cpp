@@ -35,6 +35,12 @@ int IRadioFormHost::MessageBox(UINT stringId, UINT type)
     return AfxMessageBox(stringId, type);
 }
 
+int IRadioFormHost::MessageBoxText(LPCSTR text, UINT type)
+{
+    m_strLastBoxText = text;
+    return AfxMessageBox(text, type);
+}
+
 BOOL IRadioFormHost::OpenFile(LPCSTR path)
 {
     (void)path;

@@ -24,6 +24,8 @@ public:
     virtual CString GetApplicationTitle() const { return "Sonvix 2"; }
     // The application's message box (a string id, MB_ flags); the answer.
     virtual int MessageBox(UINT stringId, UINT type);
+    // The same with a text made by the caller.
+    virtual int MessageBoxText(LPCSTR text, UINT type);
     // Opens a file as the user would (the radio task takes station lists).
     virtual BOOL OpenFile(LPCSTR path);
     // Shows a task of the tasks pane (13: general settings).
@@ -41,6 +43,7 @@ public:
     CString m_strTip;
     int m_nLastTask = -1;
     int m_nLastBoxId = 0;
+    CString m_strLastBoxText;
 };
 
 // The host in use (the default one until SetRadioFormHost names another; null restores it).

@@ -1,6 +1,8 @@
 // Rules of the internet radio form that need no window (see RadioFormLogic.h).
 #include "RadioFormLogic.h"
 
+#include "RadioFormResource.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -198,6 +200,39 @@ std::string ProposeFavoriteName(const std::string& base, const std::vector<std::
         std::string candidate = base + " (" + std::to_string(n) + ")";
         if (!taken(candidate))
             return candidate;
+    }
+}
+
+unsigned ErrorTextId(int code)
+{
+    switch (code) {
+    case 1265:
+        return IDS_RADIO_ERR_URL;
+    case 1266:
+        return IDS_RADIO_ERR_INTERNET;
+    case 1269:
+    case 1270:
+    case 1272:
+    case 1273:
+    case 1274:
+        return IDS_RADIO_ERR_CONNECT;
+    case 1275:
+        return IDS_RADIO_ERR_READ;
+    case 1276:
+        return IDS_RADIO_ERR_FORMAT;
+    case 1277:
+        return IDS_RADIO_ERR_SAVER;
+    case 1278:
+    case 1280:
+        return IDS_RADIO_ERR_PLAYBACK;
+    case 1279:
+        return IDS_RADIO_ERR_SAVE_WRITE;
+    case 1282:
+        return IDS_RADIO_ERR_NOT_RADIO;
+    case 1286:
+        return IDS_RADIO_ERR_NO_FILE;
+    default:
+        return 0;
     }
 }
 

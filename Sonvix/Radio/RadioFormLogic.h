@@ -58,6 +58,10 @@ struct FavoritePlan {
 };
 FavoritePlan PlanFavorites(int favoriteCount, const std::vector<FavoriteRow>& rows);
 
+// The status text (string id) of a failure the radio filter reports that has no handling of
+// its own; 0 for a code without one (for example a stop while connecting).
+unsigned ErrorTextId(int code);
+
 // The name proposed for a new favourite: base, or "base (n)" for the first free n = 1, 2, ...
 std::string ProposeFavoriteName(const std::string& base, const std::vector<std::string>& names);
 

@@ -13,6 +13,8 @@
 // Toolbars and menus.
 #define IDR_RADIO_TOOLBAR 1099
 #define IDR_LIST_EDIT_TOOLBAR 206
+// The station list's context menu (popup 0) with its favourites submenu.
+#define IDR_RADIO_MENU 229
 
 // Commands.
 #define ID_RADIO_PLAY 32803
@@ -170,3 +172,16 @@
 #define IDS_RADIO_BAD_FORMAT 2405
 #define IDS_RADIO_SAVE_TITLE_TIP 2408
 #define IDS_RADIO_STOP_SAVE_TIP 2409
+// The filter's failures that have no text above, and the station list file's.
+#define IDS_RADIO_ERR_INTERNET 2700
+#define IDS_RADIO_ERR_CONNECT 2701
+#define IDS_RADIO_ERR_READ 2702
+#define IDS_RADIO_ERR_FORMAT 2703
+#define IDS_RADIO_ERR_SAVER 2704
+#define IDS_RADIO_ERR_SAVE_WRITE 2705
+#define IDS_RADIO_ERR_PLAYBACK 2706
+#define IDS_RADIO_ERR_NOT_RADIO 2707
+#define IDS_RADIO_ERR_NO_FILE 2708
+#define IDS_RADIO_ERR_URL 2709
+#define IDS_RADIO_LIST_DAMAGED 2710
+#define IDS_RADIO_LIST_UNREADABLE 2711

@@ -310,6 +310,13 @@ void CFavoriteComboBox::OnSelChange()
 BOOL CFavoriteComboBox::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+        // An open list closes first (with Enter on the chosen item, with Escape without a choice).
+        if (GetDroppedState()) {
+            if (pMsg->wParam == VK_RETURN)
+                if (CWnd* top = GetTopLevelParent())
+                    top->PostMessage(WM_COMMAND, ID_RADIO_SELECT_FAVORITE, reinterpret_cast<LPARAM>(m_hWnd));
+            return CComboBox::PreTranslateMessage(pMsg);
+        }
         CWnd* top = GetTopLevelParent();
         if (top != nullptr) {
             if (pMsg->wParam == VK_RETURN)

@@ -11,6 +11,7 @@
 namespace {
 
 volatile LONG s_totalBitrate = 0;
+volatile LONG s_lastStationId = 0;
 volatile LONG s_bandwidthLimit = 1000;
 
 int ProfileInt(LPCSTR entry, int fallback)
@@ -28,7 +29,8 @@ CString ProfileString(LPCSTR entry, LPCSTR fallback)
 }  // namespace
 
 RadioStation::RadioStation(StationEntry* entry)
-    : m_pEntry(entry),
+    : m_nId(UINT(InterlockedIncrement(&s_lastStationId))),
+      m_pEntry(entry),
       m_strUrl(entry->strUrl),
       m_strTitle(entry->strTitle),
       m_strType(entry->strType),
@@ -371,7 +373,7 @@ LONG STDMETHODCALLTYPE RadioStation::Callback(const HttpRadioStationInfo* info, 
     }
     if (copy != nullptr) {
         HWND wnd = self != nullptr ? self->m_hFormWnd : nullptr;
-        if (wnd == nullptr || !::PostMessageA(wnd, WM_RADIO_EVENT, WPARAM(copy), LPARAM(self)))
+        if (wnd == nullptr || !::PostMessageA(wnd, WM_RADIO_EVENT, WPARAM(copy), LPARAM(self->m_nId)))
             delete[] block;
     }
     return result;

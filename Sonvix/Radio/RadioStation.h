@@ -95,8 +95,12 @@ public:
     static LONG GetBandwidthLimit();
     static void ResetTotalBitrate();
 
-    // The filter's notification (on its threads): a copy of the record goes to the form.
+    // The filter's notification (on its threads): a copy of the record goes to the form,
+    // with the station's id (posted events name the station by its id, never by its address:
+    // a late event of a deleted station must not reach a new one made at the same address).
     static LONG STDMETHODCALLTYPE Callback(const HttpRadioStationInfo* info, void* userData);
+    // Unique in the process and never reused (0 is no station).
+    UINT GetId() const { return m_nId; }
 
     // Kept by the radio form.
     BOOL m_bConnected = FALSE;
@@ -107,6 +111,7 @@ private:
     void RememberForm(IRadioStationOwner* form);
     HRESULT ConfigureRadio();
 
+    const UINT m_nId;
     StationEntry* m_pEntry;
     CString m_strUrl;
     CString m_strTitle;

@@ -14,9 +14,7 @@
 constexpr UINT IDR_APP_ICON = 128;
 
 BEGIN_MESSAGE_MAP(CScheduleDlg, CKWFResizeableDialog)
-    ON_BN_CLICKED(IDC_SCHED_OFF, OnModeClicked)
-    ON_BN_CLICKED(IDC_SCHED_QUICK, OnModeClicked)
-    ON_BN_CLICKED(IDC_SCHED_PLANNER, OnModeClicked)
+    ON_CONTROL_RANGE(BN_CLICKED, IDC_SCHED_OFF, IDC_SCHED_PLANNER, OnModeClicked)
 END_MESSAGE_MAP()
 
 namespace {
@@ -80,12 +78,12 @@ BOOL CScheduleDlg::OnInitDialog()
     else
         FillStations();
 
-    int mode = m_pSchedule->m_nMode;
+    m_nMode = m_pSchedule->m_nMode;
     CheckRadioButton(IDC_SCHED_OFF, IDC_SCHED_PLANNER,
-                     mode == CScheduleData::MODE_QUICK     ? IDC_SCHED_QUICK
-                     : mode == CScheduleData::MODE_PLANNER ? IDC_SCHED_PLANNER
-                                                           : IDC_SCHED_OFF);
-    EnableForMode(mode);
+                     m_nMode == CScheduleData::MODE_QUICK     ? IDC_SCHED_QUICK
+                     : m_nMode == CScheduleData::MODE_PLANNER ? IDC_SCHED_PLANNER
+                                                              : IDC_SCHED_OFF);
+    EnableForMode(m_nMode);
 
     BindControlByFactors(IDC_SCHED_SOURCE, 0, 0, 1, 0);
     BindControlByFactors(IDOK, 1, 1, 0, 0);
@@ -167,10 +165,15 @@ void CScheduleDlg::EnableForMode(int mode)
         ::EnableWindow(::GetDlgItem(m_hWnd, id), mode == CScheduleData::MODE_PLANNER);
 }
 
-void CScheduleDlg::OnModeClicked()
+// The clicked button's mode at once: it alone is checked, and the controls follow it (the
+// schedule itself changes with OK).
+void CScheduleDlg::OnModeClicked(UINT id)
 {
-    m_pSchedule->m_nMode = GetCheckedMode();
-    EnableForMode(m_pSchedule->m_nMode);
+    if (id != IDC_SCHED_OFF && id != IDC_SCHED_QUICK && id != IDC_SCHED_PLANNER)
+        return;  // 1165 lies in the range but is no control of this dialog
+    CheckRadioButton(IDC_SCHED_OFF, IDC_SCHED_PLANNER, int(id));
+    m_nMode = GetCheckedMode();
+    EnableForMode(m_nMode);
 }
 
 COleDateTime CScheduleDlg::ReadDateTime(int dateId, int timeId) const
@@ -183,7 +186,7 @@ COleDateTime CScheduleDlg::ReadDateTime(int dateId, int timeId) const
 
 void CScheduleDlg::OnOK()
 {
-    int mode = GetCheckedMode();
+    const int mode = GetCheckedMode();
     COleDateTime start = ReadDateTime(IDC_SCHED_START_DATE, IDC_SCHED_START_TIME);
     COleDateTime end = ReadDateTime(IDC_SCHED_END_DATE, IDC_SCHED_END_TIME);
     m_pSchedule->m_nHours = std::clamp(m_pSchedule->m_nHours, 0, 999);

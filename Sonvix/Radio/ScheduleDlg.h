@@ -18,7 +18,7 @@ public:
     void OnOK() override;
 
 protected:
-    afx_msg void OnModeClicked();
+    afx_msg void OnModeClicked(UINT id);
     void EnableForMode(int mode);
     int GetCheckedMode() const;
     void FillStations();
@@ -26,6 +26,9 @@ protected:
     COleDateTime ReadDateTime(int dateId, int timeId) const;
 
     CScheduleData* m_pSchedule;
+    // The mode the buttons show; the schedule takes it with OK (a half-made schedule that
+    // acted at once would start or end recordings while the dialog is still open).
+    int m_nMode = 0;
     CStationList* m_pStations = nullptr;
     CComboBox* m_pSources = nullptr;
     CComboBox m_list;

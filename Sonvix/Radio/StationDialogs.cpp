@@ -171,9 +171,17 @@ void CStationPropertyDlg::OnOK()
 {
     if (!ReadControls())
         return;
+    // A station without address would be lost: the list file keeps no row without one.
+    CString url;
+    GetDlgItemText(IDC_PROP_URL, url);
+    if (CString(url).Trim().IsEmpty()) {
+        RadioFormHost().MessageBox(IDS_RADIO_INVALID_URL, MB_ICONERROR | MB_OK);
+        GotoDlgCtrl(GetDlgItem(IDC_PROP_URL));
+        return;
+    }
     StationEntry& e = *m_pEntry;
     GetDlgItemText(IDC_PROP_NAME, e.strTitle);
-    GetDlgItemText(IDC_PROP_URL, e.strUrl);
+    e.strUrl = url;
     e.nOverlap = m_nOverlap;
     e.nOffset = m_sign.GetCurSel() == 1 ? -m_nOffset : m_nOffset;
     const int mode = CheckedMode();

@@ -74,7 +74,15 @@ DWORD CompactFavoriteBits(DWORD bits, DWORD removed)
 
 CStationList::CStationList(LPCSTR path) : m_strPath(path != nullptr ? path : "")
 {
-    m_file.Load(m_strPath);
+    const HRESULT hr = m_file.Load(m_strPath);
+    if (FAILED(hr)) {
+        m_loadState = LoadState::Unreadable;
+    } else if (!m_file.IsComplete()) {
+        m_strKeptCopy = m_file.KeepCopyOfRead();
+        m_loadState = m_strKeptCopy.IsEmpty() ? LoadState::Unreadable : LoadState::Damaged;
+        TraceMessage(g_Trace, STATIONLIST_TRACE, "Station list '%s' read in part; kept as '%s'\n", (LPCSTR)m_strPath,
+                     (LPCSTR)m_strKeptCopy);
+    }
     AddRows(m_file, 0, false, false, nullptr);
 }
 
@@ -100,7 +108,7 @@ void CStationList::AddRows(const CPlsFile& file, DWORD favorites, bool imported,
     for (const pls::Row& row : file.GetData().rows) {
         auto num = [&row](int field) { return pls::ToInt(row[size_t(field)]); };
         auto text = [&row](int field) { return row[size_t(field)].c_str(); };
-        DWORD rowFavorites = imported ? favorites : DWORD(num(pls::FIELD_FAVORITES));
+        DWORD rowFavorites = imported ? favorites : DWORD(pls::ToMask(row[pls::FIELD_FAVORITES]));
         StationEntry* entry = AddStation(
             text(pls::FIELD_FILE), text(pls::FIELD_TYPE), text(pls::FIELD_TITLE), num(pls::FIELD_SPLITSIZE),
             num(pls::FIELD_SPLITMODE), text(pls::FIELD_BITRATE), text(pls::FIELD_GENRE), rowFavorites,
@@ -116,6 +124,11 @@ void CStationList::AddRows(const CPlsFile& file, DWORD favorites, bool imported,
 
 HRESULT CStationList::Save()
 {
+    if (m_loadState == LoadState::Unreadable) {
+        TraceMessage(g_Trace, STATIONLIST_TRACE, "Station list '%s' not saved: its file could not be read\n",
+                     (LPCSTR)m_strPath);
+        return E_ACCESSDENIED;
+    }
     CRadioWaitCursor wait;
     CRowPump pump;
     m_file.ResizeRows(GetCount());

@@ -39,7 +39,16 @@ enum : int {
 
 class CStationList {
 public:
-    // Loads the list file at path (a missing file gives an empty list).
+    // How the list file was read.
+    enum class LoadState {
+        Clean,       // read completely, or missing
+        Damaged,     // read in part: the file's bytes were kept in a copy beside it
+        Unreadable,  // locked or unreadable, or read in part without a copy: never written over
+    };
+
+    // Loads the list file at path (a missing file gives an empty list). A file that could
+    // not be read completely is kept: a copy of its bytes beside it, else the list is never
+    // saved over it (see LoadState).
     explicit CStationList(LPCSTR path);
     // Saves the list, then deletes every entry with its run-time station.
     ~CStationList();
@@ -47,7 +56,11 @@ public:
     CStationList& operator=(const CStationList&) = delete;
 
     // Writes every entry to the list file; S_OK or E_FAIL (the list then stays modified).
+    // A list whose file could not be read is not written (E_ACCESSDENIED).
     HRESULT Save();
+    LoadState GetLoadState() const { return m_loadState; }
+    // Where the bytes of a damaged file were kept (LoadState::Damaged).
+    CString GetKeptCopy() const { return m_strKeptCopy; }
 
     // With checkDuplicate an entry of the same URL is not added again: it takes the
     // favourite bits and, with updateExisting, the bitrate, title format, black-list text,
@@ -87,6 +100,8 @@ private:
     int ImportM3u(LPCSTR localPath);
 
     CString m_strPath;
+    LoadState m_loadState = LoadState::Clean;
+    CString m_strKeptCopy;
     bool m_bModified = false;
     CPlsFile m_file;
     std::vector<StationEntry*> m_entries;

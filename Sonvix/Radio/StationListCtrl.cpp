@@ -41,7 +41,11 @@ bool MatchesNeedle(const CString& text, const std::string& needle, bool ignoreCa
 
 }  // namespace
 
+// Posted by the list to itself after loading a file that could not be read.
+constexpr UINT WM_STATIONLIST_LOAD_PROBLEM = WM_APP + 0x308;
+
 BEGIN_MESSAGE_MAP(CStationListCtrl, CXListCtrl)
+    ON_MESSAGE(WM_STATIONLIST_LOAD_PROBLEM, OnReportLoadProblem)
     ON_NOTIFY_REFLECT_EX(NM_CUSTOMDRAW, OnCustomDraw)
     ON_WM_CONTEXTMENU()
     ON_WM_DROPFILES()
@@ -80,6 +84,23 @@ HRESULT CStationListCtrl::Load(LPCSTR path, DWORD favoriteMask)
     }
     m_pList = new CStationList(path);
     SetFavoriteFilter(favoriteMask);
+    if (m_pList->GetLoadState() != CStationList::LoadState::Clean && GetSafeHwnd() != nullptr)
+        PostMessage(WM_STATIONLIST_LOAD_PROBLEM);
+    return 0;
+}
+
+LRESULT CStationListCtrl::OnReportLoadProblem(WPARAM, LPARAM)
+{
+    if (m_pList == nullptr)
+        return 0;
+    CString text;
+    if (m_pList->GetLoadState() == CStationList::LoadState::Damaged)
+        text.FormatMessage(LoadText(IDS_RADIO_LIST_DAMAGED), (LPCSTR)m_pList->GetPath(),
+                           (LPCSTR)m_pList->GetKeptCopy());
+    else if (m_pList->GetLoadState() == CStationList::LoadState::Unreadable)
+        text.FormatMessage(LoadText(IDS_RADIO_LIST_UNREADABLE), (LPCSTR)m_pList->GetPath());
+    if (!text.IsEmpty())
+        RadioFormHost().MessageBoxText(text, MB_ICONWARNING | MB_OK);
     return 0;
 }
 

@@ -96,6 +96,9 @@ protected:
     void ShowContextMenu(CPoint screen);
     void ClearRows();
 
+    // Tells the user once that the list file could not be read (posted after a load, so that
+    // it comes when the program's window is there).
+    afx_msg LRESULT OnReportLoadProblem(WPARAM, LPARAM);
     afx_msg BOOL OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnDropFiles(HDROP hDrop);
@@ -125,5 +128,3 @@ protected:
     } m_paint;
 };
 
-// The menu of the list (popup 0) and its favourites submenu.
-#define IDR_RADIO_MENU 229

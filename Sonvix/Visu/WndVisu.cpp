@@ -9,6 +9,7 @@
 #include "DSLibHttpRadio2.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
+#include "QuietTimer.h"
 #include "SonvixHooks.h"
 #include "TasksPaneView.h"
 #include "VAVHelper.h"
@@ -108,6 +109,7 @@ BOOL CWndVisu::Create(CWnd* owner, const RECT& rect, UINT id, SourceCallback sou
     }
     // 6.
     m_source = std::move(source);
+    sonvix::MarkQuietTimer(m_hWnd, kTimerId);
     StartTimer();
     return TRUE;
 }
@@ -115,7 +117,16 @@ BOOL CWndVisu::Create(CWnd* owner, const RECT& rect, UINT id, SourceCallback sou
 void CWndVisu::StartTimer()
 {
     m_nTimerInterval = (UINT)GetRefreshInterval();
+    m_bWaiting = false;
     SetTimer(kTimerId, m_nTimerInterval, nullptr);
+}
+
+void CWndVisu::Wait(bool waiting)
+{
+    if (waiting == m_bWaiting || m_nTimerInterval == 0 || !m_hWnd)
+        return;
+    m_bWaiting = waiting;
+    SetTimer(kTimerId, waiting ? kWaitInterval : m_nTimerInterval, nullptr);
 }
 
 void CWndVisu::Stop(bool quick)
@@ -131,6 +142,7 @@ void CWndVisu::Stop(bool quick)
 void CWndVisu::OnDestroy()
 {
     KillTimer(kTimerId);
+    sonvix::ForgetQuietTimers(m_hWnd);
     m_nTimerInterval = 0;
     m_bStopped = true;
     CloseContextMenu();
@@ -156,6 +168,7 @@ void CWndVisu::Tick()
     CDSLibHttpRadio2* radio = m_source ? m_source() : nullptr;
     if (!radio) {
         SetData(nullptr, 0);
+        Wait(true);
         return;
     }
     // 2. At most 2 x 4096 values: 16 KB on the stack.
@@ -164,8 +177,11 @@ void CWndVisu::Tick()
     const int wanted = 2 * block;
     WAVEFORMATEX wfx = {};
     int count = 0;
-    if (FAILED(radio->GetLevelSamples(&wfx, samples, wanted, &count)))
+    if (FAILED(radio->GetLevelSamples(&wfx, samples, wanted, &count))) {
+        Wait(true);  // nothing plays yet
         return;
+    }
+    Wait(false);
     count = std::clamp(count, 0, wanted);
     // 3.
     SetFormat(wfx.nChannels == 2 ? 2 : 1, (int)wfx.nSamplesPerSec, block);

@@ -15,6 +15,8 @@ class CWndVisu : public CWnd, public VAVAudioVisu {
 public:
     using SourceCallback = std::function<CDSLibHttpRadio2*()>;
     enum { kTimerId = 42, kDisplayId = 42, kVisualizationId = 43, kExId = 44 };
+    // While no station gives samples the timer only looks once a second whether one does.
+    enum { kWaitInterval = 1000 };
 
     CWndVisu();
     ~CWndVisu() override;
@@ -27,8 +29,10 @@ public:
 
     bool IsFullScreen() const { return m_bFullScreen; }
     bool IsStopped() const { return m_bStopped; }
-    // The interval the timer was last started with (0: not running).
+    // The interval the timer was last started with (0: not running); while it waits for
+    // samples it runs at kWaitInterval instead.
     UINT GetTimerInterval() const { return m_nTimerInterval; }
+    bool IsWaiting() const { return m_bWaiting; }
     // The context menu shown now, or null.
     HWND GetContextMenuWnd() const;
     // Builds the context menu (the caller destroys it).
@@ -40,6 +44,8 @@ public:
 
 protected:
     void StartTimer();
+    // Slows the timer down while no samples come, back to the preset's rate when they do.
+    void Wait(bool waiting);
     void ToggleFullScreen();
     void CloseContextMenu();
     void LayOutTasksPane();
@@ -64,6 +70,7 @@ protected:
     HWND m_hwndMenu = nullptr;
     SourceCallback m_source;
     UINT m_nTimerInterval = 0;
+    bool m_bWaiting = false;
 };
 
 namespace sonvix {

@@ -1,8 +1,10 @@
-"""Pictures of the main program (Sonvix2): main and tray icons, task icons, toolbar image
+"""Pictures of the main program (Sonvix2): main and tray icons, task icons (task_icons.py), toolbar image
 collections, the bitmap caption of the main window and its buttons, the push-button skin
 and the splash. Drawn from simple shapes; every run gives the same bytes."""
 import math
 import struct
+
+import task_icons
 
 MAGENTA = (255, 0, 255)
 ORANGE = (247, 148, 29)
@@ -68,8 +70,8 @@ def disc(size, body, ring, mark):
     return rows
 
 
-def task_icon(i):
-    """One 16x16 task icon on magenta: a rounded tile in one of five colours with a mark. The
+def tile_icon(i):
+    """One 16x16 toolbar image on magenta: a rounded tile in one of five colours with a mark. The
     colours are of the 16-colour palette, so an image list of 4 bits per pixel shows them as drawn."""
     colours = [(0, 128, 128), (0, 0, 128), (0, 128, 0), (128, 0, 128), (128, 0, 0)]
     col = colours[i % len(colours)]
@@ -182,9 +184,9 @@ def pictures(png_bytes, bmp_bytes, push_button_strip):
     rec = [(32, disc(32, (200, 30, 30), ORANGE, True)), (16, disc(16, (200, 30, 30), ORANGE, True))]
     out["sonvix_rec.ico"] = (icon_bytes(rec), 32, 32)
     out["sonvix_rec2000.ico"] = (icon_bytes([(16, disc(16, (200, 30, 30), ORANGE, False))]), 16, 16)
-    out["sonvix_tasks.bmp"] = (bmp_bytes(320, 16, strip([task_icon(i) for i in range(20)])), 320, 16)
-    out["sonvix_images205.bmp"] = (bmp_bytes(128, 16, strip([task_icon(i) for i in range(8)])), 128, 16)
-    out["sonvix_images164.bmp"] = (bmp_bytes(128, 16, strip([task_icon(i + 3) for i in range(8)])), 128, 16)
+    out["sonvix_tasks.bmp"] = (bmp_bytes(320, 16, task_icons.task_strip(20)), 320, 16)
+    out["sonvix_images205.bmp"] = (bmp_bytes(128, 16, strip([tile_icon(i) for i in range(8)])), 128, 16)
+    out["sonvix_images164.bmp"] = (bmp_bytes(128, 16, strip([tile_icon(i + 3) for i in range(8)])), 128, 16)
     for active, ids in ((True, ("27871", "27876", "27875")), (False, ("195", "196", "194"))):
         for kind, ident, width in zip(("left", "middle", "right"), ids, (240 if active else 44, 8, 12)):
             out["sonvix_caption_%s.bmp" % ident] = (bmp_bytes(width, 33, caption_part(width, 33, kind, active)),

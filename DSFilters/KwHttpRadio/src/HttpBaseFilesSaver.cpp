@@ -1,5 +1,6 @@
 #include "HttpBaseFilesSaver.h"
 #include "HttpFilesSaver.h"
+#include "Mp3FrameHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -547,6 +548,44 @@ HttpSaverStreamPtr CHttpBaseFilesSaver::NewFile(const std::string& path, std::st
     return nullptr;
 }
 
+namespace {
+
+// For a file of whole MP3 frames that end at `end`: the frame boundary nearest to `target`
+// (the file is cut there, so that it ends with a whole frame); `target` itself when the bytes
+// around it are no run of frames.
+uint64_t NearestMp3FrameEnd(HANDLE file, uint64_t target, uint64_t end)
+{
+    const uint64_t from = target > kMp3MaxFrameLength ? target - kMp3MaxFrameLength : 0;
+    if (end <= from || end - from > (64u << 20))
+        return target;
+    std::vector<uint8_t> window(size_t(end - from));
+    LARGE_INTEGER pos;
+    pos.QuadPart = LONGLONG(from);
+    DWORD read = 0;
+    if (!SetFilePointerEx(file, pos, nullptr, FILE_BEGIN) ||
+        !ReadFile(file, window.data(), DWORD(window.size()), &read, nullptr) || read != window.size())
+        return target;
+    size_t at = Mp3AlignedStart(window.data(), window.size());
+    if (at == window.size())
+        return target;
+    uint64_t best = from + at;
+    while (at < window.size())
+    {
+        const uint8_t* p = window.data() + at;
+        at += size_t(Mp3FrameLength((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]));
+        const uint64_t boundary = from + at;
+        const uint64_t distance = boundary > target ? boundary - target : target - boundary;
+        const uint64_t bestDistance = best > target ? best - target : target - best;
+        if (distance < bestDistance)
+            best = boundary;
+        if (boundary > target)
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
 bool CHttpBaseFilesSaver::CutTail(const std::string& path, uint64_t* size)
 {
     if (path.empty())
@@ -571,7 +610,9 @@ bool CHttpBaseFilesSaver::CutTail(const std::string& path, uint64_t* size)
             // An ID3v1 tag at the end survives the cut; the cut takes audio bytes only.
             const LONG forced = m_owner->ForcedSaverType();
             const bool keepTag = !IsOgg() && (forced == 0 || forced == 1) && std::memcmp(tail, "TAG", 3) == 0;
-            const uint64_t audioEnd = len - (keepTag ? sizeof(tail) : 0) - m_cutBytes;
+            uint64_t audioEnd = len - (keepTag ? sizeof(tail) : 0) - m_cutBytes;
+            if (!IsOgg())
+                audioEnd = NearestMp3FrameEnd(h, audioEnd, len - (keepTag ? sizeof(tail) : 0));
             pos.QuadPart = LONGLONG(audioEnd);
             if (SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h))
             {

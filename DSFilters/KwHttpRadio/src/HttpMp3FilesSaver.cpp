@@ -97,6 +97,23 @@ void CHttpMp3FilesSaver::WriteTag(CHttpSaverStream* stream, const uint8_t* tag)
         WriteBytes(stream, tag, 128);
 }
 
+HRESULT CHttpMp3FilesSaver::Write(const uint8_t* bytes, size_t count, const uint8_t* headerPages,
+                                  size_t headerLength, bool splitNow)
+{
+    if (count == 0 || !bytes)
+        return S_FALSE;
+    m_frames.clear();
+    m_aligner.Feed(bytes, count, &m_frames);
+    splitNow = splitNow || m_splitPending;
+    m_splitPending = false;
+    if (m_frames.empty())
+    {
+        m_splitPending = splitNow;
+        return S_OK;
+    }
+    return CHttpBaseFilesSaver::Write(m_frames.data(), m_frames.size(), headerPages, headerLength, splitNow);
+}
+
 HRESULT CHttpMp3FilesSaver::WriteAudio(const uint8_t* bytes, size_t count, bool splitNow)
 {
     m_currentTag[0] = 0;
@@ -157,10 +174,12 @@ HRESULT CHttpMp3FilesSaver::WriteAudio(const uint8_t* bytes, size_t count, bool 
             else
             {
                 m_currentStream = NewFile(m_currentPath, &m_openPath);
-                if (!m_leadIn.empty())
+                // The lead-in ends with this chunk; the file begins with its first whole frame.
+                const size_t from = Mp3AlignedStart(m_leadIn.data(), m_leadIn.size());
+                if (from < m_leadIn.size())
                 {
-                    // The lead-in ends with this chunk.
-                    if (m_currentStream && !WriteBytes(m_currentStream.get(), m_leadIn.data(), m_leadIn.size()))
+                    if (m_currentStream &&
+                        !WriteBytes(m_currentStream.get(), m_leadIn.data() + from, m_leadIn.size() - from))
                         EndFailedFile(m_currentStream, m_openPath);
                     chunkDone = true;
                 }
@@ -230,11 +249,29 @@ void CHttpMp3FilesSaver::FeedTrailing(const uint8_t* bytes, size_t count)
 {
     if (!m_runOnStream)
         return;
-    const size_t n = size_t(std::min<uint64_t>(count, m_runOnRemaining));
+    // Whole frames: the run-on ends at the frame boundary nearest to its length.
+    size_t n = 0;
+    uint64_t remaining = m_runOnRemaining;
+    while (n < count && remaining > 0)
+    {
+        const int frame = count - n >= 4 ? Mp3FrameLength((uint32_t(bytes[n]) << 24) | (uint32_t(bytes[n + 1]) << 16) |
+                                                          (uint32_t(bytes[n + 2]) << 8) | bytes[n + 3])
+                                         : 0;
+        const size_t length = frame > 0 ? std::min(size_t(frame), count - n) : count - n;
+        if (remaining < length)
+        {
+            if (remaining * 2 >= length)
+                n += length;
+            remaining = 0;
+            break;
+        }
+        n += length;
+        remaining -= length;
+    }
     if (n && !WriteBytes(m_runOnStream.get(), bytes, n))
         m_runOnRemaining = 0;   // a failed write ends the run-on with what the file holds
     else
-        m_runOnRemaining -= n;
+        m_runOnRemaining = remaining;
     if (m_runOnRemaining != 0)
         return;
     FinishRunOn();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "HttpBaseFilesSaver.h"
+#include "Mp3FrameHeader.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Builds the 128-byte ID3v1 block.
 struct CHttpId3v1Builder
@@ -33,6 +35,10 @@ public:
     explicit CHttpMp3FilesSaver(CHttpFilesSaver* owner);
     ~CHttpMp3FilesSaver() override;
 
+    // Passes whole MP3 frames on (see CMp3FrameAligner), so that every file begins with a
+    // frame header and ends with a whole frame.
+    HRESULT Write(const uint8_t* bytes, size_t count, const uint8_t* headerPages, size_t headerLength,
+                  bool splitNow) override;
     HRESULT WriteAudio(const uint8_t* bytes, size_t count, bool splitNow) override;
     void CloseFiles() override;
     void FinishFiles() override;
@@ -50,4 +56,7 @@ private:
     CHttpId3v1Builder m_builder;
     std::string m_runOnPath;
     uint64_t m_runOnRemaining = 0;
+    CMp3FrameAligner m_aligner;
+    std::vector<uint8_t> m_frames;   // the whole frames of the chunk being written
+    bool m_splitPending = false;     // a split that came with a chunk that completed no frame
 };

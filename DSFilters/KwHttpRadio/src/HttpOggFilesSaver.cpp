@@ -292,6 +292,12 @@ void CHttpOggFilesSaver::InitForBitrate(int kbps)
     CHttpInfo::CopyText(info.szContentType, sizeof(info.szContentType), "ogg");
     CHttpInfo::CopyText(info.szBitrate, sizeof(info.szBitrate), std::to_string(kbps).c_str());
     CHttpInfo::CopyText(info.szUrl, sizeof(info.szUrl), url.c_str());
+    // The name the server sent ("icy-name") stays; only without one the address names the station.
+    if (info.szStationName[0] != '\0')
+    {
+        LeaveCriticalSection(&m_owner->RecordLock());
+        return;
+    }
     const size_t slash = url.rfind('/');
     const size_t dot = url.rfind('.');
     std::string name = url;

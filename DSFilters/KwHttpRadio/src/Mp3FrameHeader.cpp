@@ -62,14 +62,14 @@ uint32_t HeaderWord(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// The fields that stay the same over all frames of one stream: version, layer, sample-rate index
-// and whether the channel mode is mono (stereo and joint stereo may alternate).
-uint32_t StreamKey(uint32_t w)
+} // namespace
+
+// Version, layer, sample-rate index and whether the channel mode is mono (stereo and joint
+// stereo may alternate, and so may the bitrate).
+uint32_t Mp3StreamKey(uint32_t w)
 {
     return (w & 0xFFFE0C00u) | (((w >> 6) & 3) == 3 ? 1u : 0u);
 }
-
-} // namespace
 
 int Mp3FrameLength(uint32_t w)
 {
@@ -107,7 +107,7 @@ Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* o
             if (at + 4 > length)
                 break;
             word = HeaderWord(data + at);
-            if (!ParseMp3FrameHeaderWord(word, nullptr) || StreamKey(word) != StreamKey(first))
+            if (!ParseMp3FrameHeaderWord(word, nullptr) || Mp3StreamKey(word) != Mp3StreamKey(first))
             {
                 broken = true;
                 break;
@@ -120,6 +120,8 @@ Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* o
         {
             // The earliest candidate decides; a later one is only looked at once it is ruled out.
             needMore = true;
+            if (offset)
+                *offset = long(i);
             break;
         }
         if (offset)
@@ -129,4 +131,79 @@ Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* o
         return Mp3Sync::kFound;
     }
     return needMore ? Mp3Sync::kNeedMore : Mp3Sync::kNone;
+}
+
+size_t Mp3AlignedStart(const uint8_t* data, size_t length)
+{
+    if (!data)
+        return length;
+    for (size_t start = 0; start + 4 <= length && start <= kMp3MaxFrameLength; ++start)
+    {
+        if (data[start] != 0xFF)
+            continue;
+        size_t at = start;
+        while (at + 4 <= length)
+        {
+            const int frame = Mp3FrameLength(HeaderWord(data + at));
+            if (frame <= 0)
+                break;
+            at += size_t(frame);
+        }
+        if (at == length)
+            return start;
+    }
+    return length;
+}
+
+void CMp3FrameAligner::Reset()
+{
+    m_pending.clear();
+    m_synced = false;
+    m_key = 0;
+}
+
+void CMp3FrameAligner::Feed(const uint8_t* bytes, size_t count, std::vector<uint8_t>* frames)
+{
+    if (bytes && count)
+        m_pending.insert(m_pending.end(), bytes, bytes + count);
+    const uint8_t* data = m_pending.data();
+    const size_t length = m_pending.size();
+    size_t pos = 0;
+    for (;;)
+    {
+        if (!m_synced)
+        {
+            // A run of three frames marks the stream; bytes before it are no frame of it.
+            constexpr int kSyncFrames = 3;
+            long at = -1;
+            const Mp3Sync sync = FindMp3FrameSync(data + pos, length - pos, kSyncFrames, &at, nullptr);
+            if (sync == Mp3Sync::kNone)
+            {
+                pos = length > pos + 3 ? length - 3 : pos;   // a header may begin in the last bytes
+                break;
+            }
+            pos += size_t(at);
+            if (sync == Mp3Sync::kNeedMore)
+                break;
+            m_synced = true;
+            m_key = Mp3StreamKey(HeaderWord(data + pos));
+        }
+        while (pos + 4 <= length)
+        {
+            const uint32_t word = HeaderWord(data + pos);
+            const int frame = Mp3FrameLength(word);
+            if (frame <= 0 || Mp3StreamKey(word) != m_key)
+            {
+                m_synced = false;   // the frames broke off: find the next run
+                break;
+            }
+            if (pos + size_t(frame) > length)
+                break;
+            frames->insert(frames->end(), data + pos, data + pos + frame);
+            pos += size_t(frame);
+        }
+        if (m_synced || pos + 4 > length)
+            break;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + ptrdiff_t(pos));
 }

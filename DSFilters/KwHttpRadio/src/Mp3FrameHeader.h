@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct Mp3FrameInfo
 {
@@ -29,7 +30,36 @@ int Mp3FrameLength(uint32_t word);
 enum class Mp3Sync
 {
     kFound,      // *offset (and *out) give the first header of the run
-    kNeedMore,   // a candidate runs past the end of the data: decide with more data
+    kNeedMore,   // a candidate (at *offset) runs past the end of the data: decide with more data
     kNone,       // no candidate in the data
 };
 Mp3Sync FindMp3FrameSync(const uint8_t* data, size_t length, int frames, long* offset, Mp3FrameInfo* out);
+
+// The fields that stay the same over all frames of one stream (version, layer, sample rate,
+// mono or not), as one value to compare.
+uint32_t Mp3StreamKey(uint32_t word);
+
+// Longest frame of any version, layer and rate (MPEG-2.5 layer II at 160 kbit/s and 8 kHz, padded).
+constexpr size_t kMp3MaxFrameLength = 2881;
+
+// For data that ends where a frame ends: the first offset (within the first frame's length)
+// from which whole frames follow each other up to exactly the end; length when there is none.
+size_t Mp3AlignedStart(const uint8_t* data, size_t length);
+
+// Frame boundaries of a byte stream handed over in arbitrary pieces: passes on whole frames
+// only. Bytes before the first frame (a cut frame, tag or header bytes) and bytes where the
+// frames break off until the next run of frames are dropped; an incomplete frame at the end
+// waits for the next piece.
+class CMp3FrameAligner
+{
+public:
+    // Appends the whole frames that the new bytes complete to *frames.
+    void Feed(const uint8_t* bytes, size_t count, std::vector<uint8_t>* frames);
+    void Reset();
+    size_t Pending() const { return m_pending.size(); }
+
+private:
+    std::vector<uint8_t> m_pending;
+    bool m_synced = false;
+    uint32_t m_key = 0;
+};

@@ -155,6 +155,60 @@ TEST(KwHttpRadioMp3Header, SyncNeedsFollowingFrames)
     EXPECT_EQ(lone.channels, 1);
 }
 
+// The saver's frame boundaries: whatever the pieces, only whole frames pass, in order; bytes
+// before the first run of frames and a broken stretch (until three frames follow each other
+// again) are left out; a format change (another sample rate) is a new run.
+TEST(KwHttpRadioMp3Header, AlignerPassesWholeFramesOnly)
+{
+    Mp3Stream in, want;
+    in.Gap(10);
+    in.Header(0xFFFB94C4);   // a false header in the cut frame the stream is joined in
+    in.Gap(90);
+    for (uint32_t w : {0xFFFB9064u, 0xFFFB9204u, 0xFFFB9064u, 0xFFFB9004u, 0xFFFB9264u})
+    {
+        in.Frame(w);
+        want.Frame(w);
+    }
+    in.Gap(57);   // damaged: the next header is not where the last frame ends
+    for (int i = 0; i < 4; ++i)
+    {
+        in.Frame(0xFFFB9064);
+        want.Frame(0xFFFB9064);
+    }
+    for (int i = 0; i < 3; ++i)   // 48 kHz from here on
+    {
+        in.Frame(0xFFFB94C4);
+        want.Frame(0xFFFB94C4);
+    }
+    in.Header(0xFFFB94C4);   // a frame cut by the end of the stream
+    in.Gap(100);
+    for (size_t piece : {size_t(1), size_t(3), size_t(417), size_t(1000), size_t(4096), in.bytes.size()})
+    {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        CMp3FrameAligner aligner;
+        std::vector<uint8_t> out;
+        for (size_t at = 0; at < in.bytes.size(); at += piece)
+            aligner.Feed(in.bytes.data() + at, std::min(piece, in.bytes.size() - at), &out);
+        EXPECT_EQ(out, want.bytes);
+        EXPECT_EQ(aligner.Pending(), 104u);   // only the cut frame at the end waits
+    }
+}
+
+TEST(KwHttpRadioMp3Header, AlignedStartOfDataThatEndsWithAFrame)
+{
+    Mp3Stream s;
+    s.Gap(5);
+    s.Header(0xFFFB9064);   // header-like bytes in the cut frame at the start
+    s.Gap(40);
+    for (uint32_t w : {0xFFFB9064u, 0xFFFB9264u, 0xFFFB9064u})
+        s.Frame(w);
+    EXPECT_EQ(Mp3AlignedStart(s.bytes.data(), s.bytes.size()), 49u);
+    EXPECT_EQ(Mp3AlignedStart(s.bytes.data() + 49, s.bytes.size() - 49), 0u);
+    // Not ending with a frame: no start.
+    EXPECT_EQ(Mp3AlignedStart(s.bytes.data(), s.bytes.size() - 1), s.bytes.size() - 1);
+    EXPECT_EQ(Mp3AlignedStart(s.bytes.data(), 0), 0u);
+}
+
 TEST(KwHttpRadioOgg, SampleConversion)
 {
     const struct { float in; int out; } rows[] = {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Records real MP3 and Ogg Vorbis files through the savers (fed in chunks as the reader
 # does, with title changes) and checks the files with outside tools: the MP3 files are
-# contiguous slices of the source with the exact lead-in and run-on, decode with mpg123 and
-# carry their ID3v1 tags; the Ogg files are the source's titles, pass ogginfo, carry their
-# comments and decode with oggdec, also when split by time.
+# contiguous slices of the source's frames, the lead-in and run-on moved to frame
+# boundaries, decode with mpg123 without a complaint and carry their ID3v1 tags; the Ogg
+# files are the source's titles, pass ogginfo, carry their comments and decode with oggdec,
+# also when split by time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work="$SV_BINARY_DIR/KwHttpRadio_saver_files"
@@ -33,13 +34,43 @@ work = sys.argv[1]
 src = open(os.path.join(work, 'src.mp3'), 'rb').read()
 notes = [l.split(' ', 3) for l in open(os.path.join(work, 'mp3.log')).read().splitlines() if l.startswith('note ')]
 closed = [(n[3], int(n[2])) for n in notes if n[1] == '1237']
+
+def frame_length(b):
+    """Length of the MPEG-1 layer III frame whose header is b (4 bytes), 0 when b is no header."""
+    if len(b) < 4 or b[0] != 0xFF or (b[1] & 0xFE) != 0xFA:
+        return 0
+    rate = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0][b[2] >> 4]
+    hz = [44100, 48000, 32000, 0][(b[2] >> 2) & 3]
+    return 144 * rate * 1000 // hz + ((b[2] >> 1) & 1) if rate and hz else 0
+
+# The source's frame boundaries (it starts with a frame and ends with one).
+bounds = [0]
+while bounds[-1] < len(src):
+    n = frame_length(src[bounds[-1]:bounds[-1] + 4])
+    if n == 0: print('source is not a run of frames at', bounds[-1]); sys.exit(1)
+    bounds.append(bounds[-1] + n)
+if bounds[-1] != len(src): print('source ends inside a frame'); sys.exit(1)
+down = lambda p: max(b for b in bounds if b <= p)
+up = lambda p: min(b for b in bounds if b >= p)
+
 chunk, lead, runon = 4096, 5 * 16000, 5 * 16000
 changes = [45, 85]
-# Title 0 starts once the lead-in buffer has filled; every later title with the lead-in that
-# ends with the chunk carrying its change; each title's file ends run-on bytes after the next change.
-first = next(i for i in range(1000) if (i + 1) * chunk > lead)
-starts = [(first + 1) * chunk - lead] + [(c + 1) * chunk - lead for c in changes]
-ends = [c * chunk + runon for c in changes] + [len(src)]
+# The saver gets the whole frames each chunk completes. Title 0 starts once the lead-in buffer
+# has filled; every later title with the lead-in that ends with the chunk carrying its change,
+# from its first frame; each title's file ends after the run-on from the change, at the frame
+# boundary nearest to its length.
+first = next(i for i in range(1000) if down((i + 1) * chunk) > lead)
+starts = [up(down((c + 1) * chunk) - lead) for c in [first] + changes]
+def run_on_end(c):
+    at, left = down(c * chunk), runon
+    while left > 0 and at < len(src):
+        n = bounds[bounds.index(at) + 1] - at
+        if left < n:
+            at += n if left * 2 >= n else 0
+            break
+        at, left = at + n, left - n
+    return at
+ends = [run_on_end(c) for c in changes] + [len(src)]
 ok = True
 if len(closed) != 3:
     print('expected 3 closed files, got', closed); sys.exit(1)
@@ -63,12 +94,11 @@ sys.exit(0 if ok else 1)
 EOF
 for f in mp3/*.mp3; do
   mpg123 -t "$f" > mpg123.out 2>&1 || bad "mpg123 cannot decode $f"
-  # A file cut by bytes may end inside a frame; anything else is an error.
-  if grep -v 'Error reading the stream' mpg123.out | grep -Eiq 'error|illegal|resync|junk'; then bad "mpg123 complains about $f"; cat mpg123.out; fi
-  # Every whole frame of the file is decoded (1152 samples of 4 bytes from each 418 bytes).
+  if grep -Eiq 'error|illegal|resync|junk|warning' mpg123.out; then bad "mpg123 complains about $f"; cat mpg123.out; fi
+  # Every frame of the file is decoded (1152 samples of 4 bytes from each 417 or 418 bytes).
   pcm=$(mpg123 -q -s "$f" 2>/dev/null | wc -c)
   bytes=$(( $(stat -c %s "$f") - 128 ))
-  [ $(( (pcm / 4608 + 2) * 418 )) -ge "$bytes" ] || bad "$f: only $pcm PCM bytes decoded from $bytes bytes"
+  [ $(( pcm / 4608 )) -ge $(( bytes / 418 )) ] || bad "$f: only $pcm PCM bytes decoded from $bytes bytes"
 done
 for t in "Artist One|Song A" "Artist Two|Song B" "Artist Three|Song C"; do
   artist=${t%|*}; song=${t#*|}

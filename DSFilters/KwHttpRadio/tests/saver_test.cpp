@@ -2,12 +2,14 @@
 // folder, temporary copies and folder clean-up, new-file naming, write failures, tags, and
 // the saver lock. Real MP3 and Ogg files are checked with outside tools by saver_files.sh.
 #include "HttpMp3FilesSaver.h"
+#include "Mp3FrameHeader.h"
 #include "HttpOggVorbisDecoder.h"
 #include "ogg_fixture.h"
 #include "StubReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -112,17 +114,53 @@ public:
     std::string path;
 };
 
-// Bytes that differ at every offset, so that a file shows which slice of the stream it holds.
+// A 128 kbit/s MP3 stream of n bytes cut down to whole frames: padded frames (418 bytes) whose
+// payload differs at every offset, so that a file shows which frames of the stream it holds.
+constexpr size_t kFrame = 418;
 std::vector<uint8_t> Source(size_t n)
 {
-    std::vector<uint8_t> v(n);
+    static const uint8_t kHeader[4] = {0xFF, 0xFB, 0x92, 0x64};
+    std::vector<uint8_t> v(n / kFrame * kFrame);
     uint32_t x = 0x12345678;
-    for (auto& b : v)
+    for (size_t i = 0; i < v.size(); ++i)
     {
         x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
+        v[i] = i % kFrame < 4 ? kHeader[i % kFrame] : uint8_t(x >> 24);
     }
     return v;
+}
+
+// Frame boundaries of the source: the last one at or before p, and the one nearest to p.
+size_t Down(size_t p) { return p / kFrame * kFrame; }
+size_t Nearest(size_t p) { return (p + kFrame / 2) / kFrame * kFrame; }
+
+// The saver gets the whole frames that each fed chunk completes. A file with a skip drops
+// such pieces while they fit into what is left of the skip: the first byte it keeps.
+size_t SkipStart(size_t firstChunk, size_t chunk, uint64_t skip)
+{
+    size_t k = firstChunk;
+    while (skip > 0)
+    {
+        const size_t n = Down((k + 1) * chunk) - Down(k * chunk);
+        if (n > skip)
+            break;
+        skip -= n;
+        ++k;
+    }
+    return Down(k * chunk);
+}
+
+// True when the bytes are whole frames of the source's kind followed by an ID3v1 tag.
+bool WholeFramesAndTag(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 128 || std::memcmp(data.data() + data.size() - 128, "TAG", 3) != 0)
+        return false;
+    size_t at = 0;
+    while (at + 4 <= data.size() - 128 && Mp3FrameLength((uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                                                         (uint32_t(data[at + 2]) << 8) | data[at + 3]) > 0)
+        at += size_t(Mp3FrameLength((uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                                    (uint32_t(data[at + 2]) << 8) | data[at + 3]));
+    return at == data.size() - 128;
 }
 
 // A saver owner fed like the reader feeds it; the split clock is the test's.
@@ -256,7 +294,7 @@ TEST(KwHttpRadioSaver, SplitByTimeAndSize)
         EXPECT_EQ(paths[2], dir.path + "\\Artist - Second(1).mp3");
         // A minute each (the clock says 60 s at the start of chunk 60), the rest in the last,
         // without lead-in or run-on; each ends with its tag.
-        const size_t bounds[] = {0, 60 * 16000, 120 * 16000, src.size()};
+        const size_t bounds[] = {0, Down(60 * 16000), Down(120 * 16000), src.size()};
         for (size_t i = 0; i < 3; ++i)
         {
             const auto data = ReadAll(paths[i]);
@@ -302,11 +340,59 @@ TEST(KwHttpRadioSaver, NegativeLeadInAndRunOn)
     rig.reader.EndSaverStream();
     const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
     ASSERT_EQ(closed.size(), 3u);
-    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, 0, 20 * chunk - 16000));
-    EXPECT_EQ(WithoutTag(ReadAll(closed[1].path)), Slice(src, 24 * chunk, 40 * chunk - 16000));
-    EXPECT_EQ(WithoutTag(ReadAll(closed[2].path)), Slice(src, 44 * chunk, src.size()));
-    EXPECT_EQ(closed[0].size, 20 * chunk - 16000 + 128);
+    // Cut and skipped at frame boundaries.
+    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, 0, Nearest(Down(20 * chunk) - 16000)));
+    EXPECT_EQ(WithoutTag(ReadAll(closed[1].path)),
+              Slice(src, SkipStart(20, chunk, 16000), Nearest(Down(40 * chunk) - 16000)));
+    EXPECT_EQ(WithoutTag(ReadAll(closed[2].path)), Slice(src, SkipStart(40, chunk, 16000), src.size()));
+    EXPECT_EQ(closed[0].size, Nearest(Down(20 * chunk) - 16000) + 128);
     EXPECT_EQ(std::memcmp(ReadAll(closed[0].path).data() + closed[0].size - 128, "TAGA", 4), 0);
+}
+
+// Whatever the chunks and the lead-in and run-on, every file begins with a frame header and
+// ends with a whole frame before its tag, and holds a run of the stream's frames: the cut frame
+// a stream is joined in and a damaged stretch in the middle are left out.
+TEST(KwHttpRadioSaver, FilesBeginAndEndOnFrames)
+{
+    const auto frames = Source(1500 * kFrame);
+    std::vector<uint8_t> stream(frames.begin() + 150, frames.begin() + 700 * kFrame);   // joined mid-frame
+    stream.insert(stream.end(), 333, 0x55);                                             // damaged stretch
+    stream.insert(stream.end(), frames.begin() + 700 * kFrame, frames.end());
+    struct Case
+    {
+        size_t chunk;
+        int lead, runOn;
+    };
+    for (const Case c : {Case{4096, 5, 5}, Case{1000, 2, 3}, Case{777, -2, -3}, Case{16000, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "chunk " << c.chunk << ", lead " << c.lead << ", run-on " << c.runOn);
+        TempDir dir;
+        Rig rig(dir.path);
+        rig.reader.SetPreceedingSucceedingTime(c.lead, c.runOn);
+        rig.reader.SetRecording(TRUE, FALSE);
+        rig.Start();
+        // Titles change every 250 frames' worth of bytes (6.5 s at 128 kbit/s), longer than the
+        // skip and the cut together.
+        const size_t span = 250 * kFrame + 123;
+        for (size_t from = 0, n = 0; from < stream.size(); from += span, ++n)
+        {
+            rig.reader.SetMetadataTitle("Artist - Song " + std::to_string(n));
+            rig.Feed(stream, from, std::min(from + span, stream.size()), c.chunk);
+        }
+        rig.reader.EndSaverStream();
+        const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
+        ASSERT_GE(closed.size(), 4u);
+        for (const Note& n : closed)
+        {
+            const auto data = ReadAll(n.path);
+            EXPECT_EQ(data.size(), n.size) << n.path;
+            EXPECT_TRUE(WholeFramesAndTag(data)) << n.path;
+            const auto audio = WithoutTag(data);
+            ASSERT_FALSE(audio.empty()) << n.path;
+            EXPECT_NE(std::search(frames.begin(), frames.end(), audio.begin(), audio.end()), frames.end())
+                << n.path << " is no run of the stream's frames";
+        }
+    }
 }
 
 // Recording switched on "with a new file" takes the rest of the current title with its
@@ -333,7 +419,7 @@ TEST(KwHttpRadioSaver, RecordingWithNewFileEndsAfterTheTitle)
     const auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].path, dir.path + "\\Artist - A.mp3");
-    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, 10 * chunk, 20 * chunk + 16000));
+    EXPECT_EQ(WithoutTag(ReadAll(closed[0].path)), Slice(src, Down(10 * chunk), Down(20 * chunk) + Nearest(16000)));
     EXPECT_FALSE(Exists(dir.path + "\\Artist - B.mp3"));
 }
 
@@ -368,10 +454,10 @@ TEST(KwHttpRadioSaver, SecondFolderMovesFinishedFilesUnderFreeNames)
     EXPECT_EQ(closed[0].path, base + "\\Artist - Song A(1)(1).mp3");
     const auto other = ReadAll(base + "\\Artist - Song A(1).mp3");
     EXPECT_EQ(std::string(other.begin(), other.end()), "appeared meanwhile");
-    EXPECT_EQ(closed[0].size, 20u * 4096 + 128);
+    EXPECT_EQ(closed[0].size, Down(20 * 4096) + 128);
     EXPECT_EQ(closed[1].path, base + "\\Artist - Song B.mp3");
     const auto moved = ReadAll(closed[0].path);
-    ASSERT_EQ(moved.size(), 20u * 4096 + 128);
+    ASSERT_EQ(moved.size(), Down(20 * 4096) + 128);
     EXPECT_TRUE(std::equal(moved.begin(), moved.end() - 128, src.begin()));
     // The older file is untouched and the second folder is empty again.
     const auto older = ReadAll(base + "\\Artist - Song A.mp3");
@@ -536,7 +622,7 @@ TEST(KwHttpRadioSaver, FullDiskEndsTheFileWithEverythingWrittenBefore)
 {
     TempDir dir;
     FullDisk disk;
-    disk.capacity = 10 * 4096 + 100;   // neither the eleventh chunk nor the tag fits
+    disk.capacity = Down(10 * 4096) + 100;   // neither the eleventh chunk nor the tag fits
     const auto src = Source(40 * 4096);
     Rig rig(dir.path);
     rig.reader.SetSaverFileLayer(&disk);
@@ -547,9 +633,9 @@ TEST(KwHttpRadioSaver, FullDiskEndsTheFileWithEverythingWrittenBefore)
     auto closed = rig.Of(HTTPRADIO_FILE_CLOSED);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].path, dir.path + "\\Artist - Song A.mp3");
-    EXPECT_EQ(closed[0].size, 10u * 4096);
+    EXPECT_EQ(closed[0].size, Down(10 * 4096));
     const auto kept = ReadAll(closed[0].path);
-    ASSERT_EQ(kept.size(), 10u * 4096);
+    ASSERT_EQ(kept.size(), Down(10 * 4096));
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), src.begin()));
 
     // The next title finds the disk full: no file, 1286; once there is room again, files come back.
@@ -564,7 +650,7 @@ TEST(KwHttpRadioSaver, FullDiskEndsTheFileWithEverythingWrittenBefore)
     rig.reader.EndSaverStream();
     closed = rig.Of(HTTPRADIO_FILE_CLOSED);
     ASSERT_EQ(closed.size(), 2u);
-    EXPECT_EQ(closed[1].size, 20u * 4096 + 128);
+    EXPECT_EQ(closed[1].size, src.size() - Down(20 * 4096) + 128);
 }
 
 // An Ogg file that meets a full disk ends with the whole, intact pages written before.

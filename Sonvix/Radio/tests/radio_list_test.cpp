@@ -345,3 +345,154 @@ TEST(StationList, ImportOfALocalM3uTakesOneAddressALine)
     EXPECT_EQ(urls, expected);
     list.SetModified(false);
 }
+
+namespace {
+
+// The program's own list of three stations and two favourites, as it writes it.
+std::string WrittenList(const std::string& dir)
+{
+    const std::string path = dir + "\\written.pls";
+    {
+        CStationList list(path.c_str());
+        list.AddFavorite("Rock");
+        list.AddFavorite("Jazz");
+        AddSample(list, "http://a/1", "Eins", 1);
+        AddSample(list, "http://a/2", "Zwei", 2);
+        AddSample(list, "http://a/3", "Drei", 3);
+    }
+    std::string text = ReadAll(path);
+    DeleteFileA(path.c_str());
+    return text;
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+// A list file that can not be read completely is never written over: its bytes are kept in a
+// copy beside it (the list goes on with what was read and saves as before), or, when it can not
+// be read at all, nothing of the list is saved. A file that reads cleanly behaves as before.
+TEST(StationListFile, DamagedFileIsKeptAndNeverWrittenOver)
+{
+    const std::string dir = FreshDir("pls_damaged");
+    const std::string good = WrittenList(dir);
+    ASSERT_FALSE(good.empty());
+    std::string garbage;
+    for (int i = 0; i < 3000; ++i)
+        garbage += char((i * 7919 + i / 13) & 0xFF);
+    struct Case {
+        const char* name;
+        std::string text;
+        int rowsRead;  // stations of the text that are still read
+    };
+    const Case damaged[] = {
+        {"cut in the favourites", good.substr(0, good.find("Favorite2=") + 5), 0},
+        {"cut inside a station's line", good.substr(0, good.find("Genre2=") + 3), 2},
+        {"cut between two stations", good.substr(0, good.find("File3=")), 2},
+        {"cut after the last line's first letters", good.substr(0, good.size() - 5), 3},
+        {"garbage", garbage, 0},
+        {"a tab in a name", Replaced(good, "Title2=Zwei", "Title2=Zwei\tund Drei"), 3},
+        {"a line longer than the reader takes", Replaced(good, "Title1=Eins", "Title1=" + std::string(5000, 'E')), 3},
+    };
+    const std::string path = dir + "\\Station.pls";
+    const std::string copy = dir + "\\Station (Sicherung).pls";
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(copy.c_str());
+        ASSERT_TRUE(WriteAll(path, c.text));
+        {
+            CStationList list(path.c_str());
+            EXPECT_EQ(list.GetLoadState(), CStationList::LoadState::Damaged);
+            EXPECT_EQ(list.GetCount(), c.rowsRead);
+            EXPECT_STREQ(list.GetKeptCopy(), copy.c_str());
+            EXPECT_EQ(ReadAll(copy), c.text);
+            AddSample(list, "http://neu/1", "Neu", 0);
+            EXPECT_EQ(list.Save(), S_OK);
+        }
+        // The list is whole again and reads cleanly; the copy keeps the user's bytes.
+        CStationList again(path.c_str());
+        EXPECT_EQ(again.GetLoadState(), CStationList::LoadState::Clean);
+        EXPECT_EQ(again.GetCount(), c.rowsRead + 1);
+        EXPECT_EQ(ReadAll(copy), c.text);
+    }
+    // An older copy is never written over: the next one gets a number.
+    ASSERT_TRUE(WriteAll(path, damaged[2].text));
+    {
+        CStationList list(path.c_str());
+        EXPECT_STREQ(list.GetKeptCopy(), (dir + "\\Station (Sicherung 2).pls").c_str());
+    }
+    EXPECT_EQ(ReadAll(copy), damaged[std::size(damaged) - 1].text);
+
+    // Files that read cleanly: the program's own, another program's list, an empty file.
+    const std::string foreign =
+        "[playlist]\nNumberOfEntries=2\nFile1=http://b/1\nTitle1=B1\nLength1=-1\nFile2=http://b/2\nVersion=2\n";
+    for (const std::string& text : {good, foreign, std::string()}) {
+        ASSERT_TRUE(DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+        ASSERT_TRUE(WriteAll(path, text));
+        CStationList list(path.c_str());
+        EXPECT_EQ(list.GetLoadState(), CStationList::LoadState::Clean);
+        EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+        list.SetModified(false);
+    }
+}
+
+TEST(StationListFile, UnreadableFileIsNeverWrittenOver)
+{
+    const std::string dir = FreshDir("pls_locked");
+    const std::string good = WrittenList(dir);
+    const std::string path = dir + "\\Station.pls";
+    ASSERT_TRUE(WriteAll(path, good));
+    // Held open by another without sharing: the list can not read it.
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    {
+        CStationList list(path.c_str());
+        EXPECT_EQ(list.GetLoadState(), CStationList::LoadState::Unreadable);
+        EXPECT_EQ(list.GetCount(), 0);
+        CloseHandle(other);
+        // Let go meanwhile, the file still holds the stations that were not read.
+        AddSample(list, "http://neu/1", "Neu", 0);
+        EXPECT_EQ(list.Save(), E_ACCESSDENIED);
+        EXPECT_TRUE(list.IsModified());
+    }  // nor does the destructor's save write it
+    EXPECT_EQ(ReadAll(path), good);
+    EXPECT_TRUE(ListFiles(dir, "*Sicherung*").empty());
+}
+
+// What is written is what the reader reads back: the favourites mask with its top bit (the
+// search mark), and values holding characters the reader stops at or too long for a line.
+TEST(StationListFile, WrittenValuesReadBackExactly)
+{
+    const std::string dir = FreshDir("pls_roundtrip");
+    const std::string path = dir + "\\Station.pls";
+    const std::string longTitle(5000, 'L');
+    {
+        CStationList list(path.c_str());
+        AddSample(list, "http://a/1", "Tab\tVT\vFF\fCR\rLF\nEnde", 0x80000001);
+        AddSample(list, "http://a/2", longTitle.c_str(), 0xFFFFFFFF);
+        AddSample(list, "http://a/3", "Drei", 0x7FFFFFFF);
+    }
+    const std::string written = ReadAll(path);
+    CStationList again(path.c_str());
+    ASSERT_EQ(again.GetLoadState(), CStationList::LoadState::Clean);
+    ASSERT_EQ(again.GetCount(), 3);
+    EXPECT_EQ(again.GetEntry(0)->dwFavorites, 0x80000001u);
+    EXPECT_EQ(again.GetEntry(1)->dwFavorites, 0xFFFFFFFFu);
+    EXPECT_EQ(again.GetEntry(2)->dwFavorites, 0x7FFFFFFFu);
+    EXPECT_STREQ(again.GetEntry(0)->strTitle, "Tab VT FF CR LF Ende");
+    const CString title2 = again.GetEntry(1)->strTitle;
+    EXPECT_EQ(title2.GetLength(), int(pls::kMaxLine - std::string("Title2=").size()));
+    EXPECT_EQ(std::string(title2), longTitle.substr(0, size_t(title2.GetLength())));
+    // Saved again unchanged, the file is the same bytes.
+    ASSERT_EQ(again.Save(), S_OK);
+    EXPECT_EQ(ReadAll(path), written);
+    // Masks as text: the written unsigned value, a signed one of another writer, out of range.
+    EXPECT_EQ(pls::ToMask("2147483649"), 0x80000001u);
+    EXPECT_EQ(pls::ToMask("-2147483647"), 0x80000001u);
+    EXPECT_EQ(pls::ToMask("99999999999"), 0xFFFFFFFFu);
+    EXPECT_EQ(pls::ToMask("x"), 0u);
+}

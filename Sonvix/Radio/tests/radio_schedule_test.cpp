@@ -132,10 +132,20 @@ std::string ItemText(HWND combo, int i)
 
 // What a click does: a radio button is checked (the others of its group cleared), then
 // the dialog hears BN_CLICKED.
+// A mode button is clicked with the mouse (the button checks itself and the dialog hears of it);
+// other buttons get their command.
 void Click(HWND dlg, int id)
 {
-    if (id >= IDC_SCHED_OFF && id <= IDC_SCHED_PLANNER)
-        CheckRadioButton(dlg, IDC_SCHED_OFF, IDC_SCHED_PLANNER, id);
+    if (id >= IDC_SCHED_OFF && id <= IDC_SCHED_PLANNER) {
+        uid::Activate(dlg);
+        HWND button = GetDlgItem(dlg, id);
+        RECT rc;
+        GetClientRect(button, &rc);
+        uid::Click(button, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
+        uid::WaitUntil([&] { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }, 5000);
+        uid::Pump();
+        return;
+    }
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dlg, id)));
     uid::Pump();
 }
@@ -148,7 +158,7 @@ void Shot(HWND dlg, const char* name)
 
 }  // namespace
 
-TEST_F(Schedule, RadioDialogByMessages)
+TEST_F(Schedule, RadioDialog)
 {
     CStationList list((FreshDir("sched_dlg") + "\\Station.pls").c_str());
     StationEntry* zeta = list.AddStation("http://z/", "", "Zeta Radio", 0, 3, "", "", 0, 0, "", "", 0, 10, false, false);
@@ -206,9 +216,12 @@ TEST_F(Schedule, RadioDialogByMessages)
     SetWindowPos(h, nullptr, 0, 0, wnd.Width(), wnd.Height(), SWP_NOMOVE | SWP_NOZORDER);
     uid::Pump();
 
-    // A mode button sets the mode at once.
+    // A mode button sets the dialog's mode at once: it alone is checked and its controls are
+    // enabled; the schedule keeps its mode until OK.
     Click(h, IDC_SCHED_QUICK);
-    EXPECT_EQ(s.m_nMode, CScheduleData::MODE_QUICK);
+    EXPECT_EQ(s.m_nMode, CScheduleData::MODE_PLANNER);
+    EXPECT_EQ(IsDlgButtonChecked(h, IDC_SCHED_PLANNER), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(h, IDC_SCHED_OFF), BST_UNCHECKED);
     EXPECT_TRUE(Enabled(h, IDC_SCHED_QUICK_TIME));
     EXPECT_FALSE(Enabled(h, IDC_SCHED_START_DATE));
     EXPECT_FALSE(Enabled(h, IDC_SCHED_SOURCE));

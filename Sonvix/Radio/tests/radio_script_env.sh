@@ -20,8 +20,9 @@ radio_mount() {
     "icecast://source:srcpw@127.0.0.1:$icecast_port/$2" > "log/ffmpeg-$2.out" 2>&1 &
   pids+=($!)
 }
-# radio_ogg_chain <mount>: three Ogg titles ("Ogg Artist N" / "Ogg Song N", 4 s each) chained,
-# sent with the source protocol at the pace of their sound (12 s), whatever rate the encoder chose.
+# radio_ogg_chain <mount> [name]: three Ogg titles ("Ogg Artist N" / "Ogg Song N", 4 s each)
+# chained, sent with the source protocol at the pace of their sound (12 s), whatever rate the
+# encoder chose; with a name the server announces it as the station's name (icy-name).
 radio_ogg_chain() {
   local i
   for i in 1 2 3; do
@@ -30,15 +31,16 @@ radio_ogg_chain() {
     oggenc -Q -b 128 -a "Ogg Artist $i" -t "Ogg Song $i" -o "t$i.ogg" "t$i.wav"
   done
   cat t1.ogg t2.ogg t3.ogg > chain.ogg
-  python3 - "$icecast_port" chain.ogg "$1" 12 > log/oggsource.out 2>&1 <<'PY' &
+  python3 - "$icecast_port" chain.ogg "$1" 12 "${2:-}" > log/oggsource.out 2>&1 <<'PY' &
 import base64, socket, sys, time
-port, path, mount, seconds = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+port, path, mount, seconds, name = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5]
 data = open(path, "rb").read()
 rate = len(data) / seconds * 1.05
 s = socket.create_connection(("127.0.0.1", port))
 auth = base64.b64encode(b"source:srcpw").decode()
 s.sendall(("PUT /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\n"
-           "Content-Type: application/ogg\r\nIce-Public: 0\r\n\r\n" % (mount, auth)).encode())
+           "Content-Type: application/ogg\r\nIce-Public: 0\r\n%s\r\n" % (mount, auth,
+           "Ice-Name: %s\r\n" % name if name else "")).encode())
 time.sleep(0.3)
 while True:
     for at in range(0, len(data), 4096):

@@ -385,7 +385,7 @@ TEST_F(VisuWindow, FullScreenAndBack)
     EXPECT_TRUE(before == RectIn(Pane()->m_hWnd, visu->m_hWnd));
 }
 
-// Without a station every tick clears the picture.
+// Without a station a tick clears the picture, and the timer slows down.
 TEST_F(VisuWindow, NoSourceClearsThePicture)
 {
     CWndVisu* visu = Visu();
@@ -402,6 +402,8 @@ TEST_F(VisuWindow, NoSourceClearsThePicture)
     visu->SetTimer(CWndVisu::kTimerId, visu->GetTimerInterval(), nullptr);
     EXPECT_TRUE(uid::WaitUntil([&] { uid::Image s = uid::CaptureWindow(ctl); return !s.Empty() && s.Count(kBack, 8) == s.width * s.height; }, 5000))
         << "a tick cleared the picture";
+    // With nothing to show the timer only looks once a second whether a station plays.
+    EXPECT_TRUE(uid::WaitUntil([&] { return visu->IsWaiting(); }, 5000));
 }
 
 // A station that plays: the spectrum peaks at its 1 kHz, the oscilloscope moves, a mono stream
@@ -425,6 +427,7 @@ TEST_F(VisuWindow, StationOnLoopback)
         int count = 0;
         EXPECT_TRUE(uid::WaitUntil([&] { return radio->GetLevelSamples(&wfx, probe.data(), 8192, &count) == S_OK; }, 30000))
             << "the station's samples within 30 s";
+        EXPECT_TRUE(uid::WaitUntil([&] { return !visu->IsWaiting(); }, 5000)) << "back at the preset's rate";
         if (url == stereo) {
             // Linear spectrum over the width: 1 kHz in its column.
             Command(32771 + 6);

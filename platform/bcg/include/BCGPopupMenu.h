@@ -71,6 +71,7 @@ protected:
     int m_iSubItem = -1;  // the item the open sub-menu belongs to
     HWND m_hwndCmdOwner = nullptr;
     HWND m_hwndPrevActive = nullptr;
+    HWND m_hwndPrevFocus = nullptr;  // the control that had the focus before the menu came
     BOOL m_bRightAlign = FALSE;
     BOOL m_bShadow = FALSE;
     BOOL m_bClosing = FALSE;

@@ -246,6 +246,7 @@ BOOL CBCGPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL, BO
     CWnd* pOwner = pWndParent ? pWndParent : AfxGetMainWnd();
     m_hwndCmdOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
     m_hwndPrevActive = ::GetForegroundWindow();
+    m_hwndPrevFocus = ::GetFocus();
     CWnd* pOwnerTop = pOwner && pOwner->GetSafeHwnd() ? CWnd::FromHandle(::GetAncestor(pOwner->m_hWnd, GA_ROOT)) : nullptr;
     if (!CreatePopup(pOwnerTop, x, y, hMenu))
         return FALSE;
@@ -463,13 +464,18 @@ void CBCGPopupMenu::CloseAll(BOOL bRestore)
         return;
     pRoot->m_bClosing = TRUE;
     HWND hRestore = bRestore && ::GetForegroundWindow() == pRoot->m_hWnd ? pRoot->m_hwndPrevActive : nullptr;
+    const HWND hFocus = pRoot->m_hwndPrevFocus;
     pRoot->CloseSubMenu();
     if (pRoot->m_hWnd)
         pRoot->DestroyWindow();
     else
         delete pRoot;
-    if (hRestore && ::IsWindow(hRestore))
+    if (hRestore && ::IsWindow(hRestore)) {
         ::SetForegroundWindow(hRestore);
+        // The focus goes back where it was (the list the menu was opened for).
+        if (hFocus && ::IsWindow(hFocus) && ::IsChild(hRestore, hFocus))
+            ::SetFocus(hFocus);
+    }
 }
 
 void CBCGPopupMenu::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)

@@ -34,7 +34,11 @@ bool DisplayControl::IsPutSlot(int s) const
 
 HRESULT DisplayControl::SetData(SAFEARRAY* psa)
 {
-    HRESULT hr = CopySamples(psa, m_samples);
+    std::vector<short> samples;
+    HRESULT hr = CopySamples(psa, samples);
+    if (samples == m_samples)
+        return hr;  // the same picture: nothing to draw (silence, or no station at all)
+    m_samples.swap(samples);
     Invalidate();
     return hr;
 }
@@ -98,7 +102,11 @@ HRESULT VisualizationControl::SetFormat(long rate, long channels)
 
 HRESULT VisualizationControl::SetData(SAFEARRAY* psa)
 {
-    HRESULT hr = CopySamples(psa, m_samples);
+    std::vector<short> samples;
+    HRESULT hr = CopySamples(psa, samples);
+    if (samples == m_samples)
+        return hr;  // the same picture: nothing to draw (silence, or no station at all)
+    m_samples.swap(samples);
     Invalidate();
     return hr;
 }
@@ -209,6 +217,8 @@ HRESULT VisualizationExControl::SetData(SAFEARRAY* psa)
     if (FAILED(hr)) return hr;
     const ULONGLONG now = GetTickCount64();
     if (s.empty()) {
+        if (m_empty)
+            return S_OK;  // still nothing to show: no drawing
         m_level.clear();
         m_peak.clear();
         m_empty = true;

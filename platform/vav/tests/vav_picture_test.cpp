@@ -275,3 +275,64 @@ TEST_F(VavPicture, EqualiserPeakMarksHoldThenFall)
         p->Release();
     }
 }
+
+// Counts the view changes a control announces (each one is a picture drawn on screen).
+class ChangeCounter : public IAdviseSink {
+public:
+    int changes = 0;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IAdviseSink) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP_(void) OnDataChange(FORMATETC*, STGMEDIUM*) override {}
+    STDMETHODIMP_(void) OnViewChange(DWORD, LONG) override { ++changes; }
+    STDMETHODIMP_(void) OnRename(IMoniker*) override {}
+    STDMETHODIMP_(void) OnSave() override {}
+    STDMETHODIMP_(void) OnClose() override {}
+};
+
+// The window feeds its control on every tick, with or without a station: the same samples
+// again (no station, or a station that is silent) draw nothing; new ones draw once.
+TEST_F(VavPicture, OnlyNewSamplesDrawAgain)
+{
+    const auto sine = Sine(1000, 44100, 4096, 2), other = Sine(2000, 44100, 4096, 2);
+    const auto silence = std::vector<short>(8192, 0);
+    struct Case { const CLSID* clsid; const IID* iid; int dataSlot; } cases[] = {
+        {&CLSID_VavDisplay, &IID_IVavDisplay, VAV_DISP_SETDATA},
+        {&CLSID_VavVisualization, &IID_IVavVisualization, VAV_VIS_SETDATA},
+        {&CLSID_VavVisualizationEx, &IID_IVavVisualizationEx, VAV_EX_SETDATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "data slot " << c.dataSlot);
+        IUnknown* p = Create(*c.clsid, *c.iid);
+        ASSERT_TRUE(p);
+        IViewObject* vo = nullptr;
+        ASSERT_EQ(S_OK, p->QueryInterface(IID_IViewObject, (void**)&vo));
+        ChangeCounter sink;
+        ASSERT_EQ(S_OK, vo->SetAdvise(DVASPECT_CONTENT, 0, &sink));
+        const bool ex = c.clsid == &CLSID_VavVisualizationEx;
+        struct Step { const std::vector<short>* data; int repeat; int changes; } steps[] = {
+            {nullptr, 5, 0},        // nothing to show from the start: nothing drawn
+            {&sine, 1, 1},
+            {&other, 1, 1},
+            {&silence, 5, ex ? 5 : 1},  // the equaliser's bars fall while silence comes in
+            {nullptr, 5, 1},
+        };
+        for (const Step& s : steps) {
+            sink.changes = 0;
+            for (int i = 0; i < s.repeat; ++i)
+                ASSERT_EQ(S_OK, SendData(p, c.dataSlot, s.data ? *s.data : std::vector<short>{}));
+            EXPECT_EQ(s.changes, sink.changes) << (s.data ? s.data->size() : 0) << " values " << s.repeat << " times";
+        }
+        vo->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+        vo->Release();
+        p->Release();
+    }
+}

@@ -12,6 +12,7 @@
 #include "DSLibHttpRadio2.h"
 #include "KWFResource.h"
 #include "KWFWindowPlacement.h"
+#include "QuietTimer.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
 #include "RadioFormLogic.h"
@@ -323,6 +324,7 @@ void CIRadioForm::OnInitialUpdate()
     for (int id : {IDC_RADIO_SCHED_CHANGE, IDC_RADIO_FILTER_CHANGE, IDC_RADIO_MORE})
         BindControlByFactors(id, 1, 1, 0, 0);
     SetTimer(TIMER_RECORDING, 1000, nullptr);
+    sonvix::MarkQuietTimer(m_hWnd, TIMER_RECORDING);
     m_bInitialised = true;
 }
 
@@ -330,6 +332,7 @@ void CIRadioForm::OnDestroy()
 {
     KillTimer(TIMER_RECORDING);
     KillTimer(TIMER_SCAN);
+    sonvix::ForgetQuietTimers(m_hWnd);
     m_rules.Save(CTitleFilterRules::DefaultPath());
     m_schedule.Save();
     CVixFormView::OnDestroy();
@@ -384,26 +387,25 @@ void CIRadioForm::OnFolderKillFocus()
 
 // ---- station events ---------------------------------------------------------------------
 
-bool CIRadioForm::HoldsStation(const RadioStation* station) const
+RadioStation* CIRadioForm::FindStation(UINT id) const
 {
-    if (station == nullptr)
-        return false;
-    if (std::find(m_recording.begin(), m_recording.end(), station) != m_recording.end())
-        return true;
+    if (id == 0)
+        return nullptr;
+    for (RadioStation* station : m_recording)
+        if (station->GetId() == id)
+            return station;
     const CStationList* list = m_list.GetStationList();
     for (int i = 0; list != nullptr && i < list->GetCount(); ++i)
-        if (list->GetEntry(i)->pStation == station)
-            return true;
-    return false;
+        if (RadioStation* station = list->GetEntry(i)->pStation; station != nullptr && station->GetId() == id)
+            return station;
+    return nullptr;
 }
 
 LRESULT CIRadioForm::OnRadioEvent(WPARAM wParam, LPARAM lParam)
 {
     auto* info = reinterpret_cast<HttpRadioStationInfo*>(wParam);
-    auto* station = reinterpret_cast<RadioStation*>(lParam);
-    // A station deleted after the copy was posted is not touched: only stations the page
-    // still holds are acted on.
-    if (info != nullptr && HoldsStation(station))
+    // A station deleted after the copy was posted is found no more: its events are dropped.
+    if (RadioStation* station = FindStation(UINT(lParam)); info != nullptr && station != nullptr)
         HandleRadioEvent(*info, station);
     delete[] reinterpret_cast<BYTE*>(info);
     return 0;
@@ -411,22 +413,21 @@ LRESULT CIRadioForm::OnRadioEvent(WPARAM wParam, LPARAM lParam)
 
 LRESULT CIRadioForm::OnRestartPlayback(WPARAM, LPARAM lParam)
 {
-    auto* station = reinterpret_cast<RadioStation*>(lParam);
-    if (!HoldsStation(station))
+    if (FindStation(UINT(lParam)) == nullptr)
         return 0;
     ::Sleep(s_restartWaitMs);
-    if (HoldsStation(station))
+    if (RadioStation* station = FindStation(UINT(lParam)))
         station->Play(this);
     return 0;
 }
 
 LRESULT CIRadioForm::OnRestartRecording(WPARAM, LPARAM lParam)
 {
-    auto* station = reinterpret_cast<RadioStation*>(lParam);
-    if (!HoldsStation(station))
+    if (FindStation(UINT(lParam)) == nullptr)
         return 0;
     ::Sleep(s_restartWaitMs);
-    if (!HoldsStation(station) || !station->IsRecording())
+    RadioStation* station = FindStation(UINT(lParam));
+    if (station == nullptr || !station->IsRecording())
         return 0;
     // A station that only records has no radio object after the loss: make it again so
     // that the recording goes on.
@@ -533,9 +534,9 @@ void CIRadioForm::Retry(RadioStation* station)
     const bool recording = station->IsRecording();
     station->ReleaseRadio();
     if (playing)
-        PostMessage(WM_RADIO_RESTART_PLAYBACK, 0, reinterpret_cast<LPARAM>(station));
+        PostMessage(WM_RADIO_RESTART_PLAYBACK, 0, LPARAM(station->GetId()));
     if (recording)
-        PostMessage(WM_RADIO_RESTART_RECORDING, 0, reinterpret_cast<LPARAM>(station));
+        PostMessage(WM_RADIO_RESTART_RECORDING, 0, LPARAM(station->GetId()));
     station->m_bConnected = FALSE;
     SetStatus(station, IDS_RADIO_DISCONNECTED);
 }
@@ -602,7 +603,10 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
             Retry(station);
         } else {
             station->m_bConnected = FALSE;
-            SetStatus(station, IDS_RADIO_DISCONNECTED);
+            // A station that was stopped (by the user or at the end of its schedule) ended as
+            // asked: it was not cut off.
+            const bool stopped = !station->IsPlaying() && !station->IsRecording();
+            SetStatus(station, stopped ? IDS_RADIO_STOPPED : IDS_RADIO_DISCONNECTED);
         }
         break;
     case 1230:
@@ -698,6 +702,9 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         SetStatus(station, IDS_RADIO_BAD_FORMAT);
         break;
     default:
+        // Every other failure the filter reports is shown in its own words.
+        if (const UINT text = radioform::ErrorTextId(code))
+            SetStatus(station, text);
         break;
     }
 
@@ -721,6 +728,8 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
 
 void CIRadioForm::RecordingEndsTick()
 {
+    // The tick is a quiet timer's: what it changes here asks for the commands' states anew.
+    bool changed = false;
     const size_t steps = m_recording.size();
     for (size_t i = 0, index = 0; i < steps && index < m_recording.size(); ++i) {
         RadioStation* station = m_recording[index];
@@ -728,14 +737,19 @@ void CIRadioForm::RecordingEndsTick()
             station->StopRecording();
             m_list.UpdateRow(station, false);
             m_recording.erase(m_recording.begin() + ptrdiff_t(index));
+            changed = true;
         } else {
             ++index;
         }
     }
     if (m_recording.empty())
         RadioFormHost().SetPendingCloseQuestion("");
-    if (CheckRadioSchedule(m_schedule, this) != 0)
+    if (CheckRadioSchedule(m_schedule, this) != 0) {
         SetLabelText(m_scheduleText, m_schedule.GetStatusText());
+        changed = true;
+    }
+    if (changed)
+        sonvix::KickIdle(m_hWnd);
 }
 
 void CIRadioForm::OnTimer(UINT_PTR nIDEvent)

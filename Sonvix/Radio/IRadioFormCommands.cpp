@@ -381,7 +381,9 @@ bool CIRadioForm::HandleListKey(UINT vk, bool alt)
         ToggleRecord();
     } else if (vk == VK_BROWSER_BACK || vk == VK_F9) {
         PlayPrevious();
-    } else if (vk == VK_BROWSER_FORWARD || vk == VK_F10) {
+    } else if (vk == VK_BROWSER_FORWARD || (vk == VK_F10 && ::GetKeyState(VK_SHIFT) >= 0)) {
+        // Shift+F10 stays the keyboard's way to the context menu (the state of Shift as the
+        // key message saw it).
         PlayNext();
     } else if (vk == VK_VOLUME_MUTE || (ctrl && vk == 'M')) {
         ToggleMute();

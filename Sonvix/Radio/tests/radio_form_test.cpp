@@ -104,7 +104,8 @@ protected:
     RadioStation* Station(int row) { return m_form->GetList().GetStation(row, true); }
     void Post(HttpRadioStationInfo* info, RadioStation* station)
     {
-        ASSERT_TRUE(::PostMessageA(m_form->m_hWnd, WM_RADIO_EVENT, WPARAM(info), LPARAM(station)));
+        ASSERT_TRUE(
+            ::PostMessageA(m_form->m_hWnd, WM_RADIO_EVENT, WPARAM(info), LPARAM(station ? station->GetId() : 0)));
         Pump();
     }
     CString Text(int id)
@@ -222,25 +223,31 @@ TEST_F(RadioFormTest, NullAndDeletedStationsAreIgnored)
 {
     RadioStation* station = Station(1);
     StationEntry* entry = station->GetEntry();
+    const UINT oldId = station->GetId();
     // null station: the copy is freed, nothing else happens
     Post(NewRecord(1228), nullptr);
-    // a station deleted after its event was posted (a release, then 1230) is not touched
+    // A station deleted after its event and its restart were posted (a release, then 1230), and
+    // a new one made for the same entry (the heap may well give it the same address): the
+    // late event and the restart belong to the old one and touch neither.
     HttpRadioStationInfo* info = NewRecord(1228);
     std::strcpy(info->szStationName, "Geloescht");
-    ASSERT_TRUE(::PostMessageA(m_form->m_hWnd, WM_RADIO_EVENT, WPARAM(info), LPARAM(station)));
+    ASSERT_TRUE(::PostMessageA(m_form->m_hWnd, WM_RADIO_EVENT, WPARAM(info), LPARAM(oldId)));
+    ::PostMessageA(m_form->m_hWnd, WM_RADIO_RESTART_PLAYBACK, 0, LPARAM(oldId));
     delete station;
     EXPECT_EQ(entry->pStation, nullptr);
+    RadioStation* again = new RadioStation(entry);
+    EXPECT_NE(again->GetId(), oldId);
     entry->strStatus = "vorher";
+    const DWORD start = ::GetTickCount();
     Pump();
     EXPECT_EQ(entry->strStatus, "vorher");
     EXPECT_TRUE(entry->strTitle.IsEmpty());
-    EXPECT_TRUE(::HeapValidate(::GetProcessHeap(), 0, nullptr));
-    // a restart for a deleted station is dropped too (no 5-second wait, no play)
-    const DWORD start = ::GetTickCount();
-    ::PostMessageA(m_form->m_hWnd, WM_RADIO_RESTART_PLAYBACK, 0, LPARAM(station));
-    Pump();
+    EXPECT_FALSE(again->m_bConnected);
+    // the restart is dropped: no 5-second wait, no play
     EXPECT_LT(::GetTickCount() - start, 3000u);
-    EXPECT_EQ(entry->pStation, nullptr);
+    EXPECT_FALSE(again->IsPlaying());
+    EXPECT_EQ(again->GetRadio(), nullptr);
+    EXPECT_TRUE(::HeapValidate(::GetProcessHeap(), 0, nullptr));
 }
 
 TEST_F(RadioFormTest, StopEventEndsStationAndRecording)

@@ -3,7 +3,7 @@
 # "Station Artist N - Song N" set through the admin URL every 2.5 s). The page adds, plays
 # and records the station; the title files are checked with mpg123 and id3v2.
 SV_RADIO_XVFB=1 source "${SV_SOURCE_DIR:?}/Sonvix/Radio/tests/radio_script_env.sh" radio_form_live out
-source "$SV_SOURCE_DIR/Sonvix/tests/radio_live_station.sh"
+source "$SV_SOURCE_DIR/Sonvix/Radio/tests/radio_live_station.sh"
 
 titled_mp3_station 2 || exit 1
 # A second station: a small ICY server streaming the same MP3 until SV_RADIO_KILL appears;

@@ -22,7 +22,7 @@
 struct HttpRadioStationInfo;
 
 // Posted by the page to itself: restart a station's playback / recording after a lost
-// connection (lParam: the station).
+// connection (lParam: the station's id).
 constexpr UINT WM_RADIO_RESTART_PLAYBACK = 0x409;
 constexpr UINT WM_RADIO_RESTART_RECORDING = 0x40A;
 
@@ -108,8 +108,9 @@ public:
     bool IsSaveTitleOn() const { return m_bSaveTitleOn; }
     bool IsScanning() const { return m_bScan; }
     int GetScanTick() const { return m_nScanTick; }
-    // True when the station is one of the list's run-time stations.
-    bool HoldsStation(const RadioStation* station) const;
+    // The run-time station of the list (or a recording one) with that id; null when it is
+    // gone (a station's id is never given to another).
+    RadioStation* FindStation(UINT id) const;
     // Milliseconds a restart waits (5000; tests shorten it).
     static DWORD s_restartWaitMs;
 

@@ -1,0 +1,46 @@
+// Timers whose ticks leave the command states alone (the visualisation's sample tick, the
+// radio page's check once a second). Their WM_TIMER does not start the idle pass, which asks
+// every bar and page for its command states and costs far more than such a tick: a program
+// that sits in the tray for hours would spend its time there. A tick that does change what
+// the commands may do calls KickIdle. One user-interface thread uses these.
+#pragma once
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace sonvix {
+
+inline std::vector<std::pair<HWND, UINT_PTR>>& QuietTimers()
+{
+    static std::vector<std::pair<HWND, UINT_PTR>> timers;
+    return timers;
+}
+
+// The timer `id` of `wnd` is quiet from now on (whenever it runs).
+inline void MarkQuietTimer(HWND wnd, UINT_PTR id)
+{
+    if (std::find(QuietTimers().begin(), QuietTimers().end(), std::make_pair(wnd, id)) == QuietTimers().end())
+        QuietTimers().emplace_back(wnd, id);
+}
+
+// The window's quiet timers are forgotten (before it goes: its handle may come back).
+inline void ForgetQuietTimers(HWND wnd)
+{
+    auto& timers = QuietTimers();
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [wnd](const auto& t) { return t.first == wnd; }),
+                 timers.end());
+}
+
+inline bool IsQuietTimer(const MSG& msg)
+{
+    return msg.message == WM_TIMER && msg.hwnd != nullptr &&
+           std::find(QuietTimers().begin(), QuietTimers().end(), std::make_pair(msg.hwnd, UINT_PTR(msg.wParam))) !=
+               QuietTimers().end();
+}
+
+// The idle pass runs once more (a quiet tick changed a command state).
+inline void KickIdle(HWND wnd) { ::PostMessageA(wnd, 0x036A /* WM_KICKIDLE */, 0, 0); }
+
+}  // namespace sonvix

@@ -1,0 +1,635 @@
+// The internet radio in the real Sonvix2.exe as a user meets it, run by radio_program.sh
+// against icecast2 on loopback (an MP3 mount whose title changes every 2.5 s, an Ogg mount of
+// three chained titles) and three servers that are no station (an HTML page, a refused port,
+// a silent one). Every step is real input: toolbar buttons found by their tool tips, the
+// station list's rows, the dialogs' buttons, keys. The script checks the recorded files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "radio_program_driver.h"
+
+using namespace radioprog;
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+void SetDword(const std::string& path, const char* name, DWORD value)
+{
+    RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+void SetString(const std::string& path, const char* name, const std::string& value)
+{
+    RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, value.c_str(), DWORD(value.size() + 1));
+}
+
+// Files below a folder (recursively) with their sizes.
+void ListFiles(const std::string& folder, std::vector<std::pair<std::string, ULONGLONG>>* out)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = fd.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(folder + "\\" + name, out);
+        else
+            out->emplace_back(folder + "\\" + name, (ULONGLONG(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+size_t CountFiles(const std::string& folder)
+{
+    std::vector<std::pair<std::string, ULONGLONG>> files;
+    ListFiles(folder, &files);
+    return files.size();
+}
+
+ULONGLONG TotalSize(const std::string& folder)
+{
+    std::vector<std::pair<std::string, ULONGLONG>> files;
+    ListFiles(folder, &files);
+    ULONGLONG total = 0;
+    for (const auto& f : files)
+        total += f.second;
+    return total;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::string data;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return data;
+    char buf[65536];
+    DWORD n;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n)
+        data.append(buf, n);
+    CloseHandle(h);
+    return data;
+}
+
+bool WriteAll(const std::string& path, const std::string& data)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD n = 0;
+    const BOOL ok = WriteFile(h, data.data(), DWORD(data.size()), &n, nullptr) && n == data.size();
+    CloseHandle(h);
+    return ok;
+}
+
+class RadioProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_mp3 = Env("SV_RADIO_MP3_128");
+        m_ogg = Env("SV_RADIO_OGG");
+        m_out = Env("SV_RADIO_OUT");
+        ASSERT_FALSE(m_mp3.empty() || m_ogg.empty() || m_out.empty()) << "run through radio_program.sh";
+        // A fresh profile past the first start's questions; the recordings go to the script's folder.
+        RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);
+        const std::string boxes = std::string(kUserKey) + "\\MessageBoxes";
+        SetDword(boxes, "2458", IDOK);
+        SetDword(boxes, "2459", IDOK);
+        const std::string settings = std::string(kUserKey) + "\\Settings";
+        SetDword(settings, "FirstTimeRun", 0);
+        SetDword(settings, "UpdateCheck", 0);
+        SetString(settings, "MusicFolder", m_out + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        CreateDirectoryA((m_out + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name()).c_str(),
+                         nullptr);
+        SetDword(settings, "PathNaming", 1);
+        const std::string list = StationListPath();
+        if (!list.empty())
+            DeleteFileA(list.c_str());
+    }
+
+    std::string Folder() const
+    {
+        return m_out + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    // Plays the row by a double click; the info label shows the stream's format.
+    void Play(Program& p, int row, const std::string& format)
+    {
+        ASSERT_TRUE(p.DoubleClickRow(row));
+        EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_INFO).find(format) != std::string::npos; }, 20000))
+            << "info label '" << p.Label(IDC_RADIO_INFO) << "'";
+    }
+
+    // The record button on the selected row; its status shows that it saves.
+    void Record(Program& p, int row)
+    {
+        ASSERT_TRUE(p.ClickRow(row));
+        ASSERT_TRUE(p.ClickTool("Aufzeichnung starten"));
+        EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == 0; }, 15000))
+            << "status '" << p.Cell(row, 0) << "'";
+    }
+
+    // The stop button and "Ja" to its question.
+    void StopRecording(Program& p, int row)
+    {
+        ASSERT_TRUE(p.ClickRow(row));
+        ASSERT_TRUE(p.ClickTool("Aufzeichnung stoppen"));
+        EXPECT_NE(p.Answer("Wollen Sie die Aufzeichnung abbrechen?", "Ja"), "");
+        EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == std::string::npos; }, 15000))
+            << p.Cell(row, 0);
+    }
+
+    std::string m_mp3, m_ogg, m_out;
+};
+
+}  // namespace
+
+// A station added by "+", played by a double click, recorded over three title changes and
+// stopped; the Ogg mount likewise (its server's name becomes the station's name); save-title;
+// closing while recording: "Nein" keeps recording, "Ja" ends the program.
+TEST_F(RadioProgram, RecordsTitlesByRealInput)
+{
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+
+    const int ogg = p.AddStation(m_ogg);
+    ASSERT_GE(ogg, 0);
+    Play(p, ogg, " Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).find("Ogg Song") != std::string::npos; }, 20000))
+        << "Ogg title '" << p.Label(IDC_RADIO_TITLE) << "'";
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 1) == "Ogg Testradio"; }, 5000))
+        << "the server's name, not the address: '" << p.Cell(ogg, 1) << "'";
+    ASSERT_NO_FATAL_FAILURE(Record(p, ogg));
+    uid::PumpFor(13000);  // the chain's titles last 4 s each
+    ASSERT_NO_FATAL_FAILURE(StopRecording(p, ogg));
+
+    const int mp3 = p.AddStation(m_mp3);
+    ASSERT_GE(mp3, 0);
+    Play(p, mp3, "128 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).rfind("Station Artist ", 0) == 0; }, 15000))
+        << "title '" << p.Label(IDC_RADIO_TITLE) << "'";
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            char caption[512] = "";
+            GetWindowTextA(p.main, caption, sizeof caption);
+            return std::string(caption) == "Sonvix 2 - " + p.Label(IDC_RADIO_TITLE);
+        },
+        5000))
+        << "caption follows the title";
+
+    // Recorded over three title changes (they come every 2.5 s).
+    ASSERT_NO_FATAL_FAILURE(Record(p, mp3));
+    std::vector<std::string> titles{p.Label(IDC_RADIO_TITLE)};
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            if (p.Label(IDC_RADIO_TITLE) != titles.back())
+                titles.push_back(p.Label(IDC_RADIO_TITLE));
+            return titles.size() >= 4;
+        },
+        20000))
+        << titles.size() - 1 << " title changes";
+    uid::PumpFor(1000);
+    ASSERT_NO_FATAL_FAILURE(StopRecording(p, mp3));
+
+    // Save-title (1212): one more file once the title ends.
+    HWND saveTitle = FindChild(p.page, IDC_RADIO_SAVE_TITLE);
+    ASSERT_NE(saveTitle, nullptr);
+    EXPECT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(saveTitle) != FALSE; }, 10000)) << "save-title offered";
+    const size_t filesBefore = CountFiles(Folder());
+    ASSERT_TRUE(ClickCenter(saveTitle));
+    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(Folder()) > filesBefore; }, 15000)) << "saved title file";
+    uid::PumpFor(4000);  // the saved title ends and its file is finished
+
+    // Closing while recording: "Nein" keeps it recording (the files grow), "Ja" ends the program.
+    ASSERT_NO_FATAL_FAILURE(Record(p, mp3));
+    EXPECT_TRUE(uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program.png")));
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
+    EXPECT_NE(p.Answer("Es wird momentan noch aufgezeichnet.", "Nein"), "") << "close question";
+    const ULONGLONG size = TotalSize(Folder());
+    EXPECT_TRUE(uid::WaitUntil([&] { return TotalSize(Folder()) > size + 32000; }, 10000)) << "recording goes on";
+    EXPECT_TRUE(p.process.Running());
+    uid::PumpFor(3000);
+    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
+    EXPECT_NE(p.Answer("Es wird momentan noch aufgezeichnet.", "Ja"), "") << "close question again";
+    DWORD code = 0x7FFFFFFF;
+    EXPECT_TRUE(p.process.WaitExit(30000, &code)) << "the program ends";
+    EXPECT_EQ(code, 0u);
+}
+
+namespace {
+
+// The schedule dialog, opened by the page's "Ändern..." beside "Planer:".
+HWND OpenSchedule(const Program& p)
+{
+    EXPECT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_SCHED_CHANGE)));
+    return p.WaitDialog("Zeitplan");
+}
+
+bool Checked(HWND dlg, int id) { return Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
+
+SYSTEMTIME Later(int seconds)
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    t.QuadPart += ULONGLONG(seconds) * 10000000ull;
+    ft = {t.LowPart, t.HighPart};
+    FILETIME local;
+    FileTimeToLocalFileTime(&ft, &local);
+    SYSTEMTIME st;
+    FileTimeToSystemTime(&local, &st);
+    return st;
+}
+
+}  // namespace
+
+// The schedule dialog by real clicks: a mode button checks itself alone and enables its
+// controls at once. A quick recording stops by itself; the planner, set to start a minute
+// ahead, records its station from then until its end and shows "Gestoppt" afterwards.
+TEST_F(RadioProgram, ScheduleRecordsByItself)
+{
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    const int ogg = p.AddStation(m_ogg);
+    const int mp3 = p.AddStation(m_mp3);
+    ASSERT_GE(ogg, 0);
+    ASSERT_GE(mp3, 0);
+
+    // Quick recording of 12 s.
+    HWND dlg = OpenSchedule(p);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(Checked(dlg, IDC_SCHED_OFF));
+    ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_QUICK)));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, 5000));
+    EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
+    EXPECT_TRUE(Enabled(dlg, IDC_SCHED_QUICK_TIME));
+    EXPECT_FALSE(Enabled(dlg, IDC_SCHED_SOURCE));
+    ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_QUICK_TIME), 0, 0, 12));
+    ASSERT_TRUE(p.ClickButton(dlg, "OK"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] { return p.Label(IDC_RADIO_SCHED_TEXT) == "Schnellaufzeichnung f\xFCr 00:00:12 (Std:Min:Sek)."; }, 5000))
+        << p.Label(IDC_RADIO_SCHED_TEXT);
+    ASSERT_NO_FATAL_FAILURE(Record(p, ogg));
+    const DWORD quickStart = GetTickCount();
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 0) == "Gestoppt"; }, 40000))
+        << "the quick recording stops by itself: '" << p.Cell(ogg, 0) << "'";
+    EXPECT_GE(GetTickCount() - quickStart, 9000u) << "not before its time";
+
+    // The planner: arrow keys move between the mode buttons, each alone checked.
+    dlg = OpenSchedule(p);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(Checked(dlg, IDC_SCHED_QUICK));
+    ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_OFF)));
+    ASSERT_TRUE(uid::Key(VK_DOWN));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, 5000));
+    EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
+    ASSERT_TRUE(uid::Key(VK_DOWN));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, 5000));
+    EXPECT_FALSE(Checked(dlg, IDC_SCHED_QUICK));
+    EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
+    for (int id : {IDC_SCHED_SOURCE, IDC_SCHED_START_DATE, IDC_SCHED_START_TIME, IDC_SCHED_END_DATE, IDC_SCHED_END_TIME})
+        EXPECT_TRUE(Enabled(dlg, id)) << id;
+    EXPECT_FALSE(Enabled(dlg, IDC_SCHED_QUICK_TIME));
+    // A click on "Planer" itself keeps it the only one checked.
+    ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_PLANNER)));
+    EXPECT_TRUE(Checked(dlg, IDC_SCHED_PLANNER));
+    EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
+    ASSERT_TRUE(ChooseInCombo(GetDlgItem(dlg, IDC_SCHED_SOURCE), p.Cell(mp3, 1)));
+    const SYSTEMTIME start = Later(60), end = Later(90);
+    ASSERT_EQ(start.wDay, end.wDay) << "not across midnight";
+    ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_START_TIME), start.wHour, start.wMinute, start.wSecond));
+    ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_END_TIME), end.wHour, end.wMinute, end.wSecond));
+    RECT dlgRect{};
+    GetWindowRect(dlg, &dlgRect);
+    ASSERT_TRUE(p.ClickButton(dlg, "OK"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).rfind("Von ", 0) == 0; }, 5000))
+        << p.Label(IDC_RADIO_SCHED_TEXT);
+    EXPECT_NE(p.Label(IDC_RADIO_SCHED_TEXT).find(m_mp3), std::string::npos) << p.Label(IDC_RADIO_SCHED_TEXT);
+    // What the dialog covered is the page again (compared with the page drawn anew).
+    uid::PumpFor(1000);
+    const uid::Image after = uid::CaptureWindow(p.main, false);
+    RedrawWindow(p.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    uid::PumpFor(1000);
+    const uid::Image redrawn = uid::CaptureWindow(p.main, false);
+    RECT main{};
+    GetWindowRect(p.main, &main);
+    int differ = 0;
+    for (int y = std::max(dlgRect.top, main.top); y < std::min(dlgRect.bottom, main.bottom); ++y)
+        for (int x = std::max(dlgRect.left, main.left); x < std::min(dlgRect.right, main.right); ++x)
+            differ += after.At(x - main.left, y - main.top) != redrawn.At(x - main.left, y - main.top);
+    EXPECT_LT(differ, 200) << "the closed dialog stays painted on the page";
+    after.SavePng(uid::ArtifactPath("radio_program_after_schedule.png"));
+
+    // The planned minute: nothing before the start, then the station records, until its end.
+    const size_t before = CountFiles(Folder());
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0).rfind("Speichere: ", 0) == 0; }, 90000))
+        << "the planner starts: '" << p.Cell(mp3, 0) << "'";
+    const SYSTEMTIME began = Later(0);
+    EXPECT_GE(began.wHour * 3600 + began.wMinute * 60 + began.wSecond + 1,
+              start.wHour * 3600 + start.wMinute * 60 + start.wSecond)
+        << "not before the start";
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0) == "Gestoppt"; }, 60000))
+        << "the planner ends: '" << p.Cell(mp3, 0) << "'";
+    EXPECT_GT(CountFiles(Folder()), before);
+    p.Close();
+}
+
+// Addresses that are no station end with a German message in the info line: a web page, a
+// refused connection, a server that says nothing (within its 20 s).
+TEST_F(RadioProgram, AddressesThatAreNoStationEndWithAMessage)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"HTML page", Env("SV_RADIO_HTML"), "Unter dieser Adresse sendet kein Radiosender."},
+        {"refused", Env("SV_RADIO_REFUSED"), nullptr},
+        {"silent", Env("SV_RADIO_SILENT"), "Zeit\xFC" "berschreitung der Verbindung!"},
+    };
+    SetDword(std::string(kUserKey) + "\\Settings", "ReconnectCount", 0);
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.url.empty());
+        const int row = p.AddStation(c.url);
+        ASSERT_GE(row, 0);
+        // The line keeps the previous station's last words until the new one starts.
+        const std::string before = p.Label(IDC_RADIO_INFO);
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(p.DoubleClickRow(row));
+        std::string info;
+        // Its start is seen (the new station initialising or already past it); a failure in the
+        // very words of the previous one cannot be told apart and only costs this wait.
+        uid::WaitUntil([&] { return p.Label(IDC_RADIO_INFO) != before; }, 10000);
+        // Initialisation, then the reason; never "Initialisierung..." for good.
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                info = p.Label(IDC_RADIO_INFO);
+                return !info.empty() && info != " " && info != "Initialisierung...";
+            },
+            30000))
+            << "info line '" << info << "'";
+        EXPECT_LT(GetTickCount() - start, 30000u);
+        if (c.message != nullptr) {
+            EXPECT_EQ(info, c.message);
+        } else {
+            // The reason WinINet gives for a refused connection differs: any of the failures.
+            EXPECT_TRUE(info == "Internetverbindung ausgefallen!" || info == "Der Sender ist nicht erreichbar." ||
+                        info == "Radiosender momentan nicht verf\xFCgbar." ||
+                        info == "Unter dieser Adresse sendet kein Radiosender.")
+                << info;
+        }
+        uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath(std::string("radio_program_") + c.name + ".png"));
+    }
+    p.Close();
+}
+
+// The station list's context menu opens by a right click on a row, by the menu key and by
+// Shift+F10; through it a station joins a new favourite, and after a restart the favourite
+// shows that station (and only it).
+TEST_F(RadioProgram, ContextMenuPutsAStationIntoAFavourite)
+{
+    {
+        Program p;
+        ASSERT_NO_FATAL_FAILURE(p.Start());
+        const int ogg = p.AddStation(m_ogg);
+        const int mp3 = p.AddStation(m_mp3);
+        ASSERT_GE(ogg, 0);
+        ASSERT_GE(mp3, 0);
+        // The menu key and Shift+F10 open it at the list; Escape closes it.
+        ASSERT_TRUE(p.ClickRow(ogg));
+        for (WORD shift : {WORD(0), WORD(VK_SHIFT)}) {
+            SCOPED_TRACE(shift ? "Shift+F10" : "menu key");
+            if (shift)
+                ASSERT_TRUE(uid::Key(VK_F10, {VK_SHIFT}));
+            else
+                ASSERT_TRUE(uid::Key(VK_APPS));
+            EXPECT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, 5000)) << "no menu";
+            if (HWND menu = p.PopupMenu())
+                uid::CaptureWindow(menu, false).SavePng(uid::ArtifactPath("radio_program_context_menu.png"));
+            ASSERT_TRUE(uid::Key(VK_ESCAPE));
+            EXPECT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() == nullptr; }, 5000));
+        }
+        // A right click on the MP3 row: "Zu Favoriten hinzufügen" > "Neuer Favorit...".
+        ASSERT_TRUE(p.ClickRow(mp3, uid::Button::Right));
+        ASSERT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, 5000)) << "no menu on a right click";
+        EXPECT_EQ(p.Selected(), mp3);
+        // Its items: Wiedergeben, Wiedergabe beenden, Aufzeichnen, Aufzeichnung stoppen,
+        // Zu Favoriten hinzufügen (the fifth).
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(uid::Key(VK_DOWN));
+        ASSERT_TRUE(uid::Key(VK_RIGHT));
+        ASSERT_TRUE(uid::Key(VK_RETURN));  // "Neuer Favorit..." is the submenu's first item
+        HWND fav = p.WaitDialog("Favoriten verwalten");
+        ASSERT_NE(fav, nullptr) << "the favourites dialog for a new favourite";
+        uid::PumpFor(500);
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("radio_program_new_favourite.png"));
+        ASSERT_TRUE(uid::Key(VK_RETURN));  // the proposed name
+        ASSERT_TRUE(p.ClickButton(fav, "OK"));
+        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(fav); }, 10000));
+        p.Close();
+    }
+    // After the restart: the favourite in the toolbar's selector shows only the MP3 station.
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    ASSERT_EQ(p.RowCount(), 2);
+    HWND combo = nullptr;
+    for (HWND c = GetWindow(p.toolbar, GW_CHILD); c && !combo; c = GetWindow(c, GW_HWNDNEXT))
+        if (SendMessageA(c, CB_GETCOUNT, 0, 0) > 0)
+            combo = c;
+    ASSERT_NE(combo, nullptr) << "the favourites selector";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_restarted.png"));
+    ASSERT_TRUE(ChooseInCombo(combo, "Neuer Favorit"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.RowCount() == 1; }, 10000)) << p.RowCount() << " rows";
+    EXPECT_EQ(Text(combo), "Neuer Favorit");
+    EXPECT_EQ(p.Cell(0, 2), m_mp3);
+    p.Close();
+}
+
+// Damaged, locked and special station lists, each met by a start and a close of the program:
+// the user's bytes are still there afterwards (the list itself when it reads back exactly, else
+// a copy beside it), and a list that could not be read brought one message.
+TEST_F(RadioProgram, DamagedStationListsAreKept)
+{
+    // The program's own list, written by the program: two favourites, three stations, the
+    // last one also carrying the search mark (bit 31).
+    {
+        Program p;
+        ASSERT_NO_FATAL_FAILURE(p.Start());
+        for (const std::string url : {"http://127.0.0.1:9/eins", "http://127.0.0.1:9/zwei", "http://127.0.0.1:9/drei"})
+            p.AddStation(url);
+        p.Close();
+    }
+    const std::string path = StationListPath();
+    ASSERT_FALSE(path.empty());
+    std::string good = ReadAll(path);
+    ASSERT_NE(good.find("File3=http://127.0.0.1:9/drei"), std::string::npos) << good;
+    const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+        const size_t at = text.find(what);
+        return at == std::string::npos ? text : text.replace(at, what.size(), with);
+    };
+    good = replaced(replaced(good, "numberofentries=0\r\n\r\n", "numberofentries=1\r\n\r\nFavorite1=Rock\r\n"),
+                    "Favorites3=0", "Favorites3=2147483649");
+    std::string garbage;
+    for (int i = 0; i < 2000; ++i)
+        garbage += char((i * 7919 + i / 7) & 0xFF);
+    const std::string copy = path.substr(0, path.size() - 4) + " (Sicherung).pls";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool damaged;  // a copy and a message; else the list reads back exactly
+        bool locked;
+    };
+    const Case cases[] = {
+        {"cut in the favourites", good.substr(0, good.find("Favorite1=") + 4), true, false},
+        {"cut inside a station", good.substr(0, good.find("Genre2=") + 2), true, false},
+        {"cut before the last station", good.substr(0, good.find("File3=")), true, false},
+        {"garbage", garbage, true, false},
+        {"a tab in a name", replaced(good, "Title2=", "Title2=Zwei\tund mehr"), true, false},
+        {"locked by another process", good, false, true},
+        {"search mark in the favourites", good, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(copy.c_str());
+        ASSERT_TRUE(WriteAll(path, c.text));
+        HANDLE lock = c.locked ? CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.locked, lock != INVALID_HANDLE_VALUE);
+        {
+            Program p;
+            const bool message = c.damaged || c.locked;
+            ASSERT_NO_FATAL_FAILURE(p.Start());
+            HWND box = p.WaitDialog("Senderliste", message ? 20000 : 3000);
+            EXPECT_EQ(box != nullptr, message);
+            if (box != nullptr) {
+                const std::string text = svrun::DialogText(box);
+                EXPECT_NE(text.find(path), std::string::npos) << text;
+                if (c.damaged) {
+                    EXPECT_NE(text.find(copy), std::string::npos) << text;
+                }
+                uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("radio_program_list_message.png"));
+                ASSERT_TRUE(p.ClickButton(box, "OK"));
+            }
+            if (lock != INVALID_HANDLE_VALUE) {
+                // Let go while the program runs: a change does not write over it either.
+                CloseHandle(lock);
+                p.AddStation("http://127.0.0.1:9/neu");
+                uid::PumpFor(2000);
+            }
+            p.Close();
+        }
+        if (c.damaged) {
+            EXPECT_EQ(ReadAll(copy), c.text) << "the user's bytes beside the list";
+        } else {
+            EXPECT_EQ(ReadAll(path), c.text) << "the list as it was";
+            EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+}
+
+namespace {
+
+// The pictures of the tasks pane (bitmap 201 of the program, 16 x 16 each) as patterns: each
+// pixel the number of its colour in the order the colours first appear. Two pictures that
+// differ only in their colours have the same pattern.
+std::vector<std::vector<int>> TaskIconPatterns()
+{
+    std::vector<std::vector<int>> patterns;
+    HMODULE exe = LoadLibraryExA(svrun::ProgramPath().c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (exe == nullptr)
+        return patterns;
+    HBITMAP bitmap = HBITMAP(LoadImageA(exe, MAKEINTRESOURCEA(201), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (bitmap != nullptr && GetObjectA(bitmap, sizeof info, &info) && info.bmHeight == 16) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -16, 1, 32, BI_RGB};
+        std::vector<DWORD> pixels(size_t(info.bmWidth) * 16);
+        HDC dc = GetDC(nullptr);
+        GetDIBits(dc, bitmap, 0, 16, pixels.data(), &bi, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, dc);
+        for (int icon = 0; icon < info.bmWidth / 16; ++icon) {
+            std::vector<DWORD> colours;
+            std::vector<int> pattern;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const DWORD c = pixels[size_t(y) * size_t(info.bmWidth) + size_t(icon * 16 + x)] & 0xFFFFFF;
+                    auto at = std::find(colours.begin(), colours.end(), c);
+                    if (at == colours.end())
+                        at = colours.insert(colours.end(), c);
+                    pattern.push_back(int(at - colours.begin()));
+                }
+            patterns.push_back(pattern);
+        }
+    }
+    if (bitmap != nullptr)
+        DeleteObject(bitmap);
+    FreeLibrary(exe);
+    return patterns;
+}
+
+}  // namespace
+
+// Seen in the first trial: the tasks pane's icons each of its own, the bandwidth of
+// "Allgemein" on its first visit, the "Anzeigen" header of "Ansicht" in full.
+TEST_F(RadioProgram, SettingsPagesAndPaneIcons)
+{
+    // Every task shown in the pane has a picture of its own, not one picture in other colours.
+    const std::vector<std::vector<int>> icons = TaskIconPatterns();
+    ASSERT_EQ(icons.size(), 20u);
+    const int tasks[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
+    for (int a : tasks) {
+        for (int b : tasks) {
+            if (a < b) {
+                EXPECT_NE(icons[size_t(a)], icons[size_t(b)]) << "tasks " << a << " and " << b;
+            }
+        }
+    }
+
+    // The first start shows "Allgemein": its bandwidth shows the setting (1000 kbit/s).
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(Program::kPlain));
+    ASSERT_TRUE(uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Allgemeine Einstellungen"; }, 20000))
+        << svrun::VisiblePageHeader(p.main);
+    HWND bandwidth = nullptr;
+    ASSERT_TRUE(uid::WaitUntil([&] { return (bandwidth = FindChild(p.main, 1223)) != nullptr; }, 5000));
+    EXPECT_EQ(Text(bandwidth), "DSL (1000 Kbit)");
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_general.png"));
+
+    // "Ansicht": the column "Anzeigen" is wide enough for its header.
+    ASSERT_TRUE(svrun::PostCommand(p.main, svrun::TaskCommand(14)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Ansichtseinstellungen"; }, 20000));
+    HWND views = FindChild(p.main, 1090);
+    ASSERT_NE(views, nullptr);
+    Remote remote(p.pid, 64);
+    ASSERT_TRUE(remote.Write(0, "Anzeigen", 9));
+    const int text = int(Send(views, LVM_GETSTRINGWIDTHA, 0, LPARAM(remote.At(0))));
+    EXPECT_GT(text, 0);
+    EXPECT_GE(int(Send(views, LVM_GETCOLUMNWIDTH, 1, 0)), text + 12) << "the header's text is cut";
+    uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_views.png"));
+    p.Close();
+}
