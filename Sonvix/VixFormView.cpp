@@ -21,6 +21,11 @@ void CVixFormView::DoDataExchange(CDataExchange* pDX)
 
 BOOL CVixFormView::PreTranslateMessage(MSG* pMsg)
 {
+    if (m_bToolTipsPending && pMsg->message == WM_MOUSEMOVE) {
+        m_bToolTipsPending = false;
+        AddChildToolTips(this, &m_toolTip, m_toolTipChildren, -1, 10000);
+        m_toolTipChildren.clear();
+    }
     if (m_toolTip.m_hWnd)
         RelayToolTipMessage(pMsg, this, &m_toolTip);
     return CStackedFormView::PreTranslateMessage(pMsg);
@@ -38,7 +43,12 @@ void CVixFormView::OnInitialUpdate()
         m_header.SetIconSpacing(2);
         BindControlByFactors(IDC_FORM_HEADER, 1.0, 0, 0, 0);
     }
-    AddChildToolTips(this, &m_toolTip, -1, 10000);
+    if (GetStyle() & WS_VISIBLE) {
+        AddChildToolTips(this, &m_toolTip, -1, 10000);
+    } else {
+        m_toolTipChildren = DirectChildren(m_hWnd);
+        m_bToolTipsPending = true;
+    }
 }
 
 bool CVixFormView::OnDrawBackgroundImages(Gdiplus::Graphics* pGraphics, const RECT& rect)

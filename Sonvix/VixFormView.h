@@ -6,6 +6,8 @@
 #include "KWFStackedView.h"
 #include "FormLook.h"
 
+#include <vector>
+
 namespace sonvix {
 // The colours the forms share (held once for the program).
 FormLook& ProgramFormLook();
@@ -29,6 +31,10 @@ public:
 protected:
     CKWFLabel m_header;
     CToolTipCtrl m_toolTip;
+    // The children that get a tooltip; a form that is hidden when it is set up gets its
+    // tooltips when the mouse first moves over it (most forms are never shown in a session).
+    std::vector<HWND> m_toolTipChildren;
+    bool m_bToolTipsPending = false;
 
     afx_msg void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()

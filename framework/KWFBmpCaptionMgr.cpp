@@ -3,7 +3,9 @@
 #include <shlwapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "KWFApp.h"
 #include "KWFResizeableDialog.h"
@@ -99,24 +101,42 @@ HRESULT CKwfBmpCaptionMgr::LoadPart(Part& p, UINT id, bool grey, double greyFact
     p.bitmap.GetBitmap(&bm);
     p.size = CSize(bm.bmWidth, bm.bmHeight);
     CClientDC screen(nullptr);
+    // The grey copy is made from the pixels while the picture is in no device context.
+    if (grey) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = p.size.cx;
+        info.bmiHeader.biHeight = -p.size.cy;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        std::vector<DWORD> pixels(size_t(p.size.cx) * size_t(p.size.cy));
+        if (pixels.empty() || !p.grey.CreateCompatibleBitmap(&screen, p.size.cx, p.size.cy) ||
+            ::GetDIBits(screen.m_hDC, p.bitmap, 0, UINT(p.size.cy), pixels.data(), &info, DIB_RGB_COLORS) == 0)
+            return TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, __LINE__, E_FAIL);
+        // Each pixel's level, shifted by the grey factor, as a grey of that level; the shift
+        // of each of the 256 levels is worked out once.
+        const int n = (int)std::lround(greyFactor * 10);
+        BYTE shifted[256];
+        for (int level = 0; level < 256; level++)
+            shifted[level] = GetRValue(::ColorAdjustLuma(RGB(level, 0, 0), n, TRUE));
+        for (DWORD& px : pixels) {  // 0x00RRGGBB
+            const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+            const int level = std::clamp((int)(0.30 * r + 0.59 * g + 0.11 * b), 0, 255);
+            const DWORD v = shifted[level];
+            px = (v << 16) | (v << 8) | v;
+        }
+        if (::SetDIBits(screen.m_hDC, p.grey, 0, UINT(p.size.cy), pixels.data(), &info, DIB_RGB_COLORS) == 0)
+            return TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, __LINE__, E_FAIL);
+    }
     if (!p.dc.CreateCompatibleDC(&screen))
         return TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, __LINE__, E_FAIL);
     p.oldBitmap = p.dc.SelectObject(&p.bitmap);
     if (!grey)
         return S_OK;
-    if (!p.grey.CreateCompatibleBitmap(&screen, p.size.cx, p.size.cy) || !p.greyDc.CreateCompatibleDC(&screen))
+    if (!p.greyDc.CreateCompatibleDC(&screen))
         return TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, __LINE__, E_FAIL);
     p.oldGrey = p.greyDc.SelectObject(&p.grey);
-    p.greyDc.BitBlt(0, 0, p.size.cx, p.size.cy, &p.dc, 0, 0, SRCCOPY);
-    // Each pixel's level, shifted by the grey factor, as a grey of that level.
-    const int n = (int)std::lround(greyFactor * 10);
-    for (int y = 0; y < p.size.cy; y++)
-        for (int x = 0; x < p.size.cx; x++) {
-            COLORREF c = p.greyDc.GetPixel(x, y);
-            int level = (int)(0.30 * GetRValue(c) + 0.59 * GetGValue(c) + 0.11 * GetBValue(c));
-            int r = GetRValue(::ColorAdjustLuma(RGB(level, 0, 0), n, TRUE));
-            ::SetPixelV(p.greyDc.m_hDC, x, y, RGB(r, r, r));
-        }
     return S_OK;
 }
 

@@ -613,7 +613,9 @@ void CKWFSkinButton::SetToolTipText(LPCSTR text, bool active)
         return;
     m_strToolTip = text;
     m_bToolTipActive = active;
-    if (!m_hWnd || !m_toolTip.Create(this))
+    // A button that is not on the screen yet gets its tooltip when the mouse first rests on it
+    // (the hover makes the tooltip anew in any case).
+    if (!m_hWnd || !IsWindowVisible() || !m_toolTip.Create(this))
         return;
     CRect rc;
     GetClientRect(&rc);

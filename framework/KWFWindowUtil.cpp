@@ -73,7 +73,21 @@ bool RecreateControlWithStyle(DWORD remove, CWnd* control, CWnd* parent, DWORD a
     return true;
 }
 
+std::vector<HWND> DirectChildren(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
 bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, int maxWidth, int autoPopMs)
+{
+    return wnd && AddChildToolTips(wnd, tooltip, DirectChildren(wnd->m_hWnd), maxWidth, autoPopMs);
+}
+
+bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, const std::vector<HWND>& children, int maxWidth,
+                      int autoPopMs)
 {
     if (!wnd || !wnd->m_hWnd || !tooltip)
         return false;
@@ -82,8 +96,8 @@ bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, int maxWidth, int autoPo
     tooltip->Activate(TRUE);
     tooltip->SetDelayTime(TTDT_AUTOPOP, autoPopMs);
     tooltip->SetMaxTipWidth(maxWidth > 0 ? maxWidth : GetSystemMetrics(SM_CXSCREEN) / 4);
-    for (HWND child = ::GetWindow(wnd->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (child == tooltip->m_hWnd)
+    for (HWND child : children) {
+        if (child == tooltip->m_hWnd || !::IsWindow(child) || ::GetParent(child) != wnd->m_hWnd)
             continue;
         CString text;
         const UINT id = UINT(::GetDlgCtrlID(child));
@@ -94,14 +108,6 @@ bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, int maxWidth, int autoPo
 }
 
 namespace {
-
-std::vector<HWND> DirectChildren(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
 
 RECT ChildRect(HWND parent, HWND child)
 {

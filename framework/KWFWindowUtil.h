@@ -6,6 +6,8 @@
 #include <afx.h>
 #include <afxwin.h>
 
+#include <vector>
+
 class CToolTipCtrl;
 
 // Shortens `text` to fit the rectangle's width (less 1 when above 1) in the DC's font: the
@@ -25,6 +27,11 @@ bool RecreateControlWithStyle(DWORD remove, CWnd* control, CWnd* parent, DWORD a
 // none. The maximum tip width is `maxWidth`, or a quarter of the screen width when it is 0
 // or less; `autoPopMs` is the auto-pop delay.
 bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, int maxWidth, int autoPopMs);
+// The same for the listed children of `wnd` (those that are no longer its children are left out).
+bool AddChildToolTips(CWnd* wnd, CToolTipCtrl* tooltip, const std::vector<HWND>& children, int maxWidth,
+                      int autoPopMs);
+// The direct children of a window, in z-order.
+std::vector<HWND> DirectChildren(HWND parent);
 
 // Moves every direct child whose top (parent client coordinates) is greater than y (less
 // than y with `above`) down by dy, without resizing, activating or reordering; when any

@@ -60,37 +60,47 @@ fetch_src() {  # fetch_src <source package> -> prints the unpacked folder
   fi
   ls -d "$work/$pkg"-*/ | head -n 1
 }
-build_autotools() {  # build_autotools <source package> <stamp> [configure args]
-  local pkg=$1 lib=$2 stamp=$SONVIX_DEPS/.$2; shift 2
-  [ -f "$stamp" ] && return 0
+build_autotools() {  # build_autotools <source package> <lib> <CFLAGS> [configure args]
+  # The stamp holds the compiler flags of the build: a build with other flags is made again.
+  local pkg=$1 lib=$2 flags=$3 stamp=$SONVIX_DEPS/.$2; shift 3
+  [ "$(cat "$stamp" 2>/dev/null)" = "$flags" ] && return 0
   local dir; dir=$(fetch_src "$pkg")
-  echo "setup: cross-building $pkg" >&2
+  echo "setup: cross-building $pkg ($flags)" >&2
   (cd "$dir" && { [ -x configure ] || autoreconf -fi >/dev/null 2>&1; } \
-     && ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static "$@" >/dev/null \
+     && { make -s distclean >/dev/null 2>&1 || true; } \
+     && CFLAGS="$flags" ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static "$@" >/dev/null \
      && make -s -j"$(nproc)" >/dev/null 2>&1 && make -s install >/dev/null 2>&1 && make -s distclean >/dev/null 2>&1 || true)
   [ -f "$SONVIX_DEPS/lib/$lib.a" ] || { echo "setup: $pkg failed to build" >&2; exit 1; }
-  touch "$stamp"
+  echo "$flags" >"$stamp"
 }
 mkdir -p "$SONVIX_DEPS"
-build_autotools libogg libogg
-build_autotools libvorbis libvorbis --with-ogg="$SONVIX_DEPS" --disable-docs --disable-examples --disable-oggtest
+# The codec libraries are release builds with the flags their own builds give GCC on x86
+# (SSE2 is part of x86-64; libvorbis and LAME use it through intrinsics). Their configure
+# scripts do not recognise the cross compiler's name and would fall back to generic flags
+# (libvorbis without -ffast-math) or to none at all (LAME: "unknown compiler version").
+# LAME's assembly routines exist for 32-bit x86 only.
+build_autotools libogg libogg "-O2 -ffast-math -fsigned-char"
+build_autotools libvorbis libvorbis "-O3 -ffast-math -fsigned-char" \
+  --with-ogg="$SONVIX_DEPS" --disable-docs --disable-examples --disable-oggtest
 # LAME: libmp3lame (static) and its BladeEnc-interface DLL "lame_enc.dll", which the MP3
 # encoder filter loads at run time. The DLL's sources include <Windef.h>/<Windows.h>: lower-
 # case shims on the include path stand in for those spellings. Its records are byte-packed
-# (as in the DLL's usual Windows build, where the header packs them with a pragma).
-if [ ! -f "$SONVIX_DEPS/.lame" ]; then
-  build_autotools lame libmp3lame --disable-frontend --disable-decoder --disable-gtktest
+# (as in the DLL's usual Windows build, where the header packs them with a pragma). The DLL
+# is linked again whenever the library was built again (its stamp holds the library's).
+lame_flags="-O3 -fomit-frame-pointer -ffast-math"
+build_autotools lame libmp3lame "$lame_flags" --disable-frontend --disable-decoder --disable-gtktest
+if [ "$(cat "$SONVIX_DEPS/.lame" 2>/dev/null)" != "$lame_flags" ]; then
   dir=$(fetch_src lame)
   echo "setup: linking lame_enc.dll" >&2
   shim=$SONVIX_DEPS/src/shim-lame; mkdir -p "$shim" "$SONVIX_DEPS/bin"
   echo '#include <windows.h>' >"$shim/Windows.h"; echo '#include <windef.h>' >"$shim/Windef.h"
   printf '%s\n' '#include <windows.h>' '#pragma pack(push, 1)' '#include "BladeMP3EncDLL.h"' '#pragma pack(pop)' \
       '#include "BladeMP3EncDLL.c"' >"$shim/lame_enc_packed.c"
-  $CC -O2 -shared -o "$SONVIX_DEPS/bin/lame_enc.dll" "$shim/lame_enc_packed.c" "$dir/Dll/BladeMP3EncDLL.def" \
+  $CC $lame_flags -shared -o "$SONVIX_DEPS/bin/lame_enc.dll" "$shim/lame_enc_packed.c" "$dir/Dll/BladeMP3EncDLL.def" \
       -I"$dir/Dll" -I"$shim" -I"$SONVIX_DEPS/include/lame" -L"$SONVIX_DEPS/lib" -lmp3lame -static-libgcc -static -s \
       -Wno-attributes
   cp "$dir/Dll/BladeMP3EncDLL.h" "$SONVIX_DEPS/include/lame/BladeMP3EncDLL.h"
-  touch "$SONVIX_DEPS/.lame"
+  echo "$lame_flags" >"$SONVIX_DEPS/.lame"
 fi
 # libjpeg-turbo with its SIMD code (nasm assembles it as win64 objects; REQUIRE_SIMD makes a
 # missing assembler an error instead of a silently slow library). The stamp holds the kind of

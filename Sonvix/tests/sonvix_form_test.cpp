@@ -94,3 +94,33 @@ TEST(VixFormView, ToolTipsNoScrollBarsAndTopEdge)
     frame.DestroyWindow();
     Pump();
 }
+
+// A form that is hidden when it is set up (the pages not shown at start) gets the same
+// tooltips once the mouse moves over it.
+TEST(VixFormView, HiddenFormGetsToolTipsWhenTheMouseComes)
+{
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Formular", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 420, 200,
+                               nullptr, nullptr));
+    auto* form = new CTestForm;
+    ASSERT_TRUE(form->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 300, 120), &frame, AFX_IDW_PANE_FIRST));
+    form->OnInitialUpdate();
+    frame.ShowWindow(SW_SHOWNORMAL);
+    form->ShowWindow(SW_SHOWNA);
+    Pump();
+    // The driver's move is pumped by the driver; the last step goes through the program's own
+    // message translation, as in the application's loop.
+    ASSERT_TRUE(uid::MoveTo(form->m_hWnd, POINT{150, 60}, 4));
+    INPUT step{};
+    step.type = INPUT_MOUSE;
+    step.mi.dx = 5;
+    step.mi.dwFlags = MOUSEEVENTF_MOVE;
+    ASSERT_EQ(::SendInput(1, &step, sizeof step), 1u);
+    for (int i = 0; i < 50 && form->ToolsWithText() != 2; ++i) {
+        Pump();
+        Sleep(100);
+    }
+    EXPECT_EQ(form->ToolsWithText(), 2);
+    frame.DestroyWindow();
+    Pump();
+}

@@ -58,9 +58,9 @@ sv_add_script_test(sonvix_frame_120dpi
     TIMEOUT 180)
 set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
 sv_desktop_tests(sonvix_frame_120dpi)
-# Benchmark (not a test): bin/sonvix_start_bench.exe times the start to the idle main frame.
+# Benchmark (not a test; scripts/bench/sonvix-start.sh): the start to the shown main window
+# beside notepad's.
 add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
-target_link_libraries(sonvix_start_bench PRIVATE svrun_lib)
 add_dependencies(sonvix_start_bench Sonvix2)
 
 # ---- the real program's update check at start-up (scripted loopback server) ----

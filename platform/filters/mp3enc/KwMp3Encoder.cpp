@@ -285,9 +285,11 @@ HRESULT CKwMp3Encoder::BeginStream(const WAVEFORMATEX& input)
     cfg.format.LHV1.nPreset = LQP_NOPRESET;
     cfg.format.LHV1.dwMpegVersion = mpeg1 ? MPEG1 : MPEG2;
     cfg.format.LHV1.bOriginal = TRUE;
+    // The Info tag (Xing header with LAME's encoder delay and padding) for either mode: with
+    // it decoders give the source's length and seek in a variable bitrate file.
+    cfg.format.LHV1.bWriteVBRHeader = TRUE;
     if (f.vbr) {
         cfg.format.LHV1.bEnableVBR = TRUE;
-        cfg.format.LHV1.bWriteVBRHeader = TRUE;
         cfg.format.LHV1.nVBRQuality = VbrQualityFor(rate, f.bitrate);
         cfg.format.LHV1.nVbrMethod = VBR_METHOD_NEW;
         cfg.format.LHV1.dwBitrate = mpeg1 ? 32 : 8;
@@ -304,7 +306,6 @@ HRESULT CKwMp3Encoder::BeginStream(const WAVEFORMATEX& input)
         return KWAUDIO_HR(VFW_E_UNSUPPORTED_AUDIO);
     }
     m_stream = stream;
-    m_streamVbr = f.vbr;
     m_chunkShorts = samples;
     m_pending.clear();
     m_pending.reserve(samples);
@@ -354,12 +355,10 @@ HRESULT CKwMp3Encoder::EndStream()
     else if (outBytes > 0 && SUCCEEDED(hr))
         hr = DeliverBytes(m_out.data(), outBytes);
     api->CloseStream(m_stream);
-    if (m_streamVbr) {
+    {
         // Kept (and the library held) until the writer has closed the file.
         CAutoLock lock(&m_csInfo);
         m_infoTagStream = m_stream;
-    } else {
-        LameEncRelease();
     }
     m_stream = 0;
     return hr;
@@ -373,8 +372,7 @@ void CKwMp3Encoder::DropStream()
     DWORD outBytes = 0;
     api->DeinitStream(m_stream, m_out.data(), &outBytes);
     api->CloseStream(m_stream);
-    if (m_streamVbr)
-        api->LameClose(m_stream);   // closing a VBR stream leaves it to the Info tag call
+    api->LameClose(m_stream);   // closing a stream with an Info tag leaves it to the tag call
     m_stream = 0;
     LameEncRelease();
 }

@@ -2,8 +2,9 @@
 // an MPEG audio rate), MP3 frames out (MEDIATYPE_Audio, wave tag 0x55). The output pin offers
 // one MPEGLAYER3WAVEFORMAT type per legal bitrate (the current choice first) and answers
 // IAMStreamConfig; the later of a format call and an output connection decides the
-// bitrate. Quality mode 3 encodes variable bitrate with an Info tag, which goes into the
-// file once the writer has closed it (IKwAudioFileClosed).
+// bitrate. Quality mode 3 encodes variable bitrate. Either mode ends with LAME's Info tag
+// (frame count, encoder delay and padding), which goes into the file once the writer has
+// closed it (IKwAudioFileClosed).
 #pragma once
 
 #include "KwAudioEncoderBase.h"
@@ -68,7 +69,6 @@ private:
     void ReleaseInfoTag();
 
     HBE_STREAM m_stream = 0;
-    bool m_streamVbr = false;
     HBE_STREAM m_infoTagStream = 0;     // closed stream waiting for its file (under m_csInfo)
     CCritSec m_csInfo;
     DWORD m_chunkShorts = 0;

@@ -113,9 +113,14 @@ HRESULT CKwOggVorbisEncoder::BeginStream(const WAVEFORMATEX& input)
     if (bitrate == 0)
         return KWAUDIO_HR(VFW_E_UNSUPPORTED_AUDIO);
     vorbis_info_init(&m_vi);
+    // Average bitrate: libvorbisenc sets the coder up for the quality whose nominal bitrate is
+    // the one asked, and its rate manager stays off. The manager holds limits by coding
+    // packets again and makes the coding about three and a half times as slow; nothing here
+    // asks for a minimum or a maximum. Quality mode 3 (variable bitrate) is the same coding:
+    // Vorbis is variable anyway.
     int err = vorbis_encode_setup_managed(&m_vi, channels, rate, -1, bitrate, -1);
-    if (err == 0 && f.vbr)
-        err = vorbis_encode_ctl(&m_vi, OV_ECTL_RATEMANAGE2_SET, nullptr);   // no rate management: VBR
+    if (err == 0)
+        err = vorbis_encode_ctl(&m_vi, OV_ECTL_RATEMANAGE2_SET, nullptr);
     if (err == 0)
         err = vorbis_encode_setup_init(&m_vi);
     if (err != 0) {

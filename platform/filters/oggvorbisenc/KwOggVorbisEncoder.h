@@ -1,7 +1,8 @@
 // Ogg Vorbis encoder filter: 16-bit PCM in (one to eight channels), Ogg pages out as a byte
-// stream (MEDIATYPE_Stream, MEDIASUBTYPE_KwOggStream). A bitrate runs libvorbisenc's
-// managed mode; quality mode 3 runs variable bitrate aimed at that bitrate. The tags become
-// Vorbis comments; more than two channels go out in Vorbis channel order.
+// stream (MEDIATYPE_Stream, MEDIASUBTYPE_KwOggStream). The bitrate is the stream's nominal
+// one, coded as an average without libvorbisenc's rate manager (with or without quality
+// mode 3). The tags become Vorbis comments; more than two channels go out in Vorbis channel
+// order.
 #pragma once
 
 #include "KwAudioEncoderBase.h"

@@ -2,6 +2,7 @@
 """Writes WAV, Ogg Vorbis and MP3 files through the audio writing filters in a real graph
 (KwAudioEncodeTool under Wine) and checks them with outside tools: sox, ffprobe, ogginfo,
 oggdec, vorbiscomment, mpg123 and id3v2."""
+import math
 import os
 import re
 import shutil
@@ -333,6 +334,110 @@ def check_mp3():
     check(got == str(want), 'mp3 pin: connecting with type 4 gives its bitrate (%s, %s)' % (want, got))
 
 
+# ---- encoders: rate, channels and bitrate as asked; length, tone and level kept -----------
+def sox_values(path):
+    """Frequency (Hz) of the strongest tone of channel 1 and RMS level (dB) of a file, by sox,
+    its first and last 0.1 s (the coders' start-up and end) left out. The frequency is the
+    peak of sox's spectra (summed over its blocks), placed between its neighbour bins by a
+    parabola through their logarithms."""
+    _, spectra = run(['sox', path, '-n', 'remix', '1', 'trim', '0.1', '-0.1', 'stat', '-freq'])
+    _, stats = run(['sox', path, '-n', 'trim', '0.1', '-0.1', 'stats'])
+    power = {}
+    for line in spectra.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and re.fullmatch(r'[0-9.]+', parts[0]) and re.fullmatch(r'[0-9.e+-]+', parts[1]):
+            power[float(parts[0])] = power.get(float(parts[0]), 0.0) + float(parts[1])
+    bins = sorted(power)
+    k = max(range(1, len(bins) - 1), key=lambda i: power[bins[i]])
+    a, b, c = (math.log(max(power[bins[i]], 1e-30)) for i in (k - 1, k, k + 1))
+    freq = bins[k] + 0.5 * (a - c) / (a - 2 * b + c) * (bins[1] - bins[0])
+    level = float(re.search(r'RMS lev dB\s+(-?[0-9.]+)', stats).group(1))
+    return freq, level
+
+
+def decoded_wav(kind, path, out):
+    """The file decoded by the reference decoders that read its length from the stream: ffmpeg
+    (MP3: the Info tag's delay and padding), oggdec (Ogg: the last granule position)."""
+    if kind == 'ogg':
+        run(['oggdec', '-Q', '-o', out, path])
+    else:
+        run(['ffmpeg', '-v', 'error', '-y', '-i', path, '-c:a', 'pcm_s16le', out])
+    return int(run(['soxi', '-s', out])[0])
+
+
+def music_like(path, rate, channels, seconds):
+    """Pink noise under a swelling chord: what an encoder's average bitrate is judged on."""
+    noise, chord = path + '.noise.wav', path + '.chord.wav'
+    run(['sox', '-n', '-r', str(rate), '-c', str(channels), '-b', '16', noise, 'synth', str(seconds)]
+        + ['pinknoise'] * channels + ['vol', '0.15'])
+    run(['sox', '-n', '-r', str(rate), '-c', str(channels), '-b', '16', chord, 'synth', str(seconds)]
+        + [x for c in range(channels) for x in ('sine', str(220 + 57 * c))]
+        + ['synth', str(seconds)] + [x for c in range(channels) for x in ('sine', 'mix', str(330 + 110 * c))]
+        + ['tremolo', '0.7', '60', 'vol', '0.4'])
+    run(['sox', '-m', noise, chord, path])
+    os.remove(noise)
+    os.remove(chord)
+
+
+def check_encoder_table():
+    seconds = 3
+    # (kind, rate, channels, bits per second, quality mode 3). An MP3 frame must hold LAME's
+    # Info tag (about 170 bytes) for the exact length: at 16 kHz from 40 kbit/s on; below,
+    # LAME leaves the tag out (as its command-line encoder does) and decoders give the
+    # coder's delay and padding as well.
+    table = [
+        ('mp3', 44100, 2, 128000, False), ('mp3', 48000, 2, 320000, False), ('mp3', 32000, 1, 64000, False),
+        ('mp3', 22050, 2, 96000, False), ('mp3', 16000, 1, 48000, False), ('mp3', 11025, 2, 32000, False),
+        ('mp3', 44100, 2, 192000, True),
+        ('ogg', 44100, 2, 128000, False), ('ogg', 48000, 2, 192000, False), ('ogg', 32000, 1, 64000, False),
+        ('ogg', 22050, 2, 64000, False), ('ogg', 11025, 1, 32000, False), ('ogg', 48000, 6, 256000, False),
+        ('ogg', 44100, 2, 160000, True),
+    ]
+    sources = {}
+    for kind, rate, ch, br, vbr in table:
+        what = '%s %d Hz %d ch %d kbit/s%s' % (kind, rate, ch, br // 1000, ' vbr' if vbr else '')
+        src = sources.get((rate, ch))
+        if src is None:
+            src = sources[(rate, ch)] = os.path.join(WORK, 'sine%d_%d.wav' % (rate, ch))
+            sox_tone(src, rate, ch, seconds, 1000)
+        out = os.path.join(WORK, 'table.' + kind)
+        r = tool(kind, out, [src], '--rate', str(rate), '--channels', str(ch), '--bitrate', str(br),
+                 *(['--vbr'] if vbr else []))
+        check(r.get('setformat') == '0x00000000' and r.get('result') == 'ok',
+              '%s: taken as asked and written (%s, %s)' % (what, r.get('setformat'), r.get('result')))
+        if r.get('result') != 'ok':
+            continue
+        probe = ffprobe_stream(out)
+        nominal = str(br) if not (vbr and kind == 'mp3') else probe.get('bit_rate')   # VBR MP3: no nominal
+        check(probe.get('sample_rate') == str(rate) and probe.get('channels') == str(ch)
+              and probe.get('bit_rate') == nominal,
+              '%s: ffprobe reads rate %s, channels %s, bitrate %s' % (what, probe.get('sample_rate'),
+                                                                     probe.get('channels'), probe.get('bit_rate')))
+        dec = os.path.join(WORK, 'table_dec.wav')
+        frames = decoded_wav(kind, out, dec)
+        check(frames == rate * seconds, '%s: decodes to the source length (%d of %d samples)'
+              % (what, frames, rate * seconds))
+        if kind == 'mp3':
+            pcm, _, _ = mp3_decode(out)
+            check(len(pcm) // (2 * ch) == rate * seconds, '%s: mpg123 gives the source length too (%d)'
+                  % (what, len(pcm) // (2 * ch)))
+        (_, l0), (f1, l1) = sox_values(src), sox_values(dec)
+        check(abs(f1 - 1000) <= 10 and abs(l1 - l0) <= 1,
+              '%s: sox finds %.1f Hz (1 kHz +- 1 %%) at %.2f dB (source %.2f dB, +- 1 dB)' % (what, f1, l1, l0))
+
+    # A nominal bitrate is the average on music-like input (within 10 %); the sample count stays.
+    music = os.path.join(WORK, 'music44.wav')
+    music_like(music, 44100, 2, 20)
+    for br in (96000, 128000, 192000):
+        out = os.path.join(WORK, 'music.ogg')
+        r = tool('ogg', out, [music], '--rate', '44100', '--channels', '2', '--bitrate', str(br))
+        average = 8 * os.path.getsize(out) / 20.0   # the whole file (headers too) over its length
+        check(r.get('result') == 'ok' and abs(average - br) <= 0.1 * br,
+              'ogg music %d kbit/s: %.1f kbit/s on average (within 10 %%)' % (br // 1000, average / 1000))
+        check(len(oggdec_raw(out)) // 4 == 44100 * 20, 'ogg music %d kbit/s: oggdec gives the source length'
+              % (br // 1000))
+
+
 # ---- ACM MP3 and Windows Media Audio ---------------------------------------------------
 def check_acm_and_wma():
     a = os.path.join(WORK, 'a44.wav')
@@ -373,6 +478,7 @@ def main():
     check_wav()
     check_ogg()
     check_mp3()
+    check_encoder_table()
     check_acm_and_wma()
     check_regsvr()
     print('%d failed' % len(FAILS))
