@@ -47,6 +47,10 @@ struct Disc {
 
 // Makes the disc once per test program (a failure is returned as text).
 const Disc& TheDisc(std::string* error);
+// Burns a disc of three tracks from WAV files (44.1 kHz, 16-bit stereo) with the disc library
+// into a new folder below the temporary folder, with the pregaps (1/75-second frames) before
+// them, and writes the track stubs; a failure is returned as text.
+std::string BurnDisc(const std::string wavs[3], const int pregapFrames[3], Disc* d);
 std::string BinDir();
 std::wstring Wide(const std::string& s);
 

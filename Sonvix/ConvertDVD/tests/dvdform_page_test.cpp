@@ -1,0 +1,415 @@
+// The "Audio auslesen" page inside the program's application object (the harness), driven by
+// real clicks and keys: the source picked in the folder chooser, the title list checked
+// against lsdvd, the split switch, select and deselect all from the title's menu, the preview
+// selection and its stream ids, the format and quality controls, and the refusals (a DVD-VR
+// disc, a destination on a CD-ROM drive).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "CdFixture.h"
+#include "ConvertDvdForm2.h"
+#include "ConvertDvdResource.h"
+#include "KWFAppUtil.h"
+#include "dvdform_test_util.h"
+#include "sonvix_harness.h"
+
+using dvdtest::FixtureDir;
+
+namespace {
+
+CConvertDvdForm2* g_form = nullptr;
+const int kDvdTask = 12;
+
+// What lsdvd says of a fixture (lsdvd_expect.py): per title its length, chapter lengths and
+// stream ids.
+struct LsdvdTitle {
+    long long ms = 0;
+    std::vector<long long> chapters;
+    std::vector<int> ids;
+};
+
+std::vector<LsdvdTitle> ReadLsdvd(const std::string& file)
+{
+    std::vector<LsdvdTitle> titles;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "title") {
+            LsdvdTitle t;
+            int index = 0, chapters = 0, id = 0;
+            words >> index >> t.ms >> chapters;
+            while (words >> id)
+                t.ids.push_back(id);
+            titles.push_back(t);
+        } else if (kind == "chapter" && !titles.empty()) {
+            int t = 0, c = 0;
+            long long ms = 0;
+            words >> t >> c >> ms;
+            titles[static_cast<size_t>(t)].chapters.push_back(ms);
+        }
+    }
+    return titles;
+}
+
+std::string Text(const CString& s) { return std::string(static_cast<LPCSTR>(s)); }
+
+CString Duration(LONGLONG span)
+{
+    CString text;
+    FormatTimeSpan(text, span, 3, LOCALE_USER_DEFAULT);
+    return text;
+}
+
+CCheckBoxGroupCustom* Title(int t)
+{
+    return dynamic_cast<CCheckBoxGroupCustom*>(g_form->GetTitleList().GetProperty(t));
+}
+
+CCheckBoxPropCustom* ChapterItem(int t, int c)
+{
+    return dynamic_cast<CCheckBoxPropCustom*>(Title(t)->GetSubItem(4)->GetSubItem(c));
+}
+
+HWND List() { return g_form->GetTitleList().GetSafeHwnd(); }
+
+// Points of an item's row in the list: the name cell's text, its check box, the value cell.
+POINT NamePoint(CBCGProp* p) { return {p->GetRect().left + 160, p->GetRect().CenterPoint().y}; }
+POINT ValuePoint(CBCGProp* p) { return {p->GetRect().left + 260, p->GetRect().CenterPoint().y}; }
+POINT BoxPoint(CDvdCheckBoxPart* p)
+{
+    const CRect& r = p->GetCheckRect();
+    return {r.CenterPoint().x, r.CenterPoint().y};
+}
+
+void Settle(DWORD ms = 200) { uid::PumpFor(ms); }
+
+// Opens the source chooser by a click on its browse button and picks the fixture folder.
+bool PickSource(const std::string& start, const std::string& name)
+{
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    if (button == nullptr)
+        return false;
+    // The click is sent from a thread of its own: the chooser runs modal on this one.
+    std::atomic<bool> picked{false};
+    std::thread chooser([&] {
+        picked = dvdtest::PickInChooser(
+            GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, start, name);
+    });
+    uid::WaitUntil([&] { return picked; }, 90000);
+    chooser.join();
+    Settle();
+    return picked;
+}
+
+std::string SourceText()
+{
+    return uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE));
+}
+
+class DvdPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(sonvixtest::StartApp([](const std::string& key) {
+            const std::string settings = key + "\\Settings";
+            const std::string source = FixtureDir() + "\\alpha";
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "Dvd2SrcPath", REG_SZ, source.c_str(),
+                            DWORD(source.size() + 1));
+            const DWORD step = 0;
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "DvdConvComboFormatIndex", REG_DWORD, &step, sizeof step);
+        }));
+        g_form = dynamic_cast<CConvertDvdForm2*>(sonvixtest::ShowPage(kDvdTask));
+        ASSERT_NE(g_form, nullptr);
+        uid::Activate(sonvixtest::Frame()->m_hWnd);
+        Settle(500);
+    }
+    static void TearDownTestSuite()
+    {
+        g_form = nullptr;
+        sonvixtest::EndApp();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(g_form, nullptr);
+        uid::Activate(sonvixtest::Frame()->m_hWnd);
+    }
+    // The fixture in the source edit (from the chooser's start or by typing its name).
+    static void Analyse(const std::string& name)
+    {
+        if (SourceText() == FixtureDir() + "\\" + name)
+            return;
+        const std::string current = SourceText();
+        const std::string start = current.empty() ? "alpha" : current.substr(current.find_last_of('\\') + 1);
+        ASSERT_TRUE(PickSource(start, start == name ? "" : name)) << name;
+        ASSERT_EQ(SourceText(), FixtureDir() + "\\" + name);
+    }
+};
+
+}  // namespace
+
+TEST_F(DvdPage, TitlesChaptersAndStreamsAsLsdvdSaysAndTheFirstLongestTitleIsOpen)
+{
+    Analyse("alpha");
+    const std::vector<LsdvdTitle> lsdvd = ReadLsdvd(dvdtest::Env("SV_BINARY_DIR") + "/dvdform_fx/alpha.lsdvd");
+    const CConvertInfo* info = g_form->GetConvertList().GetHead();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->m_titles.size(), lsdvd.size());
+    ASSERT_EQ(g_form->GetTitleList().GetPropertyCount(), static_cast<int>(lsdvd.size()));
+    EXPECT_EQ(Text(g_form->GetDiscName()), "alpha");
+    const char* streams[] = {"de (mpeg1 2) (0xc0)", "en (ac3 6) (0x80)", "fr (pcm 2) (0xa0)", "de (dts 6) (0x88)",
+                             "--- (0x0)"};
+    for (size_t t = 0; t < lsdvd.size(); ++t) {
+        SCOPED_TRACE("title " + std::to_string(t + 1));
+        const DvdTitleEntry& title = info->m_titles[t];
+        EXPECT_NEAR(title.stop / 10000, lsdvd[t].ms, 40);
+        ASSERT_EQ(title.chapters.size(), lsdvd[t].chapters.size());
+        CCheckBoxGroupCustom* group = Title(static_cast<int>(t));
+        CString name;
+        name.Format("Titel %d (%s)", static_cast<int>(t) + 1, (LPCSTR)Duration(lsdvd[t].ms * 10000));
+        EXPECT_EQ(Text(group->GetName()), Text(name));
+        for (size_t c = 0; c < title.chapters.size(); ++c) {
+            EXPECT_NEAR(title.chapters[c].stop / 10000, lsdvd[t].chapters[c], 40) << "chapter " << c + 1;
+            CString chapterName;
+            chapterName.Format(" %02d.  (%s)", static_cast<int>(c) + 1,
+                               (LPCSTR)Duration(lsdvd[t].chapters[c] * 10000));
+            EXPECT_EQ(Text(ChapterItem(static_cast<int>(t), static_cast<int>(c))->GetName()), Text(chapterName));
+            EXPECT_EQ(Text(ChapterItem(static_cast<int>(t), static_cast<int>(c))->FormatProperty()), "alpha");
+        }
+        // Every stream lsdvd lists but one at 0x89 to 0x8F.
+        std::vector<int> listed;
+        for (int id : lsdvd[t].ids)
+            if (id < 0x89 || id > 0x8F)
+                listed.push_back(id);
+        EXPECT_EQ(title.streamIds, listed);
+        CBCGProp* stream = group->GetSubItem(2);
+        EXPECT_EQ(Text(stream->FormatProperty()), streams[t]);
+        EXPECT_EQ(stream->GetOptionCount(), listed.empty() ? 1 : static_cast<int>(listed.size()));
+        // Titles 1 and 2 are equally long: the first is open and checked, with its chapters.
+        EXPECT_EQ(!!group->IsExpanded(), t == 0);
+        EXPECT_EQ(group->IsChecked(), t == 0);
+        for (size_t c = 0; c < title.chapters.size(); ++c)
+            EXPECT_EQ(ChapterItem(static_cast<int>(t), static_cast<int>(c))->IsChecked(), t == 0);
+    }
+    EXPECT_EQ(lsdvd[0].ms, lsdvd[1].ms) << "the fixture's first two titles are equally long";
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_alpha.png"));
+}
+
+TEST_F(DvdPage, ChapterNamesComeFromTextDataInOneLanguageOnly)
+{
+    Analyse("bravo");
+    EXPECT_EQ(Text(ChapterItem(0, 0)->FormatProperty()), "Erstes Kapitel");
+    EXPECT_EQ(Text(ChapterItem(0, 1)->FormatProperty()), "Zweites Kapitel");
+    EXPECT_EQ(Text(ChapterItem(0, 2)->FormatProperty()), "..\\..\\x:y");
+    EXPECT_EQ(Text(ChapterItem(1, 0)->FormatProperty()), "Zweiter Titel") << "the title's text when the chapter has none";
+    Analyse("charlie");
+    EXPECT_EQ(Text(g_form->GetDiscName()), "charlie");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Text(ChapterItem(0, c)->FormatProperty()), "charlie") << "two languages: no names";
+}
+
+TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
+{
+    Analyse("alpha");
+    CCheckBoxGroupCustom* title = Title(0);
+    CBCGProp* split = title->GetSubItem(1);
+    CBCGProp* titleTag = title->GetSubItem(3)->GetSubItem(0);
+    CBCGProp* chapters = title->GetSubItem(4);
+    ASSERT_FALSE(titleTag->IsEnabled());
+    ASSERT_TRUE(chapters->IsEnabled());
+
+    struct Step {
+        const char* value;
+        bool perChapter;
+    } steps[] = {{"Nach Programm", false}, {"Nach Kapitel", true}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(uid::Click(List(), ValuePoint(split)));
+        ASSERT_TRUE(uid::WaitUntil([&] { return split->m_pWndCombo != nullptr; }, 3000));
+        uid::Key(s.perChapter ? VK_DOWN : VK_UP);
+        uid::Key(VK_RETURN);
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(split->FormatProperty()) == s.value; }, 3000)) << s.value;
+        Settle();
+        EXPECT_EQ(!!titleTag->IsEnabled(), !s.perChapter) << s.value;
+        EXPECT_EQ(!!titleTag->IsAllowEdit(), !s.perChapter) << s.value;
+        EXPECT_EQ(!!chapters->IsEnabled(), s.perChapter) << s.value;
+        for (int c = 0; c < chapters->GetSubItemsCount(); ++c) {
+            EXPECT_EQ(!!chapters->GetSubItem(c)->IsEnabled(), s.perChapter) << s.value;
+            EXPECT_TRUE(ChapterItem(0, c)->IsChecked()) << "the boxes keep their states";
+        }
+        if (!s.perChapter) {
+            uid::CaptureWindow(List()).SavePng(uid::ArtifactPath("dvdform_by_program.png"));
+            // A click on the title's box while split by programme leaves the chapters.
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
+            Settle();
+            EXPECT_FALSE(title->IsChecked());
+            EXPECT_TRUE(ChapterItem(0, 0)->IsChecked());
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
+            Settle();
+            // A disabled chapter's box does not change, but its click still selects it.
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(ChapterItem(0, 1))));
+            ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 1; }, 3000));
+            EXPECT_TRUE(ChapterItem(0, 1)->IsChecked());
+        }
+    }
+}
+
+TEST_F(DvdPage, SelectAndDeselectAllFromTheTitleMenu)
+{
+    Analyse("alpha");
+    struct Step {
+        WORD key;   // the menu entry's mnemonic
+        bool checked;
+    } steps[] = {{'A', true}, {'L', false}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(uid::Click(List(), NamePoint(Title(2)), uid::Button::Right));
+        HWND menu = uid::WaitForWindow({.className = "#32768"}, 5000);
+        ASSERT_NE(menu, nullptr) << "the title's menu";
+        uid::CaptureScreen().SavePng(uid::ArtifactPath(s.checked ? "dvdform_menu.png" : "dvdform_menu2.png"));
+        uid::Key(s.key);
+        ASSERT_TRUE(uid::WaitUntil([&] { return Title(4)->IsChecked() == s.checked; }, 3000));
+        for (int t = 0; t < 5; ++t) {
+            EXPECT_EQ(Title(t)->IsChecked(), s.checked) << t;
+            for (int c = 0; c < Title(t)->GetSubItem(4)->GetSubItemsCount(); ++c)
+                EXPECT_EQ(ChapterItem(t, c)->IsChecked(), s.checked) << t << " " << c;
+        }
+    }
+}
+
+TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
+{
+    Analyse("alpha");
+    struct Case {
+        int title;
+        int streamId;
+    } cases[] = {{1, 0x80}, {4, 0}, {3, 0x88}, {0, 0xC0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(uid::Click(List(), NamePoint(Title(c.title))));
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedTitle() == c.title; }, 3000)) << c.title;
+        EXPECT_EQ(g_form->GetSelectedChapter(), -1);
+        EXPECT_EQ(g_form->GetSelectedStreamId(), c.streamId) << c.title;
+    }
+    // A chapter: its title, its number; a double click on its name toggles nothing.
+    CCheckBoxPropCustom* chapter = ChapterItem(0, 2);
+    const bool before = chapter->IsChecked();
+    ASSERT_TRUE(uid::DoubleClick(List(), NamePoint(chapter)));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 2; }, 3000));
+    Settle();
+    EXPECT_EQ(chapter->IsChecked(), before);
+    EXPECT_FALSE(chapter->IsInPlaceEditing());
+    EXPECT_EQ(g_form->GetSelectedTitle(), 0);
+    // A box click: the chapter flips, the title's box follows whether any chapter is checked.
+    ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
+    Settle();
+    EXPECT_NE(chapter->IsChecked(), before);
+    EXPECT_TRUE(Title(0)->IsChecked());
+    ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
+    Settle();
+}
+
+TEST_F(DvdPage, FormatAndQualityChoices)
+{
+    HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    HWND text = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
+    auto choose = [&](const char* entry) {
+        ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
+        Settle();
+        uid::Type(entry);
+        uid::Key(VK_RETURN);
+        ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
+        Settle();
+    };
+    // A stored step of 0: the variable WMA begins at 1; WAV takes at most 1.
+    choose("WMA (variabel)");
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 1);
+    EXPECT_EQ(uid::WindowText(text), "Radioqualität: Durchschn. 32 kBit; 44 kHz; Stereo");
+    choose("OGG");
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_END);
+    Settle();
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 4);
+    EXPECT_EQ(uid::WindowText(text), "Archivierungsqualität: 224 kBit; 48 kHz; Stereo");
+    choose("WAV");
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
+    EXPECT_EQ(uid::WindowText(text), "Archiv Qualität: 48 kHz; Stereo");
+    EXPECT_EQ(g_form->GetOutputFormat().sampleRate, 48000);
+    const UINT wav = sonvixtest::App().GetProfileInt("Settings", "DvdComboSel", -1);
+    EXPECT_EQ(uid::WindowText(combo), "WAV");
+    EXPECT_EQ(static_cast<int>(wav), static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0)));
+    EXPECT_EQ(sonvixtest::App().GetProfileInt("Settings", "DvdConvComboFormatIndex", -1), 1u);
+}
+
+TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
+{
+    Analyse("alpha");
+    uid::DialogAnswerer answers({uid::Answer{"", "OK"}, uid::Answer{"", "OK"}});
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    std::atomic<bool> picked{false};
+    std::thread chooser([&] {
+        picked = dvdtest::PickInChooser(
+            GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, "alpha", "vr");
+    });
+    uid::WaitUntil([&] { return picked && answers.Events().size() >= 2; }, 90000);
+    chooser.join();
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(answers.WaitForEvents(2, 10000));
+    const std::vector<uid::DialogEvent> seen = answers.Events();
+    EXPECT_EQ(seen[0].text, "Nicht unterstütztes Datenformat.");
+    EXPECT_EQ(seen[1].text, "DVD kann nicht geladen werden! Bitte ein gültiges Laufwerk oder Verzeichnis wählen.");
+    EXPECT_EQ(g_form->GetConvertList().GetCount(), 0);
+    EXPECT_EQ(g_form->GetTitleList().GetPropertyCount(), 0);
+}
+
+TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
+{
+    std::string error;
+    const wchar_t letter = cdtest::MapCdDrive(cdtest::Wide(FixtureDir() + "\\alpha"), &error);
+    ASSERT_NE(letter, 0) << error;
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST);
+    const std::string before = uid::WindowText(edit);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    ASSERT_NE(button, nullptr);
+    // The chooser of the destination has a field for the folder's name: the drive is typed in.
+    uid::DialogAnswerer answers({uid::Answer{"", "OK"}});
+    std::string drive = "X:\\";
+    drive[0] = static_cast<char>(letter);
+    int choosers = 0;
+    std::thread user([&] {
+        uid::Click(button, dvdtest::Centre(button));
+        for (; choosers < 2; ++choosers) {
+            HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), 15000);
+            if (!box)
+                return;
+            HWND field = FindWindowExA(box, nullptr, "Edit", nullptr);
+            if (choosers == 0 && field) {
+                uid::Click(field, dvdtest::Centre(field));
+                uid::Key('A', {VK_CONTROL});
+                uid::Type(drive);
+            }
+            HWND press = dvdtest::DialogButton(box, choosers == 0 ? "OK" : "Abbrechen");
+            if (press)
+                uid::Click(press, dvdtest::Centre(press));
+            uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+        }
+    });
+    uid::WaitUntil([&] { return choosers >= 2; }, 60000);
+    user.join();
+    EXPECT_EQ(choosers, 2) << "the chooser opens again after the message";
+    ASSERT_GE(answers.Events().size(), 1u);
+    EXPECT_EQ(answers.Events()[0].text,
+              "Der gewählte Pfad kann nicht beschrieben werden. Bitte ein anderes Verzeichnis wählen.");
+    EXPECT_EQ(uid::WindowText(edit), before);
+    cdtest::UnmapDrive(letter);
+}
