@@ -4,7 +4,7 @@
 // the encoder configuration list.
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include <afxwin.h>
 
 #include <DSLibGuids.h>
 #include <KwAudioFilters.h>

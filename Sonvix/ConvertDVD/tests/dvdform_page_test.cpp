@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "CdFixture.h"
+#include "CdDisc.h"
 #include "ConvertDvdForm2.h"
 #include "ConvertDvdResource.h"
 #include "KWFAppUtil.h"
@@ -101,15 +101,16 @@ bool PickSource(const std::string& start, const std::string& name)
     if (button == nullptr)
         return false;
     // The click is sent from a thread of its own: the chooser runs modal on this one.
-    std::atomic<bool> picked{false};
+    std::atomic<bool> picked{false}, done{false};
     std::thread chooser([&] {
         picked = dvdtest::PickInChooser(
             GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, start, name);
+        done = true;
     });
-    uid::WaitUntil([&] { return picked; }, 90000);
+    uid::WaitUntil([&] { return done.load(); }, 120000);
     chooser.join();
     Settle();
-    return picked;
+    return picked.load();
 }
 
 std::string SourceText()
@@ -356,12 +357,13 @@ TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
     uid::DialogAnswerer answers({uid::Answer{"", "OK"}, uid::Answer{"", "OK"}});
     HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
     HWND button = dvdtest::BrowseButtonOf(edit);
-    std::atomic<bool> picked{false};
+    std::atomic<bool> picked{false}, done{false};
     std::thread chooser([&] {
         picked = dvdtest::PickInChooser(
             GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, "alpha", "vr");
+        done = true;
     });
-    uid::WaitUntil([&] { return picked && answers.Events().size() >= 2; }, 90000);
+    uid::WaitUntil([&] { return done && answers.Events().size() >= 2; }, 120000);
     chooser.join();
     ASSERT_TRUE(picked);
     ASSERT_TRUE(answers.WaitForEvents(2, 10000));

@@ -79,12 +79,20 @@ protected:
             return r;
         }
         case WM_CHAR:
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB)
+                return 0;   // the keys that end the editing (below) make no characters
             if (Masked() && OnMaskedChar(static_cast<UINT>(wParam)))
                 return 0;
             if (!m_valid.IsEmpty() && wParam >= 0x20 && m_valid.Find(static_cast<char>(wParam)) < 0)
                 return 0;
             break;
         case WM_KEYDOWN:
+            // Where no message loop gave the list the key first: the list ends the editing
+            // once this message is done (the edit goes with it).
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB) {
+                m_list->PostMessage(WM_USER + 0x3A3, wParam, reinterpret_cast<LPARAM>(m_hWnd));
+                return 0;
+            }
             if (Masked() && wParam == VK_DELETE) {
                 int start = 0, end = 0;
                 GetSel(start, end);

@@ -13,6 +13,8 @@ namespace {
 // editor's window; the editing ends if that editor is still the current one.
 constexpr UINT kMsgEndInPlace = WM_USER + 0x3A1;
 constexpr UINT kComboId = 0x3A2;
+// Posted by the in-place edit for Enter, Escape and Tab: wParam the key, lParam the edit.
+constexpr UINT kMsgInPlaceKey = WM_USER + 0x3A3;
 
 COLORREF Pick(COLORREF chosen, COLORREF system)
 {
@@ -567,6 +569,12 @@ BOOL CBCGPropList::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CBCGPropList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kMsgInPlaceKey) {
+        if (m_pSel != nullptr && m_pSel->m_pWndInPlace != nullptr &&
+            m_pSel->m_pWndInPlace->m_hWnd == reinterpret_cast<HWND>(lParam))
+            OnInPlaceKey(static_cast<UINT>(wParam));
+        return 0;
+    }
     if (message == kMsgEndInPlace) {
         // Only the editor that asked, and only when the focus went elsewhere.
         CBCGProp* p = m_pSel;
@@ -650,6 +658,8 @@ void CBCGPropList::OnLButtonDblClk(UINT nFlags, CPoint point)
         return;
     if (!p->m_lstSubItems.empty())
         p->Expand(!p->m_bExpanded);
+    else if (area == CBCGProp::ClickValue && p->m_bEnabled && !p->m_bInPlaceEdit)
+        EditItem(p, &point);   // the second click of a pair on a value cell edits it too
 }
 
 void CBCGPropList::OnRButtonDown(UINT nFlags, CPoint point)
