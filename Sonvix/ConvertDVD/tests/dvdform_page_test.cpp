@@ -93,6 +93,33 @@ POINT BoxPoint(CDvdCheckBoxPart* p)
 
 void Settle(DWORD ms = 200) { uid::PumpFor(ms); }
 
+// The texts of the boxes the answerer saw with that caption (the chooser is left out).
+std::vector<std::string> BoxTexts(const uid::DialogAnswerer& answers, const std::string& caption)
+{
+    std::vector<std::string> texts;
+    for (const uid::DialogEvent& e : answers.Events())
+        if (e.caption == caption)
+            texts.push_back(e.text);
+    return texts;
+}
+
+// Long enough after a click that the next one on the same spot is no double click.
+void ApartFromLastClick() { uid::PumpFor(GetDoubleClickTime() + 150); }
+
+// Runs the user's part on a thread of its own while this thread serves a modal loop (a menu
+// or the folder chooser) that the click started; waits for both to end.
+void WhileModal(const std::function<void()>& start, const std::function<void()>& user)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        user();
+        done = true;
+    });
+    start();
+    uid::WaitUntil([&] { return done.load(); }, 60000);
+    t.join();
+}
+
 // Opens the source chooser by a click on its browse button and picks the fixture folder.
 bool PickSource(const std::string& start, const std::string& name)
 {
@@ -168,8 +195,8 @@ TEST_F(DvdPage, TitlesChaptersAndStreamsAsLsdvdSaysAndTheFirstLongestTitleIsOpen
     ASSERT_EQ(info->m_titles.size(), lsdvd.size());
     ASSERT_EQ(g_form->GetTitleList().GetPropertyCount(), static_cast<int>(lsdvd.size()));
     EXPECT_EQ(Text(g_form->GetDiscName()), "alpha");
-    const char* streams[] = {"de (mpeg1 2) (0xc0)", "en (ac3 6) (0x80)", "fr (pcm 2) (0xa0)", "de (dts 6) (0x88)",
-                             "--- (0x0)"};
+    const char* streams[] = {"German (mpeg1 2) (0xc0)", "English (ac3 6) (0x80)", "French (pcm 2) (0xa0)",
+                             "German (dts 6) (0x88)", "--- (0x0)"};
     for (size_t t = 0; t < lsdvd.size(); ++t) {
         SCOPED_TRACE("title " + std::to_string(t + 1));
         const DvdTitleEntry& title = info->m_titles[t];
@@ -254,8 +281,9 @@ TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
             Settle();
             EXPECT_FALSE(title->IsChecked());
             EXPECT_TRUE(ChapterItem(0, 0)->IsChecked());
+            ApartFromLastClick();
             ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
-            Settle();
+            ApartFromLastClick();
             // A disabled chapter's box does not change, but its click still selects it.
             ASSERT_TRUE(uid::Click(List(), BoxPoint(ChapterItem(0, 1))));
             ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 1; }, 3000));
@@ -272,11 +300,17 @@ TEST_F(DvdPage, SelectAndDeselectAllFromTheTitleMenu)
         bool checked;
     } steps[] = {{'A', true}, {'L', false}};
     for (const Step& s : steps) {
-        ASSERT_TRUE(uid::Click(List(), NamePoint(Title(2)), uid::Button::Right));
-        HWND menu = uid::WaitForWindow({.className = "#32768"}, 5000);
-        ASSERT_NE(menu, nullptr) << "the title's menu";
-        uid::CaptureScreen().SavePng(uid::ArtifactPath(s.checked ? "dvdform_menu.png" : "dvdform_menu2.png"));
-        uid::Key(s.key);
+        bool menuSeen = false;
+        WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
+                   [&] {
+                       HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                       menuSeen = menu != nullptr;
+                       uid::PumpFor(300);
+                       uid::CaptureScreen().SavePng(
+                           uid::ArtifactPath(s.checked ? "dvdform_menu.png" : "dvdform_menu2.png"));
+                       uid::Key(menuSeen ? s.key : VK_ESCAPE);
+                   });
+        ASSERT_TRUE(menuSeen) << "the title's menu";
         ASSERT_TRUE(uid::WaitUntil([&] { return Title(4)->IsChecked() == s.checked; }, 3000));
         for (int t = 0; t < 5; ++t) {
             EXPECT_EQ(Title(t)->IsChecked(), s.checked) << t;
@@ -302,6 +336,7 @@ TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
     // A chapter: its title, its number; a double click on its name toggles nothing.
     CCheckBoxPropCustom* chapter = ChapterItem(0, 2);
     const bool before = chapter->IsChecked();
+    ApartFromLastClick();
     ASSERT_TRUE(uid::DoubleClick(List(), NamePoint(chapter)));
     ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 2; }, 3000));
     Settle();
@@ -313,6 +348,7 @@ TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
     Settle();
     EXPECT_NE(chapter->IsChecked(), before);
     EXPECT_TRUE(Title(0)->IsChecked());
+    ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
     Settle();
 }
@@ -322,10 +358,15 @@ TEST_F(DvdPage, FormatAndQualityChoices)
     HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     HWND text = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
+    // The entry is reached with the keys in the open list, from its first entry.
     auto choose = [&](const char* entry) {
+        const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
+        ASSERT_GE(index, 0) << entry;
         ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
         Settle();
-        uid::Type(entry);
+        uid::Key(VK_HOME);
+        for (int i = 0; i < index; ++i)
+            uid::Key(VK_DOWN);
         uid::Key(VK_RETURN);
         ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
         Settle();
@@ -354,7 +395,9 @@ TEST_F(DvdPage, FormatAndQualityChoices)
 TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
 {
     Analyse("alpha");
-    uid::DialogAnswerer answers({uid::Answer{"", "OK"}, uid::Answer{"", "OK"}});
+    // The page's boxes have the program's name as caption (the chooser has another).
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}, uid::Answer{caption, "OK"}});
     HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
     HWND button = dvdtest::BrowseButtonOf(edit);
     std::atomic<bool> picked{false}, done{false};
@@ -363,13 +406,13 @@ TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
             GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, "alpha", "vr");
         done = true;
     });
-    uid::WaitUntil([&] { return done && answers.Events().size() >= 2; }, 120000);
+    uid::WaitUntil([&] { return done && BoxTexts(answers, caption).size() >= 2; }, 120000);
     chooser.join();
     ASSERT_TRUE(picked);
-    ASSERT_TRUE(answers.WaitForEvents(2, 10000));
-    const std::vector<uid::DialogEvent> seen = answers.Events();
-    EXPECT_EQ(seen[0].text, "Nicht unterstütztes Datenformat.");
-    EXPECT_EQ(seen[1].text, "DVD kann nicht geladen werden! Bitte ein gültiges Laufwerk oder Verzeichnis wählen.");
+    const std::vector<std::string> seen = BoxTexts(answers, caption);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "Nicht unterstütztes Datenformat.");
+    EXPECT_EQ(seen[1], "DVD kann nicht geladen werden! Bitte ein gültiges Laufwerk oder Verzeichnis wählen.");
     EXPECT_EQ(g_form->GetConvertList().GetCount(), 0);
     EXPECT_EQ(g_form->GetTitleList().GetPropertyCount(), 0);
 }
@@ -383,8 +426,8 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
     const std::string before = uid::WindowText(edit);
     HWND button = dvdtest::BrowseButtonOf(edit);
     ASSERT_NE(button, nullptr);
-    // The chooser of the destination has a field for the folder's name: the drive is typed in.
-    uid::DialogAnswerer answers({uid::Answer{"", "OK"}});
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
     std::string drive = "X:\\";
     drive[0] = static_cast<char>(letter);
     int choosers = 0;
@@ -394,12 +437,33 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
             HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), 15000);
             if (!box)
                 return;
-            HWND field = FindWindowExA(box, nullptr, "Edit", nullptr);
-            if (choosers == 0 && field) {
-                uid::Click(field, dvdtest::Centre(field));
-                uid::Key('A', {VK_CONTROL});
-                uid::Type(drive);
+            if (choosers == 0) {
+                // Wine's chooser takes the tree's selection, not the field: the drive is picked
+                // in the tree below "Arbeitsplatz" with the arrow keys.
+                HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
+                dvdtest::RemoteTree items(tree);
+                uid::Activate(box);
+                for (int tab = 0; tab < 6 && dvdtest::FocusOf(box) != tree; ++tab) {
+                    uid::Key(VK_TAB);
+                    uid::PumpFor(100);
+                }
+                auto walkTo = [&](const std::function<bool(const std::string&)>& wanted) {
+                    for (int step = 0; step < 40; ++step) {
+                        if (uid::WaitUntil([&] { return wanted(items.Selected()); }, 300))
+                            return true;
+                        uid::Key(VK_DOWN);
+                    }
+                    return false;
+                };
+                uid::Key(VK_HOME);
+                if (walkTo([](const std::string& t) { return t == "Arbeitsplatz"; })) {
+                    uid::Key(VK_RIGHT);
+                    const std::string tail = drive.substr(0, 2) + ")";
+                    walkTo([&](const std::string& t) { return t.find(tail) != std::string::npos; });
+                }
             }
+            if (choosers == 0)
+                uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_dest_chooser.png"));
             HWND press = dvdtest::DialogButton(box, choosers == 0 ? "OK" : "Abbrechen");
             if (press)
                 uid::Click(press, dvdtest::Centre(press));
@@ -409,8 +473,8 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
     uid::WaitUntil([&] { return choosers >= 2; }, 60000);
     user.join();
     EXPECT_EQ(choosers, 2) << "the chooser opens again after the message";
-    ASSERT_GE(answers.Events().size(), 1u);
-    EXPECT_EQ(answers.Events()[0].text,
+    ASSERT_EQ(BoxTexts(answers, caption).size(), 1u);
+    EXPECT_EQ(BoxTexts(answers, caption)[0],
               "Der gewählte Pfad kann nicht beschrieben werden. Bitte ein anderes Verzeichnis wählen.");
     EXPECT_EQ(uid::WindowText(edit), before);
     cdtest::UnmapDrive(letter);
