@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -140,6 +141,73 @@ bool PickSource(const std::string& start, const std::string& name)
     return picked.load();
 }
 
+// Chooses an entry of the format list with the keys in the open list, from its first entry.
+void ChooseFormat(const char* entry)
+{
+    HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
+    const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
+    ASSERT_GE(index, 0) << entry;
+    ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
+    Settle();
+    uid::Key(VK_HOME);
+    for (int i = 0; i < index; ++i)
+        uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
+    Settle();
+}
+
+// The folder the runs write to (below the build tree, where the checks after the tests look).
+std::string RunFolder()
+{
+    char dir[MAX_PATH] = "";
+    GetEnvironmentVariableA("SV_BINARY_DIR", dir, sizeof dir);
+    std::string base = dir;
+    if (!base.empty() && base[0] == '/')
+        base = "Z:" + base;
+    std::replace(base.begin(), base.end(), '/', '\\');
+    return base + "\\dvdform_out";
+}
+
+// Every file below a folder, as paths relative to it.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(folder + "\\" + name, prefix + name + "\\", files);
+        else
+            files->push_back(prefix + name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+}
+
+// Removes a folder with everything in it.
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName, path = folder + "\\" + name;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
 std::string SourceText()
 {
     return uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE));
@@ -154,6 +222,9 @@ protected:
             const std::string source = FixtureDir() + "\\alpha";
             RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "Dvd2SrcPath", REG_SZ, source.c_str(),
                             DWORD(source.size() + 1));
+            const std::string destination = RunFolder() + "\\run";
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "Dvd2DstPath", REG_SZ, destination.c_str(),
+                            DWORD(destination.size() + 1));
             const DWORD step = 0;
             RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "DvdConvComboFormatIndex", REG_DWORD, &step, sizeof step);
         }));
@@ -359,18 +430,7 @@ TEST_F(DvdPage, FormatAndQualityChoices)
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     HWND text = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
     // The entry is reached with the keys in the open list, from its first entry.
-    auto choose = [&](const char* entry) {
-        const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
-        ASSERT_GE(index, 0) << entry;
-        ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
-        Settle();
-        uid::Key(VK_HOME);
-        for (int i = 0; i < index; ++i)
-            uid::Key(VK_DOWN);
-        uid::Key(VK_RETURN);
-        ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
-        Settle();
-    };
+    auto choose = [&](const char* entry) { ChooseFormat(entry); };
     // A stored step of 0: the variable WMA begins at 1; WAV takes at most 1.
     choose("WMA (variabel)");
     EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
@@ -478,4 +538,46 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
               "Der gewählte Pfad kann nicht beschrieben werden. Bitte ein anderes Verzeichnis wählen.");
     EXPECT_EQ(uid::WindowText(edit), before);
     cdtest::UnmapDrive(letter);
+}
+
+// A run of the checked chapters of a disc with chapter names, one of them "..\\..\\x:y": the
+// Ogg files are written below the destination only, the short chapter is skipped, the run ends
+// with its message. What the files hold is checked after the tests (run_probe.py).
+TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
+{
+    const std::string out = RunFolder(), destination = out + "\\run";
+    RemoveTree(out);
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    Analyse("bravo");
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
+    ChooseFormat("WAV");
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
+    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    const bool ended = uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 150000);
+    if (!ended)
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
+    ASSERT_TRUE(ended) << "the run's end";
+    EXPECT_EQ(BoxTexts(answers, caption)[0], "Konvertierung abgeschlossen");
+    uid::WaitUntil([&] { return uid::WindowText(convert) == "&Konvertieren"; }, 10000);
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_done.png"));
+
+    std::vector<std::string> everything, written;
+    ListFiles(out, "", &everything);
+    ListFiles(destination, "", &written);
+    EXPECT_EQ(everything.size(), written.size()) << "nothing beside the destination";
+    std::vector<std::string> audio;
+    for (const std::string& f : written) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(f.find(':'), std::string::npos);
+        if (f.size() > 4 && f.substr(f.size() - 4) == ".wav")
+            audio.push_back(f);
+    }
+    ASSERT_EQ(audio.size(), 2u) << "the 14.5 s chapter is skipped";
+    // The run's list for the checks after the tests.
+    std::ofstream list(out + "\\files.txt");
+    for (const std::string& f : audio)
+        list << f << "\n";
 }

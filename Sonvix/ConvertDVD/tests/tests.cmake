@@ -18,5 +18,10 @@ sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp
     LIBS SonvixCore uidriver cdaudio_testsupport TIMEOUT 300)
 target_include_directories(dvdform_page_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 add_dependencies(dvdform_page_tests dslib_dvdaudio_modules)
-set_tests_properties(dvdform_page_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx RESOURCE_LOCK sv_cd_drive)
+set_tests_properties(dvdform_page_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx FIXTURES_SETUP dvdform_run
+    RESOURCE_LOCK sv_cd_drive)
 sv_desktop_tests(dvdform_page_tests)
+
+# The page's run's files checked by outside tools (ffprobe, ffmpeg).
+sv_add_script_test(dvdform_run_files COMMAND python3 ${DVDFORM_TESTS}/run_probe.py TIMEOUT 120)
+set_tests_properties(dvdform_run_files PROPERTIES FIXTURES_REQUIRED "dvdform_fx;dvdform_run")
