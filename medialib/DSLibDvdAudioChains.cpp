@@ -4,6 +4,7 @@
 #include "DSLibDvdAudioEncoder.h"
 #include "DSLibLock.h"
 
+#include "DSLibFiltersManager.h"
 #include "DSLibGraph.h"
 #include "DSLibTrace.h"
 
@@ -266,6 +267,12 @@ HRESULT CDSLibDvdAudioEncoder::LoadSourceFilter(REFCLSID clsid, const DvdAudioSe
     WCHAR path[MAX_PATH];
     if (segment->m_sourcePath.size() >= MAX_PATH || FAILED(ToWideFileApi(path, MAX_PATH, segment->GetSourcePath())))
         return DSLIB_TRACEHR(E_INVALIDARG);
+    // An audio CD named by its drive or folder: its first track's file opens the disc.
+    WCHAR track[MAX_PATH] = L"";
+    GUID kind = GUID_NULL;
+    if (IsEqualGUID(clsid, CLSID_DSLibCdAudioSource) && SUCCEEDED(ClassifyMediaPath(path, &kind, track, MAX_PATH)) &&
+        IsEqualGUID(kind, DSLIB_SOURCEKIND_AUDIOCD) && track[0] != L'\0')
+        lstrcpynW(path, track, MAX_PATH);
     IFileSourceFilter* file = nullptr;
     hr = m_pSource->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
     if (FAILED(hr))

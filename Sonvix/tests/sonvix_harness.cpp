@@ -23,12 +23,14 @@ CSonvixTestApp::CSonvixTestApp() { m_nProfileNameId = IDS_HARNESS_PROFILE; }
 CSonvixTestApp& App() { return theApp; }
 const char* ProfileKey() { return kKey; }
 
-bool StartApp()
+bool StartApp(const std::function<void(const std::string& key)>& preset)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
     SetDword(std::string(kKey) + "\\Settings", "FirstTimeRun", 0);
     SetDword(std::string(kKey) + "\\MessageBoxes", "2458", IDOK);
     SetDword(std::string(kKey) + "\\MessageBoxes", "2459", IDOK);
+    if (preset)
+        preset(kKey);
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
     if (!theApp.InitApplication() || !theApp.InitInstance() || !Frame())
         return false;

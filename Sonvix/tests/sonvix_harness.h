@@ -6,6 +6,7 @@
 // end; ShowPage(type) brings a task's page up. The start question and the MP3 warning are
 // answered in the profile beforehand, so no box comes up.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "MainFrm.h"
@@ -23,8 +24,9 @@ public:
 CSonvixTestApp& App();
 // The profile key below HKCU.
 const char* ProfileKey();
-// A fresh profile, then the program's start; false when it failed.
-bool StartApp();
+// A fresh profile (preset writes more values into it, given the key below HKCU), then the
+// program's start; false when it failed.
+bool StartApp(const std::function<void(const std::string& key)>& preset = {});
 // Closes the main frame (bounded wait) and ends the application; the profile is removed.
 void EndApp();
 

@@ -495,5 +495,16 @@ def pictures():
     return out
 
 
+# ---- main program: the "Audio auslesen" page's section icons
+_pictures_before_dvd = pictures
+
+
+def pictures():
+    import dvd_pictures
+    out = _pictures_before_dvd()
+    out.update(dvd_pictures.pictures(render_alpha, png_bytes, segment_dist))
+    return out
+
+
 if __name__ == "__main__":
     main()

@@ -30,3 +30,6 @@
 #include "BCGToolbarFontCombo.h"
 #include "BCGOutlookBar.h"
 #include "BCGStatusBar.h"
+
+// Property list
+#include "BCGPropList.h"

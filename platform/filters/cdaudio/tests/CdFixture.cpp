@@ -94,7 +94,7 @@ std::vector<BYTE> StubBytes(int track, uint32_t start, uint32_t length)
     return b;
 }
 
-static std::string MakeDisc(Disc* d)
+std::string BurnDisc(const std::string wavs[3], const int pregapFrames[3], Disc* d)
 {
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
@@ -129,11 +129,10 @@ static std::string MakeDisc(Disc* d)
     static AudioTrackList list;   // large: not on the stack
     std::memset(&list, 0, sizeof(list));
     list.count = 3;
-    const char* wavs[3] = {"cd_tone440.wav", "cd_silence.wav", "cd_tone880.wav"};
     for (int i = 0; i < 3; ++i) {
         list.tracks[i].flags[0] = 1;
-        list.tracks[i].pregapFrames = i == 1 ? 150 : 0;   // 2 s before track 2
-        std::snprintf(list.tracks[i].path, sizeof(list.tracks[i].path), "%s%s", BinDir().c_str(), wavs[i]);
+        list.tracks[i].pregapFrames = pregapFrames[i];
+        std::snprintf(list.tracks[i].path, sizeof(list.tracks[i].path), "%s", wavs[i].c_str());
     }
     en = burn(h, et, sizeof(et), &se, &cdb, &list, 0, 0, 0, 0, 0);
     close(&h);
@@ -144,13 +143,13 @@ static std::string MakeDisc(Disc* d)
     uint32_t at = 0;
     for (int i = 0; i < 3; ++i) {
         std::vector<BYTE> file;
-        if (!ReadFileBytes(Wide(BinDir() + wavs[i]), &file) || !WavSamples(file, &d->track[i]))
+        if (!ReadFileBytes(Wide(wavs[i]), &file) || !WavSamples(file, &d->track[i]))
             return std::string("cannot read ") + wavs[i];
         d->length[i] = static_cast<uint32_t>((d->track[i].size() + 2351) / 2352);
         d->track[i].resize(static_cast<size_t>(d->length[i]) * 2352, 0);
-        if (i == 1) {
-            d->whole.resize(d->whole.size() + 150 * 2352, 0);
-            at += 150;
+        if (pregapFrames[i] > 0) {
+            d->whole.resize(d->whole.size() + static_cast<size_t>(pregapFrames[i]) * 2352, 0);
+            at += static_cast<uint32_t>(pregapFrames[i]);
         }
         d->start[i] = at;
         at += d->length[i];
@@ -176,7 +175,12 @@ const Disc& TheDisc(std::string* error)
     static Disc disc;
     static std::string failure;
     static std::once_flag once;
-    std::call_once(once, [] { failure = MakeDisc(&disc); });
+    std::call_once(once, [] {
+        const std::string wavs[3] = {BinDir() + "cd_tone440.wav", BinDir() + "cd_silence.wav",
+                                     BinDir() + "cd_tone880.wav"};
+        const int pregaps[3] = {0, 150, 0};   // 2 s before track 2
+        failure = BurnDisc(wavs, pregaps, &disc);
+    });
     if (error)
         *error = failure;
     return disc;

@@ -4,6 +4,8 @@
 #pragma once
 #include <streams.h>
 
+#include "CdDisc.h"
+
 #include <string>
 #include <vector>
 
@@ -33,32 +35,6 @@ public:
     template <class U>
     HRESULT As(REFIID iid, Ptr<U>& out) const { return p_->QueryInterface(iid, out.PPV()); }
 };
-
-// The disc: its folder (with disc.cue, disc.bin, Track01..03.cda) and each track's PCM as it
-// lies on the disc (the source's samples, padded with silence to whole sectors).
-struct Disc {
-    std::wstring folder;          // ends in a backslash
-    std::string cueText;
-    std::vector<BYTE> track[3];
-    std::vector<BYTE> whole;      // track 1 start to the end: with the pregap's silence
-    uint32_t start[3] = {};       // sectors
-    uint32_t length[3] = {};
-};
-
-// Makes the disc once per test program (a failure is returned as text).
-const Disc& TheDisc(std::string* error);
-std::string BinDir();
-std::wstring Wide(const std::string& s);
-
-// Writes a 44-byte track stub by hand (the layout the system uses for CD tracks).
-std::vector<BYTE> StubBytes(int track, uint32_t start, uint32_t length);
-bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
-
-// Maps a drive letter of type CD-ROM onto a folder through Wine's mount manager (a
-// dosdevices link and the drive-type value, as the configuration tool makes them).
-// Returns the letter, or 0 with `error` set.
-wchar_t MapCdDrive(const std::wstring& folder, std::string* error);
-void UnmapDrive(wchar_t letter);
 
 // A renderer that keeps what it receives.
 struct Captured {

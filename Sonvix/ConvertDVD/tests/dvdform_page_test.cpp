@@ -1,0 +1,583 @@
+// The "Audio auslesen" page inside the program's application object (the harness), driven by
+// real clicks and keys: the source picked in the folder chooser, the title list checked
+// against lsdvd, the split switch, select and deselect all from the title's menu, the preview
+// selection and its stream ids, the format and quality controls, and the refusals (a DVD-VR
+// disc, a destination on a CD-ROM drive).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "CdDisc.h"
+#include "ConvertDvdForm2.h"
+#include "ConvertDvdResource.h"
+#include "KWFAppUtil.h"
+#include "dvdform_test_util.h"
+#include "sonvix_harness.h"
+
+using dvdtest::FixtureDir;
+
+namespace {
+
+CConvertDvdForm2* g_form = nullptr;
+const int kDvdTask = 12;
+
+// What lsdvd says of a fixture (lsdvd_expect.py): per title its length, chapter lengths and
+// stream ids.
+struct LsdvdTitle {
+    long long ms = 0;
+    std::vector<long long> chapters;
+    std::vector<int> ids;
+};
+
+std::vector<LsdvdTitle> ReadLsdvd(const std::string& file)
+{
+    std::vector<LsdvdTitle> titles;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "title") {
+            LsdvdTitle t;
+            int index = 0, chapters = 0, id = 0;
+            words >> index >> t.ms >> chapters;
+            while (words >> id)
+                t.ids.push_back(id);
+            titles.push_back(t);
+        } else if (kind == "chapter" && !titles.empty()) {
+            int t = 0, c = 0;
+            long long ms = 0;
+            words >> t >> c >> ms;
+            titles[static_cast<size_t>(t)].chapters.push_back(ms);
+        }
+    }
+    return titles;
+}
+
+std::string Text(const CString& s) { return std::string(static_cast<LPCSTR>(s)); }
+
+CString Duration(LONGLONG span)
+{
+    CString text;
+    FormatTimeSpan(text, span, 3, LOCALE_USER_DEFAULT);
+    return text;
+}
+
+CCheckBoxGroupCustom* Title(int t)
+{
+    return dynamic_cast<CCheckBoxGroupCustom*>(g_form->GetTitleList().GetProperty(t));
+}
+
+CCheckBoxPropCustom* ChapterItem(int t, int c)
+{
+    return dynamic_cast<CCheckBoxPropCustom*>(Title(t)->GetSubItem(4)->GetSubItem(c));
+}
+
+HWND List() { return g_form->GetTitleList().GetSafeHwnd(); }
+
+// Points of an item's row in the list: the name cell's text, its check box, the value cell.
+POINT NamePoint(CBCGProp* p) { return {p->GetRect().left + 160, p->GetRect().CenterPoint().y}; }
+POINT ValuePoint(CBCGProp* p) { return {p->GetRect().left + 260, p->GetRect().CenterPoint().y}; }
+POINT BoxPoint(CDvdCheckBoxPart* p)
+{
+    const CRect& r = p->GetCheckRect();
+    return {r.CenterPoint().x, r.CenterPoint().y};
+}
+
+void Settle(DWORD ms = 200) { uid::PumpFor(ms); }
+
+// The texts of the boxes the answerer saw with that caption (the chooser is left out).
+std::vector<std::string> BoxTexts(const uid::DialogAnswerer& answers, const std::string& caption)
+{
+    std::vector<std::string> texts;
+    for (const uid::DialogEvent& e : answers.Events())
+        if (e.caption == caption)
+            texts.push_back(e.text);
+    return texts;
+}
+
+// Long enough after a click that the next one on the same spot is no double click.
+void ApartFromLastClick() { uid::PumpFor(GetDoubleClickTime() + 150); }
+
+// Runs the user's part on a thread of its own while this thread serves a modal loop (a menu
+// or the folder chooser) that the click started; waits for both to end.
+void WhileModal(const std::function<void()>& start, const std::function<void()>& user)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        user();
+        done = true;
+    });
+    start();
+    uid::WaitUntil([&] { return done.load(); }, 60000);
+    t.join();
+}
+
+// Opens the source chooser by a click on its browse button and picks the fixture folder.
+bool PickSource(const std::string& start, const std::string& name)
+{
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    if (button == nullptr)
+        return false;
+    // The click is sent from a thread of its own: the chooser runs modal on this one.
+    std::atomic<bool> picked{false}, done{false};
+    std::thread chooser([&] {
+        picked = dvdtest::PickInChooser(
+            GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, start, name);
+        done = true;
+    });
+    uid::WaitUntil([&] { return done.load(); }, 120000);
+    chooser.join();
+    Settle();
+    return picked.load();
+}
+
+// Chooses an entry of the format list with the keys in the open list, from its first entry.
+void ChooseFormat(const char* entry)
+{
+    HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
+    const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
+    ASSERT_GE(index, 0) << entry;
+    ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
+    Settle();
+    uid::Key(VK_HOME);
+    for (int i = 0; i < index; ++i)
+        uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
+    Settle();
+}
+
+// The folder the runs write to (below the build tree, where the checks after the tests look).
+std::string RunFolder()
+{
+    char dir[MAX_PATH] = "";
+    GetEnvironmentVariableA("SV_BINARY_DIR", dir, sizeof dir);
+    std::string base = dir;
+    if (!base.empty() && base[0] == '/')
+        base = "Z:" + base;
+    std::replace(base.begin(), base.end(), '/', '\\');
+    return base + "\\dvdform_out";
+}
+
+// Every file below a folder, as paths relative to it.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(folder + "\\" + name, prefix + name + "\\", files);
+        else
+            files->push_back(prefix + name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+}
+
+// Removes a folder with everything in it.
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName, path = folder + "\\" + name;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string SourceText()
+{
+    return uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE));
+}
+
+class DvdPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(sonvixtest::StartApp([](const std::string& key) {
+            const std::string settings = key + "\\Settings";
+            const std::string source = FixtureDir() + "\\alpha";
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "Dvd2SrcPath", REG_SZ, source.c_str(),
+                            DWORD(source.size() + 1));
+            const std::string destination = RunFolder() + "\\run";
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "Dvd2DstPath", REG_SZ, destination.c_str(),
+                            DWORD(destination.size() + 1));
+            const DWORD step = 0;
+            RegSetKeyValueA(HKEY_CURRENT_USER, settings.c_str(), "DvdConvComboFormatIndex", REG_DWORD, &step, sizeof step);
+        }));
+        g_form = dynamic_cast<CConvertDvdForm2*>(sonvixtest::ShowPage(kDvdTask));
+        ASSERT_NE(g_form, nullptr);
+        uid::Activate(sonvixtest::Frame()->m_hWnd);
+        Settle(500);
+    }
+    static void TearDownTestSuite()
+    {
+        g_form = nullptr;
+        sonvixtest::EndApp();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(g_form, nullptr);
+        uid::Activate(sonvixtest::Frame()->m_hWnd);
+    }
+    // The fixture in the source edit (from the chooser's start or by typing its name).
+    static void Analyse(const std::string& name)
+    {
+        if (SourceText() == FixtureDir() + "\\" + name)
+            return;
+        const std::string current = SourceText();
+        const std::string start = current.empty() ? "alpha" : current.substr(current.find_last_of('\\') + 1);
+        ASSERT_TRUE(PickSource(start, start == name ? "" : name)) << name;
+        ASSERT_EQ(SourceText(), FixtureDir() + "\\" + name);
+    }
+};
+
+}  // namespace
+
+TEST_F(DvdPage, TitlesChaptersAndStreamsAsLsdvdSaysAndTheFirstLongestTitleIsOpen)
+{
+    Analyse("alpha");
+    const std::vector<LsdvdTitle> lsdvd = ReadLsdvd(dvdtest::Env("SV_BINARY_DIR") + "/dvdform_fx/alpha.lsdvd");
+    const CConvertInfo* info = g_form->GetConvertList().GetHead();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->m_titles.size(), lsdvd.size());
+    ASSERT_EQ(g_form->GetTitleList().GetPropertyCount(), static_cast<int>(lsdvd.size()));
+    EXPECT_EQ(Text(g_form->GetDiscName()), "alpha");
+    const char* streams[] = {"German (mpeg1 2) (0xc0)", "English (ac3 6) (0x80)", "French (pcm 2) (0xa0)",
+                             "German (dts 6) (0x88)", "--- (0x0)"};
+    for (size_t t = 0; t < lsdvd.size(); ++t) {
+        SCOPED_TRACE("title " + std::to_string(t + 1));
+        const DvdTitleEntry& title = info->m_titles[t];
+        EXPECT_NEAR(title.stop / 10000, lsdvd[t].ms, 40);
+        ASSERT_EQ(title.chapters.size(), lsdvd[t].chapters.size());
+        CCheckBoxGroupCustom* group = Title(static_cast<int>(t));
+        CString name;
+        name.Format("Titel %d (%s)", static_cast<int>(t) + 1, (LPCSTR)Duration(lsdvd[t].ms * 10000));
+        EXPECT_EQ(Text(group->GetName()), Text(name));
+        for (size_t c = 0; c < title.chapters.size(); ++c) {
+            EXPECT_NEAR(title.chapters[c].stop / 10000, lsdvd[t].chapters[c], 40) << "chapter " << c + 1;
+            CString chapterName;
+            chapterName.Format(" %02d.  (%s)", static_cast<int>(c) + 1,
+                               (LPCSTR)Duration(lsdvd[t].chapters[c] * 10000));
+            EXPECT_EQ(Text(ChapterItem(static_cast<int>(t), static_cast<int>(c))->GetName()), Text(chapterName));
+            EXPECT_EQ(Text(ChapterItem(static_cast<int>(t), static_cast<int>(c))->FormatProperty()), "alpha");
+        }
+        // Every stream lsdvd lists but one at 0x89 to 0x8F.
+        std::vector<int> listed;
+        for (int id : lsdvd[t].ids)
+            if (id < 0x89 || id > 0x8F)
+                listed.push_back(id);
+        EXPECT_EQ(title.streamIds, listed);
+        CBCGProp* stream = group->GetSubItem(2);
+        EXPECT_EQ(Text(stream->FormatProperty()), streams[t]);
+        EXPECT_EQ(stream->GetOptionCount(), listed.empty() ? 1 : static_cast<int>(listed.size()));
+        // Titles 1 and 2 are equally long: the first is open and checked, with its chapters.
+        EXPECT_EQ(!!group->IsExpanded(), t == 0);
+        EXPECT_EQ(group->IsChecked(), t == 0);
+        for (size_t c = 0; c < title.chapters.size(); ++c)
+            EXPECT_EQ(ChapterItem(static_cast<int>(t), static_cast<int>(c))->IsChecked(), t == 0);
+    }
+    EXPECT_EQ(lsdvd[0].ms, lsdvd[1].ms) << "the fixture's first two titles are equally long";
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_alpha.png"));
+}
+
+TEST_F(DvdPage, ChapterNamesComeFromTextDataInOneLanguageOnly)
+{
+    Analyse("bravo");
+    EXPECT_EQ(Text(ChapterItem(0, 0)->FormatProperty()), "Erstes Kapitel");
+    EXPECT_EQ(Text(ChapterItem(0, 1)->FormatProperty()), "Zweites Kapitel");
+    EXPECT_EQ(Text(ChapterItem(0, 2)->FormatProperty()), "..\\..\\x:y");
+    EXPECT_EQ(Text(ChapterItem(1, 0)->FormatProperty()), "Zweiter Titel") << "the title's text when the chapter has none";
+    Analyse("charlie");
+    EXPECT_EQ(Text(g_form->GetDiscName()), "charlie");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Text(ChapterItem(0, c)->FormatProperty()), "charlie") << "two languages: no names";
+}
+
+TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
+{
+    Analyse("alpha");
+    CCheckBoxGroupCustom* title = Title(0);
+    CBCGProp* split = title->GetSubItem(1);
+    CBCGProp* titleTag = title->GetSubItem(3)->GetSubItem(0);
+    CBCGProp* chapters = title->GetSubItem(4);
+    ASSERT_FALSE(titleTag->IsEnabled());
+    ASSERT_TRUE(chapters->IsEnabled());
+
+    struct Step {
+        const char* value;
+        bool perChapter;
+    } steps[] = {{"Nach Programm", false}, {"Nach Kapitel", true}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(uid::Click(List(), ValuePoint(split)));
+        ASSERT_TRUE(uid::WaitUntil([&] { return split->m_pWndCombo != nullptr; }, 3000));
+        uid::Key(s.perChapter ? VK_DOWN : VK_UP);
+        uid::Key(VK_RETURN);
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(split->FormatProperty()) == s.value; }, 3000)) << s.value;
+        Settle();
+        EXPECT_EQ(!!titleTag->IsEnabled(), !s.perChapter) << s.value;
+        EXPECT_EQ(!!titleTag->IsAllowEdit(), !s.perChapter) << s.value;
+        EXPECT_EQ(!!chapters->IsEnabled(), s.perChapter) << s.value;
+        for (int c = 0; c < chapters->GetSubItemsCount(); ++c) {
+            EXPECT_EQ(!!chapters->GetSubItem(c)->IsEnabled(), s.perChapter) << s.value;
+            EXPECT_TRUE(ChapterItem(0, c)->IsChecked()) << "the boxes keep their states";
+        }
+        if (!s.perChapter) {
+            uid::CaptureWindow(List()).SavePng(uid::ArtifactPath("dvdform_by_program.png"));
+            // A click on the title's box while split by programme leaves the chapters.
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
+            Settle();
+            EXPECT_FALSE(title->IsChecked());
+            EXPECT_TRUE(ChapterItem(0, 0)->IsChecked());
+            ApartFromLastClick();
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
+            ApartFromLastClick();
+            // A disabled chapter's box does not change, but its click still selects it.
+            ASSERT_TRUE(uid::Click(List(), BoxPoint(ChapterItem(0, 1))));
+            ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 1; }, 3000));
+            EXPECT_TRUE(ChapterItem(0, 1)->IsChecked());
+        }
+    }
+}
+
+TEST_F(DvdPage, SelectAndDeselectAllFromTheTitleMenu)
+{
+    Analyse("alpha");
+    struct Step {
+        WORD key;   // the menu entry's mnemonic
+        bool checked;
+    } steps[] = {{'A', true}, {'L', false}};
+    for (const Step& s : steps) {
+        bool menuSeen = false;
+        WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
+                   [&] {
+                       HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                       menuSeen = menu != nullptr;
+                       uid::PumpFor(300);
+                       uid::CaptureScreen().SavePng(
+                           uid::ArtifactPath(s.checked ? "dvdform_menu.png" : "dvdform_menu2.png"));
+                       uid::Key(menuSeen ? s.key : VK_ESCAPE);
+                   });
+        ASSERT_TRUE(menuSeen) << "the title's menu";
+        ASSERT_TRUE(uid::WaitUntil([&] { return Title(4)->IsChecked() == s.checked; }, 3000));
+        for (int t = 0; t < 5; ++t) {
+            EXPECT_EQ(Title(t)->IsChecked(), s.checked) << t;
+            for (int c = 0; c < Title(t)->GetSubItem(4)->GetSubItemsCount(); ++c)
+                EXPECT_EQ(ChapterItem(t, c)->IsChecked(), s.checked) << t << " " << c;
+        }
+    }
+}
+
+TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
+{
+    Analyse("alpha");
+    struct Case {
+        int title;
+        int streamId;
+    } cases[] = {{1, 0x80}, {4, 0}, {3, 0x88}, {0, 0xC0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(uid::Click(List(), NamePoint(Title(c.title))));
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedTitle() == c.title; }, 3000)) << c.title;
+        EXPECT_EQ(g_form->GetSelectedChapter(), -1);
+        EXPECT_EQ(g_form->GetSelectedStreamId(), c.streamId) << c.title;
+    }
+    // A chapter: its title, its number; a double click on its name toggles nothing.
+    CCheckBoxPropCustom* chapter = ChapterItem(0, 2);
+    const bool before = chapter->IsChecked();
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::DoubleClick(List(), NamePoint(chapter)));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 2; }, 3000));
+    Settle();
+    EXPECT_EQ(chapter->IsChecked(), before);
+    EXPECT_FALSE(chapter->IsInPlaceEditing());
+    EXPECT_EQ(g_form->GetSelectedTitle(), 0);
+    // A box click: the chapter flips, the title's box follows whether any chapter is checked.
+    ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
+    Settle();
+    EXPECT_NE(chapter->IsChecked(), before);
+    EXPECT_TRUE(Title(0)->IsChecked());
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
+    Settle();
+}
+
+TEST_F(DvdPage, FormatAndQualityChoices)
+{
+    HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    HWND text = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
+    // The entry is reached with the keys in the open list, from its first entry.
+    auto choose = [&](const char* entry) { ChooseFormat(entry); };
+    // A stored step of 0: the variable WMA begins at 1; WAV takes at most 1.
+    choose("WMA (variabel)");
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), 1);
+    EXPECT_EQ(uid::WindowText(text), "Radioqualität: Durchschn. 32 kBit; 44 kHz; Stereo");
+    choose("OGG");
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_END);
+    Settle();
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 4);
+    EXPECT_EQ(uid::WindowText(text), "Archivierungsqualität: 224 kBit; 48 kHz; Stereo");
+    choose("WAV");
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
+    EXPECT_EQ(uid::WindowText(text), "Archiv Qualität: 48 kHz; Stereo");
+    EXPECT_EQ(g_form->GetOutputFormat().sampleRate, 48000);
+    const UINT wav = sonvixtest::App().GetProfileInt("Settings", "DvdComboSel", -1);
+    EXPECT_EQ(uid::WindowText(combo), "WAV");
+    EXPECT_EQ(static_cast<int>(wav), static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0)));
+    EXPECT_EQ(sonvixtest::App().GetProfileInt("Settings", "DvdConvComboFormatIndex", -1), 1u);
+}
+
+TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
+{
+    Analyse("alpha");
+    // The page's boxes have the program's name as caption (the chooser has another).
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}, uid::Answer{caption, "OK"}});
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    std::atomic<bool> picked{false}, done{false};
+    std::thread chooser([&] {
+        picked = dvdtest::PickInChooser(
+            GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, "alpha", "vr");
+        done = true;
+    });
+    uid::WaitUntil([&] { return done && BoxTexts(answers, caption).size() >= 2; }, 120000);
+    chooser.join();
+    ASSERT_TRUE(picked);
+    const std::vector<std::string> seen = BoxTexts(answers, caption);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "Nicht unterstütztes Datenformat.");
+    EXPECT_EQ(seen[1], "DVD kann nicht geladen werden! Bitte ein gültiges Laufwerk oder Verzeichnis wählen.");
+    EXPECT_EQ(g_form->GetConvertList().GetCount(), 0);
+    EXPECT_EQ(g_form->GetTitleList().GetPropertyCount(), 0);
+}
+
+TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
+{
+    std::string error;
+    const wchar_t letter = cdtest::MapCdDrive(cdtest::Wide(FixtureDir() + "\\alpha"), &error);
+    ASSERT_NE(letter, 0) << error;
+    HWND edit = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST);
+    const std::string before = uid::WindowText(edit);
+    HWND button = dvdtest::BrowseButtonOf(edit);
+    ASSERT_NE(button, nullptr);
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    std::string drive = "X:\\";
+    drive[0] = static_cast<char>(letter);
+    int choosers = 0;
+    std::thread user([&] {
+        uid::Click(button, dvdtest::Centre(button));
+        for (; choosers < 2; ++choosers) {
+            HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), 15000);
+            if (!box)
+                return;
+            if (choosers == 0) {
+                // Wine's chooser takes the tree's selection, not the field: the drive is picked
+                // in the tree below "Arbeitsplatz" with the arrow keys.
+                HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
+                dvdtest::RemoteTree items(tree);
+                uid::Activate(box);
+                for (int tab = 0; tab < 6 && dvdtest::FocusOf(box) != tree; ++tab) {
+                    uid::Key(VK_TAB);
+                    uid::PumpFor(100);
+                }
+                auto walkTo = [&](const std::function<bool(const std::string&)>& wanted) {
+                    for (int step = 0; step < 40; ++step) {
+                        if (uid::WaitUntil([&] { return wanted(items.Selected()); }, 300))
+                            return true;
+                        uid::Key(VK_DOWN);
+                    }
+                    return false;
+                };
+                uid::Key(VK_HOME);
+                if (walkTo([](const std::string& t) { return t == "Arbeitsplatz"; })) {
+                    uid::Key(VK_RIGHT);
+                    const std::string tail = drive.substr(0, 2) + ")";
+                    walkTo([&](const std::string& t) { return t.find(tail) != std::string::npos; });
+                }
+            }
+            if (choosers == 0)
+                uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_dest_chooser.png"));
+            HWND press = dvdtest::DialogButton(box, choosers == 0 ? "OK" : "Abbrechen");
+            if (press)
+                uid::Click(press, dvdtest::Centre(press));
+            uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+        }
+    });
+    uid::WaitUntil([&] { return choosers >= 2; }, 60000);
+    user.join();
+    EXPECT_EQ(choosers, 2) << "the chooser opens again after the message";
+    ASSERT_EQ(BoxTexts(answers, caption).size(), 1u);
+    EXPECT_EQ(BoxTexts(answers, caption)[0],
+              "Der gewählte Pfad kann nicht beschrieben werden. Bitte ein anderes Verzeichnis wählen.");
+    EXPECT_EQ(uid::WindowText(edit), before);
+    cdtest::UnmapDrive(letter);
+}
+
+// A run of the checked chapters of a disc with chapter names, one of them "..\\..\\x:y": the
+// Ogg files are written below the destination only, the short chapter is skipped, the run ends
+// with its message. What the files hold is checked after the tests (run_probe.py).
+TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
+{
+    const std::string out = RunFolder(), destination = out + "\\run";
+    RemoveTree(out);
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    Analyse("bravo");
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
+    ChooseFormat("WAV");
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
+    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    const bool ended = uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 150000);
+    if (!ended)
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
+    ASSERT_TRUE(ended) << "the run's end";
+    EXPECT_EQ(BoxTexts(answers, caption)[0], "Konvertierung abgeschlossen");
+    uid::WaitUntil([&] { return uid::WindowText(convert) == "&Konvertieren"; }, 10000);
+    uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_done.png"));
+
+    std::vector<std::string> everything, written;
+    ListFiles(out, "", &everything);
+    ListFiles(destination, "", &written);
+    EXPECT_EQ(everything.size(), written.size()) << "nothing beside the destination";
+    std::vector<std::string> audio;
+    for (const std::string& f : written) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(f.find(':'), std::string::npos);
+        if (f.size() > 4 && f.substr(f.size() - 4) == ".wav")
+            audio.push_back(f);
+    }
+    ASSERT_EQ(audio.size(), 2u) << "the 14.5 s chapter is skipped";
+    // The run's list for the checks after the tests.
+    std::ofstream list(out + "\\files.txt");
+    for (const std::string& f : audio)
+        list << f << "\n";
+}

@@ -1,0 +1,184 @@
+// What the "Audio auslesen" page's tests share: the fixture folders, the browse buttons beside
+// the page's path edits, and the shell's folder chooser driven as a user drives it (type the
+// folder's name in its tree, press OK), in this process or in the program's.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "uidriver.h"
+
+namespace dvdtest {
+
+inline std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+// A Unix path of the build tree as Wine sees it (drive Z:).
+inline std::string WinPath(const std::string& unix)
+{
+    std::string p = "Z:" + unix;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+
+// The fixture folders (make_dvd_form_fixtures.sh), as Windows paths.
+inline std::string FixtureDir() { return WinPath(Env("SV_BINARY_DIR") + "/dvdform_fx"); }
+
+// The browse button glued to the right of an edit (the buttons share one control id).
+inline HWND BrowseButtonOf(HWND edit)
+{
+    RECT er;
+    GetWindowRect(edit, &er);
+    for (HWND c = GetWindow(GetParent(edit), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) != 28085)
+            continue;
+        RECT br;
+        GetWindowRect(c, &br);
+        if (br.top == er.top && br.left >= er.right - 1 && br.left <= er.right + 3)
+            return c;
+    }
+    return nullptr;
+}
+
+// The centre of a window in its own client coordinates.
+inline POINT Centre(HWND wnd)
+{
+    RECT rc;
+    GetClientRect(wnd, &rc);
+    return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+// Reads tree view items of any process through a buffer in its memory.
+class RemoteTree {
+public:
+    explicit RemoteTree(HWND tree) : m_tree(tree)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(tree, &pid);
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process)
+            m_remote = static_cast<char*>(VirtualAllocEx(m_process, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteTree()
+    {
+        if (m_remote)
+            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
+        if (m_process)
+            CloseHandle(m_process);
+    }
+    // The text of the selected item ("" when none).
+    std::string Selected() const
+    {
+        DWORD_PTR item = 0;
+        if (!SendMessageTimeoutA(m_tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 3000, &item) || !item ||
+            !m_remote)
+            return {};
+        TVITEMA tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = reinterpret_cast<HTREEITEM>(item);
+        tv.pszText = m_remote + sizeof tv;
+        tv.cchTextMax = 1024;
+        WriteProcessMemory(m_process, m_remote, &tv, sizeof tv, nullptr);
+        DWORD_PTR ok = 0;
+        SendMessageTimeoutA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_remote), SMTO_ABORTIFHUNG, 3000, &ok);
+        char text[1025] = "";
+        ReadProcessMemory(m_process, m_remote + sizeof tv, text, 1024, nullptr);
+        return ok ? text : "";
+    }
+
+private:
+    HWND m_tree;
+    HANDLE m_process = nullptr;
+    char* m_remote = nullptr;
+};
+
+// The folder chooser of the process (a dialog with a tree), waited for up to the time.
+inline HWND WaitChooser(DWORD pid, DWORD ms)
+{
+    HWND found = nullptr;
+    uid::WaitUntil(
+        [&] {
+            for (HWND w : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == pid && FindWindowExA(w, nullptr, "SysTreeView32", nullptr) != nullptr) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+inline HWND DialogButton(HWND dialog, const char* text)
+{
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (uid::ClassName(c) == "Button" && uid::StripMnemonic(uid::WindowText(c)) == text && IsWindowVisible(c))
+            return c;
+    return nullptr;
+}
+
+// The window with the keyboard focus in the thread of the window.
+inline HWND FocusOf(HWND wnd)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// With the chooser open: selects the item named `name` among those shown by typing its name
+// in the tree (an empty name keeps the chooser's own selection, which must then be `start`),
+// and presses OK, as a user does. Wine's chooser now and then loses its first selection while
+// it fills its tree: then the chooser is cancelled and false returned, so the caller opens
+// it again. `opener` opens the chooser (a click on a browse button).
+inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const std::string& start,
+                          const std::string& name)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        opener();
+        HWND box = WaitChooser(pid, 15000);
+        if (!box)
+            continue;
+        HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
+        RemoteTree items(tree);
+        const bool started = uid::WaitUntil([&] { return items.Selected() == start; }, 5000);
+        bool chosen = started;
+        if (started && !name.empty()) {
+            // The keys go to the tree: Tab moves the focus there when it is elsewhere.
+            uid::Activate(box);
+            for (int tab = 0; tab < 6 && FocusOf(box) != tree; ++tab) {
+                uid::Key(VK_TAB);
+                uid::PumpFor(100);
+            }
+            chosen = false;
+            for (int typing = 0; typing < 3 && !chosen; ++typing) {
+                uid::PumpFor(1100);   // the tree's type-ahead starts anew after a pause
+                uid::Type(name);
+                chosen = uid::WaitUntil([&] { return items.Selected() == name; }, 3000);
+            }
+        }
+        HWND button = DialogButton(box, chosen ? "OK" : "Abbrechen");
+        if (button == nullptr)
+            button = DialogButton(box, chosen ? "OK" : "Cancel");
+        if (button != nullptr)
+            uid::Click(button, Centre(button));
+        uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+        if (chosen)
+            return true;
+    }
+    return false;
+}
+
+} // namespace dvdtest

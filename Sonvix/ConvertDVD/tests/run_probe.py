@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Checks the files of the page's conversion run (dvdform_page_tests) with outside tools: each
+WAV file is clean for ffprobe and holds the tone of the chosen stream at the level ffmpeg's own
+decode of that stream has over the chapter lsdvd reports."""
+import array
+import os
+import subprocess
+import sys
+
+BIN = os.environ['SV_BINARY_DIR']
+OUT = os.path.join(BIN, 'dvdform_out')
+VOB = os.path.join(BIN, 'dvdform_fx', 'bravo', 'VIDEO_TS', 'VTS_01_1.VOB')
+LSDVD = os.path.join(BIN, 'dvdform_fx', 'alpha.lsdvd')
+failures = []
+
+
+def check(ok, what):
+    print(('ok   ' if ok else 'FAIL ') + what)
+    if not ok:
+        failures.append(what)
+
+
+def pcm(args):
+    """Mono 16-bit samples at 48 kHz of what ffmpeg decodes with the given input arguments."""
+    raw = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error'] + args + ['-ac', '1', '-ar', '48000', '-f', 's16le',
+                          '-'], check=True, stdout=subprocess.PIPE).stdout
+    samples = array.array('h')
+    samples.frombytes(raw[:len(raw) // 2 * 2])
+    return samples
+
+
+def tone(samples):
+    """Frequency (from the rising zero crossings) and RMS level of the middle second."""
+    mid = samples[len(samples) // 2 - 24000:len(samples) // 2 + 24000]
+    rising = sum(1 for a, b in zip(mid, mid[1:]) if a < 0 <= b)
+    rms = (sum(s * s for s in mid) / max(len(mid), 1)) ** 0.5
+    return rising * 48000 / max(len(mid), 1), rms
+
+
+chapters = []
+with open(LSDVD) as f:
+    for line in f:
+        words = line.split()
+        if words[:1] == ['chapter'] and words[1] == '0':
+            chapters.append(int(words[3]) / 1000.0)
+starts = [sum(chapters[:i]) for i in range(len(chapters))]
+
+with open(os.path.join(OUT, 'files.txt')) as f:
+    files = [l.strip() for l in f if l.strip()]
+check(len(files) == 2, 'two files: %s' % files)
+for name in files:
+    path = os.path.join(OUT, 'run', name.replace('\\', os.sep))
+    number = int(name.split('-')[0]) - 1
+    probe = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_name,sample_rate,channels',
+                            '-of', 'compact=p=0:nk=1', path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True).stdout.strip()
+    check(probe == 'pcm_s16le|48000|2', '%s: %s' % (name, probe))
+    ours = tone(pcm(['-i', path]))
+    theirs = tone(pcm(['-ss', str(starts[number]), '-t', str(chapters[number]), '-i', VOB, '-map', '0:a:0']))
+    check(abs(ours[0] - theirs[0]) < 5, '%s: tone %.1f Hz, ffmpeg %.1f Hz' % (name, ours[0], theirs[0]))
+    check(abs(ours[1] - theirs[1]) <= 0.05 * theirs[1], '%s: level %.0f, ffmpeg %.0f' % (name, ours[1], theirs[1]))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,27 @@
+# Tests of the "Audio auslesen" page.
+set(DVDFORM_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+# Its logic without windows: parameters, stream ids, names, jobs, archive formats.
+sv_add_test(dvdform_logic_tests SOURCES ${DVDFORM_TESTS}/dvdform_logic_test.cpp
+    ${CMAKE_SOURCE_DIR}/Sonvix/AvEncConfList.cpp LIBS SonvixCore TIMEOUT 60)
+target_include_directories(dvdform_logic_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
+
+# The DVD folders of the page's tests (ffmpeg and dvdauthor) and what lsdvd says of them.
+set(DVDFORM_FX ${CMAKE_BINARY_DIR}/dvdform_fx)
+add_test(NAME dvdform_fixtures
+    COMMAND sh -c "bash '${DVDFORM_TESTS}/make_dvd_form_fixtures.sh' '${DVDFORM_FX}' && python3 '${CMAKE_SOURCE_DIR}/medialib/tests/lsdvd_expect.py' '${DVDFORM_FX}/alpha' '${DVDFORM_FX}/alpha.lsdvd'")
+set_tests_properties(dvdform_fixtures PROPERTIES FIXTURES_SETUP dvdform_fx TIMEOUT 300)
+
+# The page in the program's application object, driven by real clicks and keys.
+sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp
+    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc
+    LIBS SonvixCore uidriver cdaudio_testsupport TIMEOUT 300)
+target_include_directories(dvdform_page_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
+add_dependencies(dvdform_page_tests dslib_dvdaudio_modules)
+set_tests_properties(dvdform_page_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx FIXTURES_SETUP dvdform_run
+    RESOURCE_LOCK sv_cd_drive)
+sv_desktop_tests(dvdform_page_tests)
+
+# The page's run's files checked by outside tools (ffprobe, ffmpeg).
+sv_add_script_test(dvdform_run_files COMMAND python3 ${DVDFORM_TESTS}/run_probe.py TIMEOUT 120)
+set_tests_properties(dvdform_run_files PROPERTIES FIXTURES_REQUIRED "dvdform_fx;dvdform_run")
