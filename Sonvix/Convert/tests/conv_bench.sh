@@ -33,7 +33,7 @@ wine regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >
 program() {   # program <mode>: seconds of the page's run
   local out="$work/out_$1"
   rm -rf "$out"; mkdir -p "$out"
-  wine "$SV_BUILD/bin/conv_bench.exe" "$1" "$(winpath "$out")" "${sources[@]}" 2>/dev/null | tr -d '\r' |
+  wine "$SV_BUILD/bin/conv_bench.exe" "$1" "$(winpath "$out")" "${sources[@]}" 2>"$work/err_$1" | tr -d '\r' |
     awk '$1 == "seconds" { print $2 }'
 }
 peer() {   # peer <mode>: seconds of the tool over the same files one after another
