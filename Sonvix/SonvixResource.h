@@ -79,3 +79,20 @@
 #define IDS_RIP_NAMING_2 133
 #define IDS_RIP_NAMING_3 135
 #define IDS_RIP_NAMING_4 137
+
+// ---- shared by the pages with a file list (conversion, burning) and the recording pages ----
+#define IDR_FILE_LIST_TOOLBAR 164   // toolbar of the file lists (its bitmap: IDB_TOOLBAR_IMAGES2)
+#define IDR_FILE_LIST_MENU 230      // context menu of the file lists
+#define ID_FILES_ADD 32813
+#define ID_FILES_REMOVE 32814
+#define ID_FILES_UP 32815
+#define ID_FILES_DOWN 32816
+#define IDP_ICON_TARGET_FORMAT 207
+#define IDP_ICON_FILES 210
+#define IDS_MONO 2019
+#define IDS_STEREO 2020
+#define IDS_COL_PATH 2032
+#define IDS_START 2052
+#define IDS_STOP 2053
+#define IDS_MSG_NO_CODEC 2460
+#define IDS_MSG_CODEC_REFUSES 2461

@@ -1,4 +1,5 @@
 #include "DSLibAudioFileSource.h"
+#include "DSLibFileTags.h"
 #include "DSLibTrace.h"
 #include "DSLibLock.h"
 
@@ -6,6 +7,7 @@
 #include <wmsdkidl.h>
 
 #include <cstring>
+#include <vector>
 
 using dslib::SafeRelease;
 
@@ -116,6 +118,8 @@ HRESULT CDSLibAudioFileSource::Open(LPCWSTR path)
     if (FAILED(hr))
         return hr;
     SafeRelease(m_pContent);
+    for (auto& text : m_content.text)
+        text[0] = L'\0';
     memset(&m_stream, 0, sizeof m_stream);
     m_stream.size = sizeof(MediaAudioStreamInfo);
     const GUID& kind = m_info.kind;
@@ -133,7 +137,52 @@ HRESULT CDSLibAudioFileSource::Open(LPCWSTR path)
         return E_FAIL;
     if (SUCCEEDED(hr))
         FillStream();
+    if (SUCCEEDED(hr) && (IsEqualGUID(kind, MEDIASUBTYPE_MPEG1Audio) || IsEqualGUID(kind, MEDIASUBTYPE_DSLibOggStream)))
+        ReadOwnTags(IsEqualGUID(kind, MEDIASUBTYPE_DSLibOggStream) != FALSE);
     return hr;
+}
+
+void CDSLibAudioFileSource::ReadOwnTags(bool ogg)
+{
+    HANDLE file = CreateFileW(m_szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<uint8_t> head(dslibtags::kHeadBytes);
+    DWORD got = 0;
+    if (!ReadFile(file, head.data(), DWORD(head.size()), &got, nullptr))
+        got = 0;
+    head.resize(got);
+    uint8_t last[128] = {};
+    size_t lastSize = 0;
+    LARGE_INTEGER size = {}, at = {};
+    at.QuadPart = -128;
+    DWORD tailGot = 0;
+    if (!ogg && GetFileSizeEx(file, &size) && size.QuadPart >= 128 && SetFilePointerEx(file, at, nullptr, FILE_END) &&
+        ReadFile(file, last, sizeof last, &tailGot, nullptr) && tailGot == sizeof last)
+        lastSize = sizeof last;
+    CloseHandle(file);
+    dslibtags::TagTexts tags;
+    if (ogg) {
+        dslibtags::ReadVorbisComments(head.data(), head.size(), &tags);
+    } else {
+        // Version 1 first: a version 2 tag's fields win over it.
+        dslibtags::ReadId3v1(last, lastSize, &tags);
+        dslibtags::TagTexts v2;
+        if (dslibtags::ReadId3v2(head.data(), head.size(), &v2)) {
+            if (!v2.title.empty())
+                tags.title = v2.title;
+            if (!v2.author.empty())
+                tags.author = v2.author;
+        }
+    }
+    auto store = [this](int item, const std::string& utf8) {
+        WCHAR* text = m_content.text[item];
+        const int n = utf8.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text, 1023);
+        text[n > 0 ? n : 0] = L'\0';
+    };
+    store(MEDIACONTENT_TITLE, tags.title);
+    store(MEDIACONTENT_AUTHOR, tags.author);
 }
 
 HRESULT CDSLibAudioFileSource::AddListed(IBaseFilter** ppFilter, REFCLSID clsid, LPCWSTR name)
@@ -368,12 +417,27 @@ STDMETHODIMP CDSLibAudioFileSource::GetAudioStreamInfo(int index, MediaAudioStre
     return S_OK;
 }
 
+IPin* CDSLibAudioFileSource::GetDecodedPin()
+{
+    Lock lock(&m_lock);
+    if (m_pOutputPin != nullptr)
+        m_pOutputPin->AddRef();
+    return m_pOutputPin;
+}
+
 HRESULT CDSLibAudioFileSource::GetContent(int item, BSTR* text)
 {
     Lock lock(&m_lock);
     HRESULT hr = CDSLibBaseFileSource::GetContent(item, text);
-    if (SUCCEEDED(hr) || item < 0 || item >= MEDIACONTENT_COUNT || text == nullptr)
+    if (item < 0 || item >= MEDIACONTENT_COUNT || text == nullptr)
         return hr;
+    // An empty answer of the chain's content interface leaves room for the file's own tags.
+    if (SUCCEEDED(hr) && *text != nullptr && SysStringLen(*text) > 0)
+        return hr;
+    if (SUCCEEDED(hr) && *text != nullptr) {
+        SysFreeString(*text);
+        *text = nullptr;
+    }
     *text = SysAllocString(m_content.text[item]);
     return *text != nullptr ? S_OK : E_NOTIMPL;
 }

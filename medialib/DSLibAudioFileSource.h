@@ -28,6 +28,10 @@ public:
     // Index 0 only (E_FAIL otherwise): the source's own description of its stream.
     STDMETHODIMP GetAudioStreamInfo(int index, MediaAudioStreamInfo* info) override;
 
+    // The chain's decoded output pin, still unconnected, with a reference for the caller;
+    // null when the last Open built no chain.
+    IPin* GetDecodedPin();
+
 protected:
     // The content interface's text, else the file's own attribute text (maybe empty).
     HRESULT GetContent(int item, BSTR* text) override;
@@ -44,6 +48,8 @@ private:
     HRESULT FillStream();
     HRESULT FillStreamFromDetector();
     HRESULT AddListed(IBaseFilter** ppFilter, REFCLSID clsid, LPCWSTR name);
+    // The title and author of the file's own tags (ID3 or Vorbis comments) as its texts.
+    void ReadOwnTags(bool ogg);
     void KeepContentInterface(IBaseFilter* filter);
 
     IPin* m_pOutputPin;

@@ -506,5 +506,17 @@ def pictures():
     return out
 
 
+# ---- pages with a file list (conversion, burning): toolbar strip, section icons, status images
+_pictures_before_convert = pictures
+
+
+def pictures():
+    out = _pictures_before_convert()
+    import convert_pictures
+    out.update(convert_pictures.pictures(render, render_alpha, png_bytes, bmp_bytes))
+    return out
+
+
 if __name__ == "__main__":
     main()
+

@@ -186,7 +186,9 @@ def pictures(png_bytes, bmp_bytes, push_button_strip):
     out["sonvix_rec2000.ico"] = (icon_bytes([(16, disc(16, (200, 30, 30), ORANGE, False))]), 16, 16)
     out["sonvix_tasks.bmp"] = (bmp_bytes(320, 16, task_icons.task_strip(20)), 320, 16)
     out["sonvix_images205.bmp"] = (bmp_bytes(128, 16, strip([tile_icon(i) for i in range(8)])), 128, 16)
-    out["sonvix_images164.bmp"] = (bmp_bytes(128, 16, strip([tile_icon(i + 3) for i in range(8)])), 128, 16)
+    # image collection 164: the file lists' toolbar (add, remove, up, down)
+    import convert_pictures
+    out["sonvix_images164.bmp"] = convert_pictures.file_list_toolbar(bmp_bytes)
     for active, ids in ((True, ("27871", "27876", "27875")), (False, ("195", "196", "194"))):
         for kind, ident, width in zip(("left", "middle", "right"), ids, (240 if active else 44, 8, 12)):
             out["sonvix_caption_%s.bmp" % ident] = (bmp_bytes(width, 33, caption_part(width, 33, kind, active)),

@@ -98,7 +98,36 @@ enum VavVisualizationExSlot {
     VAV_EX_SEGMENTS = 60,        // 0 solid bars, n > 0: segments of n + 2 pixels
     VAV_EX_LAST = 60
 };
-enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57, VAV_FORMAT_LAST = 50 };
+// Format object: one class serves as input (opens and decodes a source) or as output
+// (encodes and writes a target), by the open slot called. Blocks are SAFEARRAYs of VT_I2,
+// interleaved; one block is one second of audio (rate x channels samples).
+enum VavFormatSlot {
+    VAV_FMT_OPEN_SOURCE = 7,     // (BSTR path, long, long)
+    VAV_FMT_CLOSE = 8,           // ()
+    VAV_FMT_OPEN_TARGET = 9,     // (BSTR path, long); the kind set below, else the extension's
+    VAV_FMT_WRITE = 10,          // (SAFEARRAY* samples)
+    VAV_FMT_READ = 11,           // (long samples, SAFEARRAY** out): empty at the end
+    VAV_FMT_CHECK_MP3 = 13,      // (long rate, long kbit/s, long channels, VARIANT_BOOL* out)
+    VAV_FMT_CHECK_OGG = 14,      // (long rate, long channels, long kbit/s, long min, long max, VARIANT_BOOL* out)
+    VAV_FMT_SET_LAYOUT = 15,     // (long rate, long channels): input: what Read gives; output: what Write gets
+    VAV_FMT_FORMAT_DIALOG = 17,  // (): nothing to choose here
+    VAV_FMT_TARGET_PCM = 19,     // (long rate, long channels, long bits = 16)
+    VAV_FMT_TARGET_MP2 = 27,     // (long rate, long kbit/s, long channels)
+    VAV_FMT_TARGET_MP3 = 28,     // (long rate, long kbit/s, long channels)
+    VAV_FMT_TARGET_OGG = 30,     // (long rate, long channels, long kbit/s, long min, long max, long quality)
+    VAV_FMT_WMA_PROFILE = 31,    // (long profile 1-50): Windows Media Audio with that profile
+    VAV_FMT_LENGTH = 35,         // (long* blocks) of the opened source, 0 when not known
+    VAV_FMT_BLOCK_SAMPLES = 38,  // (long* samples per block)
+    VAV_FMT_NAME = 39,           // (BSTR* out): the source's format, the target's, or the profile's name
+    VAV_FMT_STATE = 43,          // (long* out): VAV_FMT_READY, VAV_FMT_NO_CODEC or VAV_FMT_FAILED
+    VAV_FMT_CHANNELS = 44,       // (long* out)
+    VAV_FMT_RATE = 45,           // (long* out)
+    VAV_FMT_OPTION = 48,         // put (long); its get at 47
+    VAV_FMT_ENCODER_CHOICE = 50, // put (long): 1 codec, 2 library (MP3 goes through the library); get at 49
+    VAV_FORMAT_LAST = 50
+};
+enum VavFormatState { VAV_FMT_READY = 0, VAV_FMT_FAILED = -1, VAV_FMT_NO_CODEC = -17 };
+enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57 };
 
 // Calls slot `slot` of interface pointer `p` (the slot counted from 0 in its table).
 template <class... A>

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "VavComponents.h"
+#include "VavFormat.h"
 #include "VavVisuals.h"
 
 namespace vav {
@@ -13,7 +14,7 @@ namespace vav {
 static HINSTANCE g_instance = nullptr;
 HINSTANCE ModuleInstance() { return g_instance; }
 
-// Objects without a window: recorder and format object (every method E_NOTIMPL for now).
+// The recorder object (every method E_NOTIMPL for now).
 class PlainObject : public VavObject {
 public:
     PlainObject(const CLSID& c, const IID& i, const IID* ev, int last) : VavObject(c, i, ev, last) { BuildTable(); }
@@ -39,7 +40,7 @@ const ClassEntry kClasses[] = {
     {&CLSID_VavRecorder, "KwVav.Recorder.1", "KwVav recorder", false,
      [] { return (VavObject*)new (std::nothrow) PlainObject(CLSID_VavRecorder, IID_IVavRecorder, &DIID_IVavRecorderEvents, VAV_RECORDER_LAST); }},
     {&CLSID_VavFormat, "KwVav.Format.1", "KwVav format", false,
-     [] { return (VavObject*)new (std::nothrow) PlainObject(CLSID_VavFormat, IID_IVavFormat, nullptr, VAV_FORMAT_LAST); }},
+     [] { return (VavObject*)new (std::nothrow) FormatObject; }},
 };
 
 class Factory final : public IClassFactory {
@@ -106,6 +107,11 @@ LONG SetKey(HKEY root, const char* path, const char* name, const char* value)
 }  // namespace vav
 
 using namespace vav;
+
+// The start-up code calls DllEntryPoint before DllMain; the runtime's own one does nothing.
+// Defined here, it is not taken from the filter base classes the format object's engines
+// bring in, whose entry comes with a class factory of their own.
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, LPVOID)
 {

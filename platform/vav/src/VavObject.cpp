@@ -8,16 +8,6 @@ namespace vav {
 
 LONG g_objects = 0;
 
-HRESULT TraceHr(HRESULT hr, const char* file, int line)
-{
-    if (FAILED(hr)) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "kwvav: %s(%d): hr=0x%08lX\n", file, line, (unsigned long)hr);
-        OutputDebugStringA(buf);
-    }
-    return hr;
-}
-
 namespace {
 
 VavObject* Owner(PrimaryItf* self) { return self->owner; }
@@ -111,7 +101,9 @@ void VavObject::BuildTable()
     m_table[5] = reinterpret_cast<void*>(&PGetIDsOfNames);
     m_table[6] = reinterpret_cast<void*>(&PInvoke);
     for (int n = 7; n <= m_lastSlot; ++n) {
-        if (n == DataSlot())
+        if (void* entry = SlotEntry(n))
+            m_table[size_t(n)] = entry;
+        else if (n == DataSlot())
             m_table[size_t(n)] = reinterpret_cast<void*>(&PSetData);
         else if (n == FormatSlot())
             m_table[size_t(n)] = reinterpret_cast<void*>(&PSetFormat);

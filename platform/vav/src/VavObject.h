@@ -9,11 +9,10 @@
 
 #include <vector>
 
-#define VAV_TRACE_HR(hr) vav::TraceHr((hr), __FILE__, __LINE__)
+#include "VavTrace.h"
 
 namespace vav {
 
-HRESULT TraceHr(HRESULT hr, const char* file, int line);
 extern LONG g_objects;  // living objects and server locks
 
 constexpr int kMaxSlot = 72;
@@ -49,6 +48,9 @@ public:
     virtual HRESULT SetFormat(long, long) { return E_NOTIMPL; }
     virtual int DataSlot() const { return -1; }
     virtual int FormatSlot() const { return -1; }
+    // A class's own entry for a slot (a function taking the PrimaryItf* first); null
+    // leaves the slot to the rules above.
+    virtual void* SlotEntry(int) const { return nullptr; }
     // Called after a put slot took a new value.
     virtual void OnValueChanged(int) {}
 

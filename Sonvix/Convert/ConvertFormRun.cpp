@@ -1,0 +1,352 @@
+// The conversion run of the page (see ConvertForm.h): configuring the output format object,
+// the files one after another with unique target names, the blocks of one file with the
+// progress and the stop button, and what happens to each file afterwards.
+#include "ConvertForm.h"
+
+#include <comdef.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "ConvertRates.h"
+#include "ConvertResource.h"
+#include "DSLibAudioEncoder.h"
+#include "KWFFileTool.h"
+#include "KWFRegistry.h"
+#include "KWFTrace.h"
+#include "SonvixApp.h"
+#include "SonvixGlobals.h"
+#include "SonvixResource.h"
+#include "VAVHelper.h"
+
+namespace {
+
+const char* const kExtensions[] = {".mp2", ".mp3", ".ogg", ".wav", ".wma"};
+
+// A block handed out by the input object; destroyed when it goes.
+struct Block {
+    SAFEARRAY* psa = nullptr;
+    ~Block()
+    {
+        if (psa)
+            ::SafeArrayDestroy(psa);
+    }
+    long Count() const
+    {
+        if (!psa)
+            return 0;
+        LONG lo = 0, hi = -1;
+        ::SafeArrayGetLBound(psa, 1, &lo);
+        ::SafeArrayGetUBound(psa, 1, &hi);
+        return hi - lo + 1;
+    }
+};
+
+// A path as the components take it; freed when it goes.
+struct Bstr {
+    BSTR text = nullptr;
+    explicit Bstr(const CString& s)
+    {
+        const int n = ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), nullptr, 0);
+        text = ::SysAllocStringLen(nullptr, UINT(n));
+        if (text)
+            ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), text, n);
+    }
+    ~Bstr() { ::SysFreeString(text); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+};
+
+// Closes a format object; its own failure does not count here.
+void CloseQuietly(IUnknown* object)
+{
+    try {
+        VAVHelper::Call(object, VAV_FMT_CLOSE);
+    } catch (const _com_error&) {
+    }
+}
+
+long StateOf(IUnknown* object)
+{
+    try {
+        return VAVHelper::Get(object, VAV_FMT_STATE);
+    } catch (const _com_error&) {
+        return VAV_FMT_FAILED;
+    }
+}
+
+CString NameOf(IUnknown* object)
+{
+    BSTR name = nullptr;
+    try {
+        VAVHelper::Call(object, VAV_FMT_NAME, &name);
+    } catch (const _com_error&) {
+    }
+    CString text(name);
+    ::SysFreeString(name);
+    return text;
+}
+
+} // namespace
+
+void CConvertForm::SetProgress(int percent)
+{
+    if (!m_progress.m_hWnd)
+        return;
+    CString text;
+    text.Format("%d %%", percent);
+    m_progress.SetPos(percent);
+    m_progress.SetWindowText(text);
+}
+
+void CConvertForm::SetRowImage(uint64_t id, int image)
+{
+    // Rows the user removed during the run are not there any more.
+    const int row = RowOfItem(id);
+    if (row >= 0 && m_list.m_hWnd)
+        m_list.SetItemImage(0, row, image);
+}
+
+void CConvertForm::ApplyOutputConfiguration(const OutputConfig& c)
+{
+    switch (c.format) {
+    case FORMAT_MP2:
+        VAVHelper::Call(m_output, VAV_FMT_TARGET_MP2, long(c.rate), long(c.bitrate), long(c.channels));
+        break;
+    case FORMAT_MP3:
+        VAVHelper::Call(m_output, VAV_FMT_TARGET_MP3, long(c.rate), long(std::min(c.bitrate, 320)), long(c.channels));
+        break;
+    case FORMAT_OGG:
+        VAVHelper::Call(m_output, VAV_FMT_TARGET_OGG, long(c.rate), long(c.channels), long(c.bitrate), long(c.minimum),
+                        long(c.maximum), -1L);
+        break;
+    case FORMAT_WAV:
+        VAVHelper::Call(m_output, VAV_FMT_TARGET_PCM, long(c.rate), long(c.channels), 16L);
+        break;
+    default:
+        VAVHelper::Put(m_output, VAV_FMT_OPTION, -1);
+        VAVHelper::Call(m_output, VAV_FMT_WMA_PROFILE, long(c.channels));
+        break;
+    }
+}
+
+bool CConvertForm::ConfigureOutput()
+{
+    if (!m_output || !m_input) {
+        AfxMessageBox(IDS_MSG_CODEC_REFUSES, MB_ICONERROR);
+        return false;
+    }
+    OutputConfig c;
+    c.format = m_format;
+    c.channels = m_channelsCombo.GetCurSel() + 1;
+    c.rate = convertrates::ReadSampleRate(m_rateCombo, false);
+    c.bitrate = convertrates::ReadBitrate(m_bitrateCombo);
+    c.minimum = convertrates::ReadBitrate(m_minCombo);
+    c.maximum = convertrates::ReadBitrate(m_maxCombo);
+    try {
+        if (c.format == FORMAT_MP3) {
+            const CSonvixApp* app = GetSonvixApp();
+            if (app && app->m_codecProbe.l3CodecpInstalled) {
+                VAVHelper::Put(m_output, VAV_FMT_ENCODER_CHOICE, 1);
+                VAVHelper::Get(m_output, VAV_FMT_ENCODER_CHOICE - 1);
+                VARIANT_BOOL ok = VARIANT_FALSE;
+                VAVHelper::Call(m_output, VAV_FMT_CHECK_MP3, long(c.rate), long(c.bitrate), long(c.channels), &ok);
+                if (!ok) {
+                    AfxMessageBox(IDS_MSG_CODEC_REFUSES, MB_ICONERROR);
+                    return false;
+                }
+            } else if (!app || !app->m_codecProbe.lameFound) {
+                AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
+                return false;
+            }
+        } else if (c.format == FORMAT_OGG) {
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            VAVHelper::Call(m_output, VAV_FMT_CHECK_OGG, long(c.rate), long(c.channels), long(c.bitrate),
+                            long(c.minimum), long(c.maximum), &ok);
+            if (!ok) {
+                AfxMessageBox(IDS_MSG_CODEC_REFUSES, MB_ICONERROR);
+                return false;
+            }
+        }
+        ApplyOutputConfiguration(c);
+    } catch (const _com_error&) {
+        // A configuration the object refuses: the run does not begin.
+        AfxMessageBox(StateOf(m_output) == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_MSG_CODEC_REFUSES, MB_ICONERROR);
+        return false;
+    }
+    m_runConfig = c;
+    return true;
+}
+
+void CConvertForm::RestoreRunConfiguration()
+{
+    // Listing the profiles reconfigures the output object; a run goes on with its own target.
+    if (!g_bConversionRunning || !m_output)
+        return;
+    try {
+        ApplyOutputConfiguration(m_runConfig);
+    } catch (const _com_error&) {
+    }
+}
+
+void CConvertForm::OnStartStop()
+{
+    if (g_bConversionRunning) {
+        m_cancel = true;
+        return;
+    }
+    UpdateData(TRUE);   // its result is not looked at: a missing folder is made below
+    m_list.SetFocus();
+    if (!ConfigureOutput())
+        return;
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        m_list.SetItemImage(0, row, IMAGE_WAITING);
+    m_cancel = false;
+    g_bConversionRunning = true;
+    CString text;
+    text.LoadString(IDS_STOP);
+    m_start.SetWindowText(text);
+    delete m_infoEncoder;
+    m_infoEncoder = nullptr;
+
+    // The run works on what the list and the settings hold now; both stay usable meanwhile.
+    m_run.items = m_items;
+    m_run.deleteSources = m_deleteSources != 0;
+    m_run.sameFolder = m_sameFolder != 0;
+    m_run.folder = m_folder;
+    for (const ConvertItem& item : m_run.items) {
+        if (m_cancel)
+            break;
+        ConvertItemOf(item);
+    }
+    m_run.items.clear();
+
+    text.LoadString(IDS_START);
+    m_start.SetWindowText(text);
+    g_bConversionRunning = false;
+    m_cancel = false;
+}
+
+void CConvertForm::ConvertItemOf(const ConvertItem& item)
+{
+    CString target = item.path;
+    if (!m_run.sameFolder) {
+        CKWFFileTool::CreateDirectoryPath(m_run.folder);
+        CString folder = m_run.folder;
+        if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\')
+            folder += '\\';
+        target = folder + ::PathFindFileNameA(item.path);
+    }
+    char renamed[MAX_PATH * 2] = {};
+    lstrcpynA(renamed, target, sizeof renamed - 8);
+    ::PathRenameExtensionA(renamed, kExtensions[m_runConfig.format]);
+    target = renamed;
+    HRESULT hr = CKWFFileTool::MakeUniqueFileName(target, 1000, "(%d)");
+    const int row = RowOfItem(item.id);
+    if (row >= 0)
+        m_list.EnsureVisible(row, FALSE);
+    // Every numbered name is taken: nothing is opened, so no file a user has is overwritten.
+    if (SUCCEEDED(hr))
+        hr = ConvertFile(item.path, target);
+    if (m_cancel) {
+        SetRowImage(item.id, IMAGE_FAILED);
+        TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Canceled conversion of '%s'\n", LPCSTR(item.path));
+        if (SUCCEEDED(hr) && AfxMessageBox(IDS_CONV_ASK_DELETE_PARTIAL, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Removing partially converted destination file '%s'\n",
+                         LPCSTR(target));
+            ::DeleteFileA(target);
+        }
+        return;
+    }
+    if (FAILED(hr)) {
+        SetRowImage(item.id, IMAGE_FAILED);
+        TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Failed to convert '%s'\n", LPCSTR(item.path));
+        return;
+    }
+    SetRowImage(item.id, IMAGE_CONVERTED);
+    if (m_run.deleteSources)
+        ::DeleteFileA(item.path);
+    if (m_runConfig.format == FORMAT_MP3 && item.hasTail && memcmp(item.tail, "TAG", 3) == 0) {
+        HANDLE file = ::CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            LARGE_INTEGER zero = {};
+            DWORD written = 0;
+            if (::SetFilePointerEx(file, zero, nullptr, FILE_END))
+                ::WriteFile(file, item.tail, sizeof item.tail, &written, nullptr);
+            ::CloseHandle(file);
+        }
+    }
+}
+
+HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
+{
+    m_cancel = false;
+    SetProgress(0);
+    const Bstr sourcePath(source), targetPath(target);
+    try {
+        VAVHelper::Call(m_input, VAV_FMT_OPEN_SOURCE, sourcePath.text, 0L, 1L);
+    } catch (const _com_error&) {
+    }
+    if (StateOf(m_input) != VAV_FMT_READY) {
+        CloseQuietly(m_input);
+        return E_FAIL;
+    }
+    try {
+        VAVHelper::Call(m_output, VAV_FMT_OPEN_TARGET, targetPath.text, 0L);
+    } catch (const _com_error&) {
+        if (StateOf(m_output) == VAV_FMT_NO_CODEC)
+            AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
+    }
+    const long state = StateOf(m_output);
+    if (state != VAV_FMT_READY) {
+        CloseQuietly(m_input);
+        if (state == VAV_FMT_NO_CODEC) {
+            AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONWARNING);
+            TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Error: ACMDRIVER wrong format '%s' \n", LPCSTR(NameOf(m_input)));
+        }
+        return E_FAIL;
+    }
+    try {
+        const long rate = VAVHelper::Get(m_input, VAV_FMT_RATE);
+        const long channels = VAVHelper::Get(m_input, VAV_FMT_CHANNELS);
+        VAVHelper::Call(m_input, VAV_FMT_SET_LAYOUT, rate, channels);
+        VAVHelper::Call(m_output, VAV_FMT_SET_LAYOUT, rate, channels);
+        const long blockSize = VAVHelper::Get(m_input, VAV_FMT_BLOCK_SAMPLES);
+        const long total = VAVHelper::Get(m_input, VAV_FMT_LENGTH);
+        if (blockSize <= 0) {
+            CloseQuietly(m_output);
+            CloseQuietly(m_input);
+            return E_FAIL;
+        }
+        long position = 0;
+        for (;;) {
+            Block block;
+            VAVHelper::Call(m_input, VAV_FMT_READ, rate * channels, &block.psa);
+            const long count = block.Count();
+            if (count <= 0)
+                break;
+            VAVHelper::Call(m_output, VAV_FMT_WRITE, block.psa);
+            position = std::min(position + count / blockSize, total);
+            // A length the input cannot tell shows 0 % until the file ends.
+            const int percent = total > 0 ? int(std::clamp<LONGLONG>(LONGLONG(position) * 100 / total, 0, 100)) : 0;
+            SetProgress(percent);
+            PumpWaitingMessages(nullptr, DWORD(-1));
+            if (m_cancel)
+                break;
+        }
+    } catch (const _com_error& e) {
+        CloseQuietly(m_output);
+        CloseQuietly(m_input);
+        return e.Error();
+    }
+    SetProgress(100);
+    // Closing the output ends the file; when that fails (a full disk) the file has failed.
+    HRESULT hr = S_OK;
+    try {
+        VAVHelper::Call(m_output, VAV_FMT_CLOSE);
+    } catch (const _com_error& e) {
+        hr = e.Error();
+    }
+    CloseQuietly(m_input);
+    return hr;
+}

@@ -1,0 +1,60 @@
+// Control, template, picture and string ids of the "Audio konvertieren" page and its
+// settings dialog.
+#pragma once
+
+// Page (template 138) and settings dialog (template 158).
+#define IDD_CONVERT_SETTINGS 158
+#define IDC_CONV_SOURCE_LABEL 1084
+#define IDC_CONV_LIST 1085
+#define IDC_CONV_DELETE_SOURCES 1089
+#define IDC_CONV_START 1104
+#define IDC_CONV_FOLDER_LABEL 1105
+#define IDC_CONV_FOLDER 1106
+#define IDC_CONV_SAME_FOLDER 1107
+#define IDC_CONV_FORMAT_MP3 1108
+#define IDC_CONV_FORMAT_LABEL 1110
+#define IDC_CONV_FORMAT_MP2 1112
+#define IDC_CONV_FORMAT_OGG 1114
+#define IDC_CONV_FORMAT_WAV 1116
+#define IDC_CONV_FORMAT_WMA 1118
+#define IDC_CONV_RATE_LABEL 1120
+#define IDC_CONV_BITRATE_LABEL 1122
+#define IDC_CONV_CHANNELS_LABEL 1124
+#define IDC_CONV_MIN_LABEL 1126
+#define IDC_CONV_MAX_LABEL 1128
+#define IDC_CONV_QUALITY_LABEL 1130
+#define IDC_CONV_QUALITY 1132
+#define IDC_CONV_QUALITY_SPIN 1134
+#define IDC_CONV_PROGRESS 1138
+#define IDC_CONV_TOOLBAR 1139
+#define IDC_CONV_CHANNELS 1075
+#define IDC_CONV_RATE 1064
+#define IDC_CONV_BITRATE 1066
+#define IDC_CONV_MIN 1069
+#define IDC_CONV_MAX 1073
+
+// Commands of the page besides the list commands 32813-32816.
+#define ID_CONV_SETTINGS 1354
+#define ID_CONV_ADD 1355
+#define ID_CONV_REMOVE 1356
+#define ID_CONV_UP 1357
+#define ID_CONV_DOWN 1358
+
+// The file list's status images (waiting, converted, failed).
+#define IDB_CONV_STATUS 197
+
+// Strings of the page.
+#define IDS_CONV_ASK_DELETE_PARTIAL 2000
+#define IDS_CONV_JOINT_STEREO 2021
+#define IDS_CONV_NONE 2022
+#define IDS_CONV_COL_TYPE 2033
+#define IDS_CONV_COL_LENGTH 2034
+#define IDS_CONV_COL_AUTHOR 2035
+#define IDS_CONV_COL_TITLE 2036
+#define IDS_CONV_COL_CHANNELS 2037
+#define IDS_CONV_EXTENSIONS 2038
+#define IDS_CONV_COL_RATE 2048
+#define IDS_CONV_COL_BITRATE 2049
+#define IDS_CONV_PROFILE 2050
+#define IDS_CONV_RATE_FIRST 2186    // 2186 "6 kHz" .. 2195 "48 kHz"
+#define IDS_CONV_BITRATE_FIRST 2198 // 2198 "8 kbits/s" .. 2215 "350 kbits/s"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Conversion speed of the "Audio konvertieren" page beside the command-line tools, run on
+# demand (not a test): 20 WAV files, 10 minutes of 44.1 kHz stereo in all, converted through
+# the real Sonvix2.exe (conv_bench.exe times from the click on Start until the button reads
+# "&Start" again) and, in alternating pairs, by the peer one file after another:
+#   MP3 192 kbit/s beside lame -b 192, Ogg Vorbis 160 kbit/s beside oggenc -b 160,
+#   WAV 22.05 kHz beside sox. Then the stop button's answer during an MP3 run.
+#   Sonvix/Convert/tests/conv_bench.sh [pairs]     (default 3; medians printed)
+# Needs a built tree (targets conv_bench, Sonvix2 and the encoder modules) and a display
+# (Xvfb is started when none works). The load is printed: on a shared machine the figures
+# are only comparable beside it.
+set -euo pipefail
+pairs=${1:-3}
+here=$(cd "$(dirname "$0")/../../.." && pwd)
+source "$here/scripts/env.sh"
+source "$here/scripts/xvfb.sh"
+"$here/scripts/wine-prefix.sh" >/dev/null
+wineserver -p </dev/null >/dev/null 2>&1 || true
+work=$(mktemp -d "${TMPDIR:-/tmp}/conv_bench.XXXXXX")
+trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1 || true' EXIT
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+
+mkdir -p "$work/src" "$work/peer"
+sources=()
+for i in $(seq -w 1 20); do
+  # 30 s each: a tone sweeping through the band, a little noise (not pure silence to encode).
+  sox -q -n -r 44100 -c 2 -b 16 "$work/src/track$i.wav" synth 30 sine 200-4000 synth 30 pinknoise mix vol 0.4
+  sources+=("$(winpath "$work/src/track$i.wav")")
+done
+wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
+wine regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
+
+program() {   # program <mode>: seconds of the page's run
+  local out="$work/out_$1"
+  rm -rf "$out"; mkdir -p "$out"
+  wine "$SV_BUILD/bin/conv_bench.exe" "$1" "$(winpath "$out")" "${sources[@]}" 2>"$work/err_$1" | tr -d '\r' |
+    awk '$1 == "seconds" { print $2 }'
+}
+peer() {   # peer <mode>: seconds of the tool over the same files one after another
+  local t0 t1 f
+  rm -f "$work/peer/"*
+  t0=$(date +%s.%N)
+  for f in "$work"/src/*.wav; do
+    case $1 in
+      mp3) lame --quiet -b 192 "$f" "$work/peer/$(basename "$f" .wav).mp3" ;;
+      ogg) oggenc -Q -b 160 -o "$work/peer/$(basename "$f" .wav).ogg" "$f" ;;
+      wav) sox -q "$f" -r 22050 "$work/peer/$(basename "$f")" ;;
+    esac
+  done
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+for mode in mp3 ogg wav; do
+  ours=() theirs=()
+  for _ in $(seq "$pairs"); do
+    ours+=("$(program $mode)")
+    theirs+=("$(peer $mode)")
+  done
+  o=$(printf '%s\n' "${ours[@]}" | median)
+  t=$(printf '%s\n' "${theirs[@]}" | median)
+  case $mode in mp3) name="lame -b 192" ;; ogg) name="oggenc -b 160" ;; wav) name="sox -r 22050" ;; esac
+  printf '%-4s Sonvix2 %7.2f s  %-14s %7.2f s  speed %.2f x the peer  (runs: %s | %s)\n' \
+    "$mode" "$o" "$name" "$t" "$(awk -v a="$t" -v b="$o" 'BEGIN { print a / b }')" "${ours[*]}" "${theirs[*]}"
+done
+wine "$SV_BUILD/bin/conv_bench.exe" stop "$(winpath "$work/out_stop")" "${sources[0]}" 2>/dev/null | tr -d '\r' |
+  awk '$1 == "stop_ms" { printf "stop answered within %d ms (each: %s)\n", $2, substr($0, index($0, $3)) }'
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

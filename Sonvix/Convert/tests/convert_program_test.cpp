@@ -1,0 +1,573 @@
+// The "Audio konvertieren" page in the real Sonvix2.exe, met as a user meets it: files added
+// with the chooser and dropped from outside, rows read back, conversions set up with clicks and
+// keys, the run stopped, names made unique, sources deleted, targets without an encoder, a
+// full disk, the settings dialog, the list's keys, buttons and context menu. convert_program.sh
+// makes the media, runs this program and checks the written files with ffprobe, sox and ffmpeg.
+#include "convert_program_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "../ConvertResource.h"
+#include "program_test_util.h"
+
+using namespace convtest;
+using namespace progtest;
+
+namespace {
+
+constexpr int kConvertTask = 4;
+constexpr DWORD kRunMs = 120000;   // a bound on one run, not a measure of it
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The work root the script made: media\ (sources), out\ (targets), work\ (files a run changes).
+std::string Root() { return Env("SV_CONV_DIR"); }
+std::string Media(const std::string& name) { return Root() + "\\media\\" + name; }
+std::string Out(const std::string& name) { return Root() + "\\out\\" + name; }
+std::string Work(const std::string& name) { return Root() + "\\work\\" + name; }
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+ULONGLONG SizeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a))
+        return 0;
+    return (ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+void Shot(HWND wnd, const char* name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
+
+// The one program all tests of the page share, started once.
+struct Page {
+    Running run;
+    HWND form = nullptr;
+    HWND Control(int id) const { return FindVisibleChild(form, id); }
+    HWND ControlEvenHidden(int id) const { return GetDlgItem(form, id); }
+};
+Page* g_page = nullptr;
+
+class ConvertPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(Root().empty()) << "SV_CONV_DIR";
+        OleInitialize(nullptr);   // files are dragged from this process
+        FreshProfile();
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
+        SetString(HKEY_CURRENT_USER, UserKey("Settings"), "ConvertDestinationFolder", Out("first"));
+        // The file chooser opens in the folder it showed last (here the media).
+        char key[32];
+        std::snprintf(key, sizeof key, "DLG_%04X_%04X", 138, 28056);
+        SetString(HKEY_CURRENT_USER, UserKey("MRU"), key, Media(""));
+        g_page = new Page;
+        g_page->run.process = svrun::Start({"/f4"});
+        ASSERT_NE(g_page->run.process.handle, nullptr);
+        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 30000);
+        ASSERT_NE(g_page->run.main, nullptr);
+        ASSERT_TRUE(WaitPage(g_page->run.main, "Audio konvertieren", 30000));
+        g_page->form = VisibleForm(g_page->run.main);
+        // Room for the list's columns: the window as a user would open it up.
+        SetWindowPos(g_page->run.main, nullptr, 0, 0, 1100, 760, SWP_NOZORDER);
+        uid::Activate(g_page->run.main);
+    }
+    static void TearDownTestSuite()
+    {
+        if (g_page && g_page->run.main)
+            CloseProgram(g_page->run);
+        delete g_page;
+        g_page = nullptr;
+        OleUninitialize();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(g_page, nullptr);
+        ASSERT_NE(g_page->form, nullptr);
+        uid::Activate(g_page->run.main);
+    }
+
+    Page& P() { return *g_page; }
+    HWND List() { return P().Control(IDC_CONV_LIST); }
+    DWORD Pid() { return P().run.process.id; }
+
+    // A toolbar button found by its picture's colour; `nth` counts the glyphs of that colour
+    // from the left (the two arrows share one).
+    bool ClickToolbar(uid::Rgb colour, int nth = 0)
+    {
+        HWND bar = P().Control(IDC_CONV_TOOLBAR);
+        if (!bar)
+            return false;
+        const uid::Image shot = uid::CaptureWindow(bar);
+        std::vector<int> columns;
+        for (int x = 0; x < shot.width; ++x) {
+            RECT col{x, 0, x + 1, shot.height};
+            if (shot.Count(colour, 20, &col) > 0)
+                columns.push_back(x);
+        }
+        // Runs of columns are the glyphs.
+        std::vector<std::pair<int, int>> runs;
+        for (int x : columns) {
+            if (runs.empty() || x > runs.back().second + 2)
+                runs.push_back({x, x});
+            else
+                runs.back().second = x;
+        }
+        if (nth >= int(runs.size()))
+            return false;
+        return uid::Click(bar, POINT{(runs[size_t(nth)].first + runs[size_t(nth)].second) / 2, shot.height / 2});
+    }
+    bool ClickAdd() { return ClickToolbar(uid::MakeRgb(30, 140, 60)); }
+    bool ClickRemove() { return ClickToolbar(uid::MakeRgb(190, 40, 40)); }
+    bool ClickUp() { return ClickToolbar(uid::MakeRgb(40, 80, 170), 0); }
+    bool ClickDown() { return ClickToolbar(uid::MakeRgb(40, 80, 170), 1); }
+
+    // Adds media files with the chooser: the toolbar's add button, a double click on each in
+    // the folder's file list, OK.
+    void AddWithChooser(const std::vector<std::string>& names)
+    {
+        ASSERT_TRUE(ClickAdd());
+        HWND dlg = WaitDialogWith(Pid(), "Auswählen von Dateien", 20000);
+        ASSERT_NE(dlg, nullptr) << "the file chooser";
+        HWND files = GetDlgItem(dlg, 50032);
+        RemoteList view(files);
+        for (const std::string& name : names) {
+            int row = -1;
+            ASSERT_TRUE(uid::WaitUntil([&] { return (row = view.Find(0, name)) >= 0; }, 20000)) << name;
+            const RECT rc = view.ItemRect(row, LVIR_LABEL);
+            uid::DoubleClick(files, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
+            RemoteList chosen(GetDlgItem(dlg, 50034));
+            ASSERT_TRUE(uid::WaitUntil([&] { return chosen.Find(0, name) >= 0 || chosen.Count() > 0; }, 10000)) << name;
+        }
+        Shot(dlg, "convert_chooser.png");
+        ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+    }
+
+    void DropFiles(const std::vector<std::string>& paths, DWORD* effect = nullptr)
+    {
+        std::vector<std::wstring> wide;
+        for (const auto& p : paths)
+            wide.push_back(Wide(p));
+        const DWORD e = DragFilesOnto(wide, List(), Centre(List()));
+        if (effect)
+            *effect = e;
+        uid::Activate(P().run.main);
+    }
+
+    void ClearList()
+    {
+        RemoteList list(List());
+        if (list.Count() == 0)
+            return;
+        ClickControl(List());
+        uid::Key('A', {VK_CONTROL});
+        uid::Key(VK_DELETE);
+        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 0; }, 10000));
+    }
+
+    void ChooseFormat(int radioId) { ASSERT_TRUE(ClickControl(P().Control(radioId))); }
+
+    void SetCheck(int id, bool on)
+    {
+        HWND box = P().ControlEvenHidden(id);
+        if ((Send(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) {
+            // Two clicks on one box within the double-click time would be a double click.
+            uid::PumpFor(GetDoubleClickTime() + 100);
+            ClickControl(box);
+        }
+        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == on; }, 5000));
+    }
+
+    void SetFolder(const std::string& folder)
+    {
+        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_CONV_FOLDER), folder));
+    }
+
+    // Starts the run with the button and waits until the button reads "&Start" again; the
+    // message boxes on the way are answered as `answer` says (caption or text part, button).
+    void RunToEnd(const std::vector<std::pair<std::string, std::string>>& answers = {})
+    {
+        HWND start = P().Control(IDC_CONV_START);
+        // A short run may be over before the button is read: the progress text the run
+        // replaces shows that it began (set up by a message, not as a user would).
+        HWND progress = P().Control(IDC_CONV_PROGRESS);
+        char mark[] = "-";
+        Send(progress, WM_SETTEXT, 0, LPARAM(mark));
+        ASSERT_TRUE(ClickControl(start));
+        size_t next = 0;
+        const bool ended = uid::WaitUntil(
+            [&] {
+                if (next < answers.size()) {
+                    if (HWND box = WaitDialogWith(Pid(), answers[next].first, 50)) {
+                        Shot(box, ("convert_box_" + std::to_string(next) + ".png").c_str());
+                        if (ClickDialogButton(box, answers[next].second))
+                            ++next;
+                    }
+                }
+                return next == answers.size() && Text(progress) != mark && Text(start) == "&Start";
+            },
+            kRunMs);
+        ASSERT_TRUE(ended) << "the run ended; answered " << next << " of " << answers.size();
+    }
+
+    std::string StatusOfRows()
+    {
+        RemoteList list(List());
+        std::string s;
+        for (int r = 0; r < list.Count(); ++r)
+            s += RowStatus(list, r);
+        return s;
+    }
+};
+
+}  // namespace
+
+// Rows: two WAV files through the chooser, the tagged MP3 and Ogg files and the names the
+// drop filter takes by dropping; a.flac alone is refused.
+TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
+{
+    Shot(P().run.main, "convert_page_empty.png");
+    AddWithChooser({"sine44s.wav", "sine22m.wav"});
+    RemoteList list(List());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 20000)) << list.Count() << " rows";
+    const int s44 = list.Find(1, Media("sine44s.wav")) >= 0 ? list.Find(1, Media("sine44s.wav")) : 0;
+    EXPECT_EQ("PCM", list.Cell(s44, 2));
+    EXPECT_EQ("2 (Stereo)", list.Cell(s44, 6));
+    EXPECT_EQ("44 kHz", list.Cell(s44, 7));
+    EXPECT_EQ("1411 kBits/s", list.Cell(s44, 8));
+    EXPECT_EQ("1 (Mono)", list.Cell(1 - s44, 6));
+    EXPECT_EQ("22 kHz", list.Cell(1 - s44, 7));
+
+    DWORD effect = 0;
+    DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, 20000)) << list.Count() << " rows";
+    const int mp3 = list.Find(1, Media("tagged.mp3")), ogg = list.Find(1, Media("comments.ogg"));
+    ASSERT_GE(mp3, 0);
+    ASSERT_GE(ogg, 0);
+    EXPECT_EQ("Ein Autor", list.Cell(mp3, 3));
+    EXPECT_EQ("Ein Titel", list.Cell(mp3, 4));
+    EXPECT_EQ("Ogg Autor", list.Cell(ogg, 3));
+    EXPECT_EQ("Ogg Titel", list.Cell(ogg, 4));
+    EXPECT_GE(list.Find(1, Media("a.MP3")), 0);
+    EXPECT_GE(list.Find(1, Media("a.mp")), 0);
+    EXPECT_LT(list.Find(1, Media("a.flac")), 0);
+    EXPECT_EQ(std::string(6, 'w'), StatusOfRows());
+
+    DropFiles({Media("a.flac")}, &effect);
+    EXPECT_EQ(DWORD(DROPEFFECT_NONE), effect);
+    uid::PumpFor(300);
+    EXPECT_EQ(6, list.Count());
+    Shot(P().run.main, "convert_page_rows.png");
+}
+
+// The list's own ways: Delete and Ctrl+A, the toolbar's remove, up and down, the context menu
+// (entries enabled by the selection), typing a folder that does not exist yet (no message
+// while typing), the same-folder box.
+TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
+{
+    RemoteList list(List());
+    ASSERT_EQ(6, list.Count());
+    // Remove a.MP3 and a.mp with the toolbar and the Delete key.
+    auto select = [&](int row) {
+        const RECT rc = list.ItemRect(row, LVIR_LABEL);
+        uid::Click(List(), POINT{rc.left + 30, (rc.top + rc.bottom) / 2});
+        uid::WaitUntil([&] { return list.Selected() == std::vector<int>{row}; }, 5000);
+    };
+    select(list.Find(1, Media("a.MP3")));
+    ASSERT_TRUE(ClickRemove());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 5; }, 5000));
+    select(list.Find(1, Media("a.mp")));
+    uid::Key(VK_DELETE);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000));
+
+    // Up and down with the toolbar: the row moves and stays selected.
+    select(1);
+    const std::string second = list.Cell(1, 1);
+    ASSERT_TRUE(ClickUp());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, 5000));
+    ASSERT_TRUE(ClickDown());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(1, 1) == second; }, 5000));
+
+    // The context menu on a selected row: "Markierte Dateien nach oben bewegen" (third entry).
+    select(1);
+    const RECT rc = list.ItemRect(1, LVIR_LABEL);
+    uid::Click(List(), POINT{rc.left + 30, (rc.top + rc.bottom) / 2}, uid::Button::Right);
+    HWND menu = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND w : uid::FindWindows({.ownProcessOnly = false})) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == Pid() && w != P().run.main && IsWindowVisible(w) &&
+                    !(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION))
+                    menu = w;
+            }
+            return menu != nullptr;
+        },
+        10000));
+    Shot(menu, "convert_context_menu.png");
+    uid::Key(VK_DOWN);
+    uid::Key(VK_DOWN);
+    uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, 5000)) << "moved up by the menu";
+
+    // Ctrl+A selects all; with several rows the menu offers no move: choosing the move entry
+    // changes nothing.
+    ClickControl(List());
+    uid::Key('A', {VK_CONTROL});
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Selected().size() == 4; }, 5000));
+    // The moves are disabled now: the third step down passes them and comes round to
+    // "Dateien hinzufügen", whose chooser is cancelled.
+    const std::string first = list.Cell(0, 1);
+    uid::Click(List(), POINT{rc.left + 30, (rc.top + rc.bottom) / 2}, uid::Button::Right);
+    uid::PumpFor(500);
+    uid::Key(VK_DOWN);
+    uid::Key(VK_DOWN);
+    uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    HWND chooser = WaitDialogWith(Pid(), "Auswählen von Dateien", 20000);
+    ASSERT_NE(chooser, nullptr) << "the moves were not passed";
+    ASSERT_TRUE(ClickDialogButton(chooser, "Abbrechen"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+    EXPECT_EQ(first, list.Cell(0, 1));
+    EXPECT_EQ(4, list.Count());
+
+    // Typing a folder that is not there yet: no message box on the way, the profile keeps it.
+    SetFolder(Out("typed"));
+    EXPECT_EQ(nullptr, WaitDialogWith(Pid(), "", 300));
+    EXPECT_EQ(Out("typed"), RegString(HKEY_CURRENT_USER, UserKey("Settings"), "ConvertDestinationFolder"));
+    // The same-folder box disables the folder and back (with a folder that exists: a click
+    // on the box reads the folder too).
+    SetFolder(Root() + "\\out");
+    SetCheck(IDC_CONV_SAME_FOLDER, true);
+    EXPECT_FALSE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
+    SetCheck(IDC_CONV_SAME_FOLDER, false);
+    EXPECT_TRUE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
+}
+
+// Conversions set up with clicks and keys: format, channels, rate and bitrate per run into a
+// folder per run (the script checks the files). A folder that is not there is reported when
+// the run starts, then made.
+TEST_F(ConvertPage, ConversionTable)
+{
+    struct Case {
+        int format;
+        int channels;   // 0 mono, 1 stereo
+        int rate;       // index: 0 48 kHz, 1 44, 2 32, 3 24, 4 22 ...
+        int bitrate;    // index: 0 350, 1 320, 2 256, 3 224, 4 192, 5 160, 6 128, 7 112, 8 96, 9 80, 10 64
+        const char* folder;
+        bool folderMissing;
+    } cases[] = {
+        {IDC_CONV_FORMAT_MP3, 1, 1, 4, "mp3_44100_2_192", false}, {IDC_CONV_FORMAT_OGG, 0, 4, 9, "ogg_22050_1_80", false},
+        {IDC_CONV_FORMAT_WAV, 1, 0, -1, "wav_48000_2", true},     {IDC_CONV_FORMAT_MP3, 0, 4, 10, "mp3_22050_1_64", false},
+        {IDC_CONV_FORMAT_MP3, 1, 1, 0, "mp3_44100_2_320", false}, {IDC_CONV_FORMAT_OGG, 1, 2, 6, "ogg_32000_2_128", false},
+    };
+    RemoteList list(List());
+    ASSERT_EQ(4, list.Count());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ChooseFormat(c.format);
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_CHANNELS), c.channels));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), c.rate));
+        if (c.bitrate >= 0) {
+            ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_BITRATE), c.bitrate));
+        }
+        SetFolder(Out(c.folder));
+        if (c.folderMissing)
+            RunToEnd({{"Bitte ein g\xFCltiges Verzeichnis", "OK"}});
+        else
+            RunToEnd();
+        EXPECT_EQ("cccc", StatusOfRows());
+        EXPECT_EQ("100 %", Text(P().Control(IDC_CONV_PROGRESS)));
+    }
+    Shot(P().run.main, "convert_page_converted.png");
+}
+
+// Names and sources: WAV to WAV next to the source gives song(1).wav, then song(2).wav; with
+// "delete sources" a converted source goes, a failed one stays; every numbered name taken:
+// the file fails and nothing is overwritten.
+TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
+{
+    ClearList();
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    SetCheck(IDC_CONV_SAME_FOLDER, true);
+    DropFiles({Work("song.wav")});
+    RunToEnd();
+    EXPECT_TRUE(Exists(Work("song(1).wav")));
+    RunToEnd();
+    EXPECT_TRUE(Exists(Work("song(2).wav")));
+    EXPECT_EQ("c", StatusOfRows());
+
+    ClearList();
+    SetCheck(IDC_CONV_DELETE_SOURCES, true);
+    DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")});
+    RemoteList list(List());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, 10000));
+    const ULONGLONG before = SizeOf(Work("full(1000).wav"));
+    RunToEnd();
+    EXPECT_TRUE(Exists(Work("broken.wav"))) << "a failed source stays";
+    EXPECT_FALSE(Exists(Work("gone.mp3"))) << "a converted source goes";
+    EXPECT_TRUE(Exists(Work("gone.wav")));
+    EXPECT_TRUE(Exists(Work("full.wav"))) << "no free name: the source stays";
+    EXPECT_EQ(before, SizeOf(Work("full(1000).wav")));
+    EXPECT_EQ("fcf", StatusOfRows());
+    SetCheck(IDC_CONV_DELETE_SOURCES, false);
+    SetCheck(IDC_CONV_SAME_FOLDER, false);
+}
+
+// Stopping during a 60-s file: the run stops after the current block and asks about the
+// partial file; "Nein" keeps it, "Ja" removes it; the next file does not start; with
+// "delete sources" a cancelled source stays.
+TEST_F(ConvertPage, StopDuringALongFile)
+{
+    for (const char* answer : {"Nein", "Ja"}) {
+        SCOPED_TRACE(answer);
+        ClearList();
+        ChooseFormat(IDC_CONV_FORMAT_MP3);
+        SetCheck(IDC_CONV_DELETE_SOURCES, true);
+        const std::string folder = Out(std::string("stop_") + answer);
+        SetFolder(folder);
+        DropFiles({Work("long60.wav"), Work("after.wav")});
+        RemoteList list(List());
+        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 10000)) << list.Count() << " rows";
+        HWND start = P().Control(IDC_CONV_START);
+        HWND progress = P().Control(IDC_CONV_PROGRESS);
+        ASSERT_TRUE(ClickControl(start));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "Stopp" && std::atoi(Text(progress).c_str()) >= 5; },
+                                   kRunMs));
+        ASSERT_TRUE(ClickControl(start));
+        HWND box = WaitDialogWith(Pid(), "teilweise konvertierte Datei", 30000);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(ClickDialogButton(box, answer));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "&Start"; }, kRunMs));
+        EXPECT_EQ(std::string(answer) == "Nein", Exists(folder + "\\long60.mp3"));
+        EXPECT_FALSE(Exists(folder + "\\after.mp3")) << "the next file did not start";
+        EXPECT_TRUE(Exists(Work("long60.wav"))) << "a cancelled source stays";
+        EXPECT_EQ("fw", StatusOfRows());
+    }
+    SetCheck(IDC_CONV_DELETE_SOURCES, false);
+}
+
+// Targets without an encoder (MP2, WMA): message 2460 and the failed picture, no file. A full
+// disk (a small drive): the file fails, nothing half-written stays, the source stays.
+TEST_F(ConvertPage, NoEncoderAndFullDisk)
+{
+    ClearList();
+    DropFiles({Media("sine44s.wav")});
+    RemoteList list(List());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, 10000));
+    for (int format : {IDC_CONV_FORMAT_MP2, IDC_CONV_FORMAT_WMA}) {
+        SCOPED_TRACE(format);
+        ChooseFormat(format);
+        SetFolder(Out("none"));
+        RunToEnd({{"kein Audiocodec", "OK"}});
+        EXPECT_EQ("f", StatusOfRows());
+    }
+    EXPECT_FALSE(Exists(Out("none\\sine44s.mp2")));
+    EXPECT_FALSE(Exists(Out("none\\sine44s.wma")));
+
+    // A configuration the encoder refuses (Ogg Vorbis at 96 kbit/s is more than 22 kHz mono
+    // takes): message 2461 and the run does not begin.
+    ChooseFormat(IDC_CONV_FORMAT_OGG);
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_CHANNELS), 0));
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 4));
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_BITRATE), 8));
+    HWND progress = P().Control(IDC_CONV_PROGRESS);
+    char mark[] = "-";
+    Send(progress, WM_SETTEXT, 0, LPARAM(mark));
+    ASSERT_TRUE(ClickControl(P().Control(IDC_CONV_START)));
+    HWND refused = WaitDialogWith(Pid(), "nicht unterst\xFCtzt", 20000);
+    ASSERT_NE(refused, nullptr) << "message 2461";
+    ASSERT_TRUE(ClickDialogButton(refused, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(refused); }, 10000));
+    EXPECT_EQ(mark, Text(progress)) << "the run did not begin";
+    EXPECT_NE("Stopp", Text(P().Control(IDC_CONV_START)));
+
+    const std::string tmpfs = Env("SV_CONV_TMPFS");
+    ASSERT_FALSE(tmpfs.empty()) << "the small drive for the full disk";
+    ClearList();
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 0));
+    SetCheck(IDC_CONV_DELETE_SOURCES, true);
+    SetFolder(tmpfs);
+    DropFiles({Work("big.wav")});
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, 10000));
+    RunToEnd();
+    EXPECT_EQ("f", StatusOfRows());
+    EXPECT_TRUE(Exists(Work("big.wav")));
+    EXPECT_FALSE(Exists(tmpfs + "\\big.wav"));
+    EXPECT_FALSE(Exists(tmpfs + "\\big.wav.kwpart"));
+    SetCheck(IDC_CONV_DELETE_SOURCES, false);
+}
+
+// The settings dialog (command 1354; nothing on the page sends it, so the test posts it):
+// OK hands the five choices back; Cancel keeps the new format and the old choices; the
+// bitrate list never offers "Keine", the minimum and maximum always do; "Joint Stereo" only
+// for MP2; WMA lists the 50 profiles under "Profil:".
+TEST_F(ConvertPage, SettingsDialog)
+{
+    auto open = [&]() -> HWND {
+        PostMessageA(P().form, WM_COMMAND, ID_CONV_SETTINGS, 0);
+        return WaitDialogWith(Pid(), "Einstellungen", 20000);
+    };
+    auto item = [](HWND dlg, int id) { return GetDlgItem(dlg, id); };
+    auto sel = [&](int id) { return int(Send(P().ControlEvenHidden(id), CB_GETCURSEL, 0, 0)); };
+
+    HWND dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_MP2)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 3; }, 5000));
+    EXPECT_EQ("Joint Stereo", ComboText(item(dlg, IDC_CONV_CHANNELS), 2));
+    ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_WMA)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 50; }, 5000));
+    EXPECT_EQ("Profil:", Text(item(dlg, IDC_CONV_CHANNELS_LABEL)));
+    EXPECT_FALSE(IsWindowVisible(item(dlg, IDC_CONV_RATE)));
+    Shot(dlg, "convert_settings_wma.png");
+    ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_OGG)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowVisible(item(dlg, IDC_CONV_MIN)); }, 5000));
+    EXPECT_EQ(2, int(Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0)));
+    for (int id : {IDC_CONV_BITRATE, IDC_CONV_MIN, IDC_CONV_MAX}) {
+        const auto entries = ComboEntries(item(dlg, id));
+        const bool none = std::find(entries.begin(), entries.end(), "Keine") != entries.end();
+        EXPECT_EQ(id != IDC_CONV_BITRATE, none) << id;
+    }
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_CHANNELS), 0));
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_RATE), 3));
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_BITRATE), 5));
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_MIN), 18));
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_MAX), 2));
+    Shot(dlg, "convert_settings_ogg.png");
+    ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    EXPECT_EQ(BST_CHECKED, Send(P().Control(IDC_CONV_FORMAT_OGG), BM_GETCHECK, 0, 0));
+    EXPECT_EQ(0, sel(IDC_CONV_CHANNELS));
+    EXPECT_EQ(3, sel(IDC_CONV_RATE));
+    EXPECT_EQ(5, sel(IDC_CONV_BITRATE));
+    EXPECT_EQ(18, sel(IDC_CONV_MIN));
+    EXPECT_EQ(2, sel(IDC_CONV_MAX));
+    const auto pageBitrates = ComboEntries(P().ControlEvenHidden(IDC_CONV_BITRATE));
+    EXPECT_EQ(pageBitrates.end(), std::find(pageBitrates.begin(), pageBitrates.end(), "Keine"));
+
+    // Cancel (Escape): the new format stays, the lists keep the choices they had.
+    dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_WAV)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(item(dlg, IDC_CONV_BITRATE)); }, 5000));
+    ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_RATE), 0));
+    uid::Key(VK_ESCAPE);
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    EXPECT_EQ(BST_CHECKED, Send(P().Control(IDC_CONV_FORMAT_WAV), BM_GETCHECK, 0, 0));
+    EXPECT_FALSE(IsWindowVisible(P().ControlEvenHidden(IDC_CONV_BITRATE)));
+    EXPECT_EQ(0, sel(IDC_CONV_CHANNELS));
+    EXPECT_EQ(3, sel(IDC_CONV_RATE));
+    EXPECT_EQ(5, sel(IDC_CONV_BITRATE));
+}

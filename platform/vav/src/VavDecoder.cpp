@@ -1,0 +1,93 @@
+// Decoding an audio file into blocks: see VavDecoder.h.
+#include "VavDecoder.h"
+
+#include <algorithm>
+
+namespace vav {
+
+AudioDecoder::~AudioDecoder() { Close(); }
+
+HRESULT AudioDecoder::Open(const std::wstring& path)
+{
+    Close();
+    std::unique_ptr<SourceReader> reader;
+    bool isOgg = false;
+    HRESULT hr = OpenGraphReader(path, &reader, &isOgg);
+    if (FAILED(hr) && isOgg)
+        hr = OpenVorbisReader(path, &reader);
+    if (FAILED(hr))
+        return hr;
+    if (!m_converter.Configure(reader->Layout(), reader->Layout()))
+        return VAV_E_NO_DECODER;
+    m_reader = std::move(reader);
+    return S_OK;
+}
+
+void AudioDecoder::Close()
+{
+    m_reader.reset();
+    m_pending.clear();
+    m_raw.clear();
+    m_sourceDone = false;
+    m_decodedFrames = 0;
+}
+
+PcmLayout AudioDecoder::SourceLayout() const { return m_reader ? m_reader->Layout() : PcmLayout{}; }
+
+HRESULT AudioDecoder::SetOutputLayout(PcmLayout layout)
+{
+    if (!m_reader)
+        return E_UNEXPECTED;
+    if (layout == m_converter.Output())
+        return S_OK;
+    if (!layout.Valid())
+        return E_INVALIDARG;
+    // Samples already converted for the old layout would not fit the new one.
+    if (!m_pending.empty())
+        return E_UNEXPECTED;
+    return m_converter.Configure(m_reader->Layout(), layout) ? S_OK : E_INVALIDARG;
+}
+
+int64_t AudioDecoder::OutputFrames() const
+{
+    if (!m_reader || m_reader->Frames() < 0)
+        return -1;
+    const PcmLayout in = m_reader->Layout(), out = m_converter.Output();
+    return (m_reader->Frames() * out.rate + in.rate / 2) / in.rate;
+}
+
+std::string AudioDecoder::FormatName() const { return m_reader ? m_reader->FormatName() : std::string(); }
+
+HRESULT AudioDecoder::Read(size_t maxSamples, std::vector<int16_t>& out)
+{
+    if (!m_reader)
+        return E_UNEXPECTED;
+    const size_t channels = size_t(m_converter.Output().channels);
+    const size_t want = maxSamples / channels * channels;
+    const size_t inChannels = size_t(m_reader->Layout().channels);
+    while (m_pending.size() < want && !m_sourceDone) {
+        const size_t frames = std::max<size_t>(4096, (want - m_pending.size()) / channels);
+        m_raw.resize(frames * inChannels);
+        size_t got = 0;
+        HRESULT hr = m_reader->Read(m_raw.data(), frames, &got);
+        if (FAILED(hr))
+            return hr;
+        if (got == 0) {
+            // A source that is not known to be empty but gave no sound at all was not
+            // decoded: that is a failure, not an empty target.
+            if (m_decodedFrames == 0 && m_reader->Frames() != 0)
+                return VAV_E_NO_DECODER;
+            m_sourceDone = true;
+            m_converter.Flush(m_pending);
+            break;
+        }
+        m_decodedFrames += got;
+        m_converter.Process(m_raw.data(), got * inChannels, m_pending);
+    }
+    const size_t n = std::min(want, m_pending.size());
+    out.insert(out.end(), m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
+    return S_OK;
+}
+
+}  // namespace vav

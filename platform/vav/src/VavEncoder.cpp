@@ -1,0 +1,283 @@
+// Encoding blocks into a file: see VavEncoder.h.
+#include "VavEncoder.h"
+
+#include <DSLibFiltersManager.h>
+#include <DSLibGraph.h>
+#include <KwAudioFilters.h>
+
+#include "VavPcmFilterModule.h"
+#include "VavTrace.h"
+
+namespace vav {
+
+namespace {
+
+template <class T>
+void SafeRelease(T*& p)
+{
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+// The LAME library loads from the program's folder, else from the system folder (never by
+// its bare name, which would search the current folder too).
+bool LameLibraryLoads()
+{
+    CString path = CDSLibFiltersManager::GetProgramFolder() + "lame_enc.dll";
+    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+        char system[MAX_PATH];
+        const UINT n = GetSystemDirectoryA(system, MAX_PATH);
+        if (n > 0 && n < MAX_PATH - 16) {
+            lstrcatA(system, "\\lame_enc.dll");
+            module = LoadLibraryExA(system, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        }
+    }
+    if (!module)
+        return false;
+    FreeLibrary(module);
+    return true;
+}
+
+// Asks an encoder filter to take the format; *taken gets the values it settled on.
+HRESULT SetEncoderFormat(IBaseFilter* encoder, const TargetFormat& t, TargetFormat* taken)
+{
+    IKwAudioFormat* format = nullptr;
+    HRESULT hr = encoder->QueryInterface(IID_IKwAudioFormat, reinterpret_cast<void**>(&format));
+    if (FAILED(hr))
+        return hr;
+    int rate = t.layout.rate, channels = t.layout.channels, bits = 16, bps = t.bitrate * 1000;
+    hr = format->SetFormat(&rate, &channels, &bits, &bps, nullptr);
+    format->Release();
+    if (taken) {
+        *taken = t;
+        taken->layout = {rate, channels};
+        taken->bitrate = bps / 1000;
+    }
+    return hr;
+}
+
+}  // namespace
+
+bool AudioEncoder::Accepts(const TargetFormat& t)
+{
+    if (!t.layout.Valid())
+        return false;
+    switch (t.kind) {
+    case TargetKind::Pcm:
+        return true;
+    case TargetKind::Mp3:
+        return IsMpegRate(t.layout.rate) && t.layout.channels <= 2 && t.bitrate > 0;
+    case TargetKind::Ogg: {
+        if (t.bitrate <= 0 || (t.minBitrate > 0 && t.minBitrate > t.bitrate) ||
+            (t.maxBitrate > 0 && t.maxBitrate < t.bitrate))
+            return false;
+        CDSLibFiltersManager manager;
+        IBaseFilter* encoder = nullptr;
+        if (FAILED(manager.CreateFilter(CLSID_KwOggVorbisEncoder, &encoder)))
+            return false;
+        const HRESULT hr = SetEncoderFormat(encoder, t, nullptr);
+        encoder->Release();
+        return hr == S_OK;   // an adjusted bitrate is not the one asked for
+    }
+    default:
+        return false;
+    }
+}
+
+AudioEncoder::~AudioEncoder() { Teardown(); }
+
+HRESULT AudioEncoder::Open(const std::wstring& path, const TargetFormat& target)
+{
+    Teardown();
+    m_failure = S_OK;
+    m_written = false;
+    if (target.kind == TargetKind::None || path.empty() || !target.layout.Valid())
+        return E_INVALIDARG;
+    if (!KindHasEncoder(target.kind) || (target.kind == TargetKind::Mp3 && !LameLibraryLoads()))
+        return VAV_E_NO_ENCODER;
+    if (!m_converter.Configure(target.layout, target.layout))
+        return E_INVALIDARG;
+    HRESULT hr = BuildGraph(path, target);
+    if (FAILED(hr))
+        Teardown();
+    return hr;
+}
+
+HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& target)
+{
+    try {
+        m_graph = new CDSLibGraph;
+    } catch (bad_hresult* e) {
+        const HRESULT hr = e->hr;
+        delete e;
+        return VAV_TRACE_HR(hr);
+    } catch (...) {
+        return VAV_TRACE_HR(E_OUTOFMEMORY);
+    }
+    IGraphBuilder* graph = m_graph->GetGraph();
+    HRESULT hr = CreatePcmFilter(CLSID_VavPcmSource, &m_sourceFilter);
+    if (SUCCEEDED(hr))
+        hr = m_sourceFilter->QueryInterface(IID_IVavPcmSource, reinterpret_cast<void**>(&m_source));
+    if (SUCCEEDED(hr))
+        hr = m_source->SetLayout(target.layout.rate, target.layout.channels);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(m_sourceFilter, L"PCM source");
+    IPin* sourceOut = nullptr;
+    if (SUCCEEDED(hr))
+        hr = GetOutputPin(m_sourceFilter, 0, &sourceOut);
+    if (FAILED(hr))
+        return VAV_TRACE_HR(hr);
+
+    IBaseFilter* writer = nullptr;
+    hr = CreateAndAddFilter(graph, &writer, CLSID_KwAudioWriter, L"Audio writer");
+    if (FAILED(hr))
+        return VAV_TRACE_HR(VAV_E_NO_ENCODER);
+    m_writer = writer;
+    const GUID& format = target.kind == TargetKind::Mp3   ? OutputFormatMp3
+                         : target.kind == TargetKind::Ogg ? OutputFormatOgg
+                                                          : OutputFormatWav;
+    IFileSinkFilter2* sink = nullptr;
+    hr = writer->QueryInterface(IID_IFileSinkFilter2, reinterpret_cast<void**>(&sink));
+    if (SUCCEEDED(hr)) {
+        hr = sink->SetFileName(path.c_str(), nullptr);
+        sink->Release();
+    }
+    IKwAudioWriter* kw = nullptr;
+    if (SUCCEEDED(hr))
+        hr = writer->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&kw));
+    if (SUCCEEDED(hr)) {
+        hr = kw->SetOutputFormat(format);
+        kw->Release();
+    }
+    if (FAILED(hr))
+        return VAV_TRACE_HR(hr);
+
+    IPin* writerIn = nullptr;
+    hr = GetInputPin(writer, 0, &writerIn);
+    if (FAILED(hr)) {
+        sourceOut->Release();
+        return VAV_TRACE_HR(hr);
+    }
+    if (target.kind == TargetKind::Pcm) {
+        hr = graph->ConnectDirect(sourceOut, writerIn, nullptr);
+    } else {
+        IBaseFilter* encoder = nullptr;
+        const CLSID& clsid = target.kind == TargetKind::Mp3 ? CLSID_KwMp3Encoder : CLSID_KwOggVorbisEncoder;
+        hr = CreateAndAddFilter(graph, &encoder, clsid, target.kind == TargetKind::Mp3 ? L"MP3 encoder" : L"Ogg encoder");
+        if (FAILED(hr)) {
+            writerIn->Release();
+            sourceOut->Release();
+            return VAV_TRACE_HR(VAV_E_NO_ENCODER);
+        }
+        TargetFormat taken;
+        hr = SetEncoderFormat(encoder, target, &taken);
+        // The stream must reach the encoder as it is: only the bitrate may be adjusted.
+        if (SUCCEEDED(hr) && !(taken.layout == target.layout))
+            hr = E_INVALIDARG;
+        IPin* encoderIn = nullptr;
+        IPin* encoderOut = nullptr;
+        if (SUCCEEDED(hr))
+            hr = GetInputPin(encoder, 0, &encoderIn);
+        if (SUCCEEDED(hr))
+            hr = GetOutputPin(encoder, 0, &encoderOut);
+        if (SUCCEEDED(hr))
+            hr = graph->ConnectDirect(sourceOut, encoderIn, nullptr);
+        if (SUCCEEDED(hr))
+            hr = graph->ConnectDirect(encoderOut, writerIn, nullptr);
+        SafeRelease(encoderIn);
+        SafeRelease(encoderOut);
+        encoder->Release();
+    }
+    writerIn->Release();
+    sourceOut->Release();
+    if (FAILED(hr))
+        return VAV_TRACE_HR(hr);
+    // No clock: the writer writes what comes at once.
+    IMediaFilter* mf = nullptr;
+    if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
+        mf->SetSyncSource(nullptr);
+        mf->Release();
+    }
+    hr = m_graph->GetControl()->Run();   // the writer creates its file here
+    return FAILED(hr) ? VAV_TRACE_HR(hr) : S_OK;
+}
+
+HRESULT AudioEncoder::SetInputLayout(PcmLayout input)
+{
+    if (!m_source)
+        return E_UNEXPECTED;
+    if (input == m_converter.Input())
+        return S_OK;
+    if (m_written)
+        return E_UNEXPECTED;
+    return m_converter.Configure(input, m_converter.Output()) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT AudioEncoder::Write(const int16_t* samples, size_t count)
+{
+    if (!m_source)
+        return E_UNEXPECTED;
+    if (FAILED(m_failure))
+        return m_failure;
+    m_written = true;
+    m_converted.clear();
+    const int16_t* data = samples;
+    size_t n = count;
+    if (!m_converter.Passthrough()) {
+        m_converter.Process(samples, count, m_converted);
+        data = m_converted.data();
+        n = m_converted.size();
+    }
+    if (n == 0)
+        return S_OK;
+    HRESULT hr = m_source->Deliver(data, n);
+    if (FAILED(hr))
+        m_failure = VAV_TRACE_HR(hr);
+    return m_failure;
+}
+
+HRESULT AudioEncoder::Close()
+{
+    if (!m_source)
+        return S_FALSE;
+    HRESULT hr = m_failure;
+    if (SUCCEEDED(hr)) {
+        m_converted.clear();
+        m_converter.Flush(m_converted);
+        if (!m_converted.empty())
+            hr = m_source->Deliver(m_converted.data(), m_converted.size());
+        if (SUCCEEDED(hr))
+            hr = m_source->DeliverEnd();
+    }
+    m_graph->GetControl()->Stop();
+    if (SUCCEEDED(hr)) {
+        IKwAudioWriter* kw = nullptr;
+        hr = m_writer->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&kw));
+        if (SUCCEEDED(hr)) {
+            hr = kw->Finalize();
+            kw->Release();
+        }
+    }
+    // Without Finalize the writer drops its unfinished file when it goes.
+    Teardown();
+    return FAILED(hr) ? VAV_TRACE_HR(hr) : S_OK;
+}
+
+void AudioEncoder::Teardown()
+{
+    if (m_graph) {
+        StopGraphAndFilters(m_graph->GetGraph(), m_graph->GetControl());
+        m_graph->RemoveAllFilters();
+    }
+    SafeRelease(m_writer);
+    SafeRelease(m_source);
+    SafeRelease(m_sourceFilter);
+    delete m_graph;
+    m_graph = nullptr;
+    m_converted.clear();
+}
+
+}  // namespace vav

@@ -1,0 +1,190 @@
+// Decoding through the media library: the audio file source builds its chain in a graph of
+// this reader's own, the decoded pin feeds the PCM sink, and the graph runs without a clock
+// (as fast as the decoders go) while the reader takes the queued frames.
+#include "VavDecoder.h"
+
+#include <DSLibAudioFileSource.h>
+#include <DSLibGraph.h>
+#include <DSLibWaveFormatTagTable.h>
+
+#include "VavPcmFilterModule.h"
+#include "VavTrace.h"
+
+namespace vav {
+
+namespace {
+
+// How long a read waits for the decoders without getting a frame before it gives up.
+constexpr DWORD kStallMs = 60000;
+
+class GraphReader : public SourceReader {
+public:
+    ~GraphReader() override { Teardown(); }
+
+    HRESULT Open(const std::wstring& path, bool* isOgg);
+
+    PcmLayout Layout() const override { return m_layout; }
+    int64_t Frames() const override { return m_frames; }
+    std::string FormatName() const override { return m_formatName; }
+    HRESULT Read(int16_t* dst, size_t maxFrames, size_t* got) override;
+
+private:
+    void Teardown();
+    // Looks at the graph's events: S_FALSE when the decoders finished with an error (the
+    // code in *error), S_OK otherwise.
+    HRESULT CheckEvents(HRESULT* error);
+
+    CDSLibGraph* m_graph = nullptr;
+    CDSLibAudioFileSource* m_source = nullptr;
+    IBaseFilter* m_sinkFilter = nullptr;
+    IVavPcmSink* m_sink = nullptr;
+    PcmLayout m_layout;
+    int64_t m_frames = -1;
+    std::string m_formatName;
+    bool m_done = false;
+};
+
+HRESULT GraphReader::Open(const std::wstring& path, bool* isOgg)
+{
+    try {
+        m_graph = new CDSLibGraph;
+    } catch (bad_hresult* e) {
+        const HRESULT hr = e->hr;
+        delete e;
+        return VAV_TRACE_HR(hr);
+    } catch (...) {
+        return VAV_TRACE_HR(E_OUTOFMEMORY);
+    }
+    m_source = new (std::nothrow) CDSLibAudioFileSource(m_graph);
+    if (!m_source)
+        return E_OUTOFMEMORY;
+    HRESULT hr = m_source->Open(path.c_str());
+    MediaSourceInfo info = {};
+    info.size = sizeof info;
+    m_source->GetSourceInfo(&info);
+    *isOgg = IsEqualGUID(info.kind, MEDIASUBTYPE_DSLibOggStream) != FALSE;
+    if (FAILED(hr))
+        return hr;
+    IPin* decoded = m_source->GetDecodedPin();
+    if (!decoded)
+        return VAV_E_NO_DECODER;   // a kind the library describes but builds no chain for
+    MediaAudioStreamInfo stream = {};
+    stream.size = sizeof stream;
+    if (SUCCEEDED(m_source->GetAudioStreamInfo(0, &stream))) {
+        m_formatName = WaveFormatTagTable::GetName(stream.formatTag);
+        m_frames = stream.durationSeconds > 0 ? int64_t(stream.durationSeconds * stream.samplesPerSec + 0.5) : -1;
+    }
+    hr = CreatePcmFilter(CLSID_VavPcmSink, &m_sinkFilter);
+    if (SUCCEEDED(hr))
+        hr = m_sinkFilter->QueryInterface(IID_IVavPcmSink, reinterpret_cast<void**>(&m_sink));
+    IGraphBuilder* graph = m_graph->GetGraph();
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(m_sinkFilter, L"PCM sink");
+    IPin* sinkIn = nullptr;
+    if (SUCCEEDED(hr))
+        hr = GetInputPin(m_sinkFilter, 0, &sinkIn);
+    if (SUCCEEDED(hr))
+        hr = graph->Connect(decoded, sinkIn);
+    if (sinkIn)
+        sinkIn->Release();
+    decoded->Release();
+    if (FAILED(hr))
+        return VAV_TRACE_HR(hr == VFW_E_CANNOT_CONNECT || hr == VFW_E_NO_ACCEPTABLE_TYPES ? VAV_E_NO_DECODER : hr);
+    m_sink->GetLayout(&m_layout.rate, &m_layout.channels);
+    if (m_frames >= 0 && int(stream.samplesPerSec) != m_layout.rate && stream.samplesPerSec > 0)
+        m_frames = m_frames * m_layout.rate / int64_t(stream.samplesPerSec);
+    // No clock: nothing waits for a presentation time.
+    IMediaFilter* mf = nullptr;
+    if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
+        mf->SetSyncSource(nullptr);
+        mf->Release();
+    }
+    hr = m_graph->GetControl()->Run();
+    return FAILED(hr) ? VAV_TRACE_HR(hr) : S_OK;
+}
+
+void GraphReader::Teardown()
+{
+    if (m_graph)
+        StopGraphAndFilters(m_graph->GetGraph(), m_graph->GetControl());   // the sink lets a waiting decoder go
+    delete m_source;                     // takes its chain out of the graph
+    m_source = nullptr;
+    if (m_sink) {
+        m_sink->Release();
+        m_sink = nullptr;
+    }
+    if (m_sinkFilter) {
+        if (m_graph && m_graph->GetGraph())
+            m_graph->GetGraph()->RemoveFilter(m_sinkFilter);
+        m_sinkFilter->Release();
+        m_sinkFilter = nullptr;
+    }
+    delete m_graph;
+    m_graph = nullptr;
+}
+
+HRESULT GraphReader::CheckEvents(HRESULT* error)
+{
+    IMediaEvent* events = m_graph->GetEvent();
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events && events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(code, p1, p2);
+        if (code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED) {
+            *error = code == EC_ERRORABORT && FAILED(HRESULT(p1)) ? HRESULT(p1) : E_FAIL;
+            return S_FALSE;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT GraphReader::Read(int16_t* dst, size_t maxFrames, size_t* got)
+{
+    *got = 0;
+    if (m_done || maxFrames == 0)
+        return S_OK;
+    HANDLE events = nullptr;
+    if (IMediaEvent* e = m_graph->GetEvent()) {
+        OAEVENT h = 0;
+        if (SUCCEEDED(e->GetEventHandle(&h)))
+            events = reinterpret_cast<HANDLE>(h);
+    }
+    DWORD waited = 0;
+    for (;;) {
+        size_t frames = 0;
+        HRESULT hr = m_sink->Take(dst, maxFrames, &frames);
+        if (FAILED(hr))
+            return VAV_TRACE_HR(hr);
+        if (frames > 0) {
+            *got = frames;
+            return S_OK;
+        }
+        if (hr == S_FALSE) {
+            m_done = true;
+            return S_OK;
+        }
+        HRESULT error = S_OK;
+        if (CheckEvents(&error) == S_FALSE)
+            return VAV_TRACE_HR(error);
+        if (waited >= kStallMs)
+            return VAV_TRACE_HR(VFW_E_TIMEOUT);
+        const HANDLE handles[2] = {m_sink->DataEvent(), events};
+        WaitForMultipleObjects(events ? 2 : 1, handles, FALSE, 500);
+        waited += 500;   // a bound on a stall, not a measure of time
+    }
+}
+
+}  // namespace
+
+HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg)
+{
+    *isOgg = false;
+    auto r = std::make_unique<GraphReader>();
+    HRESULT hr = r->Open(path, isOgg);
+    if (FAILED(hr))
+        return hr;
+    *reader = std::move(r);
+    return S_OK;
+}
+
+}  // namespace vav

@@ -1,0 +1,132 @@
+// Decoding an Ogg Vorbis file with libvorbisfile. Frames come in Vorbis channel order and
+// leave in wave order; a chained file whose later part changes its layout ends there.
+#include "VavDecoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "VavTrace.h"
+
+namespace vav {
+
+namespace {
+
+// Vorbis channel of each wave channel, by channel count (the reverse of an encoder's map).
+const int kWaveFromVorbis[9][8] = {
+    {}, {0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 5, 3, 4}, {0, 2, 1, 6, 5, 3, 4},
+    {0, 2, 1, 7, 5, 6, 3, 4}};
+
+size_t ReadFile_(void* ptr, size_t size, size_t count, void* source)
+{
+    const size_t bytes = size * count;
+    if (bytes == 0)
+        return 0;
+    DWORD got = 0;
+    if (bytes > 0x40000000 || !ReadFile(static_cast<HANDLE>(source), ptr, DWORD(bytes), &got, nullptr))
+        return 0;
+    return got / size;
+}
+
+int SeekFile(void* source, ogg_int64_t offset, int whence)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    const DWORD method = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT : FILE_END;
+    return SetFilePointerEx(static_cast<HANDLE>(source), to, nullptr, method) ? 0 : -1;
+}
+
+long TellFile(void* source)
+{
+    LARGE_INTEGER zero = {}, at = {};
+    if (!SetFilePointerEx(static_cast<HANDLE>(source), zero, &at, FILE_CURRENT))
+        return -1;
+    return at.QuadPart > 0x7FFFFFFF ? -1 : long(at.QuadPart);
+}
+
+class VorbisReader : public SourceReader {
+public:
+    ~VorbisReader() override
+    {
+        if (m_open)
+            ov_clear(&m_file);   // closes the handle through the callbacks
+        else if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+
+    HRESULT Open(const std::wstring& path)
+    {
+        m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+        ov_callbacks callbacks = {ReadFile_, SeekFile, [](void* h) { return CloseHandle(h) ? 0 : EOF; }, TellFile};
+        if (ov_open_callbacks(m_handle, &m_file, nullptr, 0, callbacks) != 0)
+            return VAV_TRACE_HR(VAV_E_NO_DECODER);   // the file stays ours to close
+        m_open = true;
+        const vorbis_info* vi = ov_info(&m_file, -1);
+        if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1 || vi->rate > 384000)
+            return VAV_TRACE_HR(VAV_E_NO_DECODER);
+        m_layout = {int(vi->rate), vi->channels};
+        const ogg_int64_t total = ov_pcm_total(&m_file, -1);
+        m_frames = total >= 0 ? total : -1;
+        return S_OK;
+    }
+
+    PcmLayout Layout() const override { return m_layout; }
+    int64_t Frames() const override { return m_frames; }
+    std::string FormatName() const override { return "Ogg Vorbis"; }
+
+    HRESULT Read(int16_t* dst, size_t maxFrames, size_t* got) override
+    {
+        *got = 0;
+        const int channels = m_layout.channels;
+        while (*got < maxFrames && !m_done) {
+            float** pcm = nullptr;
+            int link = 0;
+            const int want = int(std::min<size_t>(maxFrames - *got, 65536));
+            const long n = ov_read_float(&m_file, &pcm, want, &link);
+            if (n == OV_HOLE)
+                continue;   // a gap in the data: the decoder goes on after it
+            if (n < 0)
+                return VAV_TRACE_HR(E_FAIL);
+            const vorbis_info* vi = ov_info(&m_file, link);
+            if (n == 0 || !vi || vi->channels != channels || vi->rate != m_layout.rate) {
+                m_done = true;
+                break;
+            }
+            const int* map = kWaveFromVorbis[channels];
+            for (long f = 0; f < n; ++f)
+                for (int c = 0; c < channels; ++c) {
+                    const float v = pcm[map[c]][f] * 32768.0f;
+                    dst[(*got + size_t(f)) * size_t(channels) + size_t(c)] =
+                        int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : std::lrint(v));
+                }
+            *got += size_t(n);
+        }
+        return S_OK;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    OggVorbis_File m_file = {};
+    bool m_open = false;
+    bool m_done = false;
+    PcmLayout m_layout;
+    int64_t m_frames = -1;
+};
+
+}  // namespace
+
+HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader)
+{
+    auto r = std::make_unique<VorbisReader>();
+    HRESULT hr = r->Open(path);
+    if (FAILED(hr))
+        return hr;
+    *reader = std::move(r);
+    return S_OK;
+}
+
+}  // namespace vav
