@@ -79,3 +79,11 @@
 #define IDS_RIP_NAMING_2 133
 #define IDS_RIP_NAMING_3 135
 #define IDS_RIP_NAMING_4 137
+// ---- the file lists of the burn and conversion pages: toolbar 164 (its images are the
+// bitmap of the same id) and context menu 230, with the same four commands
+#define IDR_FILES_TOOLBAR IDB_TOOLBAR_IMAGES2
+#define IDR_FILES_MENU 230
+#define ID_FILES_ADD 32813
+#define ID_FILES_REMOVE 32814
+#define ID_FILES_MOVE_UP 32815
+#define ID_FILES_MOVE_DOWN 32816

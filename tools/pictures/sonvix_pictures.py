@@ -88,6 +88,28 @@ def task_icon(i):
     return rows
 
 
+# Toolbar 164 of the file lists: add, remove, move up, move down (16x16 on the toolbars'
+# transparent grey).
+LIST_TOOLS = ["add", "remove", "up", "down"]
+
+
+def list_tool_icon(kind):
+    grey = (192, 192, 192)
+    colours = {"add": (30, 140, 60), "remove": (190, 40, 40), "up": (40, 80, 170), "down": (40, 80, 170)}
+
+    def covered(x, y):
+        cx, cy = x - 7.5, y - 7.5
+        if kind == "add":
+            return (6.5 <= x <= 8.5 and 2 <= y <= 13) or (2 <= x <= 13 and 6.5 <= y <= 8.5)
+        if kind == "remove":
+            return abs(cx) <= 5 and (abs(cx - cy) <= 1.2 or abs(cx + cy) <= 1.2)
+        arrow = cy if kind == "up" else -cy
+        # a head of a triangle and a shaft
+        return (-6 <= arrow <= 0 and abs(cx) <= arrow + 6) or (0 < arrow <= 6 and abs(cx) <= 1.5)
+
+    return [[colours[kind] if covered(x, y) else grey for x in range(16)] for y in range(16)]
+
+
 def strip(icons):
     return [sum((ic[y] for ic in icons), []) for y in range(len(icons[0]))]
 
@@ -184,7 +206,7 @@ def pictures(png_bytes, bmp_bytes, push_button_strip):
     out["sonvix_rec2000.ico"] = (icon_bytes([(16, disc(16, (200, 30, 30), ORANGE, False))]), 16, 16)
     out["sonvix_tasks.bmp"] = (bmp_bytes(320, 16, strip([task_icon(i) for i in range(20)])), 320, 16)
     out["sonvix_images205.bmp"] = (bmp_bytes(128, 16, strip([task_icon(i) for i in range(8)])), 128, 16)
-    out["sonvix_images164.bmp"] = (bmp_bytes(128, 16, strip([task_icon(i + 3) for i in range(8)])), 128, 16)
+    out["sonvix_images164.bmp"] = (bmp_bytes(64, 16, strip([list_tool_icon(k) for k in LIST_TOOLS])), 64, 16)
     for active, ids in ((True, ("27871", "27876", "27875")), (False, ("195", "196", "194"))):
         for kind, ident, width in zip(("left", "middle", "right"), ids, (240 if active else 44, 8, 12)):
             out["sonvix_caption_%s.bmp" % ident] = (bmp_bytes(width, 33, caption_part(width, 33, kind, active)),
