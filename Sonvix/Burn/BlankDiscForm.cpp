@@ -180,13 +180,8 @@ LRESULT CBlankDiscForm::OnStopErase(WPARAM, LPARAM)
 
 LRESULT CBlankDiscForm::OnProgressClosed(WPARAM, LPARAM)
 {
-    if (m_pProgress) {
-        m_pProgress->DestroyWindow();
-        delete m_pProgress;
-        m_pProgress = nullptr;
-    }
-    m_pTask = nullptr;
+    m_pTask = nullptr;  // the dialog's task
     ResetForm();
-    sonvix::SetDiscJobRunning(false);
+    sonvix::EndDiscJob(m_pProgress);
     return 0;
 }

@@ -115,6 +115,8 @@ HRESULT TaskBurnCreatedTree::Run()
     // 2. The tree the creator prepared, now on this task's events and cancel record.
     Optavo::FileTree tree(this, &m_Operation, -1);
     tree.AttachHandle(m_tree.DetachHandle());
+    if (m_pManager)
+        tree.AttachReporter(m_pManager);  // the image writer's messages and progress
     if (tree.GetHandle() && tree.GetDirectoryDepth() > 8)
         ReportMessageId(IDS_JOB_TOO_DEEP, 2);
 

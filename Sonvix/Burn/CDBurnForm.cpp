@@ -5,13 +5,13 @@
 #include "BurnResource.h"
 #include "BurnSettingsDlg.h"
 #include "BurnTask.h"
-#include "KWFChooserUtil.h"
 #include "KWFEditFileOrFolder.h"
 #include "KWFResource.h"
 #include "KWFTaskProgressDialog.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "OptavoDevices.h"
+#include "ProjectTypeTable.h"
 #include "SonvixApp.h"
 #include "SonvixGlobals.h"
 #include "SonvixResource.h"
@@ -21,7 +21,6 @@ namespace {
 
 const char kSource[] = "CDBurnForm";
 constexpr int kBurnTask = 6;
-constexpr int kGeneralSettingsTask = 13;
 // Every command that answers only while a job runs.
 constexpr UINT kIdWhileBurning = 59392;
 
@@ -157,7 +156,7 @@ void CCDBurnForm::OnInitialUpdate()
             w->ShowWindow(SW_HIDE);
     sonvix::StyleSectionLabel(m_targetLabel, this, IDC_BURN_TARGET_LABEL, IDP_ICON_BURN_TARGET);
     sonvix::StyleSectionLabel(m_filesLabel, this, IDC_BURN_FILES_LABEL, IDP_ICON_DATA_FILES);
-    sonvix::StyleSectionLabel(m_sizeLabel, this, IDC_BURN_SIZE_LABEL, IDP_ICON_BURN_TARGET);
+    sonvix::StyleSectionLabel(m_sizeLabel, this, IDC_BURN_SIZE_LABEL, 0);
     sonvix::StyleSectionLabel(m_writerLabel, this, IDC_BURN_WRITER_LABEL, IDP_ICON_RECORDER);
 
     // 2. Toolbar in place of its placeholder (at its right and bottom edge), list, images.
@@ -180,7 +179,9 @@ void CCDBurnForm::OnInitialUpdate()
     CRect client;
     m_list.GetClientRect(&client);
     m_list.InsertColumn(0, "", LVCFMT_LEFT, 20);
-    m_list.InsertColumn(1, LoadText(IDS_BURN_COLUMN_PATH), LVCFMT_LEFT, client.Width() - 20);
+    // The path takes the rest of the width (a scroll bar's room kept free for long lists).
+    m_list.InsertColumn(1, LoadText(IDS_BURN_COLUMN_PATH), LVCFMT_LEFT,
+                        client.Width() - 20 - ::GetSystemMetrics(SM_CXVSCROLL));
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_LABELTIP | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     {
         CClientDC dc(this);
@@ -220,7 +221,7 @@ void CCDBurnForm::OnInitialUpdate()
     // 5. Layout.
     for (int id : {IDC_BURN_TARGET_LABEL, IDC_BURN_FILES_LABEL})
         BindControlByFactors(id, 0, 0, 1, 0);
-    BindControlByFactors(IDC_BURN_LIST, 0, 0, 1, 1);
+    BindControlByFactors(IDC_BURN_LIST, {0, 1}, 0, 0, 1, 1);  // the path column takes the width
     BindControlByFactors(IDC_BURN_TOOLBAR, 1, 0, 0, 0);
     for (int id : {IDC_BURN_SIZE_LABEL, IDC_BURN_DISCNAME_LABEL, IDC_BURN_DISCNAME})
         BindControlByFactors(id, 0, 1, 0, 0);
@@ -246,17 +247,6 @@ void CCDBurnForm::OnDestroy()
     if (m_pDropTarget)
         m_pDropTarget->Revoke();
     CVixFormView::OnDestroy();
-}
-
-BOOL CCDBurnForm::PreTranslateMessage(MSG* pMsg)
-{
-    // Ctrl+A while the list has the focus selects every row.
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000) &&
-        pMsg->hwnd == m_list.GetSafeHwnd()) {
-        SelectAllListItems(m_list);
-        return TRUE;
-    }
-    return CVixFormView::PreTranslateMessage(pMsg);
 }
 
 LRESULT CCDBurnForm::OnIdleUpdateCmdUI(WPARAM, LPARAM)
@@ -366,14 +356,15 @@ void CCDBurnForm::OnAudioMode()
         GetDlgItem(id)->ShowWindow(SW_HIDE);
     m_meter.SetMediumKind(0, TRUE);
     // Folders cannot be tracks.
-    for (int row = m_list.GetItemCount() - 1; row >= 0; --row) {
-        const CString path = m_list.GetItemText(row, 1);
-        const DWORD attributes = ::GetFileAttributesA(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            m_list.DeleteItem(row);
-            RemovePath(path);
-        }
+    std::vector<CString> folders;
+    for (const Entry& entry : m_compilation) {
+        const DWORD attributes = ::GetFileAttributesA(entry.path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            folders.push_back(entry.path);
     }
+    for (const CString& folder : folders)
+        RemovePath(folder);
+    FillList();
     m_bBusy = false;
     RecomputeSizes();
 }
@@ -395,7 +386,7 @@ void CCDBurnForm::OnDataMode()
 void CCDBurnForm::OnMore()
 {
     if (CSonvixApp* app = GetSonvixApp())
-        app->SwitchTask(kGeneralSettingsTask);
+        app->SwitchTask(sonvix::kGeneralSettingsTask);
 }
 
 // ---- settings dialog ----------------------------------------------------------------------
@@ -458,8 +449,8 @@ bool CCDBurnForm::BuildFileTree(CString* failedPath)
 {
     if (!m_fileTree.Create(1, 0, 0, 1, false))
         return false;
-    for (int row = 0; row < m_list.GetItemCount(); ++row) {
-        const CString path = m_list.GetItemText(row, 1);
+    for (const Entry& entry : m_compilation) {
+        const CString& path = entry.path;
         const DWORD attributes = ::GetFileAttributesA(path);
         const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
         CString name = path;
@@ -556,7 +547,7 @@ void CCDBurnForm::OnStart()
         task->writeSpeed = speed >= 0 ? static_cast<int>(m_speed.GetItemData(speed)) : 0;
         if (audio) {
             task->audioCd = true;
-            task->trackCount = m_list.GetItemCount();
+            task->trackCount = static_cast<int>(m_compilation.size());
             task->pregapSeconds = app ? app->m_nTrackPregap : 2;
             titleId = IDS_BURN_TITLE_AUDIO;
         } else {
@@ -575,14 +566,9 @@ void CCDBurnForm::OnStart()
 
 LRESULT CCDBurnForm::OnProgressClosed(WPARAM, LPARAM)
 {
-    if (m_pProgress) {
-        m_pProgress->DestroyWindow();
-        delete m_pProgress;
-        m_pProgress = nullptr;
-    }
-    m_pTask = nullptr;
+    m_pTask = nullptr;  // the dialog's task
     ResetForm(IDS_BURN_COMPLETE);
-    sonvix::SetDiscJobRunning(false);
+    sonvix::EndDiscJob(m_pProgress);
     return 0;
 }
 

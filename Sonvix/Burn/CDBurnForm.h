@@ -37,7 +37,6 @@ public:
 
     void OnInitialUpdate() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // VAVWriterEvents: shows the writers anew.
     void OnWritersChanged(int what) override;

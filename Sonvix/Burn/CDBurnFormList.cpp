@@ -59,13 +59,13 @@ void CCDBurnForm::RecomputeSizes()
         for (bool restart = true; restart;) {
             restart = false;
             total = 0;
-            for (int row = 0; row < m_list.GetItemCount(); ++row) {
-                const CString path = m_list.GetItemText(row, 1);
-                const ULONGLONG size = AudioSize(path);
+            for (const Entry& entry : m_compilation) {
+                const ULONGLONG size = AudioSize(entry.path);
                 if (size == 0) {
+                    const CString path = entry.path;
                     AfxMessageBox(LoadText(IDS_BURN_UNSUPPORTED) + " (" + path + ")", MB_OK | MB_ICONEXCLAMATION);
-                    m_list.DeleteItem(row);
                     RemovePath(path);
+                    FillList();
                     restart = true;
                     break;
                 }
@@ -180,8 +180,12 @@ void CCDBurnForm::OnListKeyDown(NMHDR* pNMHDR, LRESULT* pResult)
 {
     *pResult = 0;
     const auto* key = reinterpret_cast<NMLVKEYDOWN*>(pNMHDR);
-    if (key->wVKey == VK_DELETE && ::GetFocus() == m_list.m_hWnd)
+    if (::GetFocus() != m_list.m_hWnd)
+        return;
+    if (key->wVKey == VK_DELETE)
         RemoveSelectedRows();
+    else if (key->wVKey == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000))
+        SelectAllListItems(m_list);
 }
 
 // ---- dragging rows out of the list removes them -------------------------------------------

@@ -128,4 +128,14 @@ CKWFTaskProgressDialog* StartDiscJob(CWnd* owner, TaskBurnCreatedTree* task, UIN
     return dialog;
 }
 
+void EndDiscJob(CKWFTaskProgressDialog*& dialog)
+{
+    if (dialog) {
+        dialog->DestroyWindow();
+        delete dialog;
+        dialog = nullptr;
+    }
+    SetDiscJobRunning(false);
+}
+
 }  // namespace sonvix

@@ -61,5 +61,8 @@ void StyleSectionLabel(CKWFLabel& label, CWnd* parent, int id, UINT iconId);
 // when the user closes it), adds the task under the name of string nameId and the title,
 // and shows it. Null when the dialog could not be created (the task is gone then).
 CKWFTaskProgressDialog* StartDiscJob(CWnd* owner, TaskBurnCreatedTree* task, UINT nameId, CString title);
+// The job's end once the user closed its progress dialog: the dialog destroyed (its task with
+// it), the pointer cleared, and the program-wide disc job over.
+void EndDiscJob(CKWFTaskProgressDialog*& dialog);
 
 }  // namespace sonvix

@@ -1,7 +1,7 @@
 // MP3 files as PCM: the frame headers are walked to find the audio and to count its
 // samples (an ID3v2 tag in front, a leading Xing/Info/VBRI frame and anything after the last
-// whole frame count none), and the frames are decoded by the system's MP3 decoder through the
-// audio compression manager.
+// whole frame are left out), and the frames are decoded by the system's MP3 decoder through
+// the audio compression manager. The decoder's and the encoder's delays stay in the audio.
 #include <windows.h>
 #include <mmreg.h>
 #include <msacm.h>
@@ -163,8 +163,9 @@ bool Mp3Pcm::Scan(AudioError& err) {
     if (!p || !ParseHeader(p, h) || !SameStream(h, first_) || pos + h.length > size) break;
     if (firstFrame) {
       const uint8_t* whole = at(pos, std::min<DWORD>(h.length, 64));
-      // A summary frame counts no samples; the decoder still gets it (it may use its delays).
-      if (!whole || !IsSummaryFrame(whole, std::min<DWORD>(h.length, 64), h)) ++count;
+      // A summary frame holds no audio: the decoder does not get it (some decode it as silence).
+      if (whole && IsSummaryFrame(whole, std::min<DWORD>(h.length, 64), h)) dataStart_ = pos + h.length;
+      else ++count;
       firstFrame = false;
     } else {
       ++count;

@@ -57,6 +57,22 @@ def onset(x, level=1000):
     return 0
 
 
+def best_lag(ours, ref):
+    """The shift (whole frames, in samples) that lines the two up best, near their onsets."""
+    guess = onset(ours) - onset(ref)
+    best, best_err = guess, None
+    for lag in range(guess - 200, guess + 202, 2):
+        err = 0
+        for i in range(0, 20000, 11):
+            a = i + max(lag, 0)
+            b = i + max(-lag, 0)
+            if a < len(ours) and b < len(ref):
+                err += (ours[a] - ref[b]) ** 2
+        if best_err is None or err < best_err:
+            best, best_err = lag, err
+    return best
+
+
 def snr(ours, ref, lag):
     """Signal-to-difference ratio in dB with ours shifted by lag samples (whole frames)."""
     sig = err = 0
@@ -109,10 +125,13 @@ def main():
                 ok = False
             continue
         a, b = samples(ours), samples(ref)
-        lag = onset(a) - onset(b) if source.lower().endswith(".mp3") else 0
+        # An MP3 decoder's output starts after the decoder's and the encoder's delays.
+        lag = best_lag(a, b) if source.lower().endswith(".mp3") else 0
         quality = snr(a, b, lag)
-        audio = len(ref) + lag * 2
-        length_ok = abs(len(ours) - padded) <= 2 * SECTOR and not any(ours[audio + 4 * 64:]) if audio >= 0 else False
+        # All of the source's sound is there, and after it at most a second of near silence.
+        end = len(b) + lag
+        tail = a[end + 2 * 1152:] if end >= 0 else a
+        length_ok = len(a) >= end and len(a) - end <= 2 * 44100 and max((abs(v) for v in tail), default=0) < 64
         print("%s: %d bytes (source %d), lag %d samples, %.1f dB" % (name, len(ours), len(ref), lag, quality))
         if quality < 40 or not length_ok:
             print("%s: not the source's sound" % name)

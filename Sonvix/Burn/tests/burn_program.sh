@@ -22,6 +22,8 @@ cleanup() {
   [ -n "$full" ] && mountpoint -q "$full" && umount "$full"
 }
 trap cleanup EXIT
+# A run that was stopped may have left its full disk mounted.
+mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"
 rm -rf "$work"
 mkdir -p "$work"/{audio3,audio1,wma,many,data,big,slow,out,log,discs,full}
 cd "$work"
@@ -74,7 +76,8 @@ ln -s "$full" "$WINEPREFIX/dosdevices/$letter:"
 
 # ---- the drives ----------------------------------------------------------------------------
 drive() {  # drive <n> <product> <medium type> <write modes> <write speeds> [extra line]
-  printf '[Drive%s]\r\nAddress=1,0,%s,0\r\nVendor=OPTAVO\r\nProduct=%s\r\nDeviceName=\\Device\\CdRom%s\r\n' "$1" "$1" "$2" "$1"
+  local letters=FGHIJKLMN
+  printf '[Drive%s]\r\nAddress=1,0,%s,0\r\nVendor=OPTAVO\r\nProduct=%s\r\nDeviceName=%s\r\n' "$1" "$1" "$2" "${letters:$1:1}"
   printf 'MediumType=%s\r\nWriteModes=%s\r\nWriteSpeeds=%s\r\nOutputFolder=%s\r\n' "$3" "$4" "$5" "$(winpath "discs/$2")"
   [ $# -ge 6 ] && printf '%s\r\n' "$6"
   return 0
@@ -82,7 +85,7 @@ drive() {  # drive <n> <product> <medium type> <write modes> <write speeds> [ext
 calls=$(winpath log/calls.log)
 {
   printf '[Optavo]\r\nDrives=9\r\nCallLog=%s\r\n' "$calls"
-  drive 0 CD-RAW 2 1,1,1,1 706,1411,7056,8467
+  drive 0 CD-RAW 2 1,1,1,1 176,1411,7056,8467
   drive 1 CD-PQ 2 1,1,1,0 706,1411,7056
   drive 2 CD-SAO 2 1,1,0,0 706,1411,7056
   drive 3 CD-TAO 2 1,0,0,0 706,1411,7056
@@ -90,7 +93,7 @@ calls=$(winpath log/calls.log)
   drive 5 CD-RW 3 1,1,1,1 706,1411,7056
   drive 6 DVD-RW 8 1,1,1,1 1385,3000,5540
   drive 7 CD-DATA 2 1,1,1,1 706,1411,7056
-  drive 8 CD-SLOW 2 1,1,1,1 706,1411,7056 WriteDelay=2000
+  drive 8 CD-SLOW 2 1,1,1,1 706,1411,7056 WriteDelay=10000
 } > drives.ini
 printf '[Optavo]\r\nDrives=0\r\nCallLog=%s\r\n' "$calls" > nodrives.ini
 
@@ -114,7 +117,8 @@ for iso in out/baum.iso discs/CD-DATA/disc.iso discs/DVD-RW/disc.iso; do
   xorriso -osirrox on -indev "$iso" -extract / "$x" >log/xorriso.out 2>&1 || fail "xorriso $iso: $(tail -3 log/xorriso.out)"
   diff -r data/Baum "$x/Baum" >log/diff.out 2>&1 || fail "$iso differs from the tree: $(head -5 log/diff.out)"
   isoinfo -d -i "$iso" | grep -qx 'Volume id: Daten/DiskTest12' || fail "$iso volume id: $(isoinfo -d -i "$iso" | grep 'Volume id')"
-  isoinfo -l -J -i "$iso" 2>/dev/null | grep -q 'Datei 001 grün.bin' || fail "$iso Joliet names"
+  # (isoinfo prints the Joliet names in Latin-1)
+  isoinfo -l -J -i "$iso" 2>/dev/null | iconv -f latin1 -t utf-8 | grep -q 'Datei 001 grün.bin' || fail "$iso Joliet names"
 done
 
 # Audio: each track at its INDEX 01 is the source as CD audio (exact for CD audio sources,
@@ -123,6 +127,8 @@ python3 "$here/burn_audio_check.py" discs/CD-RAW "audio3/01 Sinus.wav" "audio3/0
   --pregap 0 || fail "CD-RAW tracks"
 python3 "$here/burn_audio_check.py" discs/CD-PQ "audio3/01 Sinus.wav" "audio3/02 Mono 22k.wav" "audio3/03 Lied.mp3" \
   --pregap 0 || fail "CD-PQ tracks"
+python3 "$here/burn_audio_check.py" discs/CD-SAO "audio3/01 Sinus.wav" "audio3/02 Mono 22k.wav" "audio3/03 Lied.mp3" \
+  --pregap 150 || fail "CD-SAO tracks"
 python3 "$here/burn_audio_check.py" discs/CD-TAO "audio3/01 Sinus.wav" "audio3/02 Mono 22k.wav" "audio3/03 Lied.mp3" \
   --pregap 150 || fail "CD-TAO tracks"
 python3 "$here/burn_audio_check.py" discs/CD-ONE "audio1/Hochauflösend.wav" --pregap 0 || fail "CD-ONE track"

@@ -12,111 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "BurnResource.h"
-#include "burn_program_util.h"
-#include "program_test_util.h"
+#include "burn_program_drive.h"
 
 using namespace burntest;
-using namespace progtest;
 
 namespace {
-
-constexpr int kBurnTask = 6;
-constexpr int kEraseTask = 10;
-constexpr int kBrowseFiles = 50032;     // the file chooser's file list
-constexpr int kProgressLog = 50014;     // the progress dialog's log
-constexpr char kBrowseKey[] = "DLG_0085_6D98";  // the chooser's folder remembered for the burn page
-
-std::string Work() { return Env("SV_BURN_WORK"); }
-std::string Shot(const std::string& name) { return uid::ArtifactPath("burn_" + name + ".png"); }
-
-// The program, started once for the tests of this file.
-struct Program {
-    Running run;
-    DWORD pid = 0;
-    HWND main = nullptr;
-};
-Program* g_app = nullptr;
-
-HWND Ctl(int id) { return svrun::FindVisibleChild(g_app->main, id); }
-
-void ShowPage(int task, const char* header)
-{
-    ASSERT_TRUE(svrun::PostCommand(g_app->main, svrun::TaskCommand(task)));
-    ASSERT_TRUE(WaitPage(g_app->main, header, 20000)) << header;
-    uid::Activate(g_app->main);
-}
-
-int Rows() { return static_cast<int>(Send(Ctl(IDC_BURN_LIST), LVM_GETITEMCOUNT)); }
-
-std::string CallLog(bool clear = true)
-{
-    const std::string path = Env("SV_BURN_CALLS");
-    std::string log = ReadFileText(path);
-    if (clear)
-        DeleteFileA(path.c_str());
-    return log;
-}
-
-// The file chooser opened by the caller: everything in the folder it shows, then OK.
-void AcceptChooser(size_t expected)
-{
-    HWND dialog = WaitDialogWithChild(g_app->pid, kBrowseFiles);
-    ASSERT_NE(dialog, nullptr) << "file chooser";
-    HWND files = GetDlgItem(dialog, kBrowseFiles);
-    RemoteListView list(files);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == static_cast<int>(expected); }, 20000))
-        << "entries: " << list.Count();
-    const RECT first = list.ItemRect(0);
-    ASSERT_TRUE(uid::Click(files, {first.left + 8, (first.top + first.bottom) / 2}));
-    uid::Key('A', {VK_CONTROL});
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Selected() == static_cast<int>(expected); }, 10000));
-    ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDOK)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
-}
-
-// Adds a folder's entries through the toolbar's first button and the chooser.
-void AddWithToolbar(const std::string& folder, size_t entries)
-{
-    SetString(HKEY_CURRENT_USER, UserKey("MRU"), kBrowseKey, Work() + "\\" + folder);
-    HWND bar = Ctl(IDC_BURN_TOOLBAR);
-    ASSERT_NE(bar, nullptr);
-    RECT rc;
-    GetClientRect(bar, &rc);
-    ASSERT_TRUE(uid::Click(bar, {rc.right / 8, rc.bottom / 2}));  // first of four buttons
-    AcceptChooser(entries);
-}
-
-void RemoveAllRows()
-{
-    if (Rows() == 0)
-        return;
-    HWND list = Ctl(IDC_BURN_LIST);
-    RemoteListView view(list);
-    const RECT first = view.ItemRect(0);
-    ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
-    uid::Key('A', {VK_CONTROL});
-    uid::Key(VK_DELETE);
-    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 0; }, 20000));
-}
-
-void ChooseWriter(const std::string& product)
-{
-    HWND combo = Ctl(IDC_BURN_WRITER);
-    const std::vector<std::string> items = ComboItems(combo);
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].find(product) != std::string::npos) {
-            ChooseComboEntry(combo, static_cast<int>(i));
-            return;
-        }
-    FAIL() << "no writer " << product;
-}
-
-void ClickRadio(int id)
-{
-    ASSERT_TRUE(ClickMiddle(Ctl(id)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Send(Ctl(id), BM_GETCHECK) == BST_CHECKED; }, 10000));
-}
 
 // The pause and the protection set in the settings dialog.
 void BurnSettings(int pregap, bool bup)
@@ -126,6 +26,7 @@ void BurnSettings(int pregap, bool bup)
     ASSERT_NE(dialog, nullptr);
     HWND edit = GetDlgItem(dialog, IDC_BURNSET_PREGAP);
     ASSERT_TRUE(ClickMiddle(edit));
+    ASSERT_TRUE(WaitFocus(edit));
     uid::Key(VK_END);
     uid::Key(VK_HOME, {VK_SHIFT});
     uid::Type(std::to_string(pregap));
@@ -140,71 +41,9 @@ void BurnSettings(int pregap, bool bup)
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "BUP"), bup ? 1 : 0);
 }
 
-struct Job {
-    std::string log;    // the progress dialog's messages
-    std::string calls;  // the library's calls
-    bool closed = false;
-};
-
-HWND WaitProgress() { return WaitDialogWithChild(g_app->pid, kProgressLog, 30000); }
-
-bool ProgressEnded(HWND dialog) { return uid::StripMnemonic(Text(GetDlgItem(dialog, IDCANCEL))) == "Schließen"; }
-
-// Waits for the run in the progress dialog to end, reads its log, closes it.
-Job FinishJob(HWND dialog, const std::string& shot = "")
-{
-    Job job;
-    EXPECT_TRUE(uid::WaitUntil([&] { return ProgressEnded(dialog); }, 180000)) << "the run ends";
-    job.log = RemoteListView(GetDlgItem(dialog, kProgressLog)).Column(2);
-    if (!shot.empty())
-        uid::CaptureWindow(dialog, false).SavePng(Shot(shot));
-    uid::Activate(dialog);
-    EXPECT_TRUE(ClickMiddle(GetDlgItem(dialog, IDCANCEL)));
-    job.closed = uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000);
-    EXPECT_TRUE(job.closed);
-    job.calls = CallLog();
-    return job;
-}
-
-Job RunJob(const std::string& shot = "")
-{
-    CallLog();
-    EXPECT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
-    HWND dialog = WaitProgress();
-    if (!dialog) {
-        ADD_FAILURE() << "no progress dialog";
-        return {};
-    }
-    Job job = FinishJob(dialog, shot);
-    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, 20000)) << "the page is free";
-    return job;
-}
-
-// The library call's line of the log (its name followed by "(").
-std::string Call(const std::string& calls, const std::string& name)
-{
-    const size_t at = calls.find(name + "(");
-    return at == std::string::npos ? "" : calls.substr(at, calls.find('\n', at) - at);
-}
-
 class BurnProgram : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        FreshProfile();
-        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
-        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
-        g_app = new Program;
-        g_app->run.process = svrun::Start({"/f6"});
-        ASSERT_NE(g_app->run.process.handle, nullptr);
-        g_app->pid = g_app->run.process.id;
-        g_app->main = svrun::WaitMainWindow(g_app->pid, 30000);
-        g_app->run.main = g_app->main;
-        ASSERT_NE(g_app->main, nullptr);
-        ShowWindow(g_app->main, SW_MAXIMIZE);
-        uid::Activate(g_app->main);
-        ASSERT_TRUE(WaitPage(g_app->main, "CD/DVD erstellen", 30000));
-    }
+    static void SetUpTestSuite() { StartProgram("/f6", "CD/DVD erstellen"); }
     static void TearDownTestSuite()
     {
         if (g_app && g_app->main && g_app->run.process.Running())
@@ -255,7 +94,7 @@ TEST_F(BurnProgram, PageSizesAndSpeeds)
     AcceptChooser(2);
     const std::string shown = Answer(g_app->pid, "Nicht unterstütztes Datenformat.", "OK");
     EXPECT_NE(shown.find("Nicht unterstütztes Datenformat. ("), std::string::npos) << shown;
-    EXPECT_NE(shown.find("lied.wma)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\\wma\\lied.wma)"), std::string::npos) << shown;
     ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 1; }, 10000));
     const long long audioBytes = std::stoll(Env("SV_BURN_WMA_WAV_BYTES"));
     EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string(audioBytes * 2048 / 2352 >> 20) + " MB");
@@ -265,7 +104,7 @@ TEST_F(BurnProgram, PageSizesAndSpeeds)
 
 TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
 {
-    ShowPage(kBurnTask, "CD/DVD erstellen");
+    FreshBurnPage();
     ClickRadio(IDC_BURN_AUDIO);
     ChooseWriter("CD-RAW");
     // An empty list.
@@ -273,7 +112,7 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
     EXPECT_NE(Answer(g_app->pid, "Keine Datei ausgewählt!", "OK"), "");
     // 100 tracks are more than a disc takes.
     AddWithToolbar("many", 100);
-    ASSERT_EQ(Rows(), 100);
+    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 100; }, 60000)) << Rows();
     CallLog();
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     EXPECT_NE(Answer(g_app->pid, "Zu viele Daten ausgewählt!", "OK"), "");
@@ -285,6 +124,101 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     EXPECT_NE(Answer(g_app->pid, "Zu viele Daten ausgewählt!", "OK"), "");
     EXPECT_EQ(Call(CallLog(), "Optavo_CdvdBurnerGrabber_TestUnitReady"), "") << "no job started";
+    RemoveAllRows();
+}
+
+// ---- editing the list: toolbar, context menu, keys -------------------------------------------
+
+// The file names of the list's rows in order, "|" between them.
+std::string Order()
+{
+    std::string order;
+    RemoteListView list(Ctl(IDC_BURN_LIST));
+    for (int row = 0; row < list.Count(); ++row) {
+        const std::string path = list.Cell(row, 1);
+        order += (row ? "|" : "") + path.substr(path.find_last_of('\\') + 1);
+    }
+    return order;
+}
+
+void ClickRow(int row, uid::Button button = uid::Button::Left)
+{
+    HWND list = Ctl(IDC_BURN_LIST);
+    const RECT rc = RemoteListView(list).ItemRect(row);
+    ASSERT_TRUE(uid::Click(list, {rc.left + 30, (rc.top + rc.bottom) / 2}, button));
+    if (button == uid::Button::Left) {
+        ASSERT_TRUE(WaitFocus(list));
+    }
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] { return (Send(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) != 0; }, 10000));
+}
+
+// The toolbar's buttons: add, remove, up, down.
+void ToolbarButton(int index)
+{
+    HWND bar = Ctl(IDC_BURN_TOOLBAR);
+    RECT rc;
+    GetClientRect(bar, &rc);
+    ASSERT_TRUE(uid::Click(bar, {rc.right * (2 * index + 1) / 8, rc.bottom / 2}));
+}
+
+constexpr int kMenuItems = 0xE800;  // the item bar inside the program's popup menus
+
+// The row's context menu, its entry (add, remove, up, down) clicked.
+void ContextMenuEntry(int row, int entry, const std::string& shot = "")
+{
+    ClickRow(row, uid::Button::Right);
+    HWND popup = WaitTopLevel(
+        g_app->pid, [](HWND w) { return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) && GetDlgItem(w, kMenuItems); },
+        10000);
+    ASSERT_NE(popup, nullptr) << "context menu";
+    if (!shot.empty())
+        uid::CaptureWindow(popup, false).SavePng(Shot(shot));
+    HWND items = GetDlgItem(popup, kMenuItems);
+    RECT rc;
+    GetClientRect(items, &rc);
+    ASSERT_TRUE(uid::Click(items, {rc.right / 2, 22 * entry + 11}));  // entries 22 pixels high
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(popup); }, 10000));
+}
+
+bool OrderIs(const std::string& expected)
+{
+    return uid::WaitUntil([&] { return Order() == expected; }, 10000);
+}
+
+TEST_F(BurnProgram, ListByToolbarContextMenuAndKeys)
+{
+    FreshBurnPage();
+    ClickRadio(IDC_BURN_AUDIO);
+    AddWithToolbar("audio3", 3);
+    ASSERT_TRUE(OrderIs("01 Sinus.wav|02 Mono 22k.wav|03 Lied.mp3")) << Order();
+    ClickRow(2);
+    ToolbarButton(2);
+    EXPECT_TRUE(OrderIs("01 Sinus.wav|03 Lied.mp3|02 Mono 22k.wav")) << Order();
+    ContextMenuEntry(0, 3, "context_menu");
+    EXPECT_TRUE(OrderIs("03 Lied.mp3|01 Sinus.wav|02 Mono 22k.wav")) << Order();
+    ToolbarButton(3);  // the moved row stays selected
+    EXPECT_TRUE(OrderIs("03 Lied.mp3|02 Mono 22k.wav|01 Sinus.wav")) << Order();
+    ToolbarButton(3);  // already the last: nothing moves
+    uid::PumpFor(300);
+    EXPECT_EQ(Order(), "03 Lied.mp3|02 Mono 22k.wav|01 Sinus.wav");
+    ContextMenuEntry(2, 1);
+    EXPECT_TRUE(OrderIs("03 Lied.mp3|02 Mono 22k.wav")) << Order();
+    ClickRow(0);
+    ToolbarButton(1);
+    EXPECT_TRUE(OrderIs("02 Mono 22k.wav")) << Order();
+    ClickRow(0);
+    uid::Key(VK_DELETE);
+    EXPECT_TRUE(OrderIs("")) << Order();
+    // The context menu's first entry adds through the chooser (a track may come twice).
+    AddWithToolbar("audio1", 1);
+    ContextMenuEntry(0, 0);
+    AcceptChooser(1);
+    EXPECT_TRUE(OrderIs("Hochauflösend.wav|Hochauflösend.wav")) << Order();
+    RemoveAllRows();
+    // "Mehr..." leads to the general settings.
+    ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_MORE)));
+    EXPECT_TRUE(WaitPage(g_app->main, "Allgemeine Einstellungen", 20000)) << svrun::VisiblePageHeader(g_app->main);
 }
 
 // ---- write modes ---------------------------------------------------------------------------
@@ -293,9 +227,8 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
 // pause, the tracks, and what the library is asked to write.
 TEST_F(BurnProgram, AudioWriteModes)
 {
-    ShowPage(kBurnTask, "CD/DVD erstellen");
+    FreshBurnPage();
     ClickRadio(IDC_BURN_AUDIO);
-    RemoveAllRows();
     struct Row {
         const char* writer;
         int pregap;
@@ -310,6 +243,7 @@ TEST_F(BurnProgram, AudioWriteModes)
         {"CD-ONE", 0, false, "audio1", 1, {"SessionAtOnceFromTrackList(", ", 1, 2, 0, 0, 0, 1, 5, pregaps 0)"}},
         {"CD-RW", 2, true, "audio3", 3,
          {"SetBufferUnderrunProtection(", ", 1)", "SessionAtOnceFromTrackList(", ", 3, 0, 0, 0, 0, 1, 5, pregaps 0/150/150)"}},
+        {"CD-SAO", 2, true, "audio3", 3, {"SessionAtOnceFromTrackList(", ", 3, 0, 0, 0, 0, 1, 5, pregaps 0/150/150)"}},
         {"CD-TAO", 2, true, "audio3", 3, {"BurnImageFile(", "BurnImageFile(", "BurnImageFile(", "CloseSession("}},
     };
     int pregap = -1;
@@ -339,8 +273,9 @@ TEST_F(BurnProgram, AudioWriteModes)
         }
         const bool dvd = std::string(r.writer) == "DVD-RW";
         for (const char* write : {"fromCUE(", "FromTrackList(", "BurnImageFile("}) {
-            if (dvd)
+            if (dvd) {
                 EXPECT_EQ(job.calls.find(write), std::string::npos) << "nothing written on a DVD";
+            }
         }
         EXPECT_EQ(job.log.find("Falscher Disctyp!") != std::string::npos, dvd) << job.log;
         EXPECT_EQ(job.log.find("CD/DVD erstellen fertiggestellt!") != std::string::npos, !dvd) << job.log;
@@ -350,43 +285,15 @@ TEST_F(BurnProgram, AudioWriteModes)
 
 // ---- data discs and images -------------------------------------------------------------------
 
-// Chooses the writer list's last entry (an image file) and names the file in the save dialog.
-void ChooseImageFile(const std::string& path)
-{
-    HWND combo = Ctl(IDC_BURN_WRITER);
-    const int last = static_cast<int>(ComboItems(combo).size()) - 1;
-    ASSERT_TRUE(ClickMiddle(combo));
-    uid::PumpFor(200);
-    uid::Key(VK_END);
-    uid::Key(VK_RETURN);
-    HWND save = WaitTopLevel(
-        g_app->pid, [](HWND w) { return uid::ClassName(w) == "#32770" && (GetDlgItem(w, 0x47C) || GetDlgItem(w, 0x480)); },
-        20000);
-    ASSERT_NE(save, nullptr) << "save dialog";
-    uid::CaptureWindow(save, false).SavePng(Shot("save_dialog"));
-    HWND name = GetDlgItem(save, 0x47C) ? GetDlgItem(save, 0x47C) : GetDlgItem(save, 0x480);
-    ASSERT_TRUE(ClickMiddle(name));
-    uid::Key(VK_END);
-    uid::Key(VK_HOME, {VK_SHIFT});
-    uid::Type(path);
-    uid::Key(VK_RETURN);
-    // A file that is there already is replaced only when the user says so.
-    if (Exists(path)) {
-        EXPECT_NE(Answer(g_app->pid, "Diese Datei existiert bereits.", "Ja"), "");
-    }
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(save); }, 20000));
-    EXPECT_EQ(ComboSelection(combo), last);
-}
 
 TEST_F(BurnProgram, DataDiscsAndImage)
 {
-    ShowPage(kBurnTask, "CD/DVD erstellen");
-    ClickRadio(IDC_BURN_DATA);
-    RemoveAllRows();
+    FreshBurnPage();
     AddWithToolbar("data", 1);
     // The disc name: ":" and "//" go, a single "/" stays, 16 characters at most.
     HWND name = Ctl(IDC_BURN_DISCNAME);
     ASSERT_TRUE(ClickMiddle(name));
+    ASSERT_TRUE(WaitFocus(name));
     uid::Key(VK_END);
     uid::Key(VK_HOME, {VK_SHIFT});
     uid::Type("Daten:/Disk//Test1234567890");
@@ -414,9 +321,7 @@ TEST_F(BurnProgram, DataDiscsAndImage)
 // the file the user had stays as it was.
 TEST_F(BurnProgram, ImageOnAFullDisk)
 {
-    ShowPage(kBurnTask, "CD/DVD erstellen");
-    ClickRadio(IDC_BURN_DATA);
-    RemoveAllRows();
+    FreshBurnPage();
     AddWithToolbar("big", 1);
     const std::string old = Env("SV_BURN_FULL") + "alt.iso";
     const std::string before = ReadFileText(old);
@@ -442,9 +347,7 @@ TEST_F(BurnProgram, ImageOnAFullDisk)
 
 TEST_F(BurnProgram, CancelASlowWrite)
 {
-    ShowPage(kBurnTask, "CD/DVD erstellen");
-    ClickRadio(IDC_BURN_DATA);
-    RemoveAllRows();
+    FreshBurnPage();
     AddWithToolbar("slow", 1);
     ChooseWriter("CD-SLOW");
     CallLog();
@@ -506,9 +409,8 @@ TEST_F(BurnProgram, EraseQuickAndFull)
         SCOPED_TRACE(quick ? "quick" : "full");
         if (!quick) {
             // Something on the disc again (written by a burn job, with no erase question).
-            ShowPage(kBurnTask, "CD/DVD erstellen");
+            FreshBurnPage();
             ClickRadio(IDC_BURN_AUDIO);
-            RemoveAllRows();
             AddWithToolbar("audio1", 1);
             ChooseWriter("CD-RW");
             const Job burn = RunJob();

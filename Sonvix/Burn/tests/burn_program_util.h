@@ -48,6 +48,33 @@ inline bool ClickMiddle(HWND wnd, uid::Button button = uid::Button::Left)
     return uid::Click(wnd, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}, button);
 }
 
+// Waits until the window (or a child of it) has its thread's keyboard focus: keys typed
+// after a click go where the click put the focus only once the program took the click.
+inline bool WaitFocus(HWND wnd, DWORD ms = 10000)
+{
+    return uid::WaitUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) &&
+                   (info.hwndFocus == wnd || IsChild(wnd, info.hwndFocus));
+        },
+        ms);
+}
+
+// A key with a modifier held as a user holds them, until the program took it (done() says
+// so) or ms passed: the program reads the modifier's state when it handles the key, which can
+// come late on a busy machine.
+inline bool Chord(WORD modifier, WORD key, const std::function<bool()>& done, DWORD ms = 10000)
+{
+    uid::KeyDown(modifier);
+    uid::KeyDown(key);
+    const bool ok = uid::WaitUntil(done, ms);
+    uid::KeyUp(key);
+    uid::KeyUp(modifier);
+    return ok;
+}
+
 // The first visible top-level window of the process that passes the test, waiting up to ms.
 inline HWND WaitTopLevel(DWORD pid, const std::function<bool(HWND)>& test, DWORD ms)
 {
@@ -120,9 +147,12 @@ inline std::vector<std::string> ComboItems(HWND combo)
     std::vector<std::string> items;
     const int n = static_cast<int>(Send(combo, CB_GETCOUNT));
     for (int i = 0; i < n; ++i) {
-        char buf[512] = "";
-        if (Send(combo, CB_GETLBTEXTLEN, i) < static_cast<LRESULT>(sizeof buf))
-            SendMessageTimeoutA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 10000, nullptr);
+        // Wide: the system hands the text across processes whole only this way.
+        wchar_t wide[512] = L"";
+        if (Send(combo, CB_GETLBTEXTLEN, i) < 511)
+            SendMessageTimeoutW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 10000, nullptr);
+        char buf[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, buf, sizeof buf, nullptr, nullptr);
         items.push_back(buf);
     }
     return items;

@@ -63,6 +63,9 @@ protected:
         ASSERT_NE(Lib().LoadConfig, nullptr) << "Optavo.dll missing";
         Lib().InjectError(nullptr, 0, 0, nullptr, nullptr, 0);
         dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The folder's name repeats between runs: the discs start blank.
+        for (const char* disc : {"\\cd\\disc.iso", "\\cd\\disc.bin", "\\cd\\disc.cue", "\\dvd\\disc.iso"})
+            DeleteFileA((dir + disc).c_str());
         ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
         Optavo::g_Devices.EnumerateDevices();
         CallLog();
