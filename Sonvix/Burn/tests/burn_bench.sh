@@ -4,7 +4,7 @@
 # each next to `xorriso -as mkisofs -J` of the same tree. Whole processes in alternating
 # pairs (scripts/bench/pairs.py); every command ends with the flush of its file to the disk.
 # The program's side includes its start and close and the clicks that set the job up.
-#   SV_BUILD=<build> burn_bench.sh [work folder = $SV_BUILD/burn-bench] [pairs = 3]
+#   SV_BUILD=<build> burn_bench.sh [work folder = $SV_BUILD/burn-bench] [pairs = 3] [disc|image|both]
 # Figures: seconds, and MiB/s of the image (1 MiB = 1,048,576 bytes). The tree is deleted
 # afterwards.
 set -euo pipefail
@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$root/scripts/env.sh"
 work=${1:-$SV_BUILD/burn-bench}
 pairs=${2:-3}
+part=${3:-both}
 rm -rf "$work"
 mkdir -p "$work/src/Baum/klein" "$work/dvd" "$work/out"
 source "$root/scripts/xvfb.sh"
@@ -42,7 +43,7 @@ bench="'$root/scripts/wine-run.sh' '$SV_BUILD/bin/burn_bench.exe' --gtest_brief=
 peer="xorriso -as mkisofs -quiet -J -V MyDisc -o '$work/b.iso' '$tree' 2>/dev/null && sync '$work/b.iso'"
 clean="rm -f '$work/dvd/disc.iso' '$work/out/a.iso' '$work/b.iso'; sync"
 
-# One job first: it must work, and its image gives the byte count.
+# One job first: it must work, and its disc gives the byte count.
 eval "$clean"
 SV_BENCH_WRITER=DVD-BENCH bash -c "$bench" | grep -E 'job:|FAILED|Failure' || true
 [ -s "$work/dvd/disc.iso" ] || { echo "the burn job wrote no disc"; exit 1; }
@@ -50,12 +51,16 @@ xorriso -indev "$work/dvd/disc.iso" -find / -type f 2>/dev/null | wc -l | xargs 
 image=$(stat -c %s "$work/dvd/disc.iso")
 echo "image: $image bytes ($(python3 -c "print(f'{$image/1048576:.0f}')") MiB)"
 
-echo "== burned to the virtual DVD drive, against xorriso"
-SV_BENCH_WRITER=DVD-BENCH python3 "$root/scripts/bench/pairs.py" -n "$pairs" --before "$clean" \
-  "Sonvix2 burn" "$bench >/dev/null && sync '$work/dvd/disc.iso'" \
-  "xorriso -as mkisofs -J" "$peer"
-echo "== written as an image, against xorriso"
-SV_BENCH_IMAGE="$(winpath "$work/out/a.iso")" python3 "$root/scripts/bench/pairs.py" -n "$pairs" --before "$clean" \
-  "Sonvix2 image" "$bench >/dev/null && sync '$work/out/a.iso'" \
-  "xorriso -as mkisofs -J" "$peer"
+if [ "$part" != image ]; then
+  echo "== burned to the virtual DVD drive, against xorriso"
+  SV_BENCH_WRITER=DVD-BENCH python3 "$root/scripts/bench/pairs.py" -n "$pairs" --before "$clean" \
+    "Sonvix2 burn" "$bench >/dev/null && sync '$work/dvd/disc.iso'" \
+    "xorriso -as mkisofs -J" "$peer"
+fi
+if [ "$part" != disc ]; then
+  echo "== written as an image, against xorriso"
+  SV_BENCH_IMAGE="$(winpath "$work/out/a.iso")" python3 "$root/scripts/bench/pairs.py" -n "$pairs" --before "$clean" \
+    "Sonvix2 image" "$bench >/dev/null && sync '$work/out/a.iso'" \
+    "xorriso -as mkisofs -J" "$peer"
+fi
 echo "(rate = image bytes / wall time; a wall-time ratio below 1 means the program is faster)"

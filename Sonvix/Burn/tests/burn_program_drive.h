@@ -247,7 +247,7 @@ inline void ChooseImageFile(const std::string& path)
     uid::Key(VK_RETURN);
     // A file that is there already is replaced only when the user says so.
     if (Exists(path)) {
-        EXPECT_NE(Answer(g_app->pid, "Diese Datei existiert bereits.", "Ja"), "");
+        EXPECT_NE(Answer(g_app->pid, "Die Datei existiert bereits.", "Ja"), "");
     }
     const bool closed = uid::WaitUntil([&] { return !IsWindow(save); }, 20000);
     if (!closed)
