@@ -285,7 +285,9 @@ ULONGLONG CKWFFileTool::GetFolderSize(LPCSTR folder, bool recursive)
         if (!strcmp(fd.cFileName, ".") || !strcmp(fd.cFileName, ".."))
             continue;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (recursive)
+            // A linked folder (a junction or a symbolic link) is not descended into: it may
+            // lead back to a folder above and the walk would never end.
+            if (recursive && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 total += GetFolderSize((base + fd.cFileName).c_str(), true);
         } else {
             total += ((ULONGLONG)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
@@ -487,19 +489,13 @@ CString CKWFFileTool::GetTempFileName(LPCSTR extension, LPCSTR folder, LPCSTR pr
     CString ext = extension ? extension : "tmp";
     if (ext.Left(1) == ".")
         ext = ext.Mid(1);
-    for (unsigned n = 1; n <= 1000000; ++n) {
+    // Only a free name is found; the caller makes the file.
+    for (unsigned n = 1;; ++n) {
         CString name;
         name.Format("%s%u.%s", (LPCSTR)base, n, (LPCSTR)ext);
-        // Creating the file claims the name; another caller gets the next one.
-        HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            return name;
-        }
         if (!Exists(name))
-            break; // the folder is missing or not writable
+            return name;
     }
-    return CString();
 }
 
 HRESULT CKWFFileTool::MakeUniqueFileName(CString& path, int highest, LPCSTR pattern)

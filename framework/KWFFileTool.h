@@ -36,9 +36,9 @@ public:
     static CString GetShortPath(LPCSTR path);
     static CString GetLongPath(LPCSTR path);
     static CString GetTempFolder();
-    // A new file name in folder (absent: the temporary folder) made of prefix (absent:
-    // "CTT"), a counter and the extension (absent: "tmp"). The file is created empty
-    // so that no other caller can take the same name; empty when none could be made.
+    // The first free file name in folder (absent: the temporary folder, which ends in a
+    // backslash) made of prefix (absent: "CTT"), a counter from 1 and the extension (absent:
+    // "tmp"). Nothing is created: the caller makes the file.
     static CString GetTempFileName(LPCSTR extension = nullptr, LPCSTR folder = nullptr, LPCSTR prefix = nullptr);
     // The first free name of path, path with pattern ("(%d)") numbered 1..highest
     // before the extension; E_FAIL when all are taken.

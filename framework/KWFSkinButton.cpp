@@ -226,8 +226,10 @@ void CKWFSkinButton::LoadImagesFromResource(UINT overlayId, UINT stripId, UINT m
 
 void CKWFSkinButton::EnsureFamily()
 {
+    // Without the system's sans-serif fonts there is no generic family: no family, no text.
     if (!m_pFamily)
-        m_pFamily = FontFamily::GenericSansSerif()->Clone();
+        if (const FontFamily* generic = FontFamily::GenericSansSerif())
+            m_pFamily = generic->Clone();
 }
 
 void CKWFSkinButton::ApplySkinText(LPCSTR text, bool hasOverlay)
@@ -502,21 +504,23 @@ void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st
             if (base) {
                 FontFamily own;
                 const bool hasOwn = base->GetFamily(&own) == Ok && own.GetLastStatus() == Ok;
-                const FontFamily& fam = hasOwn ? own : *FontFamily::GenericSansSerif();
-                const INT styles[3] = {FontStyleBold | FontStyleUnderline, FontStyleUnderline, FontStyleBold};
-                INT style = base->GetStyle();
-                for (INT s : styles)
-                    if (fam.IsStyleAvailable(s)) {
-                        style = s;
-                        break;
+                const FontFamily* fam = hasOwn ? &own : FontFamily::GenericSansSerif();
+                if (fam) {
+                    const INT styles[3] = {FontStyleBold | FontStyleUnderline, FontStyleUnderline, FontStyleBold};
+                    INT style = base->GetStyle();
+                    for (INT s : styles)
+                        if (fam->IsStyleAvailable(s)) {
+                            style = s;
+                            break;
+                        }
+                    REAL size = base->GetSize();
+                    if (hf) {
+                        LOGFONTA lf{};
+                        if (::GetObjectA(hf, sizeof lf, &lf) && lf.lfHeight)
+                            size = (REAL)abs(lf.lfHeight);
                     }
-                REAL size = base->GetSize();
-                if (hf) {
-                    LOGFONTA lf{};
-                    if (::GetObjectA(hf, sizeof lf, &lf) && lf.lfHeight)
-                        size = (REAL)abs(lf.lfHeight);
+                    m_pFont = new Font(fam, size, style, UnitPixel);
                 }
-                m_pFont = new Font(&fam, size, style, UnitPixel);
                 delete base;
             }
         }
@@ -527,7 +531,8 @@ void CKWFSkinButton::DrawText(Graphics* g, const Rect& item, SkinStateImages& st
         layout = RectF((REAL)r.X, (REAL)r.Y, (REAL)r.Width, (REAL)r.Height);
         if (!m_pFont) {
             EnsureFamily();
-            m_pFont = new Font(m_pFamily, (REAL)std::max(1, r.Height - 2), m_fontStyle, UnitPixel);
+            if (m_pFamily)
+                m_pFont = new Font(m_pFamily, (REAL)std::max(1, r.Height - 2), m_fontStyle, UnitPixel);
         }
     }
     if (!m_pFont || m_pFont->GetLastStatus() != Ok)

@@ -1,6 +1,8 @@
 // Window subclassing through a chain of hook objects per window.
 #include "KWFSubclassWnd.h"
 
+#include <afxstat_.h>
+
 #include <map>
 #include <memory>
 
@@ -93,6 +95,14 @@ LRESULT CALLBACK CKWFSubclassWnd::HookWndProc(HWND hwnd, UINT message, WPARAM wP
     CKWFSubclassWnd* first = FirstHook(hwnd);
     if (!first)
         return DefWindowProcA(hwnd, message, wParam, lParam);
+    // The message being handled is the thread's current message while the hooks run, as in
+    // the library's own window procedure, so that Default and GetCurrentMessage work in a hook.
+    MSG& current = AfxGetThreadState()->m_lastSentMsg;
+    const MSG saved = current;
+    current.hwnd = hwnd;
+    current.message = message;
+    current.wParam = wParam;
+    current.lParam = lParam;
     LRESULT result;
     if (message == WM_NCDESTROY) {
         WNDPROC old = first->m_pfnOldWndProc;
@@ -102,5 +112,6 @@ LRESULT CALLBACK CKWFSubclassWnd::HookWndProc(HWND hwnd, UINT message, WPARAM wP
     } else {
         result = first->WindowProc(message, wParam, lParam);
     }
+    current = saved;
     return result;
 }

@@ -140,7 +140,7 @@ public:
     Task* GetTask(size_t index) const { return index < m_tasks.size() ? m_tasks[index] : nullptr; }
 
     // How long destruction waits for a running worker after cancelling it.
-    static constexpr DWORD kStopWaitMs = 5000;
+    static constexpr DWORD kStopWaitMs = 1000;
 
 protected:
     FILETIME m_startTime = {0, 0};

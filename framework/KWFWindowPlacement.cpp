@@ -114,28 +114,14 @@ void ReadWindowPlacement(LPCSTR section, WINDOWPLACEMENT& placement)
 
 BOOL SetWindowPlacementOnScreen(const WINDOWPLACEMENT& placement, HWND window)
 {
+    // Applied only while its normal rectangle is still on the primary screen: a placement
+    // left on a monitor that was removed (or an empty one) is not applied at all.
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT both;
+    if (!IntersectRect(&both, &placement.rcNormalPosition, &screen))
+        return 0;
     WINDOWPLACEMENT wp = placement;
     wp.length = sizeof wp;
-    RECT& r = wp.rcNormalPosition;
-    if (r.right <= r.left || r.bottom <= r.top)
-        return 0;
-    // A window stored hidden (or with a show state never read) comes back visible.
-    if (wp.showCmd == SW_HIDE || wp.showCmd > SW_MAX)
-        wp.showCmd = SW_SHOWNORMAL;
-    if (wp.flags == kNotRead)
-        wp.flags = 0;
-    // A rectangle that lies on no screen (a monitor was removed) moves onto the
-    // primary screen, keeping its size where it fits.
-    if (!MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
-        int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        if (w > cx) w = cx;
-        if (h > cy) h = cy;
-        r.left = (cx - w) / 2;
-        r.top = (cy - h) / 2;
-        r.right = r.left + w;
-        r.bottom = r.top + h;
-    }
     return SetWindowPlacement(window, &wp);
 }
 

@@ -11,9 +11,8 @@ BOOL GetWndPlacement(WINDOWPLACEMENT& placement, HWND window);
 bool WriteWindowPlacement(LPCSTR section, const WINDOWPLACEMENT& placement);
 // Reads the ten values, each defaulting to the placement's current field.
 void ReadWindowPlacement(LPCSTR section, WINDOWPLACEMENT& placement);
-// Applies the placement so that the window ends up visible and on a screen: a hidden
-// or unknown show state becomes SW_SHOWNORMAL, a normal rectangle on no screen is moved
-// onto the primary screen. An empty normal rectangle (nothing stored) is not applied (0).
+// Applies the placement as it is, but only when its normal rectangle meets the primary
+// screen; otherwise nothing happens and the result is 0.
 BOOL SetWindowPlacementOnScreen(const WINDOWPLACEMENT& placement, HWND window);
 // The window's current placement with the stored values read over it, applied.
 BOOL RestoreWindowPlacement(WINDOWPLACEMENT& placement, HWND window, LPCSTR section);

@@ -52,7 +52,13 @@ HRESULT BurnerGrabberEx::EnsureBlankDisc(bool offerErase, bool eraseWithoutAskin
   if (eraseRequested) *eraseRequested = false;
   // A full erase only when the caller already decided to erase: a first, asking call must
   // never wipe a written disc (nor fail on a blank write-once one).
-  if (!quick && eraseWithoutAsking) return EraseDisc(0) ? S_OK : kCancelled;
+  // An erase the user stopped is a cancel; one the drive refused is a failure.
+  auto erase = [&](DWORD mode) -> HRESULT {
+    if (EraseDisc(mode)) return S_OK;
+    if (GetErrorNumber() == OPTAVO_EN_USER_EXCEPTION || (m_pActiveOp && m_pActiveOp->IsCancelled())) return kCancelled;
+    return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
+  };
+  if (!quick && eraseWithoutAsking) return erase(0);
 
   // The user's answer to "erase the disc?" when erasing is not decided yet: 0 to go on
   // erasing, else the result to return.
@@ -93,7 +99,7 @@ HRESULT BurnerGrabberEx::EnsureBlankDisc(bool offerErase, bool eraseWithoutAskin
         HRESULT hr = askErase();
         if (hr != kGoOn) return hr;
       }
-      return EraseDisc(1) ? S_OK : kCancelled;
+      return erase(1);
     }
     if (AfxMessageBox(30100, MB_RETRYCANCEL | MB_ICONEXCLAMATION, 0) != IDRETRY) return kCancelled;
   }

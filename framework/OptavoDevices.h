@@ -28,8 +28,8 @@ class BurnerGrabberEx : public BurnerGrabber {
   HRESULT RefreshDeviceInfo(const OptavoDeviceAddress& address) override;
 
   // Makes sure the disc may be written, asking the user where needed: 0 (erased first
-  // where needed), SCHED_S_TASK_TERMINATED when the user cancels or erasing fails, E_FAIL
-  // when the disc information cannot be read.
+  // where needed), SCHED_S_TASK_TERMINATED when the user cancels, E_FAIL when the disc
+  // information cannot be read or the drive fails to erase the disc.
   HRESULT EnsureBlankDisc(bool offerErase, bool eraseWithoutAsking, bool* eraseRequested, bool quick,
                           bool eraseFinishedMounted);
 

@@ -90,8 +90,31 @@ void CDSLibDvdAudioEncoder::ReleaseChain()
     ZeroMemory(&m_connectType, sizeof(m_connectType));
 }
 
+// Stops the graph, then every filter in it itself: a Run that failed part of the way leaves
+// the graph manager stopped while the filters it had already started keep streaming (the
+// DVD source's output thread), and then its Stop reaches none of them.
+HRESULT CDSLibDvdAudioEncoder::StopGraph()
+{
+    if (!m_graph)
+        return E_POINTER;
+    HRESULT hr = m_graph->GetControl()->Stop();
+    IEnumFilters* filters = nullptr;
+    if (SUCCEEDED(m_graph->GetGraph()->EnumFilters(&filters))) {
+        IBaseFilter* filter = nullptr;
+        while (filters->Next(1, &filter, nullptr) == S_OK) {
+            FILTER_STATE state = State_Stopped;
+            if (filter->GetState(0, &state) != S_OK || state != State_Stopped)
+                filter->Stop();
+            filter->Release();
+        }
+        filters->Release();
+    }
+    return hr;
+}
+
 HRESULT CDSLibDvdAudioEncoder::TearDownGraph()
 {
+    StopGraph();
     ReleaseChain();
     if (!m_graph)
         return E_POINTER;

@@ -64,9 +64,7 @@ CDSLibDvdAudioEncoder::~CDSLibDvdAudioEncoder()
     if (m_hAbort)
         SetEvent(m_hAbort);
     WaitForWorker(WorkerHandle());
-    ReleaseChain();
-    if (m_graph)
-        m_graph->RemoveAllFilters();
+    TearDownGraph();
     m_graph.reset();
     if (m_hAbort)
         CloseHandle(m_hAbort);
@@ -390,8 +388,15 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
         hr = TearDownGraph();
         if (FAILED(hr))
             return hr;
-        if (FAILED(BuildOutputChain(job)))
-            continue;   // the job is skipped without a report
+        // A job whose output cannot be made is skipped, and said: a user must not find it
+        // done without a file.
+        hr = BuildOutputChain(job);
+        if (FAILED(hr)) {
+            if (ReportError(hr, kMsgStart, jobIndex, 0) < 0)
+                m_abort = true;
+            continue;
+        }
+        bool reported = false;   // a failure of this job went to the error callback
         m_progress.nBitrate = job->m_bitrate;
         m_progress.nChannels = job->m_channels;
         m_progress.nSampleRate = job->m_sampleRate;
@@ -417,9 +422,10 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
                     SegmentBoundary(job, s, false);
             }
             if (FAILED(hr)) {
+                reported = true;
                 if (ReportError(hr, message, jobIndex, s) < 0)
                     m_abort = true;
-                control->Stop();
+                StopGraph();
                 break;   // the job's remaining segments are skipped
             }
 
@@ -431,14 +437,16 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
             }
             if (m_abort && hrWait == E_ABORT)
                 SegmentBoundary(job, job->GetSegmentCount() - 1, false);
-            hr = control->Stop();
+            hr = StopGraph();
             if (FAILED(hr)) {
+                reported = true;
                 if (ReportError(hr, kMsgStop, jobIndex, s) >= 0)
                     return hr;
                 m_abort = true;
             }
             // A run the graph ended with an error is no finished segment: said, not hidden.
             if (FAILED(hrWait) && hrWait != E_ABORT) {
+                reported = true;
                 if (ReportError(hrWait, kMsgStart, jobIndex, s) < 0)
                     m_abort = true;
                 break;
@@ -447,13 +455,20 @@ HRESULT CDSLibDvdAudioEncoder::ThreadProc()
         if (m_pWriter) {
             IKwAudioWriter* writer = nullptr;
             if (SUCCEEDED(m_pWriter->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&writer)))) {
-                writer->Finalize();
+                // The writer holds the file's tail (a short title: all of it) until it is
+                // finalised: a failure here leaves no file, and is reported as any other.
+                HRESULT hrFinal = writer->Finalize();
                 LONGLONG bytes = 0;
-                if (SUCCEEDED(writer->GetBytesWritten(&bytes))) {
+                if (FAILED(hrFinal) || FAILED(writer->GetBytesWritten(&bytes)))
+                    bytes = 0;
+                {
                     Lock lock(&m_jobLock);   // GetJob may copy the job meanwhile
                     job->m_bytesWritten = bytes;
                 }
                 writer->Release();
+                if (FAILED(hrFinal) && !reported &&
+                    ReportError(DSLIB_TRACEHR(hrFinal), kMsgStop, jobIndex, job->GetSegmentCount() - 1) < 0)
+                    m_abort = true;
             }
         }
     }

@@ -70,6 +70,7 @@ protected:
 
 private:
     // ---- chains (DSLibDvdAudioChains.cpp) ----
+    HRESULT StopGraph();
     HRESULT TearDownGraph();
     HRESULT BuildOutputChain(DvdAudioJob* job);
     HRESULT NegotiateFormat(DvdAudioJob* job, IKwAudioFormat* format);

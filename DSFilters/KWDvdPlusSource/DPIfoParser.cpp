@@ -259,7 +259,8 @@ HRESULT CDPIfoVideoManager::Parse(ByteView file) {
     textUnits.clear();
     header = Header();
     if (file.size() < 12 || std::memcmp(file.data(), "DVDVIDEO-VMG", 12) != 0) return E_FAIL;
-    if (file.size() < 259) return E_INVALIDARG;
+    // The header's last field is the byte at 0x103: 260 bytes.
+    if (file.size() < 0x104) return E_INVALIDARG;
 
     Header& h = header;
     std::memcpy(h.identifier, file.data(), 12);

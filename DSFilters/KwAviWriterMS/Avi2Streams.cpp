@@ -388,6 +388,32 @@ LONG CKwAvi2VideoStream::GetCount()
     return n;
 }
 
+void CKwAvi2VideoStream::SetUpstreamBuffers(LONG buffers)
+{
+    Lock();
+    m_upstreamBuffers = buffers;
+    Unlock();
+}
+
+bool CKwAvi2VideoStream::IsFull()
+{
+    Lock();
+    bool full = LONG(m_queue.size()) >= m_videoQueueLimit;
+    if (!full && m_upstreamBuffers > 0) {
+        // Repetitions of a frame hold the same sample: each sample counts once.
+        LONG held = 0;
+        IMediaSample* last = nullptr;
+        for (CVideoFrame* f : m_queue)
+            if (f->HeldSample() && f->HeldSample() != last) {
+                last = f->HeldSample();
+                ++held;
+            }
+        full = held >= m_upstreamBuffers;
+    }
+    Unlock();
+    return full;
+}
+
 LONGLONG CKwAvi2VideoStream::GetFramesQueued()
 {
     Lock();
@@ -626,6 +652,14 @@ LONG CKwAvi2AudioStream::GetCount()
     }
     Unlock();
     return n;
+}
+
+bool CKwAvi2AudioStream::IsFull()
+{
+    Lock();
+    const bool full = m_minBlock && m_capacity - AvailableLocked() < m_minBlock;
+    Unlock();
+    return full;
 }
 
 LONGLONG CKwAvi2AudioStream::GetTotalDuration()

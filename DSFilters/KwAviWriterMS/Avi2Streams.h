@@ -73,6 +73,7 @@ public:
     DWORD GetSampleCount() override { return 1; }
     DWORD GetFlags() override { return m_flags; }
     LONGLONG GetTime() override { return m_stop; }
+    IMediaSample* HeldSample() const { return m_sample; }
     int GetValue() override { return 0; }
     BYTE GetByteFlag() override { return 0; }
     DWORD GetBytesPerSecond() override { return 1; }
@@ -131,6 +132,8 @@ public:
     // The consumer is gone for good: every waiting producer returns, and later deliveries
     // are refused until the next Start.
     virtual void ReleaseProducers() = 0;
+    // The producer can deliver nothing more until the consumer takes from this stream.
+    virtual bool IsFull() = 0;
 protected:
     ~IAvi2OutputStream() = default;
 };
@@ -206,6 +209,11 @@ public:
     IDataFrame* GetFrame(LONGLONG duration) override;
     void ReleaseFrame() override;
     LONG GetCount() override;
+    // Full: the queue is at its limit, or it holds every buffer of the upstream allocator
+    // (the frames keep the delivered samples), so the upstream waits for one of them.
+    bool IsFull() override;
+    // The number of buffers of the allocator the pin's samples come from (0: unknown).
+    void SetUpstreamBuffers(LONG buffers);
 
     LONGLONG GetFramesQueued();
     LONGLONG GetFramesSkipped();
@@ -219,6 +227,7 @@ private:
     template <class Make> HRESULT QueueOne(Make make);
 
     std::deque<CVideoFrame*> m_queue;
+    LONG m_upstreamBuffers = 0;
     LONGLONG m_framesQueued = 0;
     LONGLONG m_framesSkipped = 0;
 };
@@ -234,6 +243,8 @@ public:
     IDataFrame* GetFrame(LONGLONG duration) override;
     void ReleaseFrame() override;
     LONG GetCount() override;
+    // Full: less room than one block is left, even after moving the data to the front.
+    bool IsFull() override;
 
     HRESULT SetFrameDuration(LONGLONG duration);
     DWORD GetMinBlockSize() const { return m_minBlock; }

@@ -194,16 +194,11 @@ HRESULT CKWAvi2FileWriter::Reset()
 HRESULT CKWAvi2FileWriter::Open(BOOL reopen)
 {
     AutoLock l(m_writerLock);
-    if (m_file) {
-        try {
-            m_file->finalize();
-        } catch (const MyError& e) {
-            KwAviTrace("closing the previous file failed: %s", e.gets());
-        } catch (...) {
-            KwAviTrace("closing the previous file failed");
-        }
-        m_file.reset();
-    }
+    // The file of the last run is completed as Close completes it; a file that cannot be
+    // completed is this call's failure.
+    HRESULT hr = FinishFile();
+    if (FAILED(hr))
+        return hr;
     if (!m_host || m_host->GetStreamCount() == 0)
         return E_FAIL;
     CKwAvi2BaseStream* video = m_host->GetStream(0);
@@ -261,30 +256,39 @@ HRESULT CKWAvi2FileWriter::Open(BOOL reopen)
     return S_OK;
 }
 
+// Completes and closes the open file (S_FALSE without one): the frame rate of the headers
+// when the default rate was in use, the 'DIVX' handler, the indexes.
+HRESULT CKWAvi2FileWriter::FinishFile()
+{
+    if (!m_file)
+        return S_FALSE;
+    if (m_host) {
+        const Avi2FrameRateSettings fr = m_host->GetFrameRateSettings();
+        if (fr.fallback) {
+            m_file->videoOut->streamInfo.dwScale = 1000;
+            m_file->videoOut->streamInfo.dwRate = DWORD(fr.frameRate * 1000.0);
+            m_file->mainHeader().dwMicroSecPerFrame = DWORD(fr.frameDuration / 10);
+        }
+    }
+    m_file->videoOut->streamInfo.fccHandler = KwAvi::kFccDIVX;
+    HRESULT hr;
+    try {
+        hr = m_file->finalize() ? S_OK : E_FAIL;
+    } catch (const MyError& e) {
+        KwAviTrace("completing the AVI file failed: %s", e.gets());
+        hr = E_FAIL;
+    } catch (...) {
+        KwAviTrace("completing the AVI file failed");
+        hr = E_FAIL;
+    }
+    m_file.reset();
+    return hr;
+}
+
 HRESULT CKWAvi2FileWriter::Close(BOOL keepCounters)
 {
     AutoLock l(m_writerLock);
-    HRESULT hr = S_FALSE;
-    if (m_file) {
-        if (m_host) {
-            const Avi2FrameRateSettings fr = m_host->GetFrameRateSettings();
-            if (fr.fallback) {
-                m_file->videoOut->streamInfo.dwScale = 1000;
-                m_file->videoOut->streamInfo.dwRate = DWORD(fr.frameRate * 1000.0);
-                m_file->mainHeader().dwMicroSecPerFrame = DWORD(fr.frameDuration / 10);
-            }
-        }
-        m_file->videoOut->streamInfo.fccHandler = KwAvi::kFccDIVX;
-        try {
-            hr = m_file->finalize() ? S_OK : E_FAIL;
-        } catch (const MyError& e) {
-            KwAviTrace("closing \"%s\" failed: %s", m_curName.c_str(), e.gets());
-            hr = E_FAIL;
-        } catch (...) {
-            hr = E_FAIL;
-        }
-        m_file.reset();
-    }
+    const HRESULT hr = FinishFile();
     if (!keepCounters) {
         AutoLock c(m_countersLock);
         m_position = 0;

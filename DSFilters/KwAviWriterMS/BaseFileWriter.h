@@ -81,6 +81,7 @@ public:
 
 private:
     HRESULT CheckVolume(DWORD frameFlags);
+    HRESULT FinishFile();   // under the writer lock
 
     std::unique_ptr<AVIOutputFile> m_file;
     unsigned long long m_riffLimit;

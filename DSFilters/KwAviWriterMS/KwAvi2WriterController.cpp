@@ -324,6 +324,13 @@ HRESULT CKwAvi2WriterController::StartWriting(BOOL reopen)
     return hr;
 }
 
+void CKwAvi2WriterController::ReleaseProducers()
+{
+    AutoLock l(m_streamLock);
+    for (CKwAvi2BaseStream* s : m_streams)
+        s->ReleaseProducers();
+}
+
 HRESULT CKwAvi2WriterController::StopWriting()
 {
     {
@@ -332,11 +339,7 @@ HRESULT CKwAvi2WriterController::StopWriting()
             return S_FALSE;
         m_stop = true;
     }
-    {
-        AutoLock l(m_streamLock);
-        for (CKwAvi2BaseStream* s : m_streams)
-            s->ReleaseProducers();
-    }
+    ReleaseProducers();
     WaitForExit();
     AutoLock l(m_settingsLock);
     if (!m_writer)
@@ -439,6 +442,14 @@ HRESULT CKwAvi2WriterController::WriteOne(CKwAvi2BaseStream* stream, int index)
     }
 }
 
+bool CKwAvi2WriterController::AnotherStreamIsFull(size_t waiting)
+{
+    for (size_t i = 0; i < m_streams.size(); ++i)
+        if (i != waiting && m_streams[i] && m_streams[i]->IsFull())
+            return true;
+    return false;
+}
+
 DWORD CKwAvi2WriterController::ThreadProc()
 {
     if (!m_writer)
@@ -493,6 +504,12 @@ DWORD CKwAvi2WriterController::ThreadProc()
                     break;
                 }
                 s->Unlock();
+                // Nothing of this stream yet. Waiting for it is no use while another stream
+                // can take no more input: its upstream (often the very thread that would
+                // deliver this stream's data or its end) waits for the writer. That stream
+                // is written first; the interleave waits again after it.
+                if (AnotherStreamIsFull(i))
+                    break;
                 Sleep(10);
                 if (m_stop)
                     break;

@@ -44,6 +44,8 @@ public:
     HRESULT StartWriting(BOOL reopen);
     // Slot 18 of the extended interface: stop the thread, finalise and drop the writer.
     HRESULT StopWriting();
+    // No writer thread takes from the streams: their producers never wait for room.
+    void ReleaseProducers();
 
     HRESULT SetFrameRate(double fps);
     double GetFrameRate();
@@ -82,6 +84,7 @@ protected:
 private:
     void FrameRateFromSource(LONGLONG avgTimePerFrame);
     HRESULT WriteOne(CKwAvi2BaseStream* stream, int index);
+    bool AnotherStreamIsFull(size_t waiting);
     void DeleteWriter();
     HRESULT ProfileState();
     CWmfProfileGenerator* WmGenerator();   // the Windows Media writer's, or null

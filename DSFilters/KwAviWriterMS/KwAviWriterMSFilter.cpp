@@ -174,18 +174,6 @@ void CKwAviWriterMSFilter::SignalError(HRESULT hr)
     NotifyEvent(EC_ERRORABORT, hr, 0);
 }
 
-void CKwAviWriterMSFilter::PinEnded()
-{
-    if (m_controller.ThreadStartedThisRun())
-        return;   // the writer thread signals the end when it is done
-    for (int i = 0; i < m_pinCount; ++i) {
-        CKwAviWriterMSInputPin* pin = m_pins[i];
-        if (pin && pin->IsConnected() && !pin->HasEnded())
-            return;
-    }
-    SignalEndOfStream();
-}
-
 // ---- state --------------------------------------------------------------------------------
 
 STDMETHODIMP CKwAviWriterMSFilter::Stop()
@@ -197,9 +185,24 @@ STDMETHODIMP CKwAviWriterMSFilter::Stop()
 STDMETHODIMP CKwAviWriterMSFilter::Pause()
 {
     CAutoLock l(&m_lock);
-    if (m_State == State_Stopped)
+    const bool starting = m_State == State_Stopped;
+    if (starting)
         m_controller.ResetRunFlag();
-    return CBaseFilter::Pause();
+    HRESULT hr = CBaseFilter::Pause();
+    if (FAILED(hr) || !starting || m_controller.ThreadStartedThisRun())
+        return hr;
+    // Only a video stream on the first pin starts the writing. Without one nothing would be
+    // written, so the run ends with an error rather than a completion, and the inputs take
+    // their samples without waiting for a writer that never comes.
+    for (int i = 0; i < m_pinCount; ++i) {
+        if (m_pins[i] && m_pins[i]->IsConnected()) {
+            KwAviTrace("no video stream on the first pin: nothing can be written");
+            SignalError(TRACED(VFW_E_NOT_CONNECTED));
+            m_controller.ReleaseProducers();
+            break;
+        }
+    }
+    return hr;
 }
 
 STDMETHODIMP CKwAviWriterMSFilter::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }

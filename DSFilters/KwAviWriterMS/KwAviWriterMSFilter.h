@@ -114,9 +114,6 @@ public:
     void SignalEndOfStream();
     // The writer thread could not go on: the graph gets EC_ERRORABORT with the cause.
     void SignalError(HRESULT hr);
-    // A pin has had end of stream: when no writer thread ran in this activation and every
-    // connected pin has ended, the graph is told that rendering is complete.
-    void PinEnded();
 
 private:
     CCritSec m_lock;

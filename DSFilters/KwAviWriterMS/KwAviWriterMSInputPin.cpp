@@ -98,9 +98,14 @@ HRESULT CKwAviWriterMSInputPin::Active()
     HRESULT hr = CRenderedInputPin::Active();
     if (FAILED(hr))
         return hr;
-    m_ended = false;
-    if (CKwAvi2BaseStream* s = m_filter->Controller().FindStream(m_kind, m_index))
+    if (CKwAvi2BaseStream* s = m_filter->Controller().FindStream(m_kind, m_index)) {
         s->Start();
+        // The video frames keep the delivered samples: the stream learns how many the
+        // upstream has, so the writer never waits for other input while holding them all.
+        ALLOCATOR_PROPERTIES props = {};
+        if (m_kind == kAvi2Video && m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&props)))
+            static_cast<CKwAvi2VideoStream*>(s)->SetUpstreamBuffers(props.cBuffers);
+    }
     if (m_kind == kAvi2Video && m_index == 0) {
         hr = m_filter->Controller().StartWriting(FALSE);
         if (FAILED(hr))
@@ -146,13 +151,5 @@ STDMETHODIMP CKwAviWriterMSInputPin::EndOfStream()
 {
     if (CKwAvi2BaseStream* s = m_filter->Controller().FindStream(m_kind, m_index))
         s->SetEnded(TRUE);
-    m_ended = true;
-    m_filter->PinEnded();
     return S_OK;
-}
-
-STDMETHODIMP CKwAviWriterMSInputPin::EndFlush()
-{
-    m_ended = false;
-    return CRenderedInputPin::EndFlush();
 }

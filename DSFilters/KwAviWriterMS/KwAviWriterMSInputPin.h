@@ -18,7 +18,6 @@ public:
 
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
-    STDMETHODIMP EndFlush() override;
     STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
     STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
 
@@ -28,7 +27,6 @@ public:
 
     int Index() const { return m_index; }
     int Kind() const { return m_kind; }
-    bool HasEnded() const { return m_ended; }
     LONGLONG UpstreamDuration() const { return m_duration; }
     LONGLONG UpstreamStop() const { return m_stop; }
 
@@ -42,5 +40,4 @@ private:
     CCritSec m_receiveLock;
     LONGLONG m_duration = -1;
     LONGLONG m_stop = -1;
-    volatile bool m_ended = false;
 };

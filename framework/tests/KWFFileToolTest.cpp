@@ -166,18 +166,21 @@ TEST_F(FileTool, RemoveByPattern)
     CloseHandle(h);
 }
 
-TEST_F(FileTool, TempNamesAreReserved)
+TEST_F(FileTool, TempNamesAreFreeNames)
 {
     std::string folder = dir + "tmp\\";
     ASSERT_TRUE(CKWFFileTool::CreateDirectoryPath(folder.c_str()));
     CString first = CKWFFileTool::GetTempFileName(nullptr, folder.c_str());
     EXPECT_EQ(std::string(first), folder + "CTT1.tmp");
-    EXPECT_TRUE(Exists(std::string(first))) << "the name is taken at once";
+    EXPECT_FALSE(Exists(std::string(first))) << "only the name is found; nothing is made";
+    EXPECT_EQ(std::string(CKWFFileTool::GetTempFileName(nullptr, folder.c_str())), folder + "CTT1.tmp");
+    Make("tmp\\CTT1.tmp");
     EXPECT_EQ(std::string(CKWFFileTool::GetTempFileName(nullptr, folder.c_str())), folder + "CTT2.tmp");
     EXPECT_EQ(std::string(CKWFFileTool::GetTempFileName(".pls", folder.c_str())), folder + "CTT1.pls");
     ASSERT_TRUE(CreateDirectoryA((folder + "St%d1.x").c_str(), nullptr)); // a folder takes the name too
     EXPECT_EQ(std::string(CKWFFileTool::GetTempFileName("x", folder.c_str(), "St%d")), folder + "St%d2.x");
-    EXPECT_STREQ(CKWFFileTool::GetTempFileName(nullptr, (dir + "missing\\").c_str()), "");
+    EXPECT_EQ(std::string(CKWFFileTool::GetTempFileName(nullptr, (dir + "missing\\").c_str())),
+              dir + "missing\\CTT1.tmp");
 
     CString temp = CKWFFileTool::GetTempFolder();
     EXPECT_EQ(temp.Right(1), "\\");

@@ -287,12 +287,12 @@ TEST(KwfTasks, AHangingTask)
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 5u);
 
-    // Destruction cancels first, waits, and terminates only as the last resort.
+    // Destruction cancels first, waits one second, and only then terminates the worker.
     t0 = GetTickCount();
     delete manager;
     DWORD took = GetTickCount() - t0;
-    EXPECT_GE(took, KWF::TaskManager::kStopWaitMs - 100);
-    EXPECT_LT(took, KWF::TaskManager::kStopWaitMs + 3000);
+    EXPECT_GE(took, 900u);
+    EXPECT_LT(took, 3000u) << "a hung worker is given 1000 ms";
     EXPECT_TRUE(g_sawCancel);
 }
 

@@ -4,6 +4,7 @@
 //   gunzip <in> <out> [max bytes]        GunzipFile; prints "result=<code>"
 //   placement-write <section> <left> <top> <right> <bottom>
 //   placement-restore <section>          prints the placement the window ends up with
+//   foldersize <folder>                  prints the folder's size with its subfolders
 #include "KWFFileTool.h"
 #include "KWFSafeFile.h"
 #include "KWFTimeUtil.h"
@@ -121,6 +122,10 @@ int main(int argc, char** argv)
         return PlacementWrite(argv + 2);
     if (argc >= 3 && !strcmp(argv[1], "placement-restore"))
         return PlacementRestore(argv + 2);
+    if (argc >= 3 && !strcmp(argv[1], "foldersize")) {
+        printf("size=%I64u\n", CKWFFileTool::GetFolderSize(argv[2], true));
+        return 0;
+    }
     fprintf(stderr, "usage: see the source\n");
     return 2;
 }

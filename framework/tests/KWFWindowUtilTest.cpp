@@ -114,6 +114,47 @@ TEST(KwfSubclass, ChainsOfHooks)
     DestroyWindow(hwnd);
 }
 
+// A hook reads the message it handles as the thread's current message (so Default works in
+// it); a message sent from inside a hook is current only while it is handled.
+class CurrentMessageHook : public CKWFSubclassWnd {
+public:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override
+    {
+        if (msg == WM_USER || msg == WM_USER + 1) {
+            seen.push_back(*CWnd::GetCurrentMessage());
+            if (msg == WM_USER) {
+                SendMessageA(m_hWnd, WM_USER + 1, 3, 4);
+                seen.push_back(*CWnd::GetCurrentMessage());
+            }
+            return 0;
+        }
+        return CKWFSubclassWnd::WindowProc(msg, wp, lp);
+    }
+    std::vector<MSG> seen;
+};
+
+TEST(KwfSubclass, TheHandledMessageIsCurrentInsideAHook)
+{
+    HWND hwnd = MakeWindow();
+    ASSERT_NE(hwnd, nullptr);
+    CurrentMessageHook hook;
+    hook.HookWindow(hwnd);
+    SendMessageA(hwnd, WM_USER, 7, 9);
+    ASSERT_EQ(hook.seen.size(), 3u);
+    const struct {
+        UINT message;
+        WPARAM wp;
+        LPARAM lp;
+    } want[3] = {{WM_USER, 7, 9}, {WM_USER + 1, 3, 4}, {WM_USER, 7, 9}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(hook.seen[i].hwnd, hwnd) << i;
+        EXPECT_EQ(hook.seen[i].message, want[i].message) << i;
+        EXPECT_EQ(hook.seen[i].wParam, want[i].wp) << i;
+        EXPECT_EQ(hook.seen[i].lParam, want[i].lp) << i;
+    }
+    DestroyWindow(hwnd);
+}
+
 TEST(KwfSubclass, DestroyingTheWindowDetachesEveryHook)
 {
     HWND hwnd = MakeWindow();
@@ -147,19 +188,24 @@ TEST(KwfPlacement, PlacementOnTheScreen)
     EXPECT_EQ(SetWindowPlacementOnScreen(wp, hwnd), 0) << "nothing read: not applied";
     EXPECT_FALSE(IsWindowVisible(hwnd));
 
+    // Wholly off the primary screen: not applied, the window keeps its place.
     GetWndPlacement(wp, hwnd);
-    wp.showCmd = SW_HIDE;
+    const RECT own = wp.rcNormalPosition;
+    wp.showCmd = SW_SHOWNORMAL;
     wp.rcNormalPosition = {-3000, -2000, -2700, -1800};
-    EXPECT_TRUE(SetWindowPlacementOnScreen(wp, hwnd));
+    EXPECT_EQ(SetWindowPlacementOnScreen(wp, hwnd), 0);
     WINDOWPLACEMENT now;
     GetWndPlacement(now, hwnd);
-    EXPECT_TRUE(IsWindowVisible(hwnd));
-    RECT r = now.rcNormalPosition;
-    EXPECT_EQ(r.right - r.left, 300);
-    EXPECT_EQ(r.bottom - r.top, 200);
-    EXPECT_GE(r.left, 0);
-    EXPECT_GE(r.top, 0);
-    EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(EqualRect(&now.rcNormalPosition, &own));
+
+    // Partly on it: applied as it is, a hidden show state included.
+    wp.showCmd = SW_HIDE;
+    wp.rcNormalPosition = {-100, 20, 200, 220};
+    EXPECT_TRUE(SetWindowPlacementOnScreen(wp, hwnd));
+    GetWndPlacement(now, hwnd);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(EqualRect(&now.rcNormalPosition, &wp.rcNormalPosition));
     DestroyWindow(hwnd);
 }
 

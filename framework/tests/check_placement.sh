@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Window placement through the registry: written by one run, checked with wine reg
-# query, restored by the next run; a stored hidden or off-screen placement comes back
-# visible and on the screen. usage: check_placement.sh <kwf_util_probe.exe>
+# query, restored by the next run; a placement wholly off the primary screen is not
+# applied, one stored hidden is applied as stored. usage: check_placement.sh <kwf_util_probe.exe>
 set -euo pipefail
 probe=$1
 export SV_BUILD=${SV_BUILD:-$SV_BINARY_DIR}
@@ -29,19 +29,25 @@ out=$(run placement-restore PosTest)
 echo "$out"
 check "restored where it was written" '[[ "$out" == *"applied=1 visible=1 showCmd=1 rect=100,120,500,420 onscreen=1"* ]]'
 
-# Hidden and wholly off the screen (a removed monitor): visible, on screen, same size.
+# Stores the given values (name=8 hex digits) over the section's, then restores the probe's
+# window from it; the probe's line is in $out.
 regfile=$(mktemp --suffix=.reg)
 trap 'rm -f "$regfile"' EXIT
-printf 'REGEDIT4\r\n\r\n[%s]\r\n"wp.showCmd"=dword:00000000\r\n"wp.left"=dword:00001388\r\n"wp.right"=dword:00001518\r\n' \
-       "HKEY_CURRENT_USER${key#HKCU}" > "$regfile"
-wine reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
-out=$(run placement-restore PosTest)
-echo "$out"
-check "hidden off-screen placement comes back visible and on screen" \
-      '[[ "$out" == *"applied=1 visible=1 showCmd=1"*"onscreen=1"* ]]'
-rect=$(echo "$out" | sed -n 's/.*rect=\([-0-9,]*\).*/\1/p')
-IFS=, read -r l t r b <<<"$rect"
-check "its size is kept" '[ $((r - l)) = 400 ] && [ $((b - t)) = 300 ]'
+restore_stored() {
+  local entries="" kv
+  for kv in "$@"; do entries+="\"wp.${kv%%=*}\"=dword:${kv#*=}\r\n"; done
+  printf "REGEDIT4\r\n\r\n[%s]\r\n$entries" "HKEY_CURRENT_USER${key#HKCU}" > "$regfile"
+  wine reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
+  out=$(run placement-restore PosTest)
+  echo "$out"
+}
+
+# Wholly off the primary screen (a removed monitor): not applied, the window keeps its own
+# placement. A placement stored hidden is applied hidden.
+restore_stored left=00001388 right=00001518
+check "an off-screen placement is not applied" '[[ "$out" == *"applied=0 visible=0"*"rect=10,10,210,160"* ]]'
+restore_stored showCmd=00000000 left=00000064 right=000001f4
+check "a placement stored hidden is applied hidden" '[[ "$out" == *"applied=1 visible=0 "*"rect=100,120,500,420"* ]]'
 
 # Nothing stored: the window keeps its own placement.
 wine reg delete "$key" /f >/dev/null 2>&1 || true

@@ -188,6 +188,54 @@ TEST_F(SkinButton, PlacedAtTopLeftItsRegionIsThePicturesMaskAndStatesFollowTheMo
     uid::MoveTo(dlg.m_hWnd, POINT{5, 5}, 2);
 }
 
+// A system without the generic sans-serif family (no such font installed): the import that
+// finds it answers "not found" and the family remembered by the headers is forgotten.
+extern "C" void* _GdipFontFamilyCachedGenericSansSerif;
+extern "C" void* __imp_GdipGetGenericFontFamilySansSerif;
+
+class NoGenericSansSerif {
+public:
+    NoGenericSansSerif() : m_cached(_GdipFontFamilyCachedGenericSansSerif), m_import(__imp_GdipGetGenericFontFamilySansSerif)
+    {
+        _GdipFontFamilyCachedGenericSansSerif = nullptr;
+        auto notFound = &NotFound;
+        void* to = nullptr;
+        memcpy(&to, &notFound, sizeof to);
+        Patch(to);
+    }
+    ~NoGenericSansSerif()
+    {
+        Patch(m_import);
+        _GdipFontFamilyCachedGenericSansSerif = m_cached;
+    }
+
+private:
+    static Gdiplus::GpStatus WINAPI NotFound(Gdiplus::GpFontFamily** family)
+    {
+        *family = nullptr;
+        return Gdiplus::FontFamilyNotFound;
+    }
+    static void Patch(void* to)
+    {
+        DWORD old = 0;
+        ::VirtualProtect(&__imp_GdipGetGenericFontFamilySansSerif, sizeof(void*), PAGE_READWRITE, &old);
+        __imp_GdipGetGenericFontFamilySansSerif = to;
+        ::VirtualProtect(&__imp_GdipGetGenericFontFamilySansSerif, sizeof(void*), old, &old);
+    }
+    void* m_cached;
+    void* m_import;
+};
+
+TEST_F(SkinButton, WithoutTheGenericFontFamilyThePictureShowsWithoutText)
+{
+    NoGenericSansSerif noFamily;
+    ASSERT_EQ(Gdiplus::FontFamily::GenericSansSerif(), nullptr);
+    dlg.button.SetWindowText("OK");
+    dlg.button.LoadImages(0, kSkin, 1);
+    uid::Image shot = Shot("skin_without_family.png");
+    EXPECT_LE(Mismatches(shot, 0, 8), 4) << "the normal picture, and no text over it";
+}
+
 TEST_F(SkinButton, PressedShowsThePressedImage)
 {
     dlg.button.LoadImages(0, kSkin, 1);

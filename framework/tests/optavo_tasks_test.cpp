@@ -222,6 +222,38 @@ TEST_F(TaskTest, EnsureBlankDiscTable) {
   }
 }
 
+// An erase the drive fails is reported as failed, one the user stops as cancelled.
+TEST_F(TaskTest, EraseFailureIsNoCancel) {
+  class EraseTask : public Optavo::OptavoTask {
+   public:
+    HRESULT Run() override {
+      Optavo::BurnerGrabberRef drive;
+      if (!g_Devices.GetBurnerGrabber(kD, drive, this, &m_Operation)) return E_FAIL;
+      return drive->EnsureBlankDisc(false, true, nullptr, true, false);
+    }
+    void OnReport(const KWF::LogEntry&) override {}
+  };
+  const struct {
+    DWORD error;
+    HRESULT state;
+    const char* message;
+  } cases[] = {{OPTAVO_EN_SCSI_CDB_FAILED, E_FAIL, "Disc l\xf6schen fehlgeschlagen!"},
+               {OPTAVO_EN_USER_EXCEPTION, SCHED_S_TASK_TERMINATED, "Disc l\xf6schen abgebrochen!"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadDrives(WriterIni(8, 2, true)), 1u);
+    g_Devices.EnumerateDevices();
+    Lib().InjectError("Optavo_CdvdBurnerGrabber_Erase", c.error, 0, "Laufwerk", nullptr, 1);
+    CountingManager manager;
+    auto* task = new EraseTask;
+    ASSERT_EQ(manager.AddTask(task, 100, "Disc l\xf6schen", "Schnell"), S_OK);
+    ASSERT_EQ(manager.Start(), S_OK);
+    ASSERT_EQ(manager.WaitForCompletion(10000), 0);
+    EXPECT_EQ(task->GetState(), c.state) << c.message;
+    ASSERT_FALSE(manager.GetLog().empty());
+    EXPECT_STREQ(manager.GetLog().back().text, c.message);
+  }
+}
+
 TEST_F(TaskTest, FullEraseRemovesTheDiscImage) {
   ASSERT_EQ(LoadDrives(WriterIni(8, 0, true) + "OutputFolder=" + dir + "\\disc\r\n"), 1u);
   CreateDirectoryA((dir + "\\disc").c_str(), nullptr);

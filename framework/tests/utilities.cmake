@@ -7,7 +7,8 @@ sv_add_test(kwf_util_filetool SOURCES ${_kwf_util_tests}/KWFFileToolTest.cpp LIB
 sv_add_test(kwf_util_tasks SOURCES ${_kwf_util_tests}/KWFTaskManagerTest.cpp LIBS KWF TIMEOUT 120)
 sv_add_test(kwf_util_windows SOURCES ${_kwf_util_tests}/KWFWindowUtilTest.cpp LIBS KWF TIMEOUT 120)
 
-# A small program the script tests drive: time conversion, download, gunzip, placement.
+# A small program the script tests drive: time conversion, download, gunzip, placement,
+# folder size.
 add_executable(kwf_util_probe ${_kwf_util_tests}/KWFUtilProbe.cpp)
 target_link_libraries(kwf_util_probe PRIVATE KWF)
 
@@ -19,3 +20,5 @@ sv_add_script_test(kwf_util_gunzip
     COMMAND bash ${_kwf_util_tests}/check_gunzip.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 120)
 sv_add_script_test(kwf_util_placement
     COMMAND bash ${_kwf_util_tests}/check_placement.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 120)
+sv_add_script_test(kwf_util_foldersize
+    COMMAND bash ${_kwf_util_tests}/check_foldersize.sh $<TARGET_FILE:kwf_util_probe> TIMEOUT 120)

@@ -2,6 +2,9 @@
 // (or, with "null", only counts), for comparisons with outside demultiplexers and for
 // throughput measurements.
 //   DvdCapture <navigation file> <output folder|-> [title=N] [chapter=C] [lpcm] [null] [repeat=N]
+//              [sel=T[:C][:lpcm] ...]
+// title= and chapter= count from 1, as players and lsdvd show titles and chapters; sel= takes
+// the filter's numbers (from 0), each selection into its own subfolder.
 #include <initguid.h>
 
 #include <cstdio>
@@ -87,11 +90,24 @@ static int CaptureOne(const wchar_t* path, const Selection& sel, const std::stri
     return SUCCEEDED(hr) ? 0 : 1;
 }
 
+// A title or chapter as a user counts it (from 1) in the filter's numbering (from 0); a
+// number below 1 is refused.
+static int NumberedFromOne(const char* text)
+{
+    const int n = atoi(text);
+    if (n < 1) {
+        fprintf(stderr, "titles and chapters are numbered from 1: %s\n", text);
+        exit(2);
+    }
+    return n - 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
         fprintf(stderr, "usage: DvdCapture <ifo> <outdir|-> [title=N] [chapter=C] [lpcm] [null] [repeat=N]\n"
-                        "                  [sel=T[:C][:lpcm] ...]  (each selection into its own subfolder)\n");
+                        "                  (title and chapter numbered from 1)\n"
+                        "                  [sel=T[:C][:lpcm] ...]  (numbered from 0; each selection into its own subfolder)\n");
         return 2;
     }
     Selection one;
@@ -99,8 +115,8 @@ int main(int argc, char** argv)
     int repeat = 1;
     bool null = false;
     for (int i = 3; i < argc; ++i) {
-        if (!strncmp(argv[i], "title=", 6)) one.title = atoi(argv[i] + 6);
-        else if (!strncmp(argv[i], "chapter=", 8)) one.chapter = atoi(argv[i] + 8);
+        if (!strncmp(argv[i], "title=", 6)) one.title = NumberedFromOne(argv[i] + 6);
+        else if (!strncmp(argv[i], "chapter=", 8)) one.chapter = NumberedFromOne(argv[i] + 8);
         else if (!strncmp(argv[i], "repeat=", 7)) repeat = atoi(argv[i] + 7);
         else if (!strcmp(argv[i], "lpcm")) one.lpcm = true;
         else if (!strcmp(argv[i], "null")) null = true;

@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <random>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 using namespace dvdnav;
 using namespace dvdtest;
 namespace fs = std::filesystem;
@@ -238,6 +244,54 @@ TEST(DvdNavData, DamagedChainsAreRefused) {
         for (int i = 0; i < r.Log().Count(); ++i)
             logged |= r.Log().Line(i).find("Error: Can't parse Ifo file: [") == 0;
         EXPECT_TRUE(logged) << c.what;
+    }
+}
+
+// Bytes that end right before a page no one may read: a parser that reads one byte past
+// its input faults at once.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(const Bytes& b) : m_size(b.size()) {
+        const size_t page = 65536;
+        m_span = (b.size() + page - 1) / page * page + page;
+#if defined(_WIN32)
+        m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, m_span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        VirtualProtect(m_base + m_span - page, page, PAGE_NOACCESS, &old);
+#else
+        m_base = static_cast<uint8_t*>(mmap(nullptr, m_span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(m_base + m_span - page, page, PROT_NONE);
+#endif
+        m_data = m_base + m_span - page - m_size;
+        std::memcpy(m_data, b.data(), m_size);
+    }
+    ~GuardedBytes() {
+#if defined(_WIN32)
+        VirtualFree(m_base, 0, MEM_RELEASE);
+#else
+        munmap(m_base, m_span);
+#endif
+    }
+    ByteView View() const { return ByteView(m_data, m_size); }
+
+private:
+    uint8_t* m_base = nullptr;
+    uint8_t* m_data = nullptr;
+    size_t m_size, m_span;
+};
+
+// A management file cut anywhere in its header is refused without a byte read past its end:
+// the header takes 260 bytes (up to the byte at 0x103).
+TEST(DvdNavData, ShortManagementFilesAreNotOverread) {
+    const Bytes whole = BuildManager(1, {{1, 3, 1, 1}});
+    for (size_t size = 12; size <= 0x110; ++size) {
+        GuardedBytes cut(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(size)));
+        CDPIfoVideoManager m;
+        const HRESULT hr = m.Parse(cut.View());
+        if (size < 0x104)
+            EXPECT_EQ(hr, E_INVALIDARG) << size;
+        else
+            EXPECT_EQ(hr, E_FAIL) << size << ": no title table in the file";
     }
 }
 

@@ -43,4 +43,9 @@ for title, chapters in TITLES:
             fail('title %d stream %s: %d bytes missing at the end' % (title, tag, len(data) - pos))
         print('title %d stream %s: %d chapters joined cover %d of %d bytes' % (title, tag, chapters,
                                                                             len(data) - missing - (len(data) - pos), len(data)))
+# title= and chapter= count as a player shows them: title=2 chapter=1 is the selection "1:0".
+out = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdCapture.exe'), winpath(ifo), '-', 'null', 'title=2', 'chapter=1'],
+                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+if '[] duration %d ' % caps['1:0'][1] not in out or '[] result 0x00000000 code 1 ' not in out:
+    fail('title=2 chapter=1 is not the second title\'s first chapter:\n%s' % out)
 print('OK')

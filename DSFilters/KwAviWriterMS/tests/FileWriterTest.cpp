@@ -138,6 +138,40 @@ TEST(KWAvi2FileWriter, VolumeNamesAndTheirProbes)
     }
 }
 
+// The file of a run is completed alike whether the next run's Open or Close completes it:
+// with the default frame rate in use, the headers get that rate, and the handler is 'DIVX'.
+TEST(KWAvi2FileWriter, OpenCompletesTheLastFileAsCloseDoes)
+{
+    const std::string first = TestDir() + "run1.avi", second = TestDir() + "run2.avi";
+    Rig r;
+    r.host.rate = Avi2FrameRateSettings{};   // the default rate (25 fps) is in use
+    r.host.rate.frameRate = 12.5;            // ...as the headers of the finished file have it
+    r.host.rate.frameDuration = 800000;
+    ASSERT_EQ(S_OK, r.writer->SetFileName(W(first).c_str()));
+    ASSERT_EQ(S_OK, r.writer->Open(FALSE));
+    ASSERT_EQ(S_OK, r.Frame(1000, true));
+    ASSERT_EQ(S_OK, r.writer->SetFileName(W(second).c_str()));
+    ASSERT_EQ(S_OK, r.writer->Open(FALSE));   // completes run1.avi
+    ASSERT_EQ(S_OK, r.Frame(1000, true));
+    ASSERT_EQ(S_OK, r.writer->Close(FALSE));
+    for (const std::string& name : {first, second}) {
+        SCOPED_TRACE(name);
+        const auto b = ReadAll(name);
+        auto avih = FindFourCC(b, "avih", 4096);
+        auto strh = FindFourCC(b, "strh", 4096);
+        ASSERT_FALSE(avih.empty());
+        ASSERT_FALSE(strh.empty());
+        DWORD usPerFrame, scale, rate;
+        memcpy(&usPerFrame, b.data() + avih[0] + 8, 4);
+        memcpy(&scale, b.data() + strh[0] + 8 + 20, 4);
+        memcpy(&rate, b.data() + strh[0] + 8 + 24, 4);
+        EXPECT_EQ(0, memcmp(b.data() + strh[0] + 12, "DIVX", 4));
+        EXPECT_EQ(80000u, usPerFrame);
+        EXPECT_EQ(1000u, scale);
+        EXPECT_EQ(12500u, rate);
+    }
+}
+
 TEST(KWAvi2FileWriter, OpenNeedsANameAndVideoAsTheFirstStream)
 {
     {

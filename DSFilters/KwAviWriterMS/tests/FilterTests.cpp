@@ -315,15 +315,17 @@ TEST_F(WriterTest, ConnectionRules)
     EXPECT_EQ(cfg->SetOutputMode(1), VFW_E_FILTER_ACTIVE);
     auto asf = Writer<IAviWriterMSAsfConfig>(IID_IAviWriterMSAsfConfig);
     EXPECT_EQ(asf->ResetProfile(), VFW_E_WRONG_STATE);
-    // Only audio is connected: nothing is written, and yet the graph completes.
-    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_COMPLETE) << "EC_COMPLETE of an audio-only graph";
+    // Only audio is connected: nothing is written, and the run ends with an error.
+    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_ERRORABORT) << "the end of an audio-only graph";
     ASSERT_EQ(g.control->Stop(), S_OK);
     EXPECT_EQ(g.SetFileName(OutFile("rules.avi")), S_OK);
     g.Release();
     EXPECT_EQ(FileSize(OutFile("rules.avi")), 0);
 }
 
-TEST_F(WriterTest, AudioOnTheFirstPinCompletesAndWritesNothing)
+// Without a video stream nothing can be written: the run ends with an error event, not with
+// a completion.
+TEST_F(WriterTest, AudioOnTheFirstPinEndsWithAnErrorAndWritesNothing)
 {
     const std::string file = OutFile("audio_only.avi");
     ASSERT_EQ(g.SetFileName(file), S_OK);
@@ -331,7 +333,7 @@ TEST_F(WriterTest, AudioOnTheFirstPinCompletesAndWritesNothing)
     ASSERT_EQ(AddTone(g, SV_TONE_BYTES_PER_SEC * 2, &tone), S_OK);
     ASSERT_EQ(g.ConnectToWriter(tone.Get(), 0), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_COMPLETE) << "EC_COMPLETE after 2 s of tone on \"Video Input\"";
+    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_ERRORABORT) << "the end of 2 s of tone on \"Video Input\"";
     LONGLONG bytes = -1;
     EXPECT_EQ(Writer<IDSAviWriterExPassThru>(IID_IDSAviWriterExPassThru)->GetBytesWritten(&bytes), S_OK);
     EXPECT_EQ(bytes, 0);

@@ -2,6 +2,8 @@
 // checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
 //   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18] [fileblockalign]
 //   KwAviWriterGraphTool synthetic <W>x<H>x<frames> <out.avi>   (made-up YUY2 video)
+//   KwAviWriterGraphTool count <source.avi>   (Wine's splitter into counting sinks: prints
+//                                              what each of its audio pins delivers)
 // The source goes through Wine's file source and AVI splitter, or through the packet
 // source. Prints one line "result ..." with the writer's counters and the time taken.
 // With stop18 the writer's "stop writing" slot finalises the file while the filter still
@@ -27,8 +29,74 @@ static DWORD WaitMs()
     return v ? DWORD(strtoul(v, NULL, 10)) : 120000;
 }
 
+// {C1F400A4-3F08-11D3-9F0B-006008039E37}: Wine's null renderer.
+DEFINE_GUID(kClsidNullRenderer, 0xc1f400a4, 0x3f08, 0x11d3, 0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37);
+
+// What Wine's file source and AVI splitter deliver, counted by the base classes' test sinks.
+static int Count(const char* path)
+{
+    WriterGraph g;
+    HRESULT hr = g.Init();
+    if (SUCCEEDED(hr))
+        hr = g.NoClock();
+    Ptr<IBaseFilter> reader, splitter;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_AsyncReader, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PPV());
+    Ptr<IFileSourceFilter> load;
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = reader.As(IID_IFileSourceFilter, load)))
+        hr = load->Load(Wide(path).c_str(), NULL);
+    if (SUCCEEDED(hr))
+        hr = g.AddSource(reader.Get(), L"File");
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_AviSplitter, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.PPV());
+    if (SUCCEEDED(hr))
+        hr = g.AddSource(splitter.Get(), L"Splitter");
+    Ptr<IPin> out, in;
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = FindPinDir(reader.Get(), PINDIR_OUTPUT, 0, &out)) &&
+        SUCCEEDED(hr = FindPinDir(splitter.Get(), PINDIR_INPUT, 0, &in)))
+        hr = g.graph->ConnectDirect(out.Get(), in.Get(), NULL);
+    std::vector<IBaseFilter*> sinks;   // each also in the graph's source list, which releases it
+    for (int i = 0; SUCCEEDED(hr); ++i) {
+        Ptr<IPin> pin, sinkIn;
+        if (FindPinDir(splitter.Get(), PINDIR_OUTPUT, i, &pin) != S_OK)
+            break;
+        // The test sink counts PCM audio; the pictures go to Wine's null renderer.
+        const bool isVideo = PinMajorType(pin.Get()) == MEDIATYPE_Video;
+        Ptr<IBaseFilter> sink;
+        hr = isVideo ? CoCreateInstance(kClsidNullRenderer, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter, sink.PPV())
+                     : CreateFromModule(CLSID_SvTestSink, NULL, IID_IBaseFilter, sink.PPV());
+        if (SUCCEEDED(hr) && SUCCEEDED(hr = g.AddSource(sink.Get(), NULL)) &&
+            SUCCEEDED(hr = FindPinDir(sink.Get(), PINDIR_INPUT, 0, &sinkIn)))
+            hr = g.graph->ConnectDirect(pin.Get(), sinkIn.Get(), NULL);
+        if (SUCCEEDED(hr) && !isVideo)
+            sinks.push_back(sink.Get());
+    }
+    // The writer is not connected: it takes no part in the run.
+    if (SUCCEEDED(hr))
+        hr = g.graph->RemoveFilter(g.writer.Get());
+    long ev = 0;
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = g.control->Run()))
+        ev = g.WaitFor(EC_COMPLETE, WaitMs());
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        SvSinkStats st = {};
+        Ptr<ISvTestSink> stats;
+        if (SUCCEEDED(sinks[i]->QueryInterface(IID_ISvTestSink, stats.PPV())))
+            stats->GetStats(&st);
+        printf("count audio=%u samples=%ld bytes=%lld eos=%ld\n", unsigned(i), st.cSamples, st.cbTotal,
+               st.cEndOfStream);
+    }
+    printf("result run=0x%08lX event=%ld\n", hr, ev);
+    return SUCCEEDED(hr) && ev == EC_COMPLETE ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "count") == 0) {
+        CoInitializeEx(NULL, COINIT_MULTITHREADED);
+        const int rc = Count(argv[2]);
+        CoUninitialize();
+        return rc;
+    }
     if (argc < 4) {
         fprintf(stderr, "usage: %s splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18] [fileblockalign]\n", argv[0]);
         return 2;

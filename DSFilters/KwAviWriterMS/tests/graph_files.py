@@ -2,7 +2,7 @@
 """Writes AVI files through the writer filter in Wine's filter graph manager (with Wine's
 AVI splitter, or with the test packet source) and checks them with ffprobe, ffmpeg,
 mediainfo and the structure reader: frame counts, packets equal to the source's, PCM equal
-to the source's but for less than one block at the end, key flags in 'idx1' as in the
+to the source's byte for byte (also when the audio ends before the pictures), key flags in 'idx1' as in the
 source, volumes that each start with a key frame and together hold the source's frames,
 and a file finalised at once by the writer's "stop writing" slot."""
 import glob
@@ -22,8 +22,6 @@ FX = os.path.join(BUILD, 'aviwriter_fx')
 WORK = os.path.join(BUILD, 'aviwriter_graph')
 TOOL = os.path.join(BIN, 'KwAviWriterGraphTool.exe')
 FAILS = []
-# One PCM block of the writer: slightly more than one frame (40 ms) of 44.1 kHz stereo.
-PCM_BLOCK = 44100 * 4 * 40 // 1000 + 2 * 4
 
 
 def check(cond, what):
@@ -104,9 +102,23 @@ def key_flags(path, skip_empty=False):
 
 def check_pcm(src, out, name):
     s, o = audio_bytes(src), audio_bytes(out)
-    check(len(o) > 0 and s[:len(o)] == o and len(s) - len(o) < PCM_BLOCK,
-          '%s: the PCM equals the source\'s but for less than one block at the end (%d of %d bytes)'
+    check(len(o) > 0 and s == o, '%s: the PCM equals the source\'s byte for byte (%d of %d bytes)'
           % (name, len(o), len(s)))
+
+
+def splitter_yuy2(name):
+    """YUY2 with PCM through Wine's splitter: the run completes, every picture and every byte
+    of PCM reaches the file. What the splitter delivers is counted beside it."""
+    src, out = os.path.join(FX, name + '.avi'), os.path.join(WORK, name + '.avi')
+    counted = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, 'count', winpath(src)],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240).stdout.decode(errors='replace')
+    delivered = [l.split('bytes=')[1].split()[0] for l in counted.splitlines() if l.startswith('count audio=')]
+    check(delivered == [str(len(audio_bytes(src)))], '%s: Wine\'s splitter delivers the whole PCM (%s)'
+          % (name, delivered))
+    vals = tool('splitter', src, out)
+    check(vals.get('frames') == '100', '%s: 100 frames written (%s)' % (name, vals.get('frames')))
+    check(packet_hashes(src) == packet_hashes(out), '%s: the pictures equal the source\'s' % name)
+    check_pcm(src, out, name)
 
 
 def check_general(out, name, frames):
@@ -230,6 +242,8 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     run(['bash', os.path.join(HERE, 'make_fixtures.sh'), FX])
     splitter_raw()
+    splitter_yuy2('yuy2_pcm')
+    splitter_yuy2('yuy2_pcm_short')
     packets('mjpeg_mp3')
     packets('mpeg4_mp3')
     volumes()

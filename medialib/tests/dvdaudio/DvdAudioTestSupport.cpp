@@ -34,6 +34,33 @@ std::string Fixture(const std::string& rel)
     return BuildDir() + r;
 }
 
+Watchdog::Watchdog(DWORD ms, const char* what)
+    : m_ms(ms), m_what(what), m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+{
+    m_thread = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+}
+
+Watchdog::~Watchdog()
+{
+    SetEvent(m_done);
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    CloseHandle(m_done);
+}
+
+DWORD WINAPI Watchdog::Watch(void* self)
+{
+    const Watchdog* w = static_cast<const Watchdog*>(self);
+    if (WaitForSingleObject(w->m_done, w->m_ms) == WAIT_TIMEOUT) {
+        fprintf(stderr, "%s did not return within %lu ms\n", w->m_what, static_cast<unsigned long>(w->m_ms));
+        fflush(stdout);
+        fflush(stderr);
+        // Not ExitProcess: the stuck thread may hold a lock the library detach needs.
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
 std::string PalIfo() { return Fixture("dvdsource_fx/pal/VIDEO_TS/VIDEO_TS.IFO"); }
 std::string NtscIfo() { return Fixture("dvdsource_fx/ntsc/VIDEO_TS/VIDEO_TS.IFO"); }
 std::string LongIfo() { return Fixture("dslib_dvdaudio_fx/long/VIDEO_TS/VIDEO_TS.IFO"); }

@@ -32,6 +32,23 @@ std::string PalIfo();
 std::string NtscIfo();
 std::string LongIfo();
 
+// Ends the program with a message when the step it guards has not returned in time: a
+// deadlock fails the test at once instead of hanging it.
+class Watchdog {
+public:
+    Watchdog(DWORD ms, const char* what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static DWORD WINAPI Watch(void* self);
+    DWORD m_ms;
+    const char* m_what;
+    HANDLE m_done;
+    HANDLE m_thread;
+};
+
 // Records the callbacks; finished sets an event.
 struct Recorder {
     struct Event {

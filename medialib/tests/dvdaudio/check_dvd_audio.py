@@ -3,7 +3,7 @@
 titles of the DVD source's fixtures against ffmpeg's decoding; Ogg and MP3 with tags through
 ogginfo, vorbiscomment, mpg123, ffprobe and id3v2; MP3 jobs without the LAME library (a
 private copy of the program folder); 200 jobs through Wine's MPEG audio decoder under Wine's
-heap checks. The encoder runs in DvdAudioEncodeTool under Wine."""
+heap checks; a file system that fills up reports an error and leaves no file. The encoder runs in DvdAudioEncodeTool under Wine."""
 import math
 import os
 import shutil
@@ -225,8 +225,25 @@ def main():
                     exe=os.path.join(priv, 'DvdAudioEncodeTool.exe'))
     check(value(lines, 'acm_module') == '1' and value(lines, 'lame_module') == '0',
           'without lame_enc.dll the ACM MP3 encoder is taken')
-    check(value(lines, 'errors') == '0' and not os.path.exists(nmp3) and os.path.getsize(nwav) > 100000,
-          'the MP3 job is skipped without a report, the next job is written')
+    check(value(lines, 'errors') == '1' and not os.path.exists(nmp3) and os.path.getsize(nwav) > 100000,
+          'the MP3 job is skipped and reported, the next job is written')
+
+    # ---- a full disk: a 600 KB file system, a title of 960 KB (held by the writer until the
+    # end, so only finalising the file can fail): an error, no file, no success
+    small = os.path.join(WORK, 'small')
+    os.makedirs(small)
+    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=600k', 'tmpfs', small]).returncode == 0
+    check(mounted, 'a 600 KB tmpfs is mounted (needs root)')
+    if mounted:
+        try:
+            full = os.path.join(small, 'full.wav')
+            lines, _ = tool(job('wav', full, 48000, 2, 128, 'pal', 1, '0xC0', 5.0))
+            errors = [l for l in lines if l.startswith('error ')]
+            check(value(lines, 'errors') == '1' and len(errors) == 1 and 'Can\'t stop convertion' in errors[0],
+                  'a disk that fills up is reported: %s' % errors)
+            check(os.listdir(small) == [], 'nothing is left on the full disk: %s' % os.listdir(small))
+        finally:
+            subprocess.run(['umount', small])
 
     # ---- 200 jobs through Wine's MPEG audio decoder (18-byte format blocks), heap checked
     many = job('wav', os.path.join(WORK, 'many.wav'), 48000, 2, 128, 'pal', 2, '0xC0', 2.0) + ['--copies', '200']

@@ -28,7 +28,10 @@ protected:
     }
     void TearDown() override
     {
-        delete encoder;
+        {
+            Watchdog watchdog(60000, "deleting the encoder at the end of the test");
+            delete encoder;
+        }
         CoUninitialize();
     }
     // Starts and waits for the finished callback.
@@ -285,7 +288,7 @@ TEST_F(DvdAudioEncoderTest, DeletingARunningEncoderEndsItsWorker)
 TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
 {
     const std::string dir = OutDir("failures");
-    // Job 0: WMA (no encoder here), job 1: an unknown format: both skipped without a report.
+    // Job 0: WMA (no encoder here), job 1: an unknown format: both skipped, each reported.
     // Job 2: a title outside the disc, then a good segment: one report, both skipped.
     // Job 3: written.
     ASSERT_EQ(encoder->AddJob(Job(OutputFormatWma, dir + "0.wma", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
@@ -297,8 +300,14 @@ TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
     ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, dir + "3.wav", DvdSegment(PalIfo(), 2, kMp2Stream, 2.0))), S_OK);
     RunAll();
     std::vector<Recorder::Event> errors = rec.Of('e');
-    ASSERT_EQ(errors.size(), 1u);
-    const DvdAudioError& e = errors[0].error;
+    ASSERT_EQ(errors.size(), 3u);
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_TRUE(FAILED(errors[j].error.hr)) << j;
+        EXPECT_EQ(errors[j].error.nJob, j);
+        EXPECT_STREQ(errors[j].error.szMessage, "Can't start convertion...");
+        EXPECT_STREQ(errors[j].error.szOutputPath, (dir + (j == 0 ? "0.wma" : "1.xyz")).c_str());
+    }
+    const DvdAudioError& e = errors[2].error;
     EXPECT_TRUE(FAILED(e.hr));
     EXPECT_STREQ(e.szMessage, "Can't open segments source part segment...");
     EXPECT_STRNE(e.szErrorText, "");
@@ -333,6 +342,55 @@ TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
     RunAll();
     EXPECT_EQ(rec.Kinds(), "sf");
     EXPECT_EQ(rec.Of('f')[0].hr, E_INVALIDARG);
+}
+
+// A file that cannot be written is an error, never a success: a folder in the file's
+// place (the finished file cannot replace it) and a missing output folder (the graph does not
+// run). The encoder then goes away at once (its graph's filters all stopped), on the AC-3 and
+// the MPEG audio road.
+TEST_F(DvdAudioEncoderTest, AFileNotWrittenIsReportedAndTheEncoderStillGoes)
+{
+    const std::string dir = OutDir("unwritten");
+    CreateDirectoryA((dir + "folder.wav").c_str(), nullptr);
+    const struct {
+        std::string out;
+        int stream;
+        const char* message;
+    } cases[] = {{dir + "folder.wav", kMp2Stream, "Can't stop convertion..."},
+                 {dir + "missing\\ac3.wav", kAc3Stream, "Can't start convertion..."},
+                 {dir + "missing\\mp2.wav", kMp2Stream, "Can't start convertion..."}};
+    for (const auto& c : cases)
+        ASSERT_EQ(encoder->AddJob(Job(OutputFormatWav, c.out, DvdSegment(PalIfo(), 0, c.stream, 3.0))), S_OK);
+    RunAll();
+    std::vector<Recorder::Event> errors = rec.Of('e');
+    ASSERT_EQ(errors.size(), 3u);
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(cases[j].out);
+        EXPECT_TRUE(FAILED(errors[j].error.hr));
+        EXPECT_EQ(errors[j].error.nJob, j);
+        EXPECT_STREQ(errors[j].error.szMessage, cases[j].message);
+        DvdAudioJob job;
+        ASSERT_EQ(encoder->GetJob(static_cast<unsigned>(j), &job), S_OK);
+        EXPECT_EQ(job.m_bytesWritten, 0) << "no file, no bytes";
+    }
+    EXPECT_EQ(GetFileAttributesA((dir + "folder.wav").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((dir + "*").c_str(), &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    int entries = 0;
+    do {
+        entries += strcmp(fd.cFileName, ".") && strcmp(fd.cFileName, "..") ? 1 : 0;
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(entries, 1) << "nothing left beside the folder";
+
+    const DWORD t0 = GetTickCount();
+    {
+        Watchdog watchdog(30000, "deleting the encoder");
+        delete encoder;
+        encoder = nullptr;
+    }
+    EXPECT_LT(GetTickCount() - t0, 5000u);
 }
 
 TEST_F(DvdAudioEncoderTest, RefusedFormatFallsBackTo128kStereo48k)
@@ -427,21 +485,12 @@ TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
             return 0;
         },
         box, 0, nullptr);
-    // A stop that deadlocks fails the program at once instead of hanging it.
-    HANDLE watchdog = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            Sleep(15000);
-            fprintf(stderr, "Stop did not return within 15 s while the error box was up\n");
-            fflush(stderr);
-            ExitProcess(3);
-        },
-        nullptr, 0, nullptr);
     const DWORD t0 = GetTickCount();
-    EXPECT_EQ(encoder->Stop(), S_OK);
+    {
+        Watchdog watchdog(15000, "Stop while the error box was up");
+        EXPECT_EQ(encoder->Stop(), S_OK);
+    }
     const DWORD spent = GetTickCount() - t0;
-    TerminateThread(watchdog, 0);
-    CloseHandle(watchdog);
     WaitForSingleObject(answer, 5000);
     CloseHandle(answer);
     EXPECT_GE(spent, 250u) << "Stop waited for the answer";

@@ -36,6 +36,11 @@ AfxWndThreadState& AfxWndState()
     return *t_state;
 }
 
+_AFX_THREAD_STATE* AFXAPI AfxGetThreadState()
+{
+    return &AfxWndState();
+}
+
 AfxWndThreadState::~AfxWndThreadState()
 {
     if (hHookCbt)
@@ -364,17 +369,17 @@ HWND CWnd::UnsubclassWindow()
 static LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     AfxWndThreadState& st = AfxWndState();
-    MSG oldState = st.lastSentMsg;
-    st.lastSentMsg.hwnd = hWnd;
-    st.lastSentMsg.message = nMsg;
-    st.lastSentMsg.wParam = wParam;
-    st.lastSentMsg.lParam = lParam;
+    MSG oldState = st.m_lastSentMsg;
+    st.m_lastSentMsg.hwnd = hWnd;
+    st.m_lastSentMsg.message = nMsg;
+    st.m_lastSentMsg.wParam = wParam;
+    st.m_lastSentMsg.lParam = lParam;
     LRESULT lResult = 0;
     try {
         lResult = pWnd->WindowProc(nMsg, wParam, lParam);
     } catch (CException* e) {
         if (CWinThread* pThread = AfxGetThread())
-            pThread->ProcessWndProcException(e, &st.lastSentMsg);
+            pThread->ProcessWndProcException(e, &st.m_lastSentMsg);
         e->Delete();
         lResult = 0;
     } catch (...) {
@@ -384,7 +389,7 @@ static LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, L
         // The handler did not reach CWnd::OnNcDestroy: finish the detach here.
         pWnd->OnNcDestroy();
     }
-    st.lastSentMsg = oldState;
+    st.m_lastSentMsg = oldState;
     return lResult;
 }
 
@@ -401,16 +406,16 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 const MSG* PASCAL CWnd::GetCurrentMessage()
 {
     AfxWndThreadState& st = AfxWndState();
-    st.lastSentMsg.time = ::GetMessageTime();
+    st.m_lastSentMsg.time = ::GetMessageTime();
     DWORD pos = ::GetMessagePos();
-    st.lastSentMsg.pt.x = (short)LOWORD(pos);
-    st.lastSentMsg.pt.y = (short)HIWORD(pos);
-    return &st.lastSentMsg;
+    st.m_lastSentMsg.pt.x = (short)LOWORD(pos);
+    st.m_lastSentMsg.pt.y = (short)HIWORD(pos);
+    return &st.m_lastSentMsg;
 }
 
 LRESULT CWnd::Default()
 {
-    const MSG& m = AfxWndState().lastSentMsg;
+    const MSG& m = AfxWndState().m_lastSentMsg;
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
@@ -546,7 +551,7 @@ BOOL PASCAL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
 
 BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult)
 {
-    const MSG& m = AfxWndState().lastSentMsg;
+    const MSG& m = AfxWndState().m_lastSentMsg;
     LRESULT lDummy = 0;
     return OnChildNotify(m.message, m.wParam, m.lParam, pResult ? pResult : &lDummy);
 }

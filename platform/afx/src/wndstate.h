@@ -1,16 +1,16 @@
 // Per-thread state of the window core (private to the library).
 #pragma once
 
+#include "afxstat_.h"
 #include "afxwin.h"
 
 #include <unordered_map>
 
-struct AfxWndThreadState {
+struct AfxWndThreadState : _AFX_THREAD_STATE {
     ~AfxWndThreadState();
 
     CWnd* pWndInit = nullptr;      // window being created (creation hook)
     HHOOK hHookCbt = nullptr;
-    MSG lastSentMsg{};             // message being dispatched (for Default)
     MSG msgPumped{};               // last message taken from the queue by AfxPumpMessage
     HWND hWndLockout = nullptr;    // control notifications to this window are ignored
     int nWaitCursor = 0;
