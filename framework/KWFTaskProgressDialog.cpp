@@ -327,6 +327,11 @@ void CKWFTaskProgressDialog::OnTasksCancelled(int)
     SendToDialog(WM_TP_ENDED, STATE_CANCELLED, nullptr);
 }
 
+void CKWFTaskProgressDialog::OnTaskFailed(int, HRESULT)
+{
+    SendToDialog(WM_TP_ENDED, STATE_CANCELLED, nullptr);
+}
+
 void CKWFTaskProgressDialog::OnOverallProgress(double taskPercent, double overallPercent, LONGLONG* remaining)
 {
     ProgressValues values{taskPercent, overallPercent, remaining ? *remaining : KWF_TIME_INVALID};

@@ -63,6 +63,8 @@ public:
     void OnReport(const KWF::LogEntry& entry) override;
     void OnAllTasksCompleted() override;
     void OnTasksCancelled(int taskNumber) override;
+    // A failed task ends the run as well: the dialog leaves the running state (the log says why).
+    void OnTaskFailed(int taskNumber, HRESULT code) override;
     void OnOverallProgress(double taskPercent, double overallPercent, LONGLONG* remaining) override;
     void OnWriteProgress64(ULONGLONG done, ULONGLONG total) override;
     void OnEvent25() override { OnChartMarker(); }

@@ -798,19 +798,27 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
     return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, E_FAIL);
   }
 
-  HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The image is written beside the file under a name of its own and takes the file's place
+  // only when complete: a failed or cancelled image leaves a file that was there as it was.
+  CString folder = file;
+  const int slash = folder.ReverseFind('\\');
+  folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
+  char temp[MAX_PATH] = "";
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (GetTempFileNameA(folder, "iso", 0, temp))
+    out = CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
+    if (temp[0]) DeleteFileA(temp);
     CString fmt, text;
     fmt.LoadString(30060);
     text.Format(fmt, file.GetString());
     ReportMessage(text, 2);
     return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, static_cast<HRESULT>(0x80070000u | (err & 0xFFFF)));
   }
-  // A failed or cancelled image must not stay behind as if it were complete.
   auto discard = [&] {
     CloseHandle(out);
-    DeleteFileA(file);
+    DeleteFileA(temp);
   };
   {
     CString fmt, text;
@@ -830,9 +838,9 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
     }
     if (remaining == 0) {
       ReportProgress(100.0, 0);
-      if (!CloseHandle(out)) {
+      if (!CloseHandle(out) || !MoveFileExA(temp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD err = GetLastError();
-        DeleteFileA(file);
+        DeleteFileA(temp);
         return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err ? err : ERROR_WRITE_FAULT));
       }
       return S_OK;

@@ -288,7 +288,8 @@ class FileTree : public CallbackObject, public KWF::ReportingObject {
   bool Abort();
 
   // Writes the image of the tree into an ISO file: 0, E_INVALIDARG, E_FAIL, a result of a
-  // system error, or 0x41306 when cancelled. Never leaves a partly written file behind.
+  // system error, or 0x41306 when cancelled. Never leaves a partly written file behind, and a
+  // file that was there is only replaced by a complete image.
   HRESULT WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPCSTR volumeLabel);
 
   // Hands the library tree to another object: the receiver closes it.

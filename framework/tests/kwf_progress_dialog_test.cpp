@@ -606,6 +606,22 @@ TEST_F(DialogJob, DestroyingARunningDialogStopsItsWorkerFirst)
     EXPECT_EQ(Text(owner.m_hWnd), "Brennen");
 }
 
+// A failed task ends the run too: the dialog offers to close it instead of asking whether to
+// cancel a run that is over.
+TEST_F(DialogJob, AFailedTaskEndsTheRun)
+{
+    struct FailingTask : Optavo::OptavoTask {
+        HRESULT Run() override { return E_FAIL; }
+    };
+    Owner owner;
+    CKWFTaskProgressDialog dialog(IDD_KWF_TASK_PROGRESS, &owner);
+    ASSERT_EQ(dialog.AddTask(new FailingTask, 100, "Brennen", "Daten-Disc"), S_OK);
+    ASSERT_TRUE(dialog.CreateModeless());
+    ASSERT_TRUE(uid::WaitUntil([&] { return dialog.GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, 20000));
+    EXPECT_EQ(dialog.GetState(), CKWFTaskProgressDialog::STATE_CANCELLED);
+    EXPECT_EQ(Text(dialog.m_cancelButton.m_hWnd), "&Schlie\xDF" "en");
+}
+
 TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
 {
     AfxSetMessageBoxHook(&AnswerYes);

@@ -3,12 +3,14 @@
 // The drives come from an INI file (see Optavo.ini.example): address, inquiry texts,
 // capabilities, speed tables, buffer-underrun protection, device name, the medium and an
 // output folder. "Burning" writes image files into the drive's output folder: data discs
-// as disc.iso (byte-equal to the tree's image), audio discs as disc.bin + disc.cue, image
-// files as a copy. Every exported call is written to a call log, and any call can be made to
-// fail with an injected error record (both for tests).
+// as disc.iso (byte-equal to the tree's image), audio discs as disc.bin + disc.cue (the
+// tracks' WAV and MP3 files turned into CD audio), image files as a copy. Every exported call
+// is written to a call log (also to the file named by "CallLog" in the INI file), and any call
+// can be made to fail with an injected error record (both for tests).
 #define OPTAVO_BUILD
 #include "OptavoApi.h"
 
+#include "AudioSource.h"
 #include "IsoImage.h"
 
 #include <algorithm>
@@ -48,10 +50,16 @@ struct DriveData {
   BYTE writeModes[4]{};
   bool underrunSupported = false, underrunEnabled = false;
   DWORD cacheSize = 0;
+  DWORD writeDelayPerMiB = 0;  // this drive's own write delay (the INI's "WriteDelay")
   std::vector<DWORD> readSpeeds, writeSpeeds;  // ascending
   DWORD curRead = 0, curWrite = 0;
   Medium medium;
   std::vector<std::string> discFiles;  // image files of what was written
+  // Audio tracks written track at once into the session still open: the CUE sheet so far,
+  // the bytes of disc.bin and the number of tracks.
+  std::string trackSheet;
+  uint64_t trackBytes = 0;
+  unsigned trackCount = 0;
 };
 struct Drive : DriveData {
   std::recursive_mutex lock;  // medium, speeds, files (event handlers may call back in)
@@ -101,15 +109,22 @@ std::atomic<DWORD> g_enumDelay{0};
 std::atomic<DWORD> g_writeDelayPerMiB{0};
 
 // Write progress goes out in 2048-byte blocks (the unit progress displays count in); a write
-// delay per MiB slows the data as a real drive would.
+// delay per MiB (the drive's own, else the library's) slows the data as a real drive would.
 void WriteProgress(DriveHandle& dh, uint64_t totalBytes, uint64_t doneBytes, uint64_t chunk) {
-  if (DWORD ms = g_writeDelayPerMiB.load()) Sleep(static_cast<DWORD>(ms * chunk / (1 << 20)));
+  DWORD ms = dh.drive->writeDelayPerMiB;
+  if (!ms) ms = g_writeDelayPerMiB.load();
+  if (ms) Sleep(static_cast<DWORD>(ms * chunk / (1 << 20)));
   uint64_t a = (totalBytes + 2047) / 2048, b = (doneBytes + 2047) / 2048;
   dh.Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
 }
 HMODULE g_module = nullptr;
 
+std::string g_callLogFile;  // also written to this file when set (the INI's "CallLog")
+
+void EnsureConfig();
+
 void Log(const char* fn, const char* fmt = nullptr, ...) {
+  EnsureConfig();
   char buf[1200];
   int n = snprintf(buf, sizeof buf, "%s(", fn);
   if (fmt) {
@@ -121,6 +136,16 @@ void Log(const char* fn, const char* fmt = nullptr, ...) {
   std::lock_guard<std::mutex> g(g_lock);
   g_log += buf;
   g_log += ")\n";
+  if (!g_callLogFile.empty()) {
+    HANDLE f = CreateFileA(g_callLogFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      std::string line = std::string(buf) + ")\r\n";
+      DWORD done = 0;
+      WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+      CloseHandle(f);
+    }
+  }
 }
 
 // ---- error records ----------------------------------------------------------------------
@@ -221,6 +246,9 @@ std::vector<std::pair<std::shared_ptr<Drive>, std::shared_ptr<Drive>>> LoadConfi
   const char* f = file.c_str();
   if (GetFileAttributesA(f) == INVALID_FILE_ATTRIBUTES) return kept;
   UINT count = GetPrivateProfileIntA("Optavo", "Drives", 0, f);
+  // For runs of a whole program: the call log as a file, and writing slowed down.
+  g_callLogFile = IniString(f, "Optavo", "CallLog", "");
+  g_writeDelayPerMiB = GetPrivateProfileIntA("Optavo", "WriteDelay", 0, f);
   char tmp[MAX_PATH];
   GetTempPathA(sizeof tmp, tmp);
   for (UINT i = 0; i < count && i < 64; ++i) {
@@ -251,6 +279,7 @@ std::vector<std::pair<std::shared_ptr<Drive>, std::shared_ptr<Drive>>> LoadConfi
     d->underrunSupported = GetPrivateProfileIntA(sec, "UnderrunSupported", 1, f) != 0;
     d->underrunEnabled = GetPrivateProfileIntA(sec, "UnderrunEnabled", 1, f) != 0;
     d->cacheSize = GetPrivateProfileIntA(sec, "CacheSize", 2 * 1024 * 1024, f);
+    d->writeDelayPerMiB = GetPrivateProfileIntA(sec, "WriteDelay", 0, f);
     d->readSpeeds = IniList(f, sec, "ReadSpeeds", "1764,3528,7056");
     d->writeSpeeds = IniList(f, sec, "WriteSpeeds", "706,1411,2822");
     for (auto* v : {&d->readSpeeds, &d->writeSpeeds}) {
@@ -357,8 +386,16 @@ class OutFile {
   ~OutFile() { Discard(); }
   bool Open(const std::string& path) {
     path_ = path;
+    keep_ = 0;
     h_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return h_ != INVALID_HANDLE_VALUE;
+  }
+  // Writes on behind the first `keep` bytes of the file; a discarded write leaves those.
+  bool OpenAppend(const std::string& path, uint64_t keep) {
+    path_ = path;
+    keep_ = keep;
+    h_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h_ != INVALID_HANDLE_VALUE && Truncate();
   }
   bool Write(const void* p, DWORD n) {
     DWORD done = 0;
@@ -374,15 +411,25 @@ class OutFile {
     return ok;
   }
   void Discard() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (h_ != INVALID_HANDLE_VALUE) {
+      if (keep_) Truncate();
+      CloseHandle(h_);
+    }
     h_ = INVALID_HANDLE_VALUE;
-    if (!path_.empty()) DeleteFileA(path_.c_str());
+    if (!path_.empty() && !keep_) DeleteFileA(path_.c_str());
     path_.clear();
   }
 
  private:
+  bool Truncate() {
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(keep_);
+    return SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) && SetEndOfFile(h_);
+  }
+
   HANDLE h_ = INVALID_HANDLE_VALUE;
   std::string path_;
+  uint64_t keep_ = 0;
 };
 
 // Checks that the drive can write the medium and that `blocks` fit.
@@ -399,12 +446,19 @@ DWORD CheckWritable(Drive& d, const Err& e, uint64_t blocks) {
   return 0;
 }
 
-void Written(Drive& d, uint64_t blocks, const std::vector<std::string>& files) {
+// A write that went through: its files belong to the disc. Track at once leaves the session
+// open (appendable) until it is closed; the other modes close the disc.
+void Written(Drive& d, uint64_t blocks, const std::vector<std::string>& files, bool trackAtOnce = false) {
   for (const auto& f : files)
     if (std::find(d.discFiles.begin(), d.discFiles.end(), f) == d.discFiles.end()) d.discFiles.push_back(f);
   d.medium.usedBlocks += static_cast<DWORD>(blocks);
   d.medium.nextWritable = d.medium.usedBlocks;
-  d.medium.status = 2;
+  d.medium.status = trackAtOnce ? 1 : 2;
+  if (!trackAtOnce) {
+    d.trackSheet.clear();
+    d.trackBytes = 0;
+    d.trackCount = 0;
+  }
 }
 
 DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree, DWORD v1, DWORD testMode, DWORD v3,
@@ -442,11 +496,11 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   if (testMode) return 0;
   dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
-  Written(d, total / 2048, {path});
+  Written(d, total / 2048, {path}, strcmp(fn, "Optavo_CdvdBurnerGrabber_TrackAtOnceFromTree") == 0);
   return 0;
 }
 
-DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) {
+DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, bool trackAtOnce) {
   ClearErr(e);
   if (DWORD en = Injected(fn, e)) return en;
   auto dh = Lookup<DriveHandle>(h);
@@ -483,44 +537,8 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src) 
   if (en) return en;
   dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
   if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
-  Written(d, (total + 2047) / 2048, {path});
+  Written(d, (total + 2047) / 2048, {path}, trackAtOnce);
   return 0;
-}
-
-// PCM data of a WAV file: offset and size of the data chunk; 44.1 kHz 16-bit stereo wanted
-// when `cdAudio` is set.
-bool WavData(HANDLE f, uint64_t& offset, DWORD& size, bool cdAudio) {
-  char hdr[12];
-  DWORD got = 0;
-  if (!ReadFile(f, hdr, 12, &got, nullptr) || got != 12 || memcmp(hdr, "RIFF", 4) || memcmp(hdr + 8, "WAVE", 4)) return false;
-  uint64_t pos = 12;
-  bool fmtOk = !cdAudio;
-  for (;;) {
-    char ch[8];
-    if (!ReadFile(f, ch, 8, &got, nullptr) || got != 8) return false;
-    DWORD len;
-    memcpy(&len, ch + 4, 4);
-    pos += 8;
-    if (!memcmp(ch, "fmt ", 4)) {
-      BYTE fmt[16];
-      if (len < 16 || !ReadFile(f, fmt, 16, &got, nullptr) || got != 16) return false;
-      WORD tag, chans, bits;
-      DWORD rate;
-      memcpy(&tag, fmt, 2); memcpy(&chans, fmt + 2, 2); memcpy(&rate, fmt + 4, 4); memcpy(&bits, fmt + 14, 2);
-      if (tag == 1 && chans == 2 && rate == 44100 && bits == 16) fmtOk = true;
-      LARGE_INTEGER li; li.QuadPart = static_cast<LONGLONG>(pos + len + (len & 1));
-      SetFilePointerEx(f, li, nullptr, FILE_BEGIN);
-      pos += len + (len & 1);
-    } else if (!memcmp(ch, "data", 4)) {
-      offset = pos;
-      size = len;
-      return fmtOk;
-    } else {
-      pos += len + (len & 1);
-      LARGE_INTEGER li; li.QuadPart = static_cast<LONGLONG>(pos);
-      if (!SetFilePointerEx(f, li, nullptr, FILE_BEGIN)) return false;
-    }
-  }
 }
 
 struct AudioTrack {
@@ -533,85 +551,89 @@ void Msf(char* out, size_t n, uint64_t frames) {
            static_cast<unsigned>(frames % 75));
 }
 
-DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, const std::vector<AudioTrack>& tracks) {
+DWORD AudioFail(const Err& e, const optavo::AudioError& ae) { return SetErr(e, ae.en, ae.se, "%s", ae.text.c_str()); }
+
+// Writes audio tracks into disc.bin (CD audio in 2352-byte sectors, every track starting on a
+// sector, its pregap as silence before it) and the CUE sheet disc.cue. Track at once adds one
+// track to the open session, 2 seconds after the track before it.
+DWORD BurnAudio(OPTAVO_HANDLE h, const Err& e, std::vector<AudioTrack> tracks, bool trackAtOnce) {
   auto dh = Lookup<DriveHandle>(h);
   if (!dh) return BadHandle(e);
   if (tracks.empty()) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "no tracks");
   Drive& d = *dh->drive;
   std::lock_guard<std::recursive_mutex> dg(d.lock);
-  struct Src { HANDLE f; uint64_t off; DWORD size; };
-  std::vector<Src> srcs;
-  auto closeAll = [&] { for (auto& s : srcs) CloseHandle(s.f); };
+  const bool append = trackAtOnce && d.trackCount > 0 && d.medium.status == 1;
+  if (append) tracks.front().pregapFrames = 150;
+  std::vector<std::unique_ptr<optavo::CdAudioSource>> srcs;
   uint64_t total = 0;
   for (const auto& t : tracks) {
-    HANDLE f = CreateFileA(t.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) { closeAll(); return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot open '%s'", t.path.c_str()); }
-    Src s{f, 0, 0};
-    if (!WavData(f, s.off, s.size, true)) {
-      CloseHandle(f); closeAll();
-      return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "'%s' is not a 44.1 kHz 16-bit stereo WAV file", t.path.c_str());
-    }
-    srcs.push_back(s);
-    total += static_cast<uint64_t>(t.pregapFrames) * 2352 + (s.size + 2351) / 2352 * 2352;
+    optavo::AudioError ae;
+    auto src = optavo::OpenCdAudio(t.path.c_str(), ae);
+    if (!src) return AudioFail(e, ae);
+    total += static_cast<uint64_t>(t.pregapFrames) * 2352 + (src->Size() + 2351) / 2352 * 2352;
+    srcs.push_back(std::move(src));
   }
-  DWORD en = CheckWritable(d, e, total / 2352);
+  if (append && d.trackCount + tracks.size() > OPTAVO_MAX_TRACKS)
+    return SetErr(e, OPTAVO_EN_RANGE, 0, "an audio disc holds at most %d tracks", OPTAVO_MAX_TRACKS);
+  if (DWORD en = CheckWritable(d, e, total / 2352)) return en;
   OutFile bin, cue;
   std::string binPath = d.outputFolder + "\\disc.bin", cuePath = d.outputFolder + "\\disc.cue";
-  if (!en && (!bin.Open(binPath) || !cue.Open(cuePath)))
-    en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", binPath.c_str());
-  std::string sheet = "FILE \"disc.bin\" BINARY\r\n";
+  if (!(append ? bin.OpenAppend(binPath, d.trackBytes) : bin.Open(binPath)))
+    return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", binPath.c_str());
+  std::string sheet = append ? d.trackSheet : "FILE \"disc.bin\" BINARY\r\n";
+  const unsigned firstNumber = append ? d.trackCount + 1 : 1;
   std::vector<char> buf(2352 * 64);
-  uint64_t done = 0;
+  uint64_t done = append ? d.trackBytes : 0;
+  const uint64_t start = done;
   AbortReset reset{dh->abort};
-  for (size_t i = 0; !en && i < tracks.size(); ++i) {
+  auto writeFail = [&] { return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str()); };
+  for (size_t i = 0; i < tracks.size(); ++i) {
     char line[128], msf[16];
-    snprintf(line, sizeof line, "  TRACK %02u AUDIO\r\n", static_cast<unsigned>(i + 1));
+    snprintf(line, sizeof line, "  TRACK %02u AUDIO\r\n", static_cast<unsigned>(firstNumber + i));
     sheet += line;
     if (tracks[i].pregapFrames) {
       Msf(msf, sizeof msf, done / 2352);
       sheet += std::string("    INDEX 00 ") + msf + "\r\n";
       memset(buf.data(), 0, buf.size());
-      for (uint64_t left = static_cast<uint64_t>(tracks[i].pregapFrames) * 2352; !en && left;) {
+      for (uint64_t left = static_cast<uint64_t>(tracks[i].pregapFrames) * 2352; left;) {
         DWORD n = static_cast<DWORD>(std::min<uint64_t>(left, buf.size()));
-        if (!bin.Write(buf.data(), n)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str());
-        left -= n; done += n;
+        if (!bin.Write(buf.data(), n)) return writeFail();
+        left -= n;
+        done += n;
       }
     }
     Msf(msf, sizeof msf, done / 2352);
     sheet += std::string("    INDEX 01 ") + msf + "\r\n";
-    LARGE_INTEGER li; li.QuadPart = static_cast<LONGLONG>(srcs[i].off);
-    SetFilePointerEx(srcs[i].f, li, nullptr, FILE_BEGIN);
-    uint64_t padded = (srcs[i].size + 2351) / 2352 * 2352;
-    for (uint64_t left = srcs[i].size, pad = padded - srcs[i].size; !en && (left || pad);) {
-      if (dh->abort) { en = SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user"); break; }
-      DWORD n = static_cast<DWORD>(std::min<uint64_t>(left, buf.size())), got = 0;
-      if (left) {
-        if (!ReadFile(srcs[i].f, buf.data(), n, &got, nullptr) || got != n) {
-          en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot read '%s'", tracks[i].path.c_str());
-          break;
-        }
-        left -= n;
-      } else {
-        n = static_cast<DWORD>(pad);
-        memset(buf.data(), 0, n);
-        pad = 0;
-      }
-      if (!bin.Write(buf.data(), n)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str());
-      done += n;
-      WriteProgress(*dh, total, done, n);
+    // The track's audio, then zeros to the end of its last sector.
+    const uint64_t padded = (srcs[i]->Size() + 2351) / 2352 * 2352;
+    for (uint64_t left = padded; left;) {
+      if (dh->abort) return SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user");
+      const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, buf.size()));
+      DWORD got = 0;
+      optavo::AudioError ae;
+      if (!srcs[i]->Read(buf.data(), want, &got, ae)) return AudioFail(e, ae);
+      memset(buf.data() + got, 0, want - got);
+      if (!bin.Write(buf.data(), want)) return writeFail();
+      left -= want;
+      done += want;
+      WriteProgress(*dh, total, done - start, want);
     }
   }
-  closeAll();
-  if (!en) dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
-  if (!en && !cue.Write(sheet.data(), static_cast<DWORD>(sheet.size())))
-    en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", cuePath.c_str());
-  if (en) return en;
+  dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
+  // The sheet is (re)written once the tracks are there.
+  if (!cue.Open(cuePath) || !cue.Write(sheet.data(), static_cast<DWORD>(sheet.size())))
+    return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", cuePath.c_str());
   if (!bin.Commit() || !cue.Commit()) {
     DeleteFileA(binPath.c_str());
     DeleteFileA(cuePath.c_str());
     return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", binPath.c_str());
   }
-  Written(d, total / 2352, {binPath, cuePath});
+  Written(d, total / 2352, {binPath, cuePath}, trackAtOnce);
+  if (trackAtOnce) {
+    d.trackSheet = sheet;
+    d.trackBytes = done;
+    d.trackCount = firstNumber - 1 + static_cast<unsigned>(tracks.size());
+  }
   return 0;
 }
 
@@ -708,14 +730,11 @@ OPTAVO_GUARD_BEGIN
   ClearErr(e);
   if (DWORD en = Injected("Optavo_GetWAVSize", e)) return en;
   if (!path || !size) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "missing argument");
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return SetErr(e, OPTAVO_EN_NOT_FOUND, GetLastError(), "cannot open '%s'", path);
-  uint64_t off;
-  DWORD n = 0;
-  bool ok = WavData(f, off, n, false);
-  CloseHandle(f);
-  if (!ok) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "'%s' is not a WAV file", path);
-  *size = n;
+  optavo::AudioError ae;
+  auto src = optavo::OpenCdAudio(path, ae);
+  if (!src) return AudioFail(e, ae);
+  if (src->Size() > 0xFFFFFFFFull) return SetErr(e, OPTAVO_EN_FILE_TOO_BIG, 0, "'%s' is too long for an audio CD", path);
+  *size = static_cast<DWORD>(src->Size());
   return 0;
 OPTAVO_GUARD_END
 }
@@ -835,8 +854,11 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList
                                                                                 DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
 OPTAVO_GUARD_BEGIN
   Err e{et, etSize, se, cdb};
-  Log("Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", "%p, %lu, %lu, %lu, %lu, %lu, %lu", h,
-      list ? list->count : 0, v1, v2, v3, v4, v5);
+  std::string pregaps;
+  for (DWORD i = 0; list && i < list->count && i < OPTAVO_MAX_TRACKS; ++i)
+    pregaps += (i ? "/" : "") + std::to_string(list->tracks[i].pregapFrames);
+  Log("Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", "%p, %lu, %lu, %lu, %lu, %lu, %lu, %lu, pregaps %s", h,
+      list ? list->count : 0, list ? list->session.reserved0 : 0, v1, v2, v3, v4, v5, pregaps.c_str());
   ClearErr(e);
   if (DWORD en = Injected("Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", e)) return en;
   if (!list || list->count > OPTAVO_MAX_TRACKS) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "invalid track list");
@@ -846,7 +868,7 @@ OPTAVO_GUARD_BEGIN
     memcpy(p, list->tracks[i].path, 260);
     tracks.push_back({p, list->tracks[i].pregapFrames});
   }
-  return BurnAudio(h, e, tracks);
+  return BurnAudio(h, e, tracks, false);
 OPTAVO_GUARD_END
 }
 
@@ -863,7 +885,7 @@ static DWORD BurnCue(const char* fn, OPTAVO_HANDLE h, char* et, DWORD etSize, DW
     memcpy(p, list->entries[i].path, 260);
     tracks.push_back({p, 0});
   }
-  return BurnAudio(h, e, tracks);
+  return BurnAudio(h, e, tracks, false);
 }
 
 OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_DiscAtOncePQfromCUE(OPTAVO_HANDLE h, char* et, DWORD etSize, DWORD* se,
@@ -889,7 +911,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_BurnXmdImage(OPTAVO_HANDLE
                                                                   DWORD v4, DWORD v5, DWORD v1, DWORD v2) {
 OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_BurnXmdImage", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v3, v4, v5, v1, v2);
-  return CopyImage("Optavo_CdvdBurnerGrabber_BurnXmdImage", h, Err{et, etSize, se, cdb}, path);
+  return CopyImage("Optavo_CdvdBurnerGrabber_BurnXmdImage", h, Err{et, etSize, se, cdb}, path, false);
 OPTAVO_GUARD_END
 }
 
@@ -898,7 +920,16 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_BurnImageFile(OPTAVO_HANDL
                                                                    DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
 OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_BurnImageFile", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v1, v2, v3, v4, v5);
-  return CopyImage("Optavo_CdvdBurnerGrabber_BurnImageFile", h, Err{et, etSize, se, cdb}, path);
+  // A WAV or MP3 file is written as an audio track of the open session, anything else as
+  // it is.
+  const char* dot = path ? strrchr(path, '.') : nullptr;
+  if (dot && (!_stricmp(dot, ".wav") || !_stricmp(dot, ".mp3"))) {
+    Err e{et, etSize, se, cdb};
+    ClearErr(e);
+    if (DWORD en = Injected("Optavo_CdvdBurnerGrabber_BurnImageFile", e)) return en;
+    return BurnAudio(h, e, {{path, 0}}, true);
+  }
+  return CopyImage("Optavo_CdvdBurnerGrabber_BurnImageFile", h, Err{et, etSize, se, cdb}, path, true);
 OPTAVO_GUARD_END
 }
 
@@ -907,7 +938,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_WriteImage(OPTAVO_HANDLE h
                                                                 DWORD v2, DWORD v3, DWORD v4, DWORD v5) {
 OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_WriteImage", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v1, v2, v3, v4, v5);
-  return CopyImage("Optavo_CdvdBurnerGrabber_WriteImage", h, Err{et, etSize, se, cdb}, path);
+  return CopyImage("Optavo_CdvdBurnerGrabber_WriteImage", h, Err{et, etSize, se, cdb}, path, false);
 OPTAVO_GUARD_END
 }
 
@@ -992,6 +1023,9 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_CloseSession(OPTAVO_HANDLE
   DRIVE_CALL("Optavo_CdvdBurnerGrabber_CloseSession", "%p", h);
   if (!d.medium.present) return NoMedium(e, 0x5B);
   if (d.medium.status == 1) d.medium.status = 2;
+  d.trackSheet.clear();
+  d.trackBytes = 0;
+  d.trackCount = 0;
   return 0;
 }
 
@@ -1017,6 +1051,9 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_Erase(OPTAVO_HANDLE h, cha
   }
   for (const auto& f : d.discFiles) DeleteFileA(f.c_str());
   d.discFiles.clear();
+  d.trackSheet.clear();
+  d.trackBytes = 0;
+  d.trackCount = 0;
   d.medium.status = 0;
   d.medium.usedBlocks = d.medium.nextWritable = 0;
   return 0;

@@ -517,6 +517,17 @@ def pictures():
     return out
 
 
+# ---- burn and erase pages -------------------------------------------------------------
+_pictures_before_burn = pictures
+
+
+def pictures():
+    import burn_pictures
+    out = _pictures_before_burn()
+    out.update(burn_pictures.pictures(render_alpha, png_bytes, bmp_bytes, segment_dist))
+    return out
+
+
 if __name__ == "__main__":
     main()
 

@@ -121,10 +121,15 @@ static_assert(offsetof(AudioTrackEntry, path) == 15);
 struct AudioTrackList {
   DWORD count;
   AudioTrackEntry tracks[OPTAVO_MAX_TRACKS];
-  DWORD reserved[4];
+  // The session's settings: flags[2] and reserved0 carry the single-track setting (reserved0
+  // is 2 for a list of one track, else 0).
+  AudioTrackEntry session;
+  DWORD reserved[2];
 };
 static_assert(offsetof(AudioTrackList, tracks) == 4);
-static_assert(sizeof(AudioTrackList) == 4 + 99 * 287 + 16);
+static_assert(offsetof(AudioTrackList, session) == 4 + 99 * 287);
+static_assert(offsetof(AudioTrackList, session.reserved0) == 4 + 99 * 287 + 3);
+static_assert(sizeof(AudioTrackList) == 4 + 100 * 287 + 8);
 
 #define CUE_FILE_LIST_MAX 100
 

@@ -1,4 +1,0 @@
-// The "Medium löschen" task page (see BlankDiscForm.h).
-#include "BlankDiscForm.h"
-
-IMPLEMENT_DYNAMIC(CBlankDiscForm, CVixFormView)

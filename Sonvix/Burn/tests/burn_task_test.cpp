@@ -1,0 +1,204 @@
+// The disc job on the disc library's virtual drives, in the test process, where the library's
+// error injection reaches it: failures after a good step end the job as failed (an eject
+// after writing, an erase followed by a good eject), a drive that cannot be opened, a failed
+// write call, track lists that would overflow, a simulated write, a tree deeper than 8 levels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BurnTask.h"
+#include "OptavoDevices.h"
+#include "optavo_test_util.h"
+
+using namespace optavo_test;
+
+namespace {
+
+constexpr HRESULT kCancelled = SCHED_S_TASK_TERMINATED;
+const OptavoDeviceAddress kCd{1, 0, 2, 0};
+const OptavoDeviceAddress kDvd{1, 0, 3, 0};
+
+// A CD writer with a blank CD-RW and a DVD writer with a blank DVD+RW, each writing into its
+// own folder below `dir`.
+std::string Drives(const std::string& dir)
+{
+    return "[Optavo]\r\nDrives=2\r\n"
+           "[Drive0]\r\nAddress=1,0,2,0\r\nProduct=CD-RW\r\nDeviceName=\\Device\\CdRom7\r\nMediumType=3\r\n"
+           "OutputFolder=" + dir + "\\cd\r\n"
+           "[Drive1]\r\nAddress=1,0,3,0\r\nProduct=DVD-RW\r\nDeviceName=\\Device\\CdRom8\r\nMediumType=8\r\n"
+           "OutputFolder=" + dir + "\\dvd\r\n";
+}
+
+// A CD audio WAV of `frames` stereo frames.
+std::string Wav(const std::string& path, DWORD frames)
+{
+    const DWORD bytes = frames * 4, riff = 36 + bytes;
+    std::string h = "RIFF" + std::string(reinterpret_cast<const char*>(&riff), 4) + "WAVEfmt " +
+                    std::string("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20) + "data" +
+                    std::string(reinterpret_cast<const char*>(&bytes), 4);
+    WriteFileText(path, h + std::string(bytes, '\x11'));
+    return path;
+}
+
+std::string Text(const std::vector<KWF::LogEntry>& log)
+{
+    std::string all;
+    for (const KWF::LogEntry& e : log)
+        all += std::to_string(e.type) + " " + std::string(e.text.GetString()) + "\n";
+    return all;
+}
+
+struct JobRun {
+    HRESULT state;
+    std::string log;   // the dialog's log: "<kind> <text>" lines
+    std::string calls;  // the library's call log
+};
+
+class BurnTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(Lib().LoadConfig, nullptr) << "Optavo.dll missing";
+        Lib().InjectError(nullptr, 0, 0, nullptr, nullptr, 0);
+        dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The folder's name repeats between runs: the discs start blank.
+        for (const char* disc : {"\\cd\\disc.iso", "\\cd\\disc.bin", "\\cd\\disc.cue", "\\dvd\\disc.iso"})
+            DeleteFileA((dir + disc).c_str());
+        ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
+        Optavo::g_Devices.EnumerateDevices();
+        CallLog();
+    }
+    void TearDown() override { Lib().InjectError(nullptr, 0, 0, nullptr, nullptr, 0); }
+
+    // A task whose tree holds the paths (files, or folders with everything below them).
+    std::unique_ptr<TaskBurnCreatedTree> Task(const std::vector<std::string>& paths)
+    {
+        auto task = std::make_unique<TaskBurnCreatedTree>();
+        EXPECT_TRUE(task->m_tree.Create(1, 0, 0, 1, false));
+        for (const std::string& p : paths) {
+            const bool folder = GetFileAttributesA(p.c_str()) & FILE_ATTRIBUTE_DIRECTORY;
+            const std::string name = p.substr(p.find_last_of('\\') + 1);
+            EXPECT_TRUE(task->m_tree.AddItem(p.c_str(), name.c_str(), 0, folder ? OPTAVO_ITEM_FOLDER_TREE : OPTAVO_ITEM_FILE))
+                << p;
+        }
+        task->discName = "Test";
+        task->writeSpeed = 0;
+        return task;
+    }
+
+    JobRun Start(std::unique_ptr<TaskBurnCreatedTree> task)
+    {
+        Optavo::OptavoTaskManager manager(nullptr, "BurnTaskTest");
+        KWF::Task* t = task.release();
+        EXPECT_EQ(manager.AddTask(t, 100, "CD/DVD erstellen", "Test"), S_OK);
+        EXPECT_EQ(manager.Start(), S_OK);
+        EXPECT_EQ(manager.WaitForCompletion(60000), 0);
+        return JobRun{t->GetState(), Text(manager.GetLog()), CallLog()};
+    }
+
+    std::string dir;
+};
+
+TEST_F(BurnTaskTest, ErrorsAfterAGoodStepEndTheJobAsFailed)
+{
+    const std::string wav = Wav(dir + "\\a.wav", 588);
+    struct Case {
+        const char* what;
+        const char* inject;  // the library call that fails
+        bool eraseOnly;
+        HRESULT state;
+        int kind;  // of the log line with the drive's error
+        bool ejected;
+    } cases[] = {
+        {"eject after a good write", "Optavo_CdvdBurnerGrabber_Eject", false, E_FAIL, 2, true},
+        {"erase, then a good eject", "Optavo_CdvdBurnerGrabber_Erase", true, E_FAIL, 3, true},
+        {"the write call", "Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", false, kCancelled, 3, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
+        CallLog();
+        Lib().InjectError(c.inject, OPTAVO_EN_SCSI_CDB_FAILED, 0, "Laufwerksfehler", nullptr, 1);
+        auto task = Task(c.eraseOnly ? std::vector<std::string>{} : std::vector<std::string>{wav});
+        task->targetDevice = kCd;
+        task->audioCd = !c.eraseOnly;
+        task->trackCount = 1;
+        task->eraseOnly = c.eraseOnly;
+        task->eraseWithoutAsking = c.eraseOnly;
+        task->quickErase = false;
+        const JobRun r = Start(std::move(task));
+        EXPECT_EQ(r.state, c.state) << c.what << "\n" << r.log;
+        // The drive's error text names the library's text.
+        const size_t line = r.log.find("\n" + std::to_string(c.kind) + " BurnerGrabber ");
+        EXPECT_NE(line, std::string::npos) << c.what << "\n" << r.log;
+        EXPECT_NE(r.log.find("ET: 'Laufwerksfehler'", line), std::string::npos) << c.what << "\n" << r.log;
+        EXPECT_EQ(r.calls.find("Optavo_CdvdBurnerGrabber_Eject(") != std::string::npos, c.ejected) << c.what;
+    }
+}
+
+TEST_F(BurnTaskTest, ADriveThatCannotBeOpenedIsNotReady)
+{
+    auto task = Task({});
+    task->targetDevice = OptavoDeviceAddress{9, 9, 9, 9};
+    const JobRun r = Start(std::move(task));
+    EXPECT_EQ(r.state, kCancelled);
+    EXPECT_NE(r.log.find("3 Laufwerk ist nicht bereit!"), std::string::npos) << r.log;
+}
+
+// An audio CD holds 99 tracks: more never reach a write call (the session list has 99
+// slots, the disc-at-once source list 100), so no track is silently left out.
+TEST_F(BurnTaskTest, TrackListsThatWouldOverflowAreRefused)
+{
+    CreateDirectoryA((dir + "\\many").c_str(), nullptr);
+    std::vector<std::string> files;
+    for (int i = 0; i < 101; ++i)
+        files.push_back(Wav(dir + "\\many\\t" + std::to_string(i) + ".wav", 588));
+    struct Case {
+        int tracks;
+        int pregap;  // 0: disc at once, else session at once
+    } cases[] = {{100, 2}, {101, 0}};
+    for (const Case& c : cases) {
+        auto task = Task(std::vector<std::string>(files.begin(), files.begin() + c.tracks));
+        task->targetDevice = kCd;
+        task->audioCd = true;
+        task->trackCount = c.tracks;
+        task->pregapSeconds = c.pregap;
+        const JobRun r = Start(std::move(task));
+        EXPECT_EQ(r.state, E_FAIL) << c.tracks;
+        EXPECT_NE(r.log.find("3 Zu viele Daten ausgewählt!"), std::string::npos) << r.log;
+        for (const char* write : {"SessionAtOnceFromTrackList", "fromCUE", "BurnImageFile"})
+            EXPECT_EQ(r.calls.find(write), std::string::npos) << c.tracks << " " << write;
+        EXPECT_FALSE(FileExists(dir + "\\cd\\disc.bin"));
+    }
+}
+
+TEST_F(BurnTaskTest, SimulatedAndDeepDataWrites)
+{
+    // Nine folder levels below the tree's root.
+    std::string deep = dir + "\\tief";
+    CreateDirectoryA(deep.c_str(), nullptr);
+    std::string level = deep;
+    for (int i = 1; i <= 9; ++i) {
+        level += "\\e" + std::to_string(i);
+        CreateDirectoryA(level.c_str(), nullptr);
+    }
+    WriteFileText(level + "\\unten.txt", "ganz unten");
+    for (bool simulate : {true, false}) {
+        ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
+        CallLog();
+        auto task = Task({deep});
+        task->targetDevice = kDvd;
+        task->simulate = simulate;
+        task->ejectAfter = false;
+        const JobRun r = Start(std::move(task));
+        EXPECT_EQ(r.state, S_OK) << r.log;
+        EXPECT_NE(r.log.find("2 Die Verzeichnistiefe überschreitet die zugelassenen 8."), std::string::npos) << r.log;
+        EXPECT_NE(r.calls.find("Optavo_CdvdBurnerGrabber_TrackAtOnceFromTree("), std::string::npos);
+        EXPECT_EQ(r.calls.find("CloseSession") == std::string::npos, simulate) << r.calls;
+        EXPECT_EQ(r.log.find("Überspringe das Schließen der Session im Testmodus...") != std::string::npos, simulate);
+        EXPECT_EQ(FileExists(dir + "\\dvd\\disc.iso"), !simulate);
+    }
+}
+
+}  // namespace
