@@ -805,11 +805,16 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
   folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
   char temp[MAX_PATH] = "";
   HANDLE out = INVALID_HANDLE_VALUE;
-  if (GetTempFileNameA(folder, "iso", 0, temp))
-    out = CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD err = ERROR_FILE_EXISTS;
+  for (DWORD n = GetTickCount(), tries = 0; out == INVALID_HANDLE_VALUE && err == ERROR_FILE_EXISTS && tries < 1000; ++n, ++tries) {
+    _snprintf_s(temp, sizeof temp, _TRUNCATE, "%s~iso%04lX.tmp", folder.GetString(), static_cast<unsigned long>(n & 0xFFFF));
+    out = CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+      err = GetLastError();
+      if (err == ERROR_ALREADY_EXISTS) err = ERROR_FILE_EXISTS;
+    }
+  }
   if (out == INVALID_HANDLE_VALUE) {
-    const DWORD err = GetLastError();
-    if (temp[0]) DeleteFileA(temp);
     CString fmt, text;
     fmt.LoadString(30060);
     text.Format(fmt, file.GetString());

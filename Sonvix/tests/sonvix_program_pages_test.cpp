@@ -315,8 +315,10 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
             10000))
             << "Player's row is gone from the pane (first changed row " << playerTop << ")";
         applied.SavePng(uid::ArtifactPath("sonvix_program_pane_applied.png"));
-        EXPECT_EQ(InkRowsFrom(before, playerTop), 8) << "the row cut out is the eighth task: after the seven main "
-                                                        "tasks, the first of the Tools group (Player)";
+        // The band cut out begins where the moved rows first differ, which may be a row above the
+        // cut row's first dark row: the rows of ink that begin above the band's middle are counted.
+        EXPECT_EQ(InkRowsFrom(before, playerTop + rowHeight / 2), 8)
+            << "the row cut out is the eighth task: after the seven main tasks, the first of the Tools group (Player)";
 
         // Checked again and applied: the pane is the old one again.
         ASSERT_NO_FATAL_FAILURE(ClickShowCell(r, "Player"));

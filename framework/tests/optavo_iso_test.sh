@@ -45,11 +45,16 @@ diff -r "$src" "$work/x" || fail "extracted tree differs"
 # The primary tree (d-characters only) holds the 20 MB file too.
 isoinfo -i "$iso" -x '/GRO_.BIN;1' | cmp - "$src/groß.bin" || fail "primary tree"
 
-# A write error (a disk that is full) ends with the system's error and its message.
-ln -s /dev/full "$work/full.iso"
-if out=$("$root/scripts/wine-run.sh" "$tool" "$(winpath "$src/Ärger")" "$(winpath "$work/full.iso")" VOLL); then
+# A write error (a disk that is full) ends with the system's error and its message, and leaves
+# nothing on the disk: the image is written under a name of its own and renamed when complete.
+full="$work/full"
+mkdir "$full"
+mount -t tmpfs -o size=1m tmpfs "$full" || fail "cannot mount a tmpfs for the full disk (needs root)"
+trap 'umount "$full" 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+if out=$("$root/scripts/wine-run.sh" "$tool" "$(winpath "$src")" "$(winpath "$full/full.iso")" VOLL); then
   fail "writing to a full disk reported success"
 fi
 grep -q 'result 0x80070070' <<<"$out" || fail "full disk: $out"
 grep -q '^\[2\] Meldung vom Betriebssystem: ' <<<"$out" || fail "no system message: $out"
+[ -z "$(ls -A "$full")" ] || fail "a full disk keeps a partial image: $(ls -A "$full")"
 echo "ok"

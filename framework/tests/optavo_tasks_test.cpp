@@ -68,7 +68,15 @@ TEST_F(TaskTest, AbortEndsTheRunningTreeWriteAndTheCancelStays) {
   auto* task = new WriteTask(dir + "\\src", dir + "\\out.iso", false);
   ASSERT_EQ(manager.AddTask(task, 100, "Image", "schreiben"), S_OK);
   ASSERT_EQ(manager.Start(), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(dir + "\\out.iso") && task->GetActiveOperation()->tree.load() != nullptr; },
+  // The image is written under a name of its own beside the file until it is complete.
+  auto partial = [&] {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\~iso*.tmp").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return partial() && task->GetActiveOperation()->tree.load() != nullptr; },
                       10000))
       << "writing began";
   EXPECT_EQ(Optavo::GetRunningBurnerGrabber(&manager), nullptr) << "a tree call, not a drive call";
@@ -78,6 +86,7 @@ TEST_F(TaskTest, AbortEndsTheRunningTreeWriteAndTheCancelStays) {
   EXPECT_NE(task->error.find("aborted"), std::string::npos) << task->error;
   EXPECT_TRUE(task->GetActiveOperation()->IsCancelled());
   EXPECT_FALSE(FileExists(dir + "\\out.iso"));
+  EXPECT_FALSE(partial());
 
   WriteTask idle("", "", false);
   EXPECT_EQ(idle.Abort(), 1) << "no call runs";

@@ -363,9 +363,14 @@ TEST_F(BurnProgram, CancelASlowWrite)
     ShowPage(kEraseTask, "Medium löschen");
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_ERASE_EJECT)));
     EXPECT_NE(Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK"), "");
-    uid::Activate(g_app->main);
-    uid::Key(VK_F4, {VK_MENU});
-    EXPECT_NE(Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK"), "");
+    // Alt+F4, pressed again while it has had no effect (a modifier Wine dropped on the focus change).
+    std::string refused;
+    for (int attempt = 0; attempt < 3 && refused.empty(); ++attempt) {
+        uid::Activate(g_app->main);
+        uid::Key(VK_F4, {VK_MENU});
+        refused = Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK", 8000);
+    }
+    EXPECT_NE(refused, "");
     EXPECT_TRUE(IsWindow(g_app->main));
     ShowPage(kBurnTask, "CD/DVD erstellen");
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,12 +68,20 @@ inline bool WaitFocus(HWND wnd, DWORD ms = 10000)
 // come late on a busy machine.
 inline bool Chord(WORD modifier, WORD key, const std::function<bool()>& done, DWORD ms = 10000)
 {
-    uid::KeyDown(modifier);
-    uid::KeyDown(key);
-    const bool ok = uid::WaitUntil(done, ms);
-    uid::KeyUp(key);
-    uid::KeyUp(modifier);
-    return ok;
+    // Wine sets its modifier state from the X server's when a window of the program takes the
+    // focus; a modifier injected just before can be dropped that way. The chord is pressed again
+    // while it has had no effect.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        uid::KeyDown(modifier);
+        uid::KeyDown(key);
+        const DWORD spent = GetTickCount() - start;
+        const bool ok = uid::WaitUntil(done, spent >= ms ? 0 : (std::min)(DWORD(3000), ms - spent));
+        uid::KeyUp(key);
+        uid::KeyUp(modifier);
+        if (ok || GetTickCount() - start >= ms)
+            return ok;
+    }
 }
 
 // The first visible top-level window of the process that passes the test, waiting up to ms.

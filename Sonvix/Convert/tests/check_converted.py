@@ -89,16 +89,16 @@ def main(work):
                 fail(name + ": carries an ID3v1 tag it should not")
     if cases < 20:
         fail("only %d converted files checked" % cases)
-    partial = os.path.join(out, "stop_Nein", "long60.mp3")
+    partial = os.path.join(out, "stop_Nein", "long.mp3")
     info = probe(partial)
     if not info:
-        fail("stop_Nein/long60.mp3: ffprobe cannot read the kept partial file")
+        fail("stop_Nein/long.mp3: ffprobe cannot read the kept partial file")
     else:
         seconds = float(info["format"].get("duration", 0))
-        if not 0.5 < seconds < 59.0:
-            fail("stop_Nein/long60.mp3: %.2f s is not a partial file" % seconds)
-    if os.path.exists(os.path.join(out, "stop_Ja", "long60.mp3")):
-        fail("stop_Ja/long60.mp3: still there after Ja")
+        if not 0.5 < seconds < 899.0:
+            fail("stop_Nein/long.mp3: %.2f s is not a partial file" % seconds)
+    if os.path.exists(os.path.join(out, "stop_Ja", "long.mp3")):
+        fail("stop_Ja/long.mp3: still there after Ja")
     print("%d converted files checked" % cases)
     return 1 if failures else 0
 

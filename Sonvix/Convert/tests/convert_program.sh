@@ -39,7 +39,7 @@ printf 'Das ist kein Audio.\n' > work/broken.wav
 cp media/tagged.mp3 work/gone.mp3
 tone work/full.wav 44100 1 1
 for i in $(seq 1 1000); do ln work/full.wav "work/full($i).wav"; done
-tone work/long60.wav 44100 2 60
+tone work/long.wav 44100 2 900
 cp media/sine44s.wav work/after.wav
 tone work/big.wav 44100 2 20
 for d in mp3_44100_2_192 ogg_22050_1_80 mp3_22050_1_64 mp3_44100_2_320 ogg_32000_2_128 stop_Nein stop_Ja none; do mkdir -p "out/$d"; done

@@ -215,7 +215,10 @@ protected:
                 return next == answers.size() && Text(progress) != mark && Text(start) == "&Start";
             },
             kRunMs);
-        ASSERT_TRUE(ended) << "the run ended; answered " << next << " of " << answers.size();
+        if (!ended)
+            Shot(P().run.main, "convert_run_not_ended.png");
+        ASSERT_TRUE(ended) << "the run ended; answered " << next << " of " << answers.size() << "; button \""
+                           << Text(start) << "\", progress \"" << Text(progress) << "\"";
     }
 
     std::string StatusOfRows()
@@ -424,8 +427,9 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     SetCheck(IDC_CONV_SAME_FOLDER, false);
 }
 
-// Stopping during a 60-s file: the run stops after the current block and asks about the
-// partial file; "Nein" keeps it, "Ja" removes it; the next file does not start; with
+// Stopping during a 15-minute file (long enough however quick the encoder): the run stops after
+// the current block and asks about the partial file; "Nein" keeps it, "Ja" removes it; the next
+// file does not start; with
 // "delete sources" a cancelled source stays.
 TEST_F(ConvertPage, StopDuringALongFile)
 {
@@ -436,7 +440,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         SetCheck(IDC_CONV_DELETE_SOURCES, true);
         const std::string folder = Out(std::string("stop_") + answer);
         SetFolder(folder);
-        DropFiles({Work("long60.wav"), Work("after.wav")});
+        DropFiles({Work("long.wav"), Work("after.wav")});
         RemoteList list(List());
         ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 10000)) << list.Count() << " rows";
         HWND start = P().Control(IDC_CONV_START);
@@ -449,9 +453,9 @@ TEST_F(ConvertPage, StopDuringALongFile)
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(ClickDialogButton(box, answer));
         ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "&Start"; }, kRunMs));
-        EXPECT_EQ(std::string(answer) == "Nein", Exists(folder + "\\long60.mp3"));
+        EXPECT_EQ(std::string(answer) == "Nein", Exists(folder + "\\long.mp3"));
         EXPECT_FALSE(Exists(folder + "\\after.mp3")) << "the next file did not start";
-        EXPECT_TRUE(Exists(Work("long60.wav"))) << "a cancelled source stays";
+        EXPECT_TRUE(Exists(Work("long.wav"))) << "a cancelled source stays";
         EXPECT_EQ("fw", StatusOfRows());
     }
     SetCheck(IDC_CONV_DELETE_SOURCES, false);

@@ -15,7 +15,7 @@ namespace radiotest {
 class TestOwner : public IRadioStationOwner {
 public:
     struct Event {
-        RadioStation* station;
+        UINT station;  // the station's id, as the event names it
         int code;
         int bitrate;
     };
@@ -72,7 +72,7 @@ public:
     bool HasCode(RadioStation* station, int code) const
     {
         for (const Event& e : m_events)
-            if (e.station == station && e.code == code)
+            if (e.station == station->GetId() && e.code == code)
                 return true;
         return false;
     }
@@ -80,7 +80,7 @@ public:
     {
         std::vector<int> codes;
         for (const Event& e : m_events)
-            if (e.station == station)
+            if (e.station == station->GetId())
                 codes.push_back(e.code);
         return codes;
     }
@@ -98,7 +98,7 @@ private:
             auto* self = reinterpret_cast<TestOwner*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
             auto* info = reinterpret_cast<HttpRadioStationInfo*>(wp);
             if (self != nullptr)
-                self->m_events.push_back({reinterpret_cast<RadioStation*>(lp), info->nNotifyCode, info->nBitrate});
+                self->m_events.push_back({UINT(lp), info->nNotifyCode, info->nBitrate});
             delete[] reinterpret_cast<BYTE*>(wp);
             return 0;
         }

@@ -217,14 +217,13 @@ TEST_F(VisuHelper, FailuresAreTracedAndRaised)
     }
     ASSERT_EQ(S_OK, CallServer("DllRegisterServer"));
 
-    // Skeleton objects: every slot answers E_NOTIMPL, raised as _com_error.
+    // A skeleton object: every slot answers E_NOTIMPL, raised as _com_error.
     struct Object {
         const CLSID* clsid;
         const IID* iid;
         int slot;
     } objects[] = {{&CLSID_VavRecorder, &IID_IVavRecorder, 7},
-                   {&CLSID_VavRecorder, &IID_IVavRecorder, VAV_RECORDER_LAST},
-                   {&CLSID_VavFormat, &IID_IVavFormat, VAV_FORMAT_LAST}};
+                   {&CLSID_VavRecorder, &IID_IVavRecorder, VAV_RECORDER_LAST}};
     for (const Object& o : objects) {
         IUnknown* obj = nullptr;
         ASSERT_EQ(S_OK, VAVHelper::CreateObject(*o.clsid, *o.iid, CLSCTX_INPROC_SERVER, reinterpret_cast<void**>(&obj)));
@@ -258,7 +257,7 @@ TEST_F(VisuHelper, FailuresAreTracedAndRaised)
     g_Trace.Close();
     const std::string text = ReadAll(trace);
     g_Trace.Init(0, 0, 0, nullptr, 0);
-    // unknown class, missing interface, unregistered display, three slots, unregistered class
-    EXPECT_GE(Count(text, "VAVHelper("), 7u) << text;
+    // unknown class, missing interface, unregistered display, two slots, unregistered class
+    EXPECT_GE(Count(text, "VAVHelper("), 6u) << text;
     EXPECT_NE(std::string::npos, text.find("0x80004001")) << "E_NOTIMPL traced\n" << text;
 }

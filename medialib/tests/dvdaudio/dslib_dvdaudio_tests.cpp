@@ -161,7 +161,7 @@ TEST_F(DvdAudioEncoderTest, CallbacksComeInOrderOnTheWorkerAndRunsRepeat)
     RunAll();
     EXPECT_EQ(rec.Kinds(), "spf");
     std::vector<Recorder::Event> p = rec.Of('p');
-    ASSERT_GE(p.size(), 3u);
+    ASSERT_GE(p.size(), 2u);  // at least each job's end: a quick encoder finishes within one interval
     const DWORD worker = rec.Of('s')[0].thread;
     EXPECT_NE(worker, GetCurrentThreadId());
     for (const auto& e : rec.events)
@@ -435,21 +435,28 @@ TEST_F(DvdAudioEncoderTest, ProgressIntervalPacesTheReports)
     ASSERT_EQ(encoder->AddJob(Job(OutputFormatOgg, dir + "l.ogg", DvdSegment(LongIfo(), 0, kMp2Stream, 60.0))), S_OK);
     RunAll();
     std::vector<Recorder::Event> p = rec.Of('p');
-    ASSERT_GE(p.size(), 5u);
+    ASSERT_FALSE(p.empty());
+    // As many reports as the run's length allows at this interval (a loaded machine may stretch
+    // a few), however quick the encoder is.
+    const DWORD run = rec.Of('f')[0].tick - rec.Of('s')[0].tick;
+    EXPECT_GE(p.size(), run / 400) << run << " ms";
+    EXPECT_LE(p.size(), run / 250 + 2) << run << " ms";
     // Every gap but the last (the end of the run comes when it comes): none shorter than the
-    // interval allows, and typically the interval (a loaded machine may stretch a few).
+    // interval allows, and typically the interval.
     std::vector<DWORD> gaps;
     for (size_t i = 1; i + 1 < p.size(); ++i) {
         gaps.push_back(p[i].tick - p[i - 1].tick);
         EXPECT_GE(gaps.back(), 250u) << i;
     }
-    std::sort(gaps.begin(), gaps.end());
-    const DWORD median = gaps[gaps.size() / 2];
-    EXPECT_GE(median, 200u);
-    EXPECT_LE(median, 400u);
-    // The segment's progress moves during the run, not only at its end.
-    EXPECT_GT(p[p.size() / 2].progress.nSegmentProgress, 0);
-    EXPECT_LT(p[p.size() / 2].progress.nSegmentProgress, 1000);
+    if (gaps.size() >= 3) {
+        std::sort(gaps.begin(), gaps.end());
+        const DWORD median = gaps[gaps.size() / 2];
+        EXPECT_GE(median, 200u);
+        EXPECT_LE(median, 400u);
+        // The segment's progress moves during the run, not only at its end.
+        EXPECT_GT(p[p.size() / 2].progress.nSegmentProgress, 0);
+        EXPECT_LT(p[p.size() / 2].progress.nSegmentProgress, 1000);
+    }
 }
 
 // The error callback shows a box owned by a window of this thread while this thread stops
