@@ -363,16 +363,19 @@ TEST_F(BurnProgram, CancelASlowWrite)
     ShowPage(kEraseTask, "Medium löschen");
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_ERASE_EJECT)));
     EXPECT_NE(Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK"), "");
-    // Alt+F4, pressed again while it has had no effect (a modifier Wine dropped on the focus change).
-    std::string refused;
-    for (int attempt = 0; attempt < 3 && refused.empty(); ++attempt) {
-        uid::Activate(g_app->main);
-        uid::Key(VK_F4, {VK_MENU});
-        refused = Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK", 8000);
-    }
+    // The main window's close button (the progress dialog, active meanwhile, takes Alt+F4 for
+    // itself: it asks whether to cancel).
+    ShowPage(kBurnTask, "CD/DVD erstellen");
+    RECT frame;
+    GetWindowRect(g_app->main, &frame);
+    POINT close{frame.right - 19, frame.top + 18};
+    ScreenToClient(g_app->main, &close);
+    ASSERT_TRUE(uid::Click(g_app->main, close));
+    const std::string refused = Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK");
+    if (refused.empty())
+        uid::CaptureScreen().SavePng(Shot("close_not_refused"));
     EXPECT_NE(refused, "");
     EXPECT_TRUE(IsWindow(g_app->main));
-    ShowPage(kBurnTask, "CD/DVD erstellen");
 
     // Cancel: asked, then the run ends as cancelled.
     ASSERT_FALSE(ProgressEnded(dialog));
