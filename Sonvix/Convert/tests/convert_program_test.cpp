@@ -167,8 +167,15 @@ protected:
         RemoteList list(List());
         if (list.Count() == 0)
             return;
-        ClickControl(List());
-        uid::Key('A', {VK_CONTROL});
+        // Ctrl+A pressed again while it has had no effect: Wine takes its modifier state from the
+        // X server when the program's window gets the focus, which can drop an injected Ctrl.
+        bool all = false;
+        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
+            ClickControl(List());
+            uid::Key('A', {VK_CONTROL});
+            all = uid::WaitUntil([&] { return int(list.Selected().size()) == list.Count(); }, 3000);
+        }
+        ASSERT_TRUE(all) << "every row selected";
         uid::Key(VK_DELETE);
         ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 0; }, 10000));
     }

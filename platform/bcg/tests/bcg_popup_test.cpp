@@ -155,6 +155,10 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     CBCGPopupMenu* p = Show();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(uid::Key(VK_DOWN));
+    // Wine may still hand the first key to the window that was active before the menu: it is
+    // pressed once more when no item took it.
+    if (!uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() >= 0; }, 5000))
+        ASSERT_TRUE(uid::Key(VK_DOWN));
     ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 0; }, 5000)) << "first item";
     ASSERT_TRUE(uid::Key(VK_DOWN));
     ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 3; }, 5000))
