@@ -191,17 +191,7 @@ void CConvertForm::OnInitialUpdate()
     GetDlgItemText(IDC_CONV_CHANNELS_LABEL, m_channelsLabelText);
     m_profileLabelText.LoadString(IDS_CONV_PROFILE);
 
-    m_channelsCombo.SubclassDlgItem(IDC_CONV_CHANNELS, this);
-    m_rateCombo.SubclassDlgItem(IDC_CONV_RATE, this);
-    m_bitrateCombo.SubclassDlgItem(IDC_CONV_BITRATE, this);
-    m_minCombo.SubclassDlgItem(IDC_CONV_MIN, this);
-    m_maxCombo.SubclassDlgItem(IDC_CONV_MAX, this);
-    convertrates::FillSampleRates(m_rateCombo);
-    convertrates::FillBitrates(m_bitrateCombo, false);
-    convertrates::FillBitrates(m_minCombo, true);
-    convertrates::FillBitrates(m_maxCombo, true);
-    for (CComboBox* combo : {&m_rateCombo, &m_bitrateCombo, &m_minCombo, &m_maxCombo})
-        combo->SetCurSel(0);
+    convertrates::SetUpFormatLists(*this, m_channelsCombo, m_rateCombo, m_bitrateCombo, m_minCombo, m_maxCombo);
 
     ChangeFormat(FORMAT_MP3, false);
     if (CSpinButtonCtrl* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_CONV_QUALITY_SPIN)))

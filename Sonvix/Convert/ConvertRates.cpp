@@ -67,4 +67,20 @@ int ReadSampleRate(CComboBox& combo, bool stereo)
     return sel == CB_ERR ? 96000 : int(combo.GetItemData(sel));
 }
 
+void SetUpFormatLists(CWnd& parent, CComboBox& channels, CComboBox& rate, CComboBox& bitrate, CComboBox& minimum,
+                      CComboBox& maximum)
+{
+    channels.SubclassDlgItem(IDC_CONV_CHANNELS, &parent);
+    rate.SubclassDlgItem(IDC_CONV_RATE, &parent);
+    bitrate.SubclassDlgItem(IDC_CONV_BITRATE, &parent);
+    minimum.SubclassDlgItem(IDC_CONV_MIN, &parent);
+    maximum.SubclassDlgItem(IDC_CONV_MAX, &parent);
+    FillSampleRates(rate);
+    FillBitrates(bitrate, false);
+    FillBitrates(minimum, true);
+    FillBitrates(maximum, true);
+    for (CComboBox* combo : {&rate, &bitrate, &minimum, &maximum})
+        combo->SetCurSel(0);
+}
+
 } // namespace convertrates

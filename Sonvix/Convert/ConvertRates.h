@@ -12,6 +12,10 @@ constexpr int kBitrates[] = {350, 320, 256, 224, 192, 160, 128, 112, 96, 80, 64,
 
 void FillSampleRates(CComboBox& combo);
 void FillBitrates(CComboBox& combo, bool offerNone);
+// The format lists of a window (channels, rate, bitrate, minimum, maximum) taken over from its
+// controls and filled, each at its first entry.
+void SetUpFormatLists(CWnd& parent, CComboBox& channels, CComboBox& rate, CComboBox& bitrate, CComboBox& minimum,
+                      CComboBox& maximum);
 // Selects the first entry whose item data equals the value; false (selection kept) when
 // none does.
 bool SelectByValue(CComboBox& combo, int value);

@@ -49,17 +49,7 @@ BOOL CDlgQuorinConvSettings::OnInitDialog()
     for (int id : {IDC_CONV_QUALITY_SPIN, IDC_CONV_QUALITY, IDC_CONV_QUALITY_LABEL})
         if (CWnd* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
-    m_channelsCombo.SubclassDlgItem(IDC_CONV_CHANNELS, this);
-    m_rateCombo.SubclassDlgItem(IDC_CONV_RATE, this);
-    m_bitrateCombo.SubclassDlgItem(IDC_CONV_BITRATE, this);
-    m_minCombo.SubclassDlgItem(IDC_CONV_MIN, this);
-    m_maxCombo.SubclassDlgItem(IDC_CONV_MAX, this);
-    convertrates::FillSampleRates(m_rateCombo);
-    convertrates::FillBitrates(m_bitrateCombo, false);
-    convertrates::FillBitrates(m_minCombo, true);
-    convertrates::FillBitrates(m_maxCombo, true);
-    for (CComboBox* combo : {&m_rateCombo, &m_bitrateCombo, &m_minCombo, &m_maxCombo})
-        combo->SetCurSel(0);
+    convertrates::SetUpFormatLists(*this, m_channelsCombo, m_rateCombo, m_bitrateCombo, m_minCombo, m_maxCombo);
     ChangeFormat(m_nFormat, false);
     CComboBox* lists[] = {&m_channelsCombo, &m_rateCombo, &m_bitrateCombo, &m_minCombo, &m_maxCombo};
     for (int i = 0; i < 5; ++i)
