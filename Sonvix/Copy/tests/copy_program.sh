@@ -42,6 +42,8 @@ drive() {
 cp ref_data/disc.iso discs/SRC-DATA/
 cp ref_audio/disc.* discs/SRC-AUDIO/
 cp ref_data/disc.iso discs/SAME-RW/
+printf 'alt\n' > img/gesperrt.xmd
+mkdir img/gesperrt.xmf
 
 export OPTAVO_CONFIG=$(winpath drives.ini)
 export SV_COPY_WORK=$(winpath .)

@@ -1,8 +1,8 @@
 // The copy page in the real Sonvix2.exe, driven by real input (copy_program.sh makes the discs
 // and the virtual drives, runs this program and compares the copies afterwards). One program
 // start serves the checks in order: a data and an audio disc copied to another drive, a data
-// disc copied through one drive (blank disc asked for, the written disc erased), and a source
-// drive without a disc.
+// disc copied through one drive (blank disc asked for, the written disc erased), and runs that
+// read nothing: a source drive without a disc, an image whose sheet cannot be written.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -161,6 +161,14 @@ TEST_F(CopyProgram, SourceWithoutDiscWritesNothing)
     EXPECT_NE(shown.find("(G:) OPTAVO NO-DISC - Fehler! Laufwerk ist nicht bereit!"), std::string::npos) << shown;
     EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure"));
     EXPECT_FALSE(Exists(Image("keins.xmd")));
+
+    // an image whose CUE sheet cannot be written (its name is a folder): nothing read
+    ChooseDrive(IDC_COPY_SOURCE, "SRC-DATA");
+    TypeImage(Image("gesperrt.xmd"));
+    ASSERT_TRUE(ClickMiddle(Ctl(IDC_COPY_START)));
+    EXPECT_NE(Answer(g_app->pid, "Auf die Datei kann nicht zugegriffen werden!", "OK"), "");
+    EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure"));
+    EXPECT_EQ(ReadFileText(Image("gesperrt.xmd")), "alt\n") << "the image is kept";
 }
 
 }  // namespace
