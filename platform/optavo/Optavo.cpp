@@ -110,15 +110,17 @@ std::atomic<DWORD> g_enumDelay{0};
 std::atomic<DWORD> g_writeDelayPerMiB{0};
 
 // Write progress goes out in 2048-byte blocks (the unit progress displays count in); a write
-// delay per MiB (the drive's own, else the library's) slows the data as a real drive would.
+// delay per MiB (the drive's own, else the library's) slows the data as a real drive would,
+// reckoned on the bytes written so far so that small chunks add up to the same delay.
 void WriteProgress(DriveHandle& dh, uint64_t totalBytes, uint64_t doneBytes, uint64_t chunk) {
   DWORD ms = dh.drive->writeDelayPerMiB;
   if (!ms) ms = g_writeDelayPerMiB.load();
-  if (ms) Sleep(static_cast<DWORD>(ms * chunk / (1 << 20)));
+  if (ms) Sleep(static_cast<DWORD>(ms * doneBytes / (1 << 20) - ms * (doneBytes - chunk) / (1 << 20)));
   uint64_t a = (totalBytes + 2047) / 2048, b = (doneBytes + 2047) / 2048;
   dh.Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
 }
 HMODULE g_module = nullptr;
+constexpr size_t kCopyChunk = 1 << 16;  // bytes per read and write when copying data to a disc
 
 std::string g_callLogFile;  // also written to this file when set (the INI's "CallLog")
 
@@ -483,7 +485,8 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   OutFile out;
   std::string path = d.outputFolder + "\\disc.iso";
   if (!testMode && !out.Open(path)) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
-  std::vector<char> buf(1 << 20);
+  // Chunks of 64 KiB: writes of 1 MiB each measured several times slower here.
+  std::vector<char> buf(kCopyChunk);
   uint64_t done = 0;
   while (done < total) {
     if (DWORD ms = g_readDelay.load()) Sleep(ms);
@@ -525,7 +528,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, 
   OutFile out, cue;
   if (!en && !out.Open(path)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
   AbortReset reset{dh->abort};
-  std::vector<char> buf(1 << 20);
+  std::vector<char> buf(kCopyChunk);
   uint64_t done = 0;
   while (!en && done < total) {
     if (dh->abort) { en = SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user"); break; }

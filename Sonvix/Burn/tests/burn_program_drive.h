@@ -113,8 +113,8 @@ inline void RemoveAllRows()
     const RECT first = view.ItemRect(0);
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
     ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, 10000));
-    // Every row: from the first to the last with Shift+End.
-    const bool all = Chord(VK_SHIFT, VK_END, [&] { return view.Selected() == Rows(); });
+    // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
+    const bool all = Chord(VK_CONTROL, 'A', [&] { return view.Selected() == Rows(); });
     if (!all)
         uid::CaptureScreen().SavePng(Shot("select_all_failed"));
     ASSERT_TRUE(all) << view.Selected() << " of " << Rows() << " rows selected";
@@ -232,15 +232,7 @@ inline void ChooseImageFile(const std::string& path)
     HWND edit = FindWindowExA(inner ? inner : name, nullptr, "Edit", nullptr);
     // The dialog may still be setting itself up (and select its field anew): typed again
     // until the field holds the name.
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        ASSERT_TRUE(ClickMiddle(name));
-        ASSERT_TRUE(WaitFocus(name));
-        uid::Key(VK_END);
-        uid::Key(VK_HOME, {VK_SHIFT});
-        uid::Type(path);
-        typed = uid::WaitUntil([&] { return Text(edit ? edit : name) == path; }, 10000);
-    }
+    const bool typed = ReplaceTyped(name, path, path, edit ? edit : name);
     if (!typed)
         uid::CaptureScreen().SavePng(Shot("typing_failed"));
     ASSERT_TRUE(typed) << Text(edit ? edit : name);
