@@ -110,6 +110,7 @@ TEST_F(Recorder, DevicesAndSources)
         BSTR name = nullptr;
         ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_DEVICE_NAME, &name));
         const std::string text = Text(name);
+        std::printf("device %ld: %s\n", d, text.c_str());
         if (d == 0) EXPECT_EQ("Microsoft Sound Mapper", text);
         else EXPECT_FALSE(text.empty());
         EXPECT_EQ(-1, Get(VAV_REC_DEVICE_ENABLED));
