@@ -157,8 +157,8 @@ TEST_F(Recorder, CapturesTheFedTone)
         ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_SET_FORMAT, c.rate, c.channels));
         ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_INTERVAL, 50L));
         EXPECT_EQ(1, Get(VAV_REC_STATE));
-        const ULONGLONG t0 = GetTickCount64();
         ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_START));
+        const ULONGLONG t0 = GetTickCount64();  // the device is open and running
         ASSERT_EQ(0, Get(VAV_REC_STATE));
         // Two seconds of data have come (the hang guard only bounds a dead capture).
         const size_t want = size_t(2 * c.rate * c.channels);
@@ -169,8 +169,8 @@ TEST_F(Recorder, CapturesTheFedTone)
         SafeArrayGetUBound(latest, 1, &hi);
         EXPECT_EQ(1024 * c.channels - 1, hi);
         SafeArrayDestroy(latest);
-        ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_STOP));
         const double wall = double(GetTickCount64() - t0) / 1000.0;
+        ASSERT_EQ(S_OK, VavCallSlot(rec, VAV_REC_STOP));
         EXPECT_EQ(1, Get(VAV_REC_STATE));
         EXPECT_FALSE(sink.foreignThread);
         EXPECT_GT(sink.sampleEvents, 10);
