@@ -2,9 +2,9 @@
 """Writes raw 16-bit stereo 44.1 kHz audio into a pipe at the real-time rate, then silence
 until it is ended: pace_feed.py <raw file> <pipe>.
 
-The pipe holds one page only, and time the reader spent not reading (a blocked write) is not
-made up for afterwards: a capture that starts gets no burst of old sound, so its length
-matches the time it ran."""
+The pipe holds one page only. A short delay (a busy machine) is made up for at once; when the
+reader stopped reading for more than 0.2 s (a blocked write: nobody captured), that
+time is not made up for, so a capture that starts gets no burst of old sound."""
 import fcntl
 import os
 import sys
@@ -32,8 +32,8 @@ def main():
         now = time.monotonic()
         if due > now:
             time.sleep(due - now)
-        elif now - due > 0.05:
-            # The reader stopped reading: carry on from now, without a burst.
+        elif now - due > 0.2:
+            # The reader had stopped reading: carry on from now, without a burst.
             start = now - sent / (RATE * FRAME)
         chunk = data[written:written + CHUNK] if written < len(data) else silence
         if len(chunk) < CHUNK:

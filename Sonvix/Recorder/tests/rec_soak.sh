@@ -16,7 +16,18 @@ for _ in $(seq $(((seconds + 60) / 40))); do cat sweep.raw back.raw; done > feed
 feed_pulse feed.raw
 wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
 export SV_REC_DIR="$(winpath "$PWD")" SV_SOAK_SECONDS=$seconds
+# The program's processor time as Linux counts it (user and system ticks of its process),
+# sampled every 5 s while it runs; the first and last samples give the share of one core.
+( pattern="$(winpath "$SV_BINARY_DIR/bin/Sonvix2.exe" | sed 's/\\/./g') /f1"
+  while true; do
+    pid=$(pgrep -f "$pattern" | head -n 1)
+    [ -n "$pid" ] && echo "$(date +%s.%N) $(awk '{print $14 + $15}' /proc/$pid/stat 2>/dev/null)" >> cpu.txt
+    sleep 5
+  done ) &
+pids+=($!)
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BINARY_DIR/bin/rec_soak.exe" | grep -v '^Sonvix2:' | tee result.txt
+awk -v hz="$(getconf CLK_TCK)" 'NF == 2 && $2 != "" { if (!t0) { t0 = $1; c0 = $2 } t1 = $1; c1 = $2 }
+  END { if (t1 > t0) printf "cpu (Linux) %.1f %% of one core over %.0f s\n", 100 * (c1 - c0) / hz / (t1 - t0), t1 - t0 }' cpu.txt
 ran=$(awk '$1 == "soak.mp3" {print $2}' result.txt)
 [ -n "$ran" ] || { echo "no recording"; exit 1; }
 ffmpeg -v error -i out/soak.mp3 -f wav -y soak.wav
