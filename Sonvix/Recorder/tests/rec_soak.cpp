@@ -1,6 +1,6 @@
 // Benchmark (run on demand by rec_soak.sh, not a test): one long recording to MP3 through the
-// real Sonvix2.exe with the visualisation shown. Prints the time the recording ran and the
-// program's processor time over it.
+// real Sonvix2.exe with the visualisation shown. Prints the time the recording ran (the script
+// measures the program's processor time: Wine does not count another process's).
 #include "convert_program_util.h"
 
 #include <cstdio>
@@ -11,19 +11,6 @@
 
 using namespace convtest;
 using namespace progtest;
-
-namespace {
-
-ULONGLONG CpuMs(HANDLE process)
-{
-    FILETIME c, e, k, u;
-    if (!GetProcessTimes(process, &c, &e, &k, &u))
-        return 0;
-    auto ms = [](const FILETIME& f) { return ((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
-    return ms(k) + ms(u);
-}
-
-}  // namespace
 
 int main()
 {
@@ -50,17 +37,13 @@ int main()
         !uid::WaitUntil([&] { return Text(start) == "Stopp"; }, 20000))
         return 4;
     const ULONGLONG t0 = GetTickCount64();
-    const ULONGLONG cpu0 = CpuMs(run.process.handle);
     while (GetTickCount64() - t0 < ms)
         Sleep(100);
     const ULONGLONG t1 = GetTickCount64();
-    const ULONGLONG cpu1 = CpuMs(run.process.handle);
     ClickControl(start);
     if (!uid::WaitUntil([&] { return Text(start) == "&Start"; }, 60000))
         return 5;
     std::printf("soak.mp3 %.3f\n", double(t1 - t0) / 1000.0);
-    std::printf("cpu %.1f %% of one core (%llu ms in %llu ms)\n", 100.0 * double(cpu1 - cpu0) / double(t1 - t0),
-                cpu1 - cpu0, t1 - t0);
     CloseProgram(run);
     return 0;
 }
