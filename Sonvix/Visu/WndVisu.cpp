@@ -27,18 +27,6 @@ COLORREF TasksPaneColor()
     return vm && vm->m_clrPaneGradient2 != (COLORREF)-1 ? vm->m_clrPaneGradient2 : 0xCDCDCD;
 }
 
-// Menu text ids of the presets 0..19.
-UINT PresetTextId(int preset)
-{
-    static const UINT split[5] = {IDS_VISU_SPLIT_OUTLINE, IDS_VISU_SPLIT_ANALOG, IDS_VISU_SPLIT_FFT_FIRE,
-                                  IDS_VISU_SPLIT_FFT_GLASS, IDS_VISU_SPLIT_FFT_KRYPTONITE};
-    if (preset < 5)
-        return split[preset];
-    if (preset < 11)
-        return IDS_VISU_UNITED_FIRST + UINT(preset - 5);
-    return IDS_VISU_EQUALIZER_FIRST + UINT(preset - 11);
-}
-
 CString LoadText(UINT id)
 {
     CString s;
@@ -232,7 +220,7 @@ HMENU CWndVisu::BuildContextMenu() const
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     for (int preset = 0; preset < kPresetCount; ++preset)
         ::AppendMenuA(menu, MF_STRING | (GetPreset() == preset ? MF_CHECKED : 0), ID_VISU_PRESET_FIRST + preset,
-                      LoadText(PresetTextId(preset)));
+                      LoadText(VAVAudioVisu::PresetTextId(preset)));
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuA(menu, MF_STRING | (GetPreset() == kPresetNone ? MF_CHECKED : 0), ID_VISU_NONE,
                   LoadText(IDS_VISU_NONE));
