@@ -58,7 +58,10 @@ for name in files:
     check(probe == 'pcm_s16le|48000|2', '%s: %s' % (name, probe))
     length = float(subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
                                    path], stdout=subprocess.PIPE, text=True).stdout.strip() or 0)
-    check(abs(length - chapters[number]) <= 0.1, '%s: %.3f s, lsdvd %.3f s' % (name, length, chapters[number]))
+    # The title's last chapter also lacks what the DVD source holds back at a title's end (80 ms).
+    guard = 0.08 if number == len(chapters) - 1 else 0.0
+    check(abs(length + guard / 2 - chapters[number]) <= 0.1 + guard / 2,
+          '%s: %.3f s, lsdvd %.3f s' % (name, length, chapters[number]))
     ours = tone(pcm(['-i', path]))
     theirs = tone(pcm(['-ss', str(starts[number]), '-t', str(chapters[number]), '-i', VOB, '-map', '0:a:0']))
     check(abs(ours[0] - theirs[0]) < 5, '%s: tone %.1f Hz, ffmpeg %.1f Hz' % (name, ours[0], theirs[0]))
