@@ -74,8 +74,10 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const std::string folder = argv[2];
     std::vector<std::wstring> sources;
-    for (int i = 3; i < argc; ++i)
-        sources.emplace_back(std::string(argv[i]).begin(), std::string(argv[i]).end());
+    for (int i = 3; i < argc; ++i) {
+        const std::string path = argv[i];
+        sources.emplace_back(path.begin(), path.end());
+    }
 
     OleInitialize(nullptr);
     FreshProfile();

@@ -16,7 +16,8 @@ source "$here/scripts/env.sh"
 source "$here/scripts/xvfb.sh"
 "$here/scripts/wine-prefix.sh" >/dev/null
 wineserver -p </dev/null >/dev/null 2>&1 || true
-work=$(mktemp -d "${TMPDIR:-/tmp}/conv_bench.XXXXXX")
+# Inside the build tree, as the page's test keeps its media: the file chooser opens there.
+work=$(mktemp -d "$SV_BUILD/conv_bench.XXXXXX")
 trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1 || true' EXIT
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 

@@ -288,14 +288,14 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     Shot(P().run.main, "convert_page_rows.png");
 }
 
-// The list's own ways: Delete and Ctrl+A, the toolbar's remove, up and down, the context menu
-// (entries enabled by the selection), typing a folder that does not exist yet (no message
-// while typing), the same-folder box.
+// The list's own ways: the toolbar's remove, a row dragged out, Ctrl+A, up and down, the
+// context menu (entries enabled by the selection), typing a folder that does not exist yet
+// (no message while typing), the same-folder box. (Delete is used by every test's ClearList.)
 TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
 {
     RemoteList list(List());
     ASSERT_EQ(6, list.Count());
-    // Remove a.MP3 and a.mp with the toolbar and the Delete key.
+    // Remove a.MP3 with the toolbar.
     auto select = [&](int row) {
         const RECT rc = list.ItemRect(row, LVIR_LABEL);
         uid::Click(List(), POINT{rc.left + 30, (rc.top + rc.bottom) / 2});
@@ -304,9 +304,18 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     select(list.Find(1, Media("a.MP3")));
     ASSERT_TRUE(ClickRemove());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 5; }, 5000));
-    select(list.Find(1, Media("a.mp")));
-    uid::Key(VK_DELETE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000));
+    // a.mp dragged out of the list (onto the folder's heading below it). The press waits out the
+    // double-click time of the click that selected the row: a double click starts no drag.
+    const int dragged = list.Find(1, Media("a.mp"));
+    select(dragged);
+    uid::PumpFor(GetDoubleClickTime() + 100);
+    const RECT from = list.ItemRect(dragged, LVIR_LABEL);
+    RECT listRect{};
+    GetClientRect(List(), &listRect);
+    ASSERT_TRUE(uid::Drag(List(), POINT{from.left + 30, (from.top + from.bottom) / 2},
+                          POINT{from.left + 30, listRect.bottom + 40}, 12));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000)) << "dragged out";
+    EXPECT_LT(list.Find(1, Media("a.mp")), 0);
 
     // Up and down with the toolbar: the row moves and stays selected.
     select(1);
