@@ -101,8 +101,11 @@ int main(int argc, char** argv)
 
     // The sources dropped onto the list from this process, as from a file manager.
     RemoteList rows(list);
-    DragFilesOnto(sources, list, Centre(list));
-    uid::WaitUntil([&] { return rows.Count() == int(sources.size()); }, 120000);
+    // Dropped again while nothing came in: a drop onto a window that is just coming up can miss.
+    for (int attempt = 0; attempt < 3 && rows.Count() == 0; ++attempt) {
+        DragFilesOnto(sources, list, Centre(list));
+        uid::WaitUntil([&] { return rows.Count() == int(sources.size()); }, 60000);
+    }
     uid::Activate(run.main);
     if (rows.Count() != int(sources.size()))
         return Fail("the sources did not all come into the list");
