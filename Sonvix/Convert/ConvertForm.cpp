@@ -4,6 +4,8 @@
 
 #include <comdef.h>
 
+#include <utility>
+
 #include "ConvertRates.h"
 #include "ConvertResource.h"
 #include "ConvertSettingsDlg.h"
@@ -59,6 +61,10 @@ BEGIN_MESSAGE_MAP(CConvertForm, CVixFormView)
     ON_COMMAND(ID_CONV_DOWN, OnMoveDown)
     ON_UPDATE_COMMAND_UI(59392, OnUpdateAlways)
     ON_BN_CLICKED(IDC_CONV_START, OnStartStop)
+    // The skinned button draws itself, and such a button reports a second press soon after the
+    // first as a double click: it counts as a press, as on a plain push button (a short run is
+    // over before a user presses again).
+    ON_BN_DOUBLECLICKED(IDC_CONV_START, OnStartStop)
     ON_COMMAND(ID_CONV_SETTINGS, OnSettings)
     ON_COMMAND_RANGE(IDC_CONV_FORMAT_MP3, IDC_CONV_FORMAT_WMA, OnFormatClicked)
     ON_BN_CLICKED(IDC_CONV_SAME_FOLDER, OnSameFolderClicked)
@@ -180,9 +186,12 @@ void CConvertForm::OnInitialUpdate()
     } catch (const _com_error&) {
     }
 
-    m_start.SubclassDlgItem(IDC_CONV_START, this);
-    if (CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance())
-        m_start.LoadImages(0, vm->GetDialogBackgroundPngId(), CKWFSkinButton::PLACE_NINEGRID);
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    for (auto [button, id] : {std::pair{&m_start, IDC_CONV_START}, std::pair{&m_settingsButton, ID_CONV_SETTINGS}}) {
+        button->SubclassDlgItem(id, this);
+        if (vm)
+            button->LoadImages(0, vm->GetDialogBackgroundPngId(), CKWFSkinButton::PLACE_NINEGRID);
+    }
     CreateToolbar();
     if (!m_toolbar.GetSafeHwnd())
         return;
@@ -220,7 +229,7 @@ void CConvertForm::OnInitialUpdate()
     for (int id : {IDC_CONV_CHANNELS, IDC_CONV_RATE, IDC_CONV_BITRATE, IDC_CONV_MIN, IDC_CONV_MAX, IDC_CONV_QUALITY,
                    IDC_CONV_PROGRESS})
         BindControlByFactors(id, 0, 1, 1, 0);
-    for (int id : {IDC_CONV_QUALITY_SPIN, IDC_CONV_START})
+    for (int id : {IDC_CONV_QUALITY_SPIN, ID_CONV_SETTINGS, IDC_CONV_START})
         BindControlByFactors(id, 1, 1, 0, 0);
 }
 
