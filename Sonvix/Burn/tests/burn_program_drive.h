@@ -111,6 +111,7 @@ inline void RemoveAllRows()
     HWND list = Ctl(IDC_BURN_LIST);
     RemoteListView view(list);
     const RECT first = view.ItemRect(0);
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, 20000));
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
     ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, 10000));
     // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
