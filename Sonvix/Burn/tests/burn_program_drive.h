@@ -182,6 +182,10 @@ inline Job FinishJob(HWND dialog, const std::string& shot = "")
 inline Job RunJob(const std::string& shot = "")
 {
     CallLog();
+    // After a chooser or a question the main window takes input again a little later: a
+    // click in between is lost.
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main) && IsWindowEnabled(Ctl(IDC_BURN_START)); },
+                               20000));
     EXPECT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     HWND dialog = WaitProgress();
     if (!dialog) {
