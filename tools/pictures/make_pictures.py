@@ -528,6 +528,17 @@ def pictures():
     return out
 
 
+# ---- media player window ------------------------------------------------------------------
+_pictures_before_player = pictures
+
+
+def pictures():
+    import player_pictures
+    out = _pictures_before_player()
+    out.update(player_pictures.pictures(render_alpha, png_bytes))
+    return out
+
+
 if __name__ == "__main__":
     main()
 

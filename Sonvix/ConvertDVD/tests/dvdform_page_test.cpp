@@ -581,3 +581,56 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     for (const std::string& f : audio)
         list << f << "\n";
 }
+
+// The preview: a title's click captions it at once and opens nothing; the player's play
+// button opens and plays it; a chapter's click captions title and chapter; switching the
+// audio stream while paused keeps the position and stays paused.
+// Disabled until the player's engines stop without hanging the window's thread.
+TEST_F(DvdPage, DISABLED_ThePreviewPlaysTheClickedTitleAndSwitchesStreamsWhilePaused)
+{
+    Analyse("alpha");
+    CDSGMediaPlayer& player = g_form->GetPlayer();
+    ASSERT_NE(player.m_hWnd, nullptr);
+    auto clickPlayer = [&](int kind) {
+        const CRect r = player.GetButtonRect(kind);
+        return !r.IsRectEmpty() && uid::Click(player.m_hWnd, r.CenterPoint());
+    };
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(Title(1))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, 3000)) << Text(player.GetCaption());
+    EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_STOPPED);
+    EXPECT_EQ(player.GetDuration(), 0);   // nothing opened yet
+    ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, 20000));
+    EXPECT_EQ(Text(player.GetCaption()), "Titel: 2");
+    EXPECT_NEAR(player.GetDuration() / 1e7, 47.0, 1.0);
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_preview_playing.png"));
+    ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_STOP));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
+
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 2))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 3"; }, 3000))
+        << Text(player.GetCaption());
+
+    // Title 4 has two audio streams.
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(Title(3))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 4"; }, 3000));
+    ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, 20000));
+    uid::PumpFor(1500);
+    ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_PAUSE));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PAUSED; }, 10000));
+    const REFERENCE_TIME paused = player.GetPosition();
+    CBCGProp* stream = Title(3)->GetSubItem(2);
+    ASSERT_TRUE(uid::Click(List(), ValuePoint(stream)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return stream->m_pWndCombo != nullptr; }, 3000));
+    uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedStreamId() == 0x89; }, 3000));
+    Settle(500);
+    EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_PAUSED);
+    EXPECT_EQ(player.GetPosition(), paused);
+    ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_STOP));
+}
