@@ -78,6 +78,12 @@ void CLabelObject::Serialize(CArchive& ar)
     } else {
         LONG l, t, r, b;
         ar >> l >> t >> r >> b >> generated >> type;
+        // Nothing the editor places comes near the bound (a label spans about 3000 units, a
+        // key moves an object by 10); a figure millions of units wide takes the system's
+        // drawing minutes and its memory.
+        for (LONG v : {l, t, r, b})
+            if (v < -kMaxCoordinate || v > kMaxCoordinate)
+                AfxThrowArchiveException(CArchiveException::badSchema);
         rect.SetRect(l, t, r, b);
     }
 }

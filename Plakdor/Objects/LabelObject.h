@@ -66,8 +66,10 @@ public:
     virtual CLabelObject* Copy() const;
     // The same fields into an object of the same class, which then reloads.
     virtual void CopyInto(CLabelObject* target) const;
-    // The object body: property record, rect, generated, type.
+    // The object body: property record, rect, generated, type. A stored rect reaching past
+    // kMaxCoordinate on any side is refused as damaged.
     virtual void Serialize(CArchive& ar);
+    static constexpr LONG kMaxCoordinate = 32767;
 
     int historyHeld = 0;
     int generated = 0;

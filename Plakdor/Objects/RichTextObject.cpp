@@ -287,6 +287,21 @@ void CRichTextPart::Draw(CDC* pDC)
     pDC->LPtoDP(&d);
     d.NormalizeRect();
     const int w = std::max<LONG>(1, d.Width()), h = std::max<LONG>(1, d.Height());
+    // The image goes to the object's rect moved by (dx, dy) units. Only the part of it the
+    // target can show is made (an object far larger than the label would take a bitmap of
+    // its whole size): (ox, oy) is that part's corner in the whole image, vw x vh its size.
+    const int dx = printing ? 3 : 6, dy = printing ? 0 : 3;
+    CRect shown(d.left, d.top, d.left + w, d.top + h);
+    CRect box;
+    if (pDC->GetClipBox(&box) != ERROR) {
+        box.OffsetRect(-dx, -dy);
+        pDC->LPtoDP(&box);
+        box.NormalizeRect();
+        box.InflateRect(2, 2);
+        if (!shown.IntersectRect(shown, box))
+            return;
+    }
+    const int ox = shown.left - d.left, oy = shown.top - d.top, vw = shown.Width(), vh = shown.Height();
     // 2. The image.
     // Printing draws through a memory DC of the screen's kind: the rich text lays its lines
     // out at the screen's resolution whatever DC it draws into, so a DC of the printer's
@@ -302,14 +317,14 @@ void CRichTextPart::Draw(CDC* pDC)
     if (printing) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = h;
+        bi.bmiHeader.biWidth = vw;
+        bi.bmiHeader.biHeight = vh;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 16;
         void* bits = nullptr;
         bmp = ::CreateDIBSection(pDC->m_hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     } else {
-        bmp = ::CreateCompatibleBitmap(pDC->m_hDC, w, h);
+        bmp = ::CreateCompatibleBitmap(pDC->m_hDC, vw, vh);
     }
     if (!bmp) {
         LabelMessage(printing ? "DC" : "Bitmap RichEdit");
@@ -317,7 +332,7 @@ void CRichTextPart::Draw(CDC* pDC)
     }
     HGDIOBJ old = ::SelectObject(mem.m_hDC, bmp);
     // 3. White.
-    ::PatBlt(mem.m_hDC, 0, 0, w, h, WHITENESS);
+    ::PatBlt(mem.m_hDC, 0, 0, vw, vh, WHITENESS);
     // 4. The text, characters 0..1000, into the page of the object's size in twips.
     const int ppiX = pDC->GetDeviceCaps(LOGPIXELSX), ppiY = pDC->GetDeviceCaps(LOGPIXELSY);
     LONG tw, th;
@@ -334,28 +349,28 @@ void CRichTextPart::Draw(CDC* pDC)
         tw = LONG(MulDiv(w, 1440, ppiX + 1));
         th = LONG(MulDiv(h, 1440, ppiY + 1));
     }
+    ::SetViewportOrgEx(mem.m_hDC, -ox, -oy, nullptr);
     FORMATRANGE fr = {};
     fr.hdc = fr.hdcTarget = mem.m_hDC;
     fr.rc = fr.rcPage = {0, 0, tw, th};
     fr.chrg = {0, 1000};
     ctrl.FormatRange(&fr, TRUE);
     ctrl.FormatRange(nullptr, FALSE);
+    // The transfer below names the bitmap's pixels.
+    ::SetViewportOrgEx(mem.m_hDC, 0, 0, nullptr);
     if (printing)
-        ::SetMapMode(mem.m_hDC, MM_TEXT);  // the transfer below names the bitmap's pixels
+        ::SetMapMode(mem.m_hDC, MM_TEXT);
     // 5. Combined by AND (white stays transparent), never past the object's rect less 3.
     const int saved = pDC->SaveDC();
     CRect clip = n;
     clip.DeflateRect(3, 3);
     pDC->IntersectClipRect(clip);
-    if (printing) {
-        pDC->SetStretchBltMode(COLORONCOLOR);
-        pDC->StretchBlt(n.left + 3, n.top, n.Width(), n.Height(), &mem, 0, 0, w, h, SRCAND);
-    } else {
-        // A block transfer pixel for pixel: the source named in device pixels, so that a
-        // target with a scale of its own takes the image at the object's size.
-        pDC->SetStretchBltMode(COLORONCOLOR);
-        pDC->StretchBlt(n.left + 6, n.top + 3, n.Width(), n.Height(), &mem, 0, 0, w, h, SRCAND);
-    }
+    // The shown part goes to its place in the whole image's. On screen a block transfer pixel
+    // for pixel: the source named in device pixels, so that a target with a scale of its own
+    // takes the image at the object's size.
+    pDC->SetStretchBltMode(COLORONCOLOR);
+    pDC->StretchBlt(n.left + dx + MulDiv(ox, n.Width(), w), n.top + dy + MulDiv(oy, n.Height(), h),
+                    MulDiv(vw, n.Width(), w), MulDiv(vh, n.Height(), h), &mem, 0, 0, vw, vh, SRCAND);
     pDC->RestoreDC(saved);
     ::SelectObject(mem.m_hDC, old);
     ::DeleteObject(bmp);

@@ -2,9 +2,14 @@
 // own reader, the rich text load into its window, drawing on screen and for the printer, and
 // saving. Each file either loads into a document that draws and saves as a file the layout
 // reader accepts again and that loads once more, or is refused with a load failure message;
-// no window is left behind. The folders come from SV_PKD_REPLAY (separated by ';'; run by
-// replay_pkd.sh after fuzz_pkd).
+// no window is left behind. A file that takes longer than a minute (a few hundred
+// milliseconds is usual) is a finding: its name is told and the replay ends at once. The
+// folders come from SV_PKD_REPLAY (separated by ';'; run by replay_pkd.sh after fuzz_pkd).
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "plakdor_doc_util.h"
 
@@ -34,6 +39,59 @@ std::vector<BYTE> Save(CPlakdorDoc& doc)
     return StoreBytes([&](CArchive& ar) { doc.Serialize(ar); });
 }
 
+// Ends the process, naming the file, when one file is not done within the limit: a file
+// that hangs the load must not hold the test run until its time-out.
+class FileGuard {
+public:
+    explicit FileGuard(DWORD limitMs)
+        : m_limitMs(limitMs), m_next(CreateEventA(nullptr, FALSE, FALSE, nullptr)), m_thread([this] { Watch(); })
+    {
+    }
+    ~FileGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        SetEvent(m_next);
+        m_thread.join();
+        CloseHandle(m_next);
+    }
+    // A new file begins (an empty name: none).
+    void Begin(const std::string& path)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_path = path;
+        }
+        SetEvent(m_next);
+    }
+
+private:
+    void Watch()
+    {
+        for (;;) {
+            const DWORD r = WaitForSingleObject(m_next, m_limitMs);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop)
+                return;
+            if (r == WAIT_TIMEOUT && !m_path.empty()) {
+                std::printf("replay: %s was not done within %lu s: a finding\n", m_path.c_str(),
+                            static_cast<unsigned long>(m_limitMs / 1000));
+                std::fflush(stdout);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+        }
+    }
+
+    const DWORD m_limitMs;
+    HANDLE m_next;
+    std::mutex m_mutex;
+    std::string m_path;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
@@ -48,12 +106,14 @@ TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
     ASSERT_TRUE(w.view && w.view->m_hWnd) << "no window for the label view (no display?)";
     const int windows = CountThreadWindows();
     int loaded = 0, refused = 0;
+    FileGuard guard(60000);
     for (const std::string& folder : folders) {
         for (const std::string& name : ListFiles(folder, "*")) {
             const std::string path = folder + "\\" + name;
             if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
             SCOPED_TRACE(path);
+            guard.Begin(path);
             Messages().clear();
             if (!w.doc->OnOpenDocument(path.c_str())) {
                 // One of the two load failure messages, after those of pictures read before.
@@ -65,7 +125,8 @@ TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
                 ASSERT_FALSE(m.empty());
                 EXPECT_TRUE(m.back() == "Unexpected file format." || m.back() == "Failed to open document.") << all;
                 for (size_t i = 0; i + 1 < m.size(); ++i)
-                    EXPECT_EQ(m[i], "Error, Bitmap not loadable") << all;
+                    EXPECT_TRUE(m[i] == "Error, Bitmap not loadable" || m[i].rfind("The picture could not be loaded:", 0) == 0)
+                        << all;
             } else {
                 ++loaded;
                 Canvas canvas(400, 300);
@@ -87,6 +148,7 @@ TEST(PkdReplay, EveryFileLoadsWholeOrGivesTheFormatMessage)
             ASSERT_EQ(CountThreadWindows(), windows);
         }
     }
+    guard.Begin("");
     DeleteFileA(again.c_str());
     std::printf("replay: %d files loaded, %d refused\n", loaded, refused);
     EXPECT_GT(loaded + refused, 0);

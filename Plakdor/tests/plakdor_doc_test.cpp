@@ -324,39 +324,52 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
     ASSERT_EQ(p0.objects[0].begin, 12u);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
 
+    enum Outcome { kRefused, kMayLoad, kLoads };
     struct Case {
         const char* name;
         std::function<void(std::vector<BYTE>&)> change;
-        bool mayLoad;
+        Outcome outcome;
+    };
+    // Every object of part 0 given one rect.
+    auto rectsOfPart0 = [&](std::vector<BYTE>& b, int32_t l, int32_t t, int32_t r, int32_t bottom) {
+        for (const PkdObjectSpan& s : p0.objects) {
+            if (!PkdTypeHasRecord(s.typeId))
+                continue;
+            const size_t at = s.begin + kPkdPropsFixedBytes + TextBytes(b, s.begin);
+            PutInt(b, at, l);
+            PutInt(b, at + 4, t);
+            PutInt(b, at + 8, r);
+            PutInt(b, at + 12, bottom);
+        }
     };
     const Case cases[] = {
-        {"count huge", [&](auto& b) { PutInt(b, countAt, 0x7FFFFFFF); }, false},
-        {"count negative", [&](auto& b) { PutInt(b, countAt, -3); }, true},
-        {"background flag set without picture", [&](auto& b) { PutInt(b, 0, 1); }, true},
+        {"count huge", [&](auto& b) { PutInt(b, countAt, 0x7FFFFFFF); }, kRefused},
+        {"count negative", [&](auto& b) { PutInt(b, countAt, -3); }, kMayLoad},
+        {"background flag set without picture", [&](auto& b) { PutInt(b, 0, 1); }, kMayLoad},
         {"text length huge", [&](auto& b) {
              const BYTE huge[] = {0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F};
              b.insert(b.begin() + long(rect.begin + 24), huge, huge + sizeof huge);
              b.erase(b.begin() + long(rect.begin + 24 + sizeof huge));  // the old empty prefix
-         }, false},
+         }, kRefused},
         {"wide text longer than the file", [&](auto& b) {
              const BYTE wide[] = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10};
              b.insert(b.begin() + long(rect.begin + 24), wide, wide + sizeof wide);
              b.erase(b.begin() + long(rect.begin + 24 + sizeof wide));
-         }, false},
+         }, kRefused},
         // Groups nested deeper than the editor ever writes are refused before the rich edit
         // control sees them (it falls over on text nested a few dozen deep); 20 still loads.
-        {"rich text nested 20 deep", [&](auto& b) { NestRichText(b, rt, 20); }, true},
-        {"rich text nested 50 deep", [&](auto& b) { NestRichText(b, rt, 50); }, false},
-        {"rich text nested 200 deep", [&](auto& b) { NestRichText(b, rt, 200); }, false},
-        {"text effect's inner text nested 50 deep", [&](auto& b) { NestRichText(b, te, 50); }, false},
-        {"RTF piece negative", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), -5); }, false},
-        {"RTF piece huge", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), 0x7FFFFFF0); }, false},
+        {"rich text nested 20 deep", [&](auto& b) { NestRichText(b, rt, 20); }, kLoads},
+        {"rich text nested 50 deep", [&](auto& b) { NestRichText(b, rt, 50); }, kRefused},
+        {"rich text nested 200 deep", [&](auto& b) { NestRichText(b, rt, 200); }, kRefused},
+        {"text effect's inner text nested 50 deep", [&](auto& b) { NestRichText(b, te, 50); }, kRefused},
+        {"RTF piece negative", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), -5); }, kRefused},
+        {"RTF piece huge", [&](auto& b) { PutInt(b, rt.begin + kPkdBodyFixedBytes + TextBytes(b, rt.begin), 0x7FFFFFF0); }, kRefused},
         {"unknown ids", [&](auto& b) {
              // Three objects without records before the first one, counted in.
              PutInt(b, countAt, int32_t(p0.objects.size() + 3));
              const int32_t ids[3] = {99, 0, -7};
              b.insert(b.begin() + 8, reinterpret_cast<const BYTE*>(ids), reinterpret_cast<const BYTE*>(ids) + 12);
-         }, true},
+         }, kLoads},
         {"NaN and infinities", [&](auto& b) {
              for (const PkdObjectSpan* s : {&rect, &rt, &te}) {
                  const size_t d = s->begin + 24 + TextBytes(b, s->begin);
@@ -367,20 +380,24 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
                      PutDouble(b, crop + 8 * k, k % 2 ? -inf : nan);
                  PutDouble(b, crop + 32 + 12, nan);  // brightness
              }
-         }, true},
-        {"rects at the ends of the range", [&](auto& b) {
-             for (const PkdObjectSpan* s : {&rect, &rt, &te}) {
-                 const size_t r = s->begin + kPkdPropsFixedBytes + TextBytes(b, s->begin);
-                 PutInt(b, r, INT_MIN);
-                 PutInt(b, r + 4, INT_MAX);
-                 PutInt(b, r + 8, INT_MAX);
-                 PutInt(b, r + 12, INT_MIN);
-             }
-         }, true},
+         }, kMayLoad},
+        // Objects reach at most kMaxCoordinate units from the origin: drawn (the rich text's
+        // image only where it shows) in well under a second. An ellipse millions of units wide
+        // took the system's drawing minutes and its memory.
+        {"every object as large as it may be", [&](auto& b) {
+             const int32_t m = CLabelObject::kMaxCoordinate;
+             rectsOfPart0(b, -m, -m, m, m);
+         }, kLoads},
+        {"objects reaching one unit further", [&](auto& b) {
+             const int32_t m = CLabelObject::kMaxCoordinate;
+             rectsOfPart0(b, 0, -m - 1, 100, 100);
+         }, kRefused},
+        {"objects 160 million units wide", [&](auto& b) { rectsOfPart0(b, 6569968, 6553600, 163840000, 163840000); }, kRefused},
+        {"rects at the ends of the range", [&](auto& b) { rectsOfPart0(b, INT_MIN, INT_MAX, INT_MAX, INT_MIN); }, kRefused},
         {"character format of nonsense", [&](auto& b) {
              const size_t cf = te.begin + 24 + TextBytes(b, te.begin) + 48 + 20;
              std::memset(b.data() + cf, 0xFF, 84);
-         }, true},
+         }, kMayLoad},
     };
     DocWindow w;
     const int windows = CountThreadWindows();
@@ -392,10 +409,11 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
         Messages().clear();
         const BOOL ok = w.doc->OnOpenDocument(path.c_str());
         if (!ok) {
+            EXPECT_NE(c.outcome, kLoads) << c.name << " refused";
             ASSERT_EQ(Messages().size(), 1u) << c.name;
             EXPECT_EQ(Messages()[0], "Unexpected file format.") << c.name;
         } else {
-            EXPECT_TRUE(c.mayLoad) << c.name << " loaded";
+            EXPECT_NE(c.outcome, kRefused) << c.name << " loaded";
             // A sane document: it draws and saves.
             Canvas canvas(400, 300);
             canvas.Scale4();
@@ -409,13 +427,8 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
             PkdLayout l;
             EXPECT_TRUE(ScanPkd(again.data(), again.size(), l)) << c.name;
         }
-        if (std::string(c.name) == "rich text nested 20 deep") {
-            EXPECT_TRUE(ok) << Messages().size();
-        }
-        if (std::string(c.name) == "unknown ids") {
-            EXPECT_TRUE(ok);
+        if (std::string(c.name) == "unknown ids")
             EXPECT_EQ(w.doc->Part(0)->ZOrder().size(), p0.objects.size());
-        }
         w.doc->OnNewDocument();
         PumpMessages();
         EXPECT_EQ(CountThreadWindows(), windows) << c.name;

@@ -189,6 +189,20 @@ TEST_F(RichText, DrawsInsideTheRect)
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(red, 0) << "characters past the 1000th are not drawn";
 
+        // Where only a corner of the object shows (only that part's image is made), the
+        // same pixels as drawn whole.
+        Canvas corner(320, 240);
+        dc.Attach(corner.dc);
+        dc.IntersectClipRect(150, 100, 320, 240);
+        o->Part().Draw(&dc);
+        dc.Detach();
+        int same = 0, differ = 0;
+        for (int y = 100; y < canvas.h; ++y)
+            for (int x = 150; x < canvas.w; ++x)
+                (corner.At(x, y) == canvas.At(x, y) ? same : differ)++;
+        EXPECT_EQ(differ, 0) << same << " the same";
+        EXPECT_GT(canvas.CountNot(RGB(255, 255, 255)) - corner.CountNot(RGB(255, 255, 255)), 100) << "only the corner drawn";
+
         o->Part().SetRect(CRect(20, 20, 24, 200));
         Canvas narrow(320, 240);
         dc.Attach(narrow.dc);
