@@ -471,11 +471,18 @@ void CDSGMediaPlayer::OnDraw(Graphics* g, const Rect& client)
                         static_cast<REAL>(text.Height()));
         StringFormat format(StringFormatFlagsNoWrap);
         format.SetLineAlignment(StringAlignmentCenter);
-        const std::wstring left = Wide(state);
-        g->DrawString(left.c_str(), static_cast<INT>(left.size()), m_font, box, &format, &ink);
         format.SetAlignment(StringAlignmentFar);
         const std::wstring right = Wide(position + " / " + duration);
         g->DrawString(right.c_str(), static_cast<INT>(right.size()), m_font, box, &format, &ink);
+        // The state takes what the times leave, shortened rather than drawn over them.
+        RectF times;
+        g->MeasureString(right.c_str(), static_cast<INT>(right.size()), m_font, box, &format, &times);
+        RectF stateBox = box;
+        stateBox.Width = std::max(0.0f, box.Width - times.Width - 4);
+        format.SetAlignment(StringAlignmentNear);
+        format.SetTrimming(StringTrimmingEllipsisCharacter);
+        const std::wstring left = Wide(state);
+        g->DrawString(left.c_str(), static_cast<INT>(left.size()), m_font, stateBox, &format, &ink);
     }
     DrawTimeline(g);
     if (!m_rcBar.IsRectEmpty()) {
