@@ -176,9 +176,7 @@ TEST_F(PlayerWindow, AreasFromTheTopAndButtonsFromTheLeftEdge)
     }
 }
 
-// Disabled: the window's thread does not come back from the segment player's Stop on these
-// clips (seen with the video child as the renderer's owner); to be mended before they run.
-TEST_F(PlayerWindow, DISABLED_TransportButtonsByStateAndPlayAtTheEndStartsAgain)
+TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
 {
     Open(320, 240);
     uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_no_media.png"));
