@@ -582,19 +582,22 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
         list << f << "\n";
 }
 
+// A click on one of the preview player's buttons.
+static bool ClickPlayer(CDSGMediaPlayer& player, int kind)
+{
+    const CRect r = player.GetButtonRect(kind);
+    return !r.IsRectEmpty() && uid::Click(player.m_hWnd, r.CenterPoint());
+}
+
 // The preview: a title's click captions it at once and opens nothing; the player's play
-// button opens and plays it; a chapter's click captions title and chapter; switching the
-// audio stream while paused keeps the position and stays paused.
-// Disabled until the player's engines stop without hanging the window's thread.
-TEST_F(DvdPage, DISABLED_ThePreviewPlaysTheClickedTitleAndSwitchesStreamsWhilePaused)
+// button opens and plays it, its stop button stops it; a chapter's click captions title and
+// chapter.
+TEST_F(DvdPage, ThePreviewPlaysTheClickedTitle)
 {
     Analyse("alpha");
     CDSGMediaPlayer& player = g_form->GetPlayer();
     ASSERT_NE(player.m_hWnd, nullptr);
-    auto clickPlayer = [&](int kind) {
-        const CRect r = player.GetButtonRect(kind);
-        return !r.IsRectEmpty() && uid::Click(player.m_hWnd, r.CenterPoint());
-    };
+    auto clickPlayer = [&](int kind) { return ClickPlayer(player, kind); };
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(1))));
     ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, 3000)) << Text(player.GetCaption());
@@ -612,7 +615,18 @@ TEST_F(DvdPage, DISABLED_ThePreviewPlaysTheClickedTitleAndSwitchesStreamsWhilePa
     ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 2))));
     ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 3"; }, 3000))
         << Text(player.GetCaption());
+}
 
+// Switching the audio stream while paused keeps the position and stays paused.
+// Disabled: the only title of the fixtures with two audio streams (alpha's title 4) has DTS
+// streams, which nothing here decodes, so it never plays; it needs a title with two MP2 or
+// AC-3 streams.
+TEST_F(DvdPage, DISABLED_SwitchingTheStreamWhilePausedKeepsThePosition)
+{
+    Analyse("alpha");
+    CDSGMediaPlayer& player = g_form->GetPlayer();
+    ASSERT_NE(player.m_hWnd, nullptr);
+    auto clickPlayer = [&](int kind) { return ClickPlayer(player, kind); };
     // Title 4 has two audio streams.
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(3))));
