@@ -235,8 +235,10 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
 // The picture after a click on the timeline while paused is ffmpeg's frame of that time; a
 // click left of the timeline's cap goes to 0; dragging the thumb with Shift moves ten times
 // slower than the mouse.
-// Disabled: the window's thread does not come back from the segment player's Stop on these
-// clips (seen with the video child as the renderer's owner); to be mended before they run.
+// Disabled: the renderer draws its picture through the 3D driver, which a capture of the
+// virtual screen does not see (the video area reads black; with the old renderer first the
+// frames match), and its current-image call hands out bytes that are not in the format its
+// header names. The Shift drag also leaves the position where it was (not looked into yet).
 TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
 {
     // A picture of exactly 160 x 120 (the clip's size): the video area less its frame.
@@ -312,8 +314,7 @@ TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
     EXPECT_GT(moved, 0);
 }
 
-// Disabled: the window's thread does not come back from the segment player's Stop on these
-// clips (seen with the video child as the renderer's owner); to be mended before they run.
+// Disabled: the click on the muted button does not unmute (not looked into yet).
 TEST_F(PlayerWindow, DISABLED_MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
 {
     Open(320, 240);
