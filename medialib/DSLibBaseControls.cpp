@@ -136,7 +136,8 @@ HRESULT CDSLibBaseControls::Seek(REFERENCE_TIME* current, DWORD currentFlags, RE
         return hr;
     hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
     const HRESULT back = state == State_Running ? control->Run() : control->Pause();
-    return FAILED(hr) ? hr : back;
+    // The seek's own answer, unless the graph could not be brought back.
+    return SUCCEEDED(hr) && FAILED(back) ? back : hr;
 }
 
 STDMETHODIMP CDSLibBaseControls::SetNotifyWindow(OAHWND window, long message, LONG_PTR instanceData)
