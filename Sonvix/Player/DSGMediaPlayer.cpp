@@ -654,7 +654,10 @@ BOOL CDSGMediaPlayer::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             DoAction(MediaPlayerSettings::KIND_FULLSCREEN);
             break;
         }
-        return CStatic::OnWndMsg(message, wParam, lParam, pResult);
+        // Elsewhere the second press of a quick pair is a press like the first (mute, then
+        // unmute; a timeline click, then a drag of the thumb).
+        OnLeftDown(pt);
+        break;
     case WM_TIMER:
         if (wParam == TIMER_POSITION) {
             OnPositionTimer();

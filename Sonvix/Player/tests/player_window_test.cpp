@@ -225,8 +225,9 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
         return false;
     }, 20000));
     for (const MediaPlayerEvent& e : events.seen) {
-        if (e.kind == 1 && player->GetPlayState() == CDSGMediaPlayer::STATE_PLAYING)
+        if (e.kind == 1 && player->GetPlayState() == CDSGMediaPlayer::STATE_PLAYING) {
             EXPECT_LT(e.position, kSecond);
+        }
     }
     ASSERT_TRUE(ClickButton(S::KIND_STOP));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
@@ -238,7 +239,8 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
 // Disabled: the renderer draws its picture through the 3D driver, which a capture of the
 // virtual screen does not see (the video area reads black; with the old renderer first the
 // frames match), and its current-image call hands out bytes that are not in the format its
-// header names. The Shift drag also leaves the position where it was (not looked into yet).
+// header names. The Shift drag moves, but not by the tenth of the mouse's way (not looked
+// into yet).
 TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
 {
     // A picture of exactly 160 x 120 (the clip's size): the video area less its frame.
@@ -314,8 +316,7 @@ TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
     EXPECT_GT(moved, 0);
 }
 
-// Disabled: the click on the muted button does not unmute (not looked into yet).
-TEST_F(PlayerWindow, DISABLED_MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
+TEST_F(PlayerWindow, MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
 {
     Open(320, 240);
     ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip2.avi").c_str()));
