@@ -1,7 +1,7 @@
 // Timers whose ticks leave the command states alone (the visualisation's sample tick, the
-// radio page's check once a second). Their WM_TIMER does not start the idle pass, which asks
-// every bar and page for its command states and costs far more than such a tick: a program
-// that sits in the tray for hours would spend its time there. A tick that does change what
+// radio page's check once a second, a tooltip's timers). Their WM_TIMER does not start the
+// idle pass, which asks every bar and page for its command states and costs far more than
+// such a tick: a program that sits in the tray for hours would spend its time there. A tick that does change what
 // the commands may do calls KickIdle. One user-interface thread uses these.
 #pragma once
 #include <windows.h>
@@ -33,11 +33,21 @@ inline void ForgetQuietTimers(HWND wnd)
                  timers.end());
 }
 
+// A tooltip's own timers (when to show and hide it, whether the mouse left its tool) tick ten
+// times a second while the mouse rests over a tool, and change no command state either.
+inline bool IsTooltipWindow(HWND wnd)
+{
+    char name[32];
+    return ::GetClassNameA(wnd, name, sizeof(name)) > 0 && ::lstrcmpiA(name, "tooltips_class32") == 0;
+}
+
 inline bool IsQuietTimer(const MSG& msg)
 {
-    return msg.message == WM_TIMER && msg.hwnd != nullptr &&
-           std::find(QuietTimers().begin(), QuietTimers().end(), std::make_pair(msg.hwnd, UINT_PTR(msg.wParam))) !=
-               QuietTimers().end();
+    if (msg.message != WM_TIMER || msg.hwnd == nullptr)
+        return false;
+    return std::find(QuietTimers().begin(), QuietTimers().end(), std::make_pair(msg.hwnd, UINT_PTR(msg.wParam))) !=
+               QuietTimers().end() ||
+           IsTooltipWindow(msg.hwnd);
 }
 
 // The idle pass runs once more (a quiet tick changed a command state).

@@ -29,6 +29,7 @@
 // Messages.
 #define IDS_MSG_JOB_RUNNING 2111
 #define IDS_MSG_ASK_UPDATES 2339
+#define IDS_MSG_NO_ACCESS 2341
 #define IDS_MSG_NO_MP3_XP 2458
 #define IDS_MSG_NO_MP3 2459
 

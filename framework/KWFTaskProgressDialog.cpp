@@ -13,15 +13,9 @@ namespace {
 // Private messages from the worker and library threads to the dialog's thread.
 enum : UINT {
     WM_TP_REPORT = WM_APP + 0x1E0,  // lParam: const KWF::LogEntry*
-    WM_TP_PROGRESS,                 // lParam: const ProgressValues*
+    WM_TP_PROGRESS,                 // posted: new progress values wait
     WM_TP_SAMPLE,                   // posted: the chart queue has items
     WM_TP_ENDED,                    // wParam: the new state
-};
-
-struct ProgressValues {
-    double current;
-    double overall;
-    LONGLONG remaining;
 };
 
 std::atomic<int> g_sampleCounter{0};
@@ -332,10 +326,36 @@ void CKWFTaskProgressDialog::OnTaskFailed(int, HRESULT)
     SendToDialog(WM_TP_ENDED, STATE_CANCELLED, nullptr);
 }
 
+// A writer reports per block, and the writing thread never waits for the dialog: the latest
+// values wait in one slot and a posted message has the dialog's thread show them. Only what
+// the user can see goes there: a report that changes a shown percentage, the end, and otherwise
+// one every 100 ms (the bars' finer steps and the remaining time).
 void CKWFTaskProgressDialog::OnOverallProgress(double taskPercent, double overallPercent, LONGLONG* remaining)
 {
-    ProgressValues values{taskPercent, overallPercent, remaining ? *remaining : KWF_TIME_INVALID};
-    SendToDialog(WM_TP_PROGRESS, 0, &values);
+    const ProgressValues values{taskPercent, overallPercent, remaining ? *remaining : KWF_TIME_INVALID};
+    const int task = static_cast<int>(Clamp(taskPercent) + 0.5);
+    const int overall = static_cast<int>(Clamp(overallPercent) + 0.5);
+    const ULONGLONG now = ::GetTickCount64();
+    bool post;
+    {
+        std::lock_guard<std::mutex> lock(m_progressLock);
+        if (task == m_nShownTask && overall == m_nShownOverall && overallPercent < 100 &&
+            now - m_nProgressSent < kProgressInterval)
+            return;
+        m_nShownTask = task;
+        m_nShownOverall = overall;
+        m_nProgressSent = now;
+        m_progress = values;
+        post = !m_bProgressWaiting;
+        m_bProgressWaiting = true;
+    }
+    HWND target = m_hTarget;
+    if (!target)
+        return;
+    if (::GetWindowThreadProcessId(target, nullptr) == ::GetCurrentThreadId())
+        ShowProgress();
+    else if (post)
+        ::PostMessageA(target, WM_TP_PROGRESS, 0, 0);
 }
 
 void CKWFTaskProgressDialog::OnWriteProgress64(ULONGLONG done, ULONGLONG)
@@ -398,19 +418,34 @@ LRESULT CKWFTaskProgressDialog::OnReportEntry(WPARAM, LPARAM lParam)
     return 0;
 }
 
-LRESULT CKWFTaskProgressDialog::OnProgressValues(WPARAM, LPARAM lParam)
+LRESULT CKWFTaskProgressDialog::OnProgressValues(WPARAM, LPARAM)
 {
-    if (!lParam)
-        return 0;
-    const auto& values = *reinterpret_cast<const ProgressValues*>(lParam);
+    ShowProgress();
+    return 0;
+}
+
+void CKWFTaskProgressDialog::ShowProgress()
+{
+    ProgressValues values;
+    {
+        std::lock_guard<std::mutex> lock(m_progressLock);
+        if (!m_bProgressWaiting)
+            return;
+        m_bProgressWaiting = false;
+        values = m_progress;
+    }
     const double current = Clamp(values.current), overall = Clamp(values.overall);
+    // Each window is told only of a change (every change repaints it).
     CString text;
-    text.Format("%.0f %%", current);
-    m_currentBar.SetWindowText(text);
-    m_currentBar.SetPos((int)(current * 100));
-    text.Format("%.0f %%", overall);
-    m_overallBar.SetWindowText(text);
-    m_overallBar.SetPos((int)(overall * 100));
+    const auto show = [&](CKWFTextProgressCtrl& bar, double percent) {
+        text.Format("%.0f %%", percent);
+        if (text != bar.m_strText)
+            bar.SetWindowText(text);
+        if (bar.GetPos() != (int)(percent * 100))
+            bar.SetPos((int)(percent * 100));
+    };
+    show(m_currentBar, current);
+    show(m_overallBar, overall);
     if (IsTimeValid(values.remaining)) {
         CString span;
         FormatTimeSpan(span, values.remaining < 0 ? 0 : values.remaining, 11);
@@ -418,9 +453,11 @@ LRESULT CKWFTaskProgressDialog::OnProgressValues(WPARAM, LPARAM lParam)
     }
     if (m_hOwnerWnd && ::IsWindow(m_hOwnerWnd)) {
         text.Format("(%i%%) %s", (int)overall, (LPCSTR)m_strOwnerTitle);
-        ::SetWindowTextA(m_hOwnerWnd, text);
+        if (text != m_strOwnerShown) {
+            ::SetWindowTextA(m_hOwnerWnd, text);
+            m_strOwnerShown = text;
+        }
     }
-    return 0;
 }
 
 LRESULT CKWFTaskProgressDialog::OnChartSample(WPARAM, LPARAM)
@@ -471,6 +508,7 @@ void CKWFTaskProgressDialog::DrainChartQueue()
 LRESULT CKWFTaskProgressDialog::OnRunEnded(WPARAM state, LPARAM)
 {
     DrainChartQueue();  // the run's last samples still count in its unit
+    ShowProgress();     // and its last progress shows
     m_cancelButton.SetWindowText(LoadText(IDS_KWF_TP_CLOSE, "&Schlie\xDF" "en"));
     {
         std::lock_guard<std::mutex> lock(m_speedLock);

@@ -5,10 +5,11 @@
 //
 // Threads: the task manager's reports arrive on its worker thread and the disc library's
 // events on the thread of the running library call. Those threads only compute (the write
-// speed included) and hand the result to the dialog's thread: reports, progress and the
-// end of the run by a sent private message, chart samples and markers through an ordered
-// queue and a posted message (the writing thread never waits for the chart). Every window,
-// the chart's surfaces and its history are touched on the dialog's thread only.
+// speed included) and hand the result to the dialog's thread: reports and the end of the
+// run by a sent private message; the latest progress values through one slot, chart samples
+// and markers through an ordered queue, each with a posted message (the writing thread never
+// waits for the bars or the chart). Every window, the chart's surfaces and its history are
+// touched on the dialog's thread only.
 #pragma once
 
 #include <atomic>
@@ -131,6 +132,22 @@ protected:
     KWF::WriteSpeedMeter m_meter;  // the event thread's only
     std::mutex m_queueLock;
     std::deque<ChartItem> m_queue;
+    struct ProgressValues {
+        double current;
+        double overall;
+        LONGLONG remaining;
+    };
+    // Shows the waiting progress values, if any (the dialog's thread).
+    void ShowProgress();
+
+    static constexpr ULONGLONG kProgressInterval = 100;  // ms between reports that change no percentage
+    std::mutex m_progressLock;  // guards the slot and what the last report let through
+    ProgressValues m_progress{};
+    bool m_bProgressWaiting = false;
+    int m_nShownTask = -1;
+    int m_nShownOverall = -1;
+    ULONGLONG m_nProgressSent = 0;
+    CString m_strOwnerShown;  // the dialog thread's only
     double m_dSample = 0;
     double m_dMarker = 0;
     BYTE m_bStarted = FALSE;

@@ -162,6 +162,16 @@ void CDSLibAudioFileSource::ReadOwnTags(bool ogg)
         ReadFile(file, last, sizeof last, &tailGot, nullptr) && tailGot == sizeof last)
         lastSize = sizeof last;
     CloseHandle(file);
+    // The stream as the file itself describes it: a splitter or media detector that decodes on
+    // its own reports PCM at the decoded rate instead of the file's format and bitrate.
+    dslibtags::StreamHeader own;
+    if (ogg ? dslibtags::ReadVorbisHeader(head.data(), head.size(), &own)
+            : dslibtags::ReadMpegAudioHeader(head.data(), head.size(), &own)) {
+        m_stream.formatTag = own.formatTag;
+        m_stream.channels = own.channels;
+        m_stream.samplesPerSec = own.sampleRate;
+        m_stream.avgBytesPerSec = own.bitsPerSecond / 8;
+    }
     dslibtags::TagTexts tags;
     if (ogg) {
         dslibtags::ReadVorbisComments(head.data(), head.size(), &tags);

@@ -48,7 +48,8 @@ private:
     HRESULT FillStream();
     HRESULT FillStreamFromDetector();
     HRESULT AddListed(IBaseFilter** ppFilter, REFCLSID clsid, LPCWSTR name);
-    // The title and author of the file's own tags (ID3 or Vorbis comments) as its texts.
+    // The title and author of the file's own tags (ID3 or Vorbis comments) as its texts, and
+    // the stream its first header describes as the stream information.
     void ReadOwnTags(bool ogg);
     void KeepContentInterface(IBaseFilter* filter);
 

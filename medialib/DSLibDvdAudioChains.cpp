@@ -12,6 +12,7 @@
 #include <KwAc3Decoder.h>
 #include <KwAudioFilters.h>
 
+#include <algorithm>
 #include <cstring>
 
 using dslib::SafeRelease;
@@ -294,7 +295,11 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     if (FAILED(hr))
         return hr;
 
-    hr = SelectOnSource(m_pSource, [segment](IDvdPlusInfo2* info, IDvdPlusControls2* controls) {
+    // A chapter is played as a window of its whole title: the chapter's own sectors hold
+    // the audio of about half a second before it and lack that of its last half second,
+    // which the source's seek and stop cut by time stamp instead.
+    LONGLONG chapterStart = 0, chapterStop = 0;
+    hr = SelectOnSource(m_pSource, [&](IDvdPlusInfo2* info, IDvdPlusControls2* controls) {
         int titles = 0, chapters = 0;
         HRESULT selected = info->GetTitleCount(&titles);
         if (SUCCEEDED(selected) && (segment->m_title < 0 || segment->m_title >= titles))
@@ -303,12 +308,27 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
             selected = info->GetChapterCount(segment->m_title, &chapters);
         if (SUCCEEDED(selected))
             selected = controls->SelectTitle(segment->m_title);
-        if (SUCCEEDED(selected) && segment->GetChapterCount() > 0)
-            selected = controls->SelectChapter(segment->m_title, segment->GetChapter(0));
+        if (SUCCEEDED(selected) && segment->GetChapterCount() > 0) {
+            const int chapter = segment->GetChapter(0);
+            if (chapter < 0 || chapter >= chapters)
+                selected = E_INVALIDARG;
+            REFERENCE_TIME length = 0;
+            for (int c = 0; SUCCEEDED(selected) && c <= chapter; ++c) {
+                chapterStart += length;
+                selected = info->GetChapterDuration(segment->m_title, c, 0, &length);
+            }
+            chapterStop = chapterStart + length;
+        }
         return selected;
     });
     if (FAILED(hr))
         return hr;
+    m_windowStart = chapterStart + std::max<LONGLONG>(segment->m_start, 0);
+    m_windowStop = chapterStop;
+    if (segment->m_stop > 0 && (chapterStop == 0 || chapterStart + segment->m_stop < chapterStop))
+        m_windowStop = chapterStart + segment->m_stop;
+    if (m_windowStop <= m_windowStart)
+        m_windowStop = 0;
 
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = graph->AddFilter(m_pSource, L"KW DVD Source");
@@ -407,6 +427,7 @@ HRESULT CDSLibDvdAudioEncoder::ApplyAc3Settings()
 
 HRESULT CDSLibDvdAudioEncoder::BuildCdSourceChain(const DvdAudioSegment* segment)
 {
+    m_windowStart = m_windowStop = 0;
     HRESULT hr = LoadSourceFilter(CLSID_DSLibCdAudioSource, segment, false);
     if (FAILED(hr))
         return hr;
@@ -521,12 +542,38 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
             return DSLIB_TRACEHR(hr);
     }
 
+    if (m_windowStart > 0 || m_windowStop > 0)
+        return SeekSource();
     IMediaSeeking* seeking = m_graph->GetSeeking();
     LONGLONG zero = 0;
     if (!seeking || FAILED(seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
                                                  AM_SEEKING_NoPositioning)))
         return S_FALSE;
     return S_OK;
+}
+
+// The segment's window set on the source's connected pin, which owns its seeking: the graph
+// passes positions on through its renderers only, and the writer is none.
+HRESULT CDSLibDvdAudioEncoder::SeekSource()
+{
+    HRESULT hr = VFW_E_NOT_CONNECTED;
+    IPin* pin = nullptr;
+    for (int i = 0; GetOutputPin(m_pSource, i, &pin) == S_OK; ++i) {
+        IPin* peer = nullptr;
+        IMediaSeeking* seeking = nullptr;
+        if (pin->ConnectedTo(&peer) == S_OK &&
+            SUCCEEDED(pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) {
+            LONGLONG start = m_windowStart, stop = m_windowStop;
+            hr = seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, stop > 0 ? &stop : nullptr,
+                                       stop > 0 ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+            seeking->Release();
+        }
+        SafeRelease(peer);
+        SafeRelease(pin);
+        if (hr != VFW_E_NOT_CONNECTED)
+            break;
+    }
+    return FAILED(hr) ? DSLIB_TRACEHR(hr) : S_OK;
 }
 
 // The append switch of a job of two or more segments: on before the first segment runs,

@@ -8,6 +8,7 @@
 #include <DvdPlusInterfaces.h>
 #include <KwAudioFilters.h>
 
+#include <algorithm>
 #include <cstring>
 
 using dslib::Lock;
@@ -518,6 +519,10 @@ void CDSLibDvdAudioEncoder::ReportProgress(int jobIndex, int segmentIndex, bool 
     LONGLONG current = 0, stop = 0, duration = 0;
     bool known = seeking && SUCCEEDED(seeking->GetPositions(&current, &stop)) &&
                  SUCCEEDED(seeking->GetDuration(&duration)) && duration > 0;
+    if (known && m_windowStop > m_windowStart) {   // a chapter's window of its title
+        duration = m_windowStop - m_windowStart;
+        current = std::min(std::max<LONGLONG>(current - m_windowStart, 0), duration);
+    }
     const DvdAudioJob& job = m_jobs[static_cast<size_t>(jobIndex)];
     const DvdAudioSegment* segment = job.GetSegment(segmentIndex);
     m_progress.nJob = jobIndex;

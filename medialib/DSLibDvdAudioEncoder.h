@@ -82,6 +82,7 @@ private:
     HRESULT AddDecoder(IPin* audioPin);
     HRESULT ApplyAc3Settings();
     HRESULT ConnectSegment(const DvdAudioSegment* segment);
+    HRESULT SeekSource();
     void RemoveSourceFilters();
     void SegmentBoundary(const DvdAudioJob* job, int segment, bool begin);
     void ReleaseChain();
@@ -132,5 +133,8 @@ private:
     // Where the graph tells no position (no clock, a writer without seeking): the segment's
     // length from its source and the writer's bytes when the segment began.
     LONGLONG m_segmentDuration = 0;
+    // The running segment's window in its source's time (stop 0: to the end).
+    LONGLONG m_windowStart = 0;
+    LONGLONG m_windowStop = 0;
     LONGLONG m_segmentStartBytes = 0;
 };

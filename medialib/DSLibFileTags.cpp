@@ -339,4 +339,91 @@ bool ReadVorbisComments(const uint8_t* data, size_t size, TagTexts* out)
     return packets == 1 && ParseCommentPacket(packet, out);
 }
 
+namespace {
+
+struct MpegFrame {
+    StreamHeader header;
+    size_t length = 0;
+};
+
+// The header at p (4 bytes): false unless it is a valid MPEG audio frame header.
+bool ParseMpegFrame(const uint8_t* p, MpegFrame* frame)
+{
+    static const uint16_t kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    static const uint16_t kBitrates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},   // version 1, layer 1
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},      // version 1, layer 2
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},       // version 1, layer 3
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},      // versions 2 and 2.5, layer 1
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},           // versions 2 and 2.5, layers 2, 3
+    };
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (p[1] >> 3) & 3;   // 3: 1, 2: 2, 0: 2.5
+    const int layer = 4 - ((p[1] >> 1) & 3);
+    const int bitrateIndex = p[2] >> 4, rateIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    const int row = version == 3 ? layer - 1 : (layer == 1 ? 3 : 4);
+    const uint32_t bitrate = kBitrates[row][bitrateIndex] * 1000u;
+    const uint32_t rate = kRates[version == 3 ? 0 : version == 2 ? 1 : 2][rateIndex];
+    const uint32_t padding = (p[2] >> 1) & 1;
+    if (layer == 1)
+        frame->length = (12 * bitrate / rate + padding) * 4;
+    else
+        frame->length = (layer == 3 && version != 3 ? 72 : 144) * bitrate / rate + padding;
+    frame->header.formatTag = layer == 3 ? 0x55 : 0x50;
+    frame->header.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    frame->header.sampleRate = rate;
+    frame->header.bitsPerSecond = bitrate;
+    return true;
+}
+
+}  // namespace
+
+bool ReadMpegAudioHeader(const uint8_t* data, size_t size, StreamHeader* out)
+{
+    if (!data || !out)
+        return false;
+    size_t pos = 0;
+    uint32_t tagSize = 0;
+    if (size >= 10 && memcmp(data, "ID3", 3) == 0 && SyncSafe(data + 6, &tagSize))
+        pos = 10 + size_t(tagSize) + ((data[5] & 0x10) ? 10 : 0);
+    for (; pos + 4 <= size; ++pos) {
+        MpegFrame frame, next;
+        if (!ParseMpegFrame(data + pos, &frame))
+            continue;
+        const size_t at = pos + frame.length;
+        if (at + 4 <= size && (!ParseMpegFrame(data + at, &next) ||
+                               next.header.sampleRate != frame.header.sampleRate ||
+                               next.header.formatTag != frame.header.formatTag))
+            continue;   // a chance sync pattern inside other data
+        *out = frame.header;
+        return true;
+    }
+    return false;
+}
+
+bool ReadVorbisHeader(const uint8_t* data, size_t size, StreamHeader* out)
+{
+    if (!data || !out || size < 27 || memcmp(data, "OggS", 4) != 0 || data[4] != 0)
+        return false;
+    const size_t segments = data[26];
+    const size_t body = 27 + segments;
+    // The identification packet is 30 bytes, alone on the stream's first page.
+    if (segments == 0 || data[27] < 30 || body + 30 > size)
+        return false;
+    const uint8_t* p = data + body;
+    if (p[0] != 1 || memcmp(p + 1, "vorbis", 6) != 0 || Le32(p + 7) != 0 || p[11] == 0 || Le32(p + 12) == 0)
+        return false;
+    const int32_t maximum = int32_t(Le32(p + 16)), nominal = int32_t(Le32(p + 20)), minimum = int32_t(Le32(p + 24));
+    out->formatTag = 0x674F;
+    out->channels = p[11];
+    out->sampleRate = Le32(p + 12);
+    // Without a nominal rate the bounds tell what there is.
+    out->bitsPerSecond = uint32_t(nominal > 0 ? nominal : maximum > 0 && minimum > 0 ? (maximum + minimum) / 2
+                                                              : maximum > 0 ? maximum : 0);
+    return true;
+}
+
 }  // namespace dslibtags

@@ -5,6 +5,7 @@
 #include <dvdmedia.h>
 #include <mmreg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <limits>
@@ -155,12 +156,16 @@ void CMPEG2Parser::ReadSizes(LONG* pBlockSize, LONG* pBlockCount)
 
 void CMPEG2Parser::RefreshDelivery()
 {
+    m_nConnected = 0;
     for (CStream* head : m_Streams) {
         for (CStream* s = head; s; s = s->next) {
             AM_MEDIA_TYPE mt = {};
             s->wholePacket = false;
+            s->connected = false;
             if (s->notify && s->notify->GetConnectionMediaType(&mt) == S_OK) {
                 s->wholePacket = IsEqualGUID(mt.majortype, SV_MEDIATYPE_MPEG2_PES) != FALSE;
+                s->connected = true;
+                ++m_nConnected;
                 FreeMediaType(mt);
             }
         }
@@ -183,7 +188,7 @@ void CMPEG2Parser::Reset()
     m_nEnded = 0;
     for (CStream* head : m_Streams)
         for (CStream* s = head; s; s = s->next)
-            s->ended = false;
+            s->ended = s->started = false;
     m_Angles.m_reevaluate = true;
 }
 
@@ -267,6 +272,7 @@ HRESULT CMPEG2Parser::CreateStream(uint8_t id, uint8_t sub, bool hasSub, LPCWSTR
             return hr;
     }
     s->skip = skip;
+    s->audio = (id >= 0xC0 && id <= 0xDF) || (hasSub && sub >= 0x80 && sub <= 0xAF);
     ++m_nStreams;
     return S_OK;
 }
@@ -556,18 +562,35 @@ HRESULT CMPEG2Parser::Parse(const BYTE* p, LONG cb, LONG* pConsumed, BOOL* pCurr
             continue;
         }
         REFERENCE_TIME t = 0;
+        // After a seek, audio is multiplexed up to about half a second ahead of the video
+        // it belongs to: its packets before the segment start are not delivered.
+        const bool trimming = s->audio && !s->started && m_tSegStart > 0;
+        if (trimming && pts < 0) {
+            pos += plen;
+            continue;
+        }
         if (pts >= 0) {
             int64_t tt = To100ns(pts) + m_tOffset - (m_bOriginValid ? m_tOrigin : 0);
-            if (tt > m_Angles.m_endLimit) {
-                // The end of the selection for this stream; the others may still have
-                // data before it further on (audio is multiplexed behind the video).
+            if (tt > std::min<int64_t>(m_Angles.m_endLimit, m_tSegStop)) {
+                // The end of the selection or of the segment for this stream; the others
+                // may still have data before it further on. Reading ends once every
+                // connected stream (every stream, if none is known) is past it.
                 s->ended = true;
-                if (++m_nEnded >= m_nStreams) {
+                if (s->connected || !m_nConnected)
+                    ++m_nEnded;
+                if (m_nEnded >= (m_nConnected ? m_nConnected : m_nStreams)) {
                     result = E_FAIL;
                     break;
                 }
                 pos += plen;
                 continue;
+            }
+            if (trimming) {
+                if (tt < m_tSegStart) {
+                    pos += plen;
+                    continue;
+                }
+                s->started = true;
             }
             if (m_dRate == 1.0) {
                 t = tt - m_tSegStart;

@@ -46,6 +46,9 @@ public:
         bool wholePacket = false;
         int skip = 0;
         bool ended = false;   // a packet past the end of the selection was seen
+        bool audio = false;
+        bool started = false;     // an audio packet at or after the segment start was seen
+        bool connected = false;   // as of the last RefreshDelivery
         CStreamNotify* notify = nullptr;
         CStream* next = nullptr;
     };
@@ -109,5 +112,6 @@ private:
     CKwAngelsManager m_Angles;
     bool m_bFirstTs = false;
     int m_nStreams = 0;
+    int m_nConnected = 0;   // streams whose pin is connected (0: none known, all count)
     int m_nEnded = 0;
 };

@@ -12,6 +12,10 @@ enum LabelObjectType {
     kTypePicture = 8, kTypeSerial = 10
 };
 
+// The label view shows this many model units a screen pixel; text is laid out in screen
+// pixels at that scale, on paper too.
+constexpr int kScreenUnitsPerPixel = 4;
+
 // What an object needs of the part it lies on: the window its rich text windows live in.
 class CLabelPart {
 public:

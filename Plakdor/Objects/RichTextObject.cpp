@@ -306,8 +306,8 @@ void CRichTextPart::Draw(CDC* pDC)
     // Printing draws through a memory DC of the screen's kind: the rich text lays its lines
     // out at the screen's resolution whatever DC it draws into, so a DC of the printer's
     // resolution got glyphs of printer size on advances of screen size (characters running
-    // into each other). The screen DC is scaled up to the band's pixels instead, which keeps
-    // layout and glyphs in one measure.
+    // into each other). The text is laid out as on the screen and scaled up to the band's
+    // pixels instead, which keeps layout and glyphs in one measure.
     CDC mem;
     if (!mem.CreateCompatibleDC(printing ? nullptr : pDC)) {
         LabelMessage("DC");
@@ -337,14 +337,17 @@ void CRichTextPart::Draw(CDC* pDC)
     const int ppiX = pDC->GetDeviceCaps(LOGPIXELSX), ppiY = pDC->GetDeviceCaps(LOGPIXELSY);
     LONG tw, th;
     if (printing) {
-        // The band's pixels per inch -> the screen's: the page in twips at the band's
-        // resolution, the memory DC's units screen pixels scaled to the band's.
+        // The page the screen lays the text out in (the object's size in screen pixels, at
+        // the screen's resolution), its pixels scaled to the object's in the band: the text
+        // as large on paper as on the screen (scaled by the band's pixels per inch, it came
+        // out about 1.6 times as large).
         const int screenX = std::max(1, mem.GetDeviceCaps(LOGPIXELSX)), screenY = std::max(1, mem.GetDeviceCaps(LOGPIXELSY));
-        tw = LONG(MulDiv(w, 1440, std::max(1, ppiX)));
-        th = LONG(MulDiv(h, 1440, std::max(1, ppiY)));
+        const int sw = std::max(1, n.Width() / kScreenUnitsPerPixel), sh = std::max(1, n.Height() / kScreenUnitsPerPixel);
+        tw = LONG(MulDiv(sw, 1440, screenX + 1));
+        th = LONG(MulDiv(sh, 1440, screenY + 1));
         ::SetMapMode(mem.m_hDC, MM_ANISOTROPIC);
-        ::SetWindowExtEx(mem.m_hDC, screenX, screenY, nullptr);
-        ::SetViewportExtEx(mem.m_hDC, std::max(1, ppiX), std::max(1, ppiY), nullptr);
+        ::SetWindowExtEx(mem.m_hDC, sw, sh, nullptr);
+        ::SetViewportExtEx(mem.m_hDC, w, h, nullptr);
     } else {
         tw = LONG(MulDiv(w, 1440, ppiX + 1));
         th = LONG(MulDiv(h, 1440, ppiY + 1));

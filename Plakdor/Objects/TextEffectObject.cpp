@@ -39,14 +39,10 @@ void CTextEffectObject::Render(CDC* pTarget)
         LabelMessage("DC");
         return;
     }
-    SIZE we = {}, ve = {};
-    ::GetWindowExtEx(pTarget->m_hDC, &we);
-    ::GetViewportExtEx(pTarget->m_hDC, &ve);
-    ::SetMapMode(mem.m_hDC, ::GetMapMode(pTarget->m_hDC));
-    if (::GetMapMode(pTarget->m_hDC) == MM_ANISOTROPIC || ::GetMapMode(pTarget->m_hDC) == MM_ISOTROPIC) {
-        ::SetWindowExtEx(mem.m_hDC, we.cx, we.cy, nullptr);
-        ::SetViewportExtEx(mem.m_hDC, ve.cx, ve.cy, nullptr);
-    }
+    // The band at the screen's scale, for the printer too: its text comes out the same.
+    ::SetMapMode(mem.m_hDC, MM_ANISOTROPIC);
+    ::SetWindowExtEx(mem.m_hDC, kScreenUnitsPerPixel, kScreenUnitsPerPixel, nullptr);
+    ::SetViewportExtEx(mem.m_hDC, 1, 1, nullptr);
     // The band section is made once and drawn over on each render.
     if (!m_band) {
         auto band = std::make_unique<CDib>();

@@ -19,7 +19,7 @@ namespace {
 CPlakdorView::ToolboxFactory g_toolboxFactory = nullptr;
 CPlakdorView::MessageSink g_messageSink = nullptr;
 constexpr COLORREF kBackdrop = RGB(0x64, 0x64, 0x64);
-constexpr int kUnitsPerPixel = 4;
+constexpr int kUnitsPerPixel = kScreenUnitsPerPixel;
 constexpr int kCursorNone = 5;
 constexpr UINT kCmdDelete = ID_OBJECT_DELETE;
 // The standard edit commands.

@@ -7,7 +7,7 @@
   square's pixels). Rendered at 127 dpi one printed pixel is 0.2 mm, one screen pixel of the
   square: in every region the object's ink (red for the picture, dark for the others) spans
   the same box on paper as on the screen (each edge within 2 pixels, text within 4) and most
-  of it lies where the other's does; rich text starts where the screen shows it.
+  of it lies where the other's does.
 - plakdor_user_template.ps (template: A the current side, the front cover filled whole, at the
   sheet's corner; B the CD, filled in its upper half, 130 mm to the right): every element is
   printed whole, in every band of the sheet: the front cover dark from its top to its bottom
@@ -94,12 +94,6 @@ def check_label(art, tmp, errors):
         print("%s (%s): screen %r, paper %r, %.3f of the ink on the other's" % (name, cls, sb, pb, near))
         if sb is None or pb is None:
             errors.append("%s: no %s ink on the %s" % (name, cls, "screen" if sb is None else "paper"))
-            continue
-        if name == "richtext":
-            # The editor shows rich text at the screen's own resolution, not at the view's
-            # scale, so on paper it is larger: only where it starts is compared.
-            if any(abs(u - v) > tol for u, v in zip(sb[:2], pb[:2])):
-                errors.append("%s: starts at %r on the screen, at %r on paper" % (name, sb[:2], pb[:2]))
             continue
         if any(abs(u - v) > tol for u, v in zip(sb, pb)):
             errors.append("%s: the screen's ink spans %r, the paper's %r" % (name, sb, pb))

@@ -427,8 +427,9 @@ TEST_F(DocFile, HostileFilesGiveTheFormatMessageOrASaneDocument)
             PkdLayout l;
             EXPECT_TRUE(ScanPkd(again.data(), again.size(), l)) << c.name;
         }
-        if (std::string(c.name) == "unknown ids")
+        if (std::string(c.name) == "unknown ids") {
             EXPECT_EQ(w.doc->Part(0)->ZOrder().size(), p0.objects.size());
+        }
         w.doc->OnNewDocument();
         PumpMessages();
         EXPECT_EQ(CountThreadWindows(), windows) << c.name;

@@ -4,11 +4,13 @@
 
 #include <comdef.h>
 
+#include <utility>
+
 #include "ConvertRates.h"
 #include "ConvertResource.h"
 #include "ConvertSettingsDlg.h"
 #include "DSLibAudioEncoder.h"
-#include "KWFFileTool.h"
+#include "GeneralSettingsForm.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "SonvixGlobals.h"
@@ -31,20 +33,6 @@ constexpr int kRateControls[] = {IDC_CONV_RATE_LABEL, IDC_CONV_RATE};
 constexpr int kBitrateControls[] = {IDC_CONV_BITRATE_LABEL, IDC_CONV_BITRATE};
 constexpr int kMinMaxControls[] = {IDC_CONV_MIN_LABEL, IDC_CONV_MIN, IDC_CONV_MAX_LABEL, IDC_CONV_MAX};
 
-CString MusicFolder()
-{
-    char path[MAX_PATH] = {};
-    if (FAILED(CKWFFileTool::GetFolderPath(nullptr, CSIDL_MYMUSIC, nullptr, 0, path)))
-        return CString();
-    return path;
-}
-
-bool FolderExists(const CString& path)
-{
-    const DWORD a = ::GetFileAttributesA(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConvertForm, CVixFormView)
@@ -59,6 +47,10 @@ BEGIN_MESSAGE_MAP(CConvertForm, CVixFormView)
     ON_COMMAND(ID_CONV_DOWN, OnMoveDown)
     ON_UPDATE_COMMAND_UI(59392, OnUpdateAlways)
     ON_BN_CLICKED(IDC_CONV_START, OnStartStop)
+    // The skinned button draws itself, and such a button reports a second press soon after the
+    // first as a double click: it counts as a press, as on a plain push button (a short run is
+    // over before a user presses again).
+    ON_BN_DOUBLECLICKED(IDC_CONV_START, OnStartStop)
     ON_COMMAND(ID_CONV_SETTINGS, OnSettings)
     ON_COMMAND_RANGE(IDC_CONV_FORMAT_MP3, IDC_CONV_FORMAT_WMA, OnFormatClicked)
     ON_BN_CLICKED(IDC_CONV_SAME_FOLDER, OnSameFolderClicked)
@@ -78,8 +70,7 @@ END_MESSAGE_MAP()
 CConvertForm::CConvertForm() : CVixFormView(IDD), m_folderEdit(TRUE, kFolderFlags)
 {
     m_folder = AfxGetApp() ? AfxGetApp()->GetProfileString(kSection, kFolderKey, "") : CString();
-    if (m_folder.IsEmpty() || !FolderExists(m_folder))
-        m_folder = MusicFolder();
+    m_folder = CGeneralSettingsForm::ExistingFolderOrMusic(m_folder);
 }
 
 CConvertForm::~CConvertForm()
@@ -180,9 +171,12 @@ void CConvertForm::OnInitialUpdate()
     } catch (const _com_error&) {
     }
 
-    m_start.SubclassDlgItem(IDC_CONV_START, this);
-    if (CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance())
-        m_start.LoadImages(0, vm->GetDialogBackgroundPngId(), CKWFSkinButton::PLACE_NINEGRID);
+    CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
+    for (auto [button, id] : {std::pair{&m_start, IDC_CONV_START}, std::pair{&m_settingsButton, ID_CONV_SETTINGS}}) {
+        button->SubclassDlgItem(id, this);
+        if (vm)
+            button->LoadImages(0, vm->GetDialogBackgroundPngId(), CKWFSkinButton::PLACE_NINEGRID);
+    }
     CreateToolbar();
     if (!m_toolbar.GetSafeHwnd())
         return;
@@ -220,7 +214,7 @@ void CConvertForm::OnInitialUpdate()
     for (int id : {IDC_CONV_CHANNELS, IDC_CONV_RATE, IDC_CONV_BITRATE, IDC_CONV_MIN, IDC_CONV_MAX, IDC_CONV_QUALITY,
                    IDC_CONV_PROGRESS})
         BindControlByFactors(id, 0, 1, 1, 0);
-    for (int id : {IDC_CONV_QUALITY_SPIN, IDC_CONV_START})
+    for (int id : {IDC_CONV_QUALITY_SPIN, ID_CONV_SETTINGS, IDC_CONV_START})
         BindControlByFactors(id, 1, 1, 0, 0);
 }
 

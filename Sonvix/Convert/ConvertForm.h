@@ -127,6 +127,7 @@ protected:
     CBCGToolBar m_toolbar;
     CKWFLabel m_sourceLabel, m_folderLabel, m_formatLabel;
     CKWFSkinButton m_start;
+    CKWFSkinButton m_settingsButton;
     CKWFTextProgressCtrl m_progress;
     CComboBox m_channelsCombo, m_rateCombo, m_bitrateCombo, m_minCombo, m_maxCombo;
     CKWFEditFileOrFolder m_folderEdit;

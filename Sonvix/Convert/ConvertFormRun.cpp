@@ -23,39 +23,8 @@ namespace {
 
 const char* const kExtensions[] = {".mp2", ".mp3", ".ogg", ".wav", ".wma"};
 
-// A block handed out by the input object; destroyed when it goes.
-struct Block {
-    SAFEARRAY* psa = nullptr;
-    ~Block()
-    {
-        if (psa)
-            ::SafeArrayDestroy(psa);
-    }
-    long Count() const
-    {
-        if (!psa)
-            return 0;
-        LONG lo = 0, hi = -1;
-        ::SafeArrayGetLBound(psa, 1, &lo);
-        ::SafeArrayGetUBound(psa, 1, &hi);
-        return hi - lo + 1;
-    }
-};
-
-// A path as the components take it; freed when it goes.
-struct Bstr {
-    BSTR text = nullptr;
-    explicit Bstr(const CString& s)
-    {
-        const int n = ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), nullptr, 0);
-        text = ::SysAllocStringLen(nullptr, UINT(n));
-        if (text)
-            ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), text, n);
-    }
-    ~Bstr() { ::SysFreeString(text); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-};
+using Block = VAVSamples;
+using Bstr = VAVBstr;
 
 // Closes a format object; its own failure does not count here.
 void CloseQuietly(IUnknown* object)

@@ -6,6 +6,7 @@
 #include "KWFTrace.h"
 #include "TasksPaneView.h"
 #include "VAVHelper.h"
+#include "VisuResource.h"
 
 namespace {
 const char kSource[] = ".\\VAVAudioVisu";
@@ -293,4 +294,15 @@ void VAVAudioVisu::SetData(const short* samples, int count)
     }
     if (psa)
         ::SafeArrayDestroy(psa);
+}
+
+UINT VAVAudioVisu::PresetTextId(int preset)
+{
+    static const UINT split[5] = {IDS_VISU_SPLIT_OUTLINE, IDS_VISU_SPLIT_ANALOG, IDS_VISU_SPLIT_FFT_FIRE,
+                                  IDS_VISU_SPLIT_FFT_GLASS, IDS_VISU_SPLIT_FFT_KRYPTONITE};
+    if (preset < 5)
+        return split[preset];
+    if (preset < 11)
+        return IDS_VISU_UNITED_FIRST + UINT(preset - 5);
+    return IDS_VISU_EQUALIZER_FIRST + UINT(preset - 11);
 }

@@ -98,6 +98,8 @@ public:
         long value;
     };
     static const SlotValue* ExPreset(int preset);
+    // The string id of a preset's name (0..19).
+    static UINT PresetTextId(int preset);
 
 protected:
     // After a preset change: the tasks pane and its visualisation window lay themselves out.

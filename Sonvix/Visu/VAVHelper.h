@@ -54,3 +54,40 @@ public:
     // Traces the code with the source name; returns it.
     static HRESULT Trace(HRESULT hr, int line);
 };
+
+// A block of 16-bit samples handed out by a component; destroyed when it goes.
+struct VAVSamples {
+    SAFEARRAY* psa = nullptr;
+    VAVSamples() = default;
+    ~VAVSamples()
+    {
+        if (psa)
+            ::SafeArrayDestroy(psa);
+    }
+    VAVSamples(const VAVSamples&) = delete;
+    VAVSamples& operator=(const VAVSamples&) = delete;
+    long Count() const
+    {
+        if (!psa)
+            return 0;
+        LONG lo = 0, hi = -1;
+        ::SafeArrayGetLBound(psa, 1, &lo);
+        ::SafeArrayGetUBound(psa, 1, &hi);
+        return hi - lo + 1;
+    }
+};
+
+// A path as the components take it; freed when it goes.
+struct VAVBstr {
+    BSTR text = nullptr;
+    explicit VAVBstr(const CString& s)
+    {
+        const int n = ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), nullptr, 0);
+        text = ::SysAllocStringLen(nullptr, UINT(n));
+        if (text)
+            ::MultiByteToWideChar(CP_ACP, 0, s, s.GetLength(), text, n);
+    }
+    ~VAVBstr() { ::SysFreeString(text); }
+    VAVBstr(const VAVBstr&) = delete;
+    VAVBstr& operator=(const VAVBstr&) = delete;
+};

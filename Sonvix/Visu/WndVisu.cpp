@@ -27,18 +27,6 @@ COLORREF TasksPaneColor()
     return vm && vm->m_clrPaneGradient2 != (COLORREF)-1 ? vm->m_clrPaneGradient2 : 0xCDCDCD;
 }
 
-// Menu text ids of the presets 0..19.
-UINT PresetTextId(int preset)
-{
-    static const UINT split[5] = {IDS_VISU_SPLIT_OUTLINE, IDS_VISU_SPLIT_ANALOG, IDS_VISU_SPLIT_FFT_FIRE,
-                                  IDS_VISU_SPLIT_FFT_GLASS, IDS_VISU_SPLIT_FFT_KRYPTONITE};
-    if (preset < 5)
-        return split[preset];
-    if (preset < 11)
-        return IDS_VISU_UNITED_FIRST + UINT(preset - 5);
-    return IDS_VISU_EQUALIZER_FIRST + UINT(preset - 11);
-}
-
 CString LoadText(UINT id)
 {
     CString s;
@@ -232,7 +220,7 @@ HMENU CWndVisu::BuildContextMenu() const
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     for (int preset = 0; preset < kPresetCount; ++preset)
         ::AppendMenuA(menu, MF_STRING | (GetPreset() == preset ? MF_CHECKED : 0), ID_VISU_PRESET_FIRST + preset,
-                      LoadText(PresetTextId(preset)));
+                      LoadText(VAVAudioVisu::PresetTextId(preset)));
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuA(menu, MF_STRING | (GetPreset() == kPresetNone ? MF_CHECKED : 0), ID_VISU_NONE,
                   LoadText(IDS_VISU_NONE));
@@ -278,6 +266,9 @@ void CWndVisu::ToggleFullScreen()
         if (m_pOwner && m_pOwner->m_hWnd)
             m_pOwner->ScreenToClient(&m_rcBeforeFullScreen);
         m_bFullScreen = true;
+        // A pop-up reads the child's id as its menu: one that happens to name a menu of the
+        // program would show a menu bar over the picture.
+        m_nChildId = ::SetWindowLongPtrA(m_hWnd, GWLP_ID, 0);
         ModifyStyle(WS_CHILD, WS_POPUP);
         ::SetParent(m_hWnd, nullptr);
         SetWindowPos(&wndTopMost, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
@@ -289,6 +280,7 @@ void CWndVisu::ToggleFullScreen()
         m_bFullScreen = false;
         SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ModifyStyle(WS_POPUP, WS_CHILD);
+        ::SetWindowLongPtrA(m_hWnd, GWLP_ID, m_nChildId);
         ::SetParent(m_hWnd, m_pOwner ? m_pOwner->m_hWnd : nullptr);
         SetWindowPos(nullptr, m_rcBeforeFullScreen.left, m_rcBeforeFullScreen.top, m_rcBeforeFullScreen.Width(),
                      m_rcBeforeFullScreen.Height(), SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);

@@ -3,6 +3,7 @@
 #include "dslib_media_test.h"
 
 #include "DSLibAudioFileSource.h"
+#include "DSLibFileTags.h"
 #include "DSLibFiltersManager.h"
 #include "DSLibGuids.h"
 
@@ -61,18 +62,20 @@ struct FileCase {
     Names filters;     // sorted
     WORD tag;          // of GetAudioStreamInfo(0) after a successful Open
     bool durationKnown = true;
+    DWORD kbits = 0;   // the stream's bitrate where the file names one
 };
 
-// Under Wine the graph gives no duration without a renderer, so the description comes from
-// the system's media detector, which reports the decoded format (tag 1 also for MP3 and MP2)
-// where it decodes through its own splitter; for MP3 in WAV it reports the parser's tag 0x55
-// and no length (Wine's wave parser gives that stream no duration either). MS-ADPCM comes out
-// of Wine's wave parser without a format block: the source refuses it.
+// Under Wine the graph gives no duration without a renderer, so the length comes from the
+// system's media detector, which reports the decoded format where it decodes through its own
+// splitter: MPEG audio files are described by their own first frame instead. For MP3 in WAV
+// the detector reports the parser's tag 0x55 and no length (Wine's wave parser gives that
+// stream no duration either). MS-ADPCM comes out of Wine's wave parser without a format
+// block: the source refuses it.
 const FileCase kFiles[] = {
     {"pcm.wav", S_OK, {"Wave parser", "Wave reader"}, WAVE_FORMAT_PCM},
     {"mp3wav.wav", S_OK, {"ACM Wrapper", "Wave parser", "Wave reader"}, WAVE_FORMAT_MPEGLAYER3, false},
-    {"tone.mp3", S_OK, {"MP3 Decoder", "Mpeg Splitter", "Mpeg reader"}, WAVE_FORMAT_PCM},
-    {"tone.mp2", S_OK, {"MPeg1/2 Decoder", "Mpeg Splitter", "Mpeg reader"}, WAVE_FORMAT_PCM},
+    {"tone.mp3", S_OK, {"MP3 Decoder", "Mpeg Splitter", "Mpeg reader"}, WAVE_FORMAT_MPEGLAYER3, true, 128},
+    {"tone.mp2", S_OK, {"MPeg1/2 Decoder", "Mpeg Splitter", "Mpeg reader"}, WAVE_FORMAT_MPEG, true, 192},
     {"adpcm.wav", E_FAIL, {"Wave parser", "Wave reader"}, 0},
     {"tone.ogg", E_FAIL, {}, 0},   // no check bytes registered for Ogg files here
     {"text.txt", E_FAIL, {}, 0},
@@ -96,6 +99,9 @@ TEST_F(AudioFileSource, OpensEachKindIntoOnePcmPinAndDescribesIt)
         EXPECT_EQ(c.tag, info.formatTag);
         EXPECT_EQ(probe.channels, info.channels);
         EXPECT_EQ((DWORD)probe.rate, info.samplesPerSec);
+        if (c.kbits) {
+            EXPECT_EQ(c.kbits * 1000 / 8, info.avgBytesPerSec);
+        }
         if (c.durationKnown) {
             EXPECT_TRUE(probe.Matches(info.durationSeconds))
                 << info.durationSeconds << " s; ffprobe " << probe.seconds << " s, decoded " << probe.decodedSeconds << " s";
@@ -170,6 +176,69 @@ TEST_F(AudioFileSource, OggFilesOpenWithoutAChainOnceTheirCheckBytesAreRegistere
     EXPECT_EQ(probe.channels, info.channels);
     EXPECT_EQ((DWORD)probe.rate, info.samplesPerSec);
     EXPECT_TRUE(probe.Matches(info.durationSeconds)) << info.durationSeconds;
+    // The stream's own nominal bitrate, not that of the decoded samples.
+    EXPECT_EQ(0x674F, info.formatTag);
+    EXPECT_GT(info.avgBytesPerSec, 0u);
+    EXPECT_LT(info.avgBytesPerSec * 8, 320000u);
+}
+
+// The first frame header of MPEG audio: after an ID3 version 2 tag, past a chance sync pattern
+// whose "next frame" is none; the stream's own header of an Ogg Vorbis file.
+TEST(FileHeaders, DescribeTheStreamAsTheFileDoes)
+{
+    auto frames = [](std::vector<uint8_t> head, std::vector<uint8_t> frame, size_t length, int count) {
+        for (int i = 0; i < count; ++i) {
+            head.insert(head.end(), frame.begin(), frame.end());
+            head.resize(head.size() + length - frame.size());
+        }
+        return head;
+    };
+    const std::vector<uint8_t> id3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 4, 0xFF, 0xFB, 0x90, 0x00};
+    const std::vector<uint8_t> chance = {0x00, 0xFF, 0xFB, 0x90, 0x00, 0x12, 0x34};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool found;
+        dslibtags::StreamHeader header;
+    } cases[] = {
+        {"layer 3, 128 kbit/s, 44.1 kHz stereo", frames({}, {0xFF, 0xFB, 0x90, 0x00}, 417, 3), true, {0x55, 2, 44100, 128000}},
+        {"after a tag", frames(id3, {0xFF, 0xFB, 0x90, 0x00}, 417, 2), true, {0x55, 2, 44100, 128000}},
+        {"past a chance sync", frames(chance, {0xFF, 0xFB, 0x90, 0x00}, 417, 2), true, {0x55, 2, 44100, 128000}},
+        {"MPEG-2 layer 3, 64 kbit/s, 22.05 kHz mono", frames({}, {0xFF, 0xF3, 0x80, 0xC0}, 208, 2), true, {0x55, 1, 22050, 64000}},
+        {"layer 2, 192 kbit/s, 48 kHz", frames({}, {0xFF, 0xFD, 0xA4, 0x00}, 576, 2), true, {0x50, 2, 48000, 192000}},
+        {"one frame at the end of the data", frames({}, {0xFF, 0xFB, 0x90, 0x00}, 417, 1), true, {0x55, 2, 44100, 128000}},
+        {"a free-format frame only", frames({}, {0xFF, 0xFB, 0x00, 0x00}, 417, 2), false, {}},
+        {"no frame", std::vector<uint8_t>(1000, 0xFF), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dslibtags::StreamHeader h;
+        ASSERT_EQ(c.found, dslibtags::ReadMpegAudioHeader(c.data.data(), c.data.size(), &h));
+        if (!c.found)
+            continue;
+        EXPECT_EQ(c.header.formatTag, h.formatTag);
+        EXPECT_EQ(c.header.channels, h.channels);
+        EXPECT_EQ(c.header.sampleRate, h.sampleRate);
+        EXPECT_EQ(c.header.bitsPerSecond, h.bitsPerSecond);
+    }
+
+    // An Ogg page holding the 30-byte identification packet: 2 channels, 48 kHz, nominal 160k.
+    std::vector<uint8_t> ogg = {'O', 'g', 'g', 'S', 0, 2};
+    ogg.resize(26);
+    ogg.push_back(1);    // one segment
+    ogg.push_back(30);   // of 30 bytes
+    const uint8_t id[30] = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 2, 0x80, 0xBB, 0, 0,
+                            0, 0, 0, 0, 0x00, 0x71, 0x02, 0, 0, 0, 0, 0, 0xB8, 1};
+    ogg.insert(ogg.end(), id, id + 30);
+    dslibtags::StreamHeader h;
+    ASSERT_TRUE(dslibtags::ReadVorbisHeader(ogg.data(), ogg.size(), &h));
+    EXPECT_EQ(0x674F, h.formatTag);
+    EXPECT_EQ(2, h.channels);
+    EXPECT_EQ(48000u, h.sampleRate);
+    EXPECT_EQ(160000u, h.bitsPerSecond);
+    EXPECT_FALSE(dslibtags::ReadVorbisHeader(ogg.data(), ogg.size() - 1, &h)) << "cut short";
+    ogg[28] = 'V';
+    EXPECT_FALSE(dslibtags::ReadVorbisHeader(ogg.data(), ogg.size(), &h)) << "not Vorbis";
 }
 
 // ---- base file source ------------------------------------------------------------------------

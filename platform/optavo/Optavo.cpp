@@ -4,9 +4,10 @@
 // capabilities, speed tables, buffer-underrun protection, device name, the medium and an
 // output folder. "Burning" writes image files into the drive's output folder: data discs
 // as disc.iso (byte-equal to the tree's image), audio discs as disc.bin + disc.cue (the
-// tracks' WAV and MP3 files turned into CD audio), image files as a copy. Every exported call
-// is written to a call log (also to the file named by "CallLog" in the INI file), and any call
-// can be made to fail with an injected error record (both for tests).
+// tracks' WAV and MP3 files turned into CD audio), image files as a copy, an ".xmd" image
+// with its CUE sheet as the disc it holds. Every exported call is written to a call log (also
+// to the file named by "CallLog" in the INI file), and any call can be made to fail with an
+// injected error record (both for tests).
 #define OPTAVO_BUILD
 #include "OptavoApi.h"
 
@@ -109,15 +110,17 @@ std::atomic<DWORD> g_enumDelay{0};
 std::atomic<DWORD> g_writeDelayPerMiB{0};
 
 // Write progress goes out in 2048-byte blocks (the unit progress displays count in); a write
-// delay per MiB (the drive's own, else the library's) slows the data as a real drive would.
+// delay per MiB (the drive's own, else the library's) slows the data as a real drive would,
+// reckoned on the bytes written so far so that small chunks add up to the same delay.
 void WriteProgress(DriveHandle& dh, uint64_t totalBytes, uint64_t doneBytes, uint64_t chunk) {
   DWORD ms = dh.drive->writeDelayPerMiB;
   if (!ms) ms = g_writeDelayPerMiB.load();
-  if (ms) Sleep(static_cast<DWORD>(ms * chunk / (1 << 20)));
+  if (ms) Sleep(static_cast<DWORD>(ms * doneBytes / (1 << 20) - ms * (doneBytes - chunk) / (1 << 20)));
   uint64_t a = (totalBytes + 2047) / 2048, b = (doneBytes + 2047) / 2048;
   dh.Emit(OPTAVO_EVENT_WRITE_PROGRESS64, &a, &b);
 }
 HMODULE g_module = nullptr;
+constexpr size_t kCopyChunk = 1 << 16;  // bytes per read and write when copying data to a disc
 
 std::string g_callLogFile;  // also written to this file when set (the INI's "CallLog")
 
@@ -482,7 +485,8 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   OutFile out;
   std::string path = d.outputFolder + "\\disc.iso";
   if (!testMode && !out.Open(path)) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
-  std::vector<char> buf(1 << 20);
+  // Chunks of 64 KiB: writes of 1 MiB each measured several times slower here.
+  std::vector<char> buf(kCopyChunk);
   uint64_t done = 0;
   while (done < total) {
     if (DWORD ms = g_readDelay.load()) Sleep(ms);
@@ -500,7 +504,10 @@ DWORD BurnTree(const char* fn, OPTAVO_HANDLE h, const Err& e, OPTAVO_HANDLE tree
   return 0;
 }
 
-DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, bool trackAtOnce) {
+// Copies an image file onto the disc: as disc.<its extension>, or under `name`; an audio
+// disc's CUE sheet (`sheet`, naming `name`) is written as disc.cue after the sectors.
+DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, bool trackAtOnce,
+                const char* name = nullptr, const std::string* sheet = nullptr) {
   ClearErr(e);
   if (DWORD en = Injected(fn, e)) return en;
   auto dh = Lookup<DriveHandle>(h);
@@ -513,13 +520,15 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, 
   LARGE_INTEGER size{};
   GetFileSizeEx(in, &size);
   const uint64_t total = static_cast<uint64_t>(size.QuadPart);
-  DWORD en = CheckWritable(d, e, (total + 2047) / 2048);
+  const DWORD sector = sheet ? 2352 : 2048;
+  DWORD en = CheckWritable(d, e, (total + sector - 1) / sector);
   const char* dot = strrchr(src, '.');
-  std::string path = d.outputFolder + "\\disc" + (dot && !strpbrk(dot, "\\/") ? dot : ".img");
-  OutFile out;
+  std::string path = d.outputFolder + "\\" + (name ? name : std::string("disc") + (dot && !strpbrk(dot, "\\/") ? dot : ".img"));
+  const std::string cuePath = d.outputFolder + "\\disc.cue";
+  OutFile out, cue;
   if (!en && !out.Open(path)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
   AbortReset reset{dh->abort};
-  std::vector<char> buf(1 << 20);
+  std::vector<char> buf(kCopyChunk);
   uint64_t done = 0;
   while (!en && done < total) {
     if (dh->abort) { en = SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user"); break; }
@@ -536,9 +545,46 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, 
   CloseHandle(in);
   if (en) return en;
   dh->Emit(OPTAVO_EVENT_WRITE_DONE, nullptr, nullptr);
-  if (!out.Commit()) return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
-  Written(d, (total + 2047) / 2048, {path}, trackAtOnce);
+  if (sheet && (!cue.Open(cuePath) || !cue.Write(sheet->data(), static_cast<DWORD>(sheet->size()))))
+    return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", cuePath.c_str());
+  if (!out.Commit() || (sheet && !cue.Commit())) {
+    DeleteFileA(path.c_str());
+    if (sheet) DeleteFileA(cuePath.c_str());
+    return SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot write '%s'", path.c_str());
+  }
+  if (sheet) Written(d, (total + sector - 1) / sector, {path, cuePath}, trackAtOnce);
+  else Written(d, (total + sector - 1) / sector, {path}, trackAtOnce);
   return 0;
+}
+
+// An ".xmd" image goes onto the disc as the drive holds it: with an audio CUE sheet beside it
+// (".xmf") as disc.bin + disc.cue, otherwise as the data disc disc.iso.
+DWORD BurnXmd(OPTAVO_HANDLE h, const Err& e, const char* src) {
+  const char* fn = "Optavo_CdvdBurnerGrabber_BurnXmdImage";
+  if (!src || !*src) return CopyImage(fn, h, e, src, false);
+  std::string sheetPath = src;
+  for (char& c : sheetPath) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  size_t ext = sheetPath.rfind(".xmd");
+  if (ext != std::string::npos) sheetPath.replace(ext, 4, ".xmf");
+  else sheetPath += ".xmf";
+  std::string sheet;
+  HANDLE f = CreateFileA(sheetPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    std::vector<char> buf(64 * 1024);
+    DWORD got = 0;
+    bool ok = ReadFile(f, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) && got < buf.size();
+    CloseHandle(f);
+    if (!ok) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "cannot read the sheet '%s'", sheetPath.c_str());
+    sheet.assign(buf.data(), got);
+  }
+  if (sheet.find(" AUDIO") == std::string::npos) return CopyImage(fn, h, e, src, false, "disc.iso");
+  // The sheet's file is the disc's own disc.bin.
+  size_t b = sheet.find("FILE \"");
+  size_t q = b == std::string::npos ? b : sheet.find('"', b + 6);
+  if (q == std::string::npos || sheet.find_first_of("\r\n", b) < q)
+    return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "the sheet '%s' names no file", sheetPath.c_str());
+  sheet.replace(b + 6, q - b - 6, "disc.bin");
+  return CopyImage(fn, h, e, src, false, "disc.bin", &sheet);
 }
 
 struct AudioTrack {
@@ -911,7 +957,7 @@ OPTAVO_API DWORD OPTAVO_CALL Optavo_CdvdBurnerGrabber_BurnXmdImage(OPTAVO_HANDLE
                                                                   DWORD v4, DWORD v5, DWORD v1, DWORD v2) {
 OPTAVO_GUARD_BEGIN
   Log("Optavo_CdvdBurnerGrabber_BurnXmdImage", "%p, %s, %lu, %lu, %lu, %lu, %lu", h, path ? path : "(null)", v3, v4, v5, v1, v2);
-  return CopyImage("Optavo_CdvdBurnerGrabber_BurnXmdImage", h, Err{et, etSize, se, cdb}, path, false);
+  return BurnXmd(h, Err{et, etSize, se, cdb}, path);
 OPTAVO_GUARD_END
 }
 

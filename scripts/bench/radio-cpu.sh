@@ -4,6 +4,8 @@
 # recording the same mount (its own process's CPU).
 #   scripts/bench/radio-cpu.sh [seconds per window] [rounds] [preset]
 # Phases, each measured in `rounds` windows:
+#   wine     a bare Wine program (Wine's own notepad, its window open, alone in the prefix):
+#            what Wine itself costs while a program waits, to set the idle figure against;
 #   idle     the main window on the radio page with a visualisation preset (default 5)
 #            selected, nothing playing;
 #   play     one 128 kbit/s MP3 station (icecast2 on loopback, its title changing every
@@ -74,21 +76,41 @@ window() {
     'BEGIN { printf "%.2f %.2f %.2f\n", 100 * p / hz / t, 100 * s / hz / t, 100 * (p + s) / hz / t }'
 }
 
+# winprocess <name pattern>: the Windows process of this prefix (not its starter).
+winprocess() {
+  local p found=""
+  for p in $(pgrep -f "$1"); do
+    ours "$p" && [ "$(cut -d' ' -f2 "/proc/$p/stat")" != "(wine)" ] && found=$p
+  done
+  echo "$found"
+}
+findserver() {
+  server=""
+  for p in $(pgrep -x 'wineserver|wineserver64'); do ours "$p" && server=$p; done
+  [ -n "$server" ] || { echo "no wineserver for $WINEPREFIX"; exit 1; }
+}
+
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "phase  round  program%  wineserver%  together%"
+# The bare program first, alone with the prefix's own services.
+wine notepad </dev/null >log/notepad.out 2>&1 &
+starter=$!
+bare=""
+for _ in $(seq 300); do bare=$(winprocess 'notepad\.exe'); [ -n "$bare" ] && break; sleep 0.2; done
+[ -n "$bare" ] || { echo "no notepad process"; exit 1; }
+findserver
+sleep 8
+for r in $(seq "$rounds"); do echo "wine   $r      $(window "$bare")"; done
+kill "$bare" 2>/dev/null; wait "$starter" 2>/dev/null
+
 wine "$SV_BUILD/bin/Sonvix2.exe" </dev/null >log/sonvix.out 2>&1 &
 pids+=($!)
 svrun window 60000 >/dev/null || { echo "no main window"; exit 1; }
-program=""
-for p in $(pgrep -f 'Sonvix2\.exe'); do
-  ours "$p" && [ "$(cut -d' ' -f2 "/proc/$p/stat")" != "(wine)" ] && program=$p
-done
+program=$(winprocess 'Sonvix2\.exe')
 [ -n "$program" ] || { echo "no Sonvix2 process"; exit 1; }
-server=""
-for p in $(pgrep -x 'wineserver|wineserver64'); do ours "$p" && server=$p; done
-[ -n "$server" ] || { echo "no wineserver for $WINEPREFIX"; exit 1; }
+findserver
 echo "program $program, wineserver $server"
 sleep 8
-echo "phase  round  program%  wineserver%  together%"
 for r in $(seq "$rounds"); do echo "idle   $r      $(window "$program")"; done
 # A user's clicks (XTest on the display): a double click on the station's row plays it, the
 # toolbar's record button records it per title. Positions in the main window at its size.

@@ -539,6 +539,17 @@ def pictures():
     return out
 
 
+# ---- sound recorder page: the source section's icon ---------------------------------
+_pictures_before_recorder = pictures
+
+
+def pictures():
+    import recorder_pictures
+    out = _pictures_before_recorder()
+    out.update(recorder_pictures.pictures(render_alpha, png_bytes))
+    return out
+
+
 if __name__ == "__main__":
     main()
 

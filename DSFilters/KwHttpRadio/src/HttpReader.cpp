@@ -495,11 +495,12 @@ int CHttpInetReader::Connect()
 
 int CHttpInetReader::ReadLoop()
 {
+    DWORD pause = kFirstReadPause;
     for (;;)
     {
-        // A short pause before each read keeps a slow stream from spinning the thread;
-        // a stop request ends it at once.
-        if (WaitForSingleObject(m_evQuit, 5) == WAIT_OBJECT_0)
+        // A pause before each read keeps a slow stream from spinning the thread; a stop
+        // request ends it at once.
+        if (WaitForSingleObject(m_evQuit, pause) == WAIT_OBJECT_0)
             return m_gotData ? 0 : WM_DSLIB_ERROR_NO_DATA;
 
         INTERNET_BUFFERSA& buffers = m_slot->buffers;
@@ -523,6 +524,12 @@ int CHttpInetReader::ReadLoop()
                 return WM_DSLIB_ERROR_READ;
         }
         const DWORD count = std::min<DWORD>(buffers.dwBufferLength, kReadSize);
+        // A read takes what has come (it waits only while nothing has). Once the stream runs,
+        // a short read means the reads are ahead of the station: a tenth of a second gathers
+        // before the next one, so that a stream costs ten reads (and blocks down the graph) a
+        // second instead of one per network packet. After a read of half the buffer or more
+        // the next one follows at once: the reads keep up with any rate.
+        pause = !m_replyDone ? kFirstReadPause : count < kReadSize / 2 ? kGatherPause : 0;
         {
             Lock lock(RecordLock());
             Info().nBytesReceived += count;

@@ -26,6 +26,8 @@ public:
         kReadSize = 4096,
         kDetectCapacity = 65536,
         kDefaultTimeout = 20000,
+        kFirstReadPause = 5,     // ms before a read while the reply header comes
+        kGatherPause = 100,      // ms before the next read after a short one
     };
 
     CHttpInetReader();

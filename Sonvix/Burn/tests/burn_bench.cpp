@@ -2,8 +2,8 @@
 // by real input. The program starts on the burn page, the folder SV_BURN_WORK\src (holding the
 // tree) is added through the page's toolbar, and the job writes either to the writer
 // SV_BENCH_WRITER or, without it, to the image SV_BENCH_IMAGE; the program then closes.
-// Prints the job's own seconds (from the click on Start to the end of the run); the script
-// times the whole process.
+// Prints the seconds of each phase (the program's start, the set-up clicks, the job from the
+// click on Start to the end of the run, the close); the script times the whole process.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,9 +15,21 @@ using namespace burntest;
 
 namespace {
 
+double Seconds(const LARGE_INTEGER& from)
+{
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
 TEST(BurnBench, OneJob)
 {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
     StartProgram("/f6", "CD/DVD erstellen");
+    std::printf("start: %.2f s\n", Seconds(start));
+    QueryPerformanceCounter(&start);
     if (::testing::Test::HasFatalFailure())
         return;
     ClickRadio(IDC_BURN_DATA);
@@ -29,22 +41,22 @@ TEST(BurnBench, OneJob)
     else
         ChooseWriter(writer);
 
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
+    std::printf("set-up: %.2f s\n", Seconds(start));
     QueryPerformanceCounter(&start);
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     HWND dialog = WaitProgress();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(uid::WaitUntil([&] { return ProgressEnded(dialog); }, 3600000)) << "the run ends";
-    QueryPerformanceCounter(&end);
+    std::printf("job: %.2f s\n", Seconds(start));
     const std::string log = RemoteListView(GetDlgItem(dialog, kProgressLog)).Column(2);
     EXPECT_NE(log.find("fertiggestellt!"), std::string::npos) << log;
-    std::printf("job: %.2f s\n", double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    QueryPerformanceCounter(&start);
 
     uid::Activate(dialog);
     EXPECT_TRUE(ClickMiddle(GetDlgItem(dialog, IDCANCEL)));
     EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
     CloseProgram(g_app->run);
+    std::printf("close: %.2f s\n", Seconds(start));
 }
 
 }  // namespace

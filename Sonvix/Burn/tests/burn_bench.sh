@@ -45,7 +45,7 @@ clean="rm -f '$work/dvd/disc.iso' '$work/out/a.iso' '$work/b.iso'; sync"
 
 # One job first: it must work, and its disc gives the byte count.
 eval "$clean"
-SV_BENCH_WRITER=DVD-BENCH bash -c "$bench" | grep -E 'job:|FAILED|Failure' || true
+SV_BENCH_WRITER=DVD-BENCH bash -c "$bench" | grep -E 'start:|set-up:|job:|close:|FAILED|Failure' || true
 [ -s "$work/dvd/disc.iso" ] || { echo "the burn job wrote no disc"; exit 1; }
 xorriso -indev "$work/dvd/disc.iso" -find / -type f 2>/dev/null | wc -l | xargs echo "files on the disc:"
 image=$(stat -c %s "$work/dvd/disc.iso")

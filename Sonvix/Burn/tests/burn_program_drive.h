@@ -111,10 +111,11 @@ inline void RemoveAllRows()
     HWND list = Ctl(IDC_BURN_LIST);
     RemoteListView view(list);
     const RECT first = view.ItemRect(0);
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, 20000));
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
     ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, 10000));
-    // Every row: from the first to the last with Shift+End.
-    const bool all = Chord(VK_SHIFT, VK_END, [&] { return view.Selected() == Rows(); });
+    // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
+    const bool all = Chord(VK_CONTROL, 'A', [&] { return view.Selected() == Rows(); });
     if (!all)
         uid::CaptureScreen().SavePng(Shot("select_all_failed"));
     ASSERT_TRUE(all) << view.Selected() << " of " << Rows() << " rows selected";
@@ -181,6 +182,10 @@ inline Job FinishJob(HWND dialog, const std::string& shot = "")
 inline Job RunJob(const std::string& shot = "")
 {
     CallLog();
+    // After a chooser or a question the main window takes input again a little later: a
+    // click in between is lost.
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main) && IsWindowEnabled(Ctl(IDC_BURN_START)); },
+                               20000));
     EXPECT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     HWND dialog = WaitProgress();
     if (!dialog) {
@@ -232,15 +237,7 @@ inline void ChooseImageFile(const std::string& path)
     HWND edit = FindWindowExA(inner ? inner : name, nullptr, "Edit", nullptr);
     // The dialog may still be setting itself up (and select its field anew): typed again
     // until the field holds the name.
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        ASSERT_TRUE(ClickMiddle(name));
-        ASSERT_TRUE(WaitFocus(name));
-        uid::Key(VK_END);
-        uid::Key(VK_HOME, {VK_SHIFT});
-        uid::Type(path);
-        typed = uid::WaitUntil([&] { return Text(edit ? edit : name) == path; }, 10000);
-    }
+    const bool typed = ReplaceTyped(name, path, path, edit ? edit : name);
     if (!typed)
         uid::CaptureScreen().SavePng(Shot("typing_failed"));
     ASSERT_TRUE(typed) << Text(edit ? edit : name);

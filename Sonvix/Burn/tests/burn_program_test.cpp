@@ -25,18 +25,16 @@ void BurnSettings(int pregap, bool bup)
     HWND dialog = WaitDialogWithChild(g_app->pid, IDC_BURNSET_PREGAP);
     ASSERT_NE(dialog, nullptr);
     HWND edit = GetDlgItem(dialog, IDC_BURNSET_PREGAP);
-    ASSERT_TRUE(ClickMiddle(edit));
-    ASSERT_TRUE(WaitFocus(edit));
-    uid::Key(VK_END);
-    uid::Key(VK_HOME, {VK_SHIFT});
-    uid::Type(std::to_string(pregap));
+    ASSERT_TRUE(ReplaceTyped(edit, std::to_string(pregap), std::to_string(pregap))) << Text(edit);
     HWND box = GetDlgItem(dialog, IDC_BURNSET_BUP);
     if ((Send(box, BM_GETCHECK) == BST_CHECKED) != bup) {
         ASSERT_TRUE(ClickMiddle(box));
+        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK) == BST_CHECKED) == bup; }, 10000));
     }
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(edit) == std::to_string(pregap); }, 10000));
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDC_BURNSET_OK)));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
+    // The dialog goes before the main window takes input again: a click in between is lost.
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "AudioCDTrackPregap"), pregap);
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "BUP"), bup ? 1 : 0);
 }
@@ -117,14 +115,30 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     EXPECT_NE(Answer(g_app->pid, "Zu viele Daten ausgewählt!", "OK"), "");
     RemoveAllRows();
-    // Over the CD's capacity (a 900 MB file).
+    // Over the CD's capacity (a 900 MB file). The meter, read from the screen along its
+    // bar's top row on the CD's 900 MB scale, is full: green to 650 MB, yellow to 860 MB,
+    // red beyond.
     ClickRadio(IDC_BURN_DATA);
     ChooseWriter("CD-RAW");
     AddWithToolbar("big", 1);
+    uid::Image meter;
+    const auto at = [&](int megabytes) { return meter.At(meter.width * megabytes / 900, 1); };
+    const auto shows = [&](int megabytes, uid::Rgb colour) {
+        return uid::WaitUntil([&] {
+            meter = uid::CaptureWindow(Ctl(IDC_BURN_METER));
+            return meter.width > 100 && meter.height > 2 && at(megabytes) == colour;
+        }, 10000);
+    };
+    EXPECT_TRUE(shows(880, uid::MakeRgb(255, 0, 0)));
+    EXPECT_EQ(at(250), uid::MakeRgb(0, 255, 0));
+    EXPECT_EQ(at(750), uid::MakeRgb(255, 255, 0));
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     EXPECT_NE(Answer(g_app->pid, "Zu viele Daten ausgewählt!", "OK"), "");
     EXPECT_EQ(Call(CallLog(), "Optavo_CdvdBurnerGrabber_TestUnitReady"), "") << "no job started";
     RemoveAllRows();
+    // Empty again: the zones' light backgrounds only.
+    EXPECT_TRUE(shows(250, uid::MakeRgb(0xDC, 0xFF, 0xDC)));
+    EXPECT_EQ(at(880), uid::MakeRgb(0xFF, 0xDC, 0xDC));
 }
 
 // ---- editing the list: toolbar, context menu, keys -------------------------------------------
@@ -177,8 +191,14 @@ void ContextMenuEntry(int row, int entry, const std::string& shot = "")
     HWND items = GetDlgItem(popup, kMenuItems);
     RECT rc;
     GetClientRect(items, &rc);
-    ASSERT_TRUE(uid::Click(items, {rc.right / 2, 22 * entry + 11}));  // entries 22 pixels high
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(popup); }, 10000));
+    // Entries are 22 pixels high. A click the open menu did not take (it stays open) is made
+    // again.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed && IsWindow(popup); ++attempt) {
+        uid::Click(items, {rc.right / 2, 22 * entry + 11});
+        closed = uid::WaitUntil([&] { return !IsWindow(popup); }, 6000);
+    }
+    ASSERT_TRUE(closed || !IsWindow(popup)) << "the menu took the click";
 }
 
 bool OrderIs(const std::string& expected)
@@ -292,12 +312,7 @@ TEST_F(BurnProgram, DataDiscsAndImage)
     AddWithToolbar("data", 1);
     // The disc name: ":" and "//" go, a single "/" stays, 16 characters at most.
     HWND name = Ctl(IDC_BURN_DISCNAME);
-    ASSERT_TRUE(ClickMiddle(name));
-    ASSERT_TRUE(WaitFocus(name));
-    uid::Key(VK_END);
-    uid::Key(VK_HOME, {VK_SHIFT});
-    uid::Type("Daten:/Disk//Test1234567890");
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(name) == "Daten/DiskTest12"; }, 10000)) << Text(name);
+    ASSERT_TRUE(ReplaceTyped(name, "Daten:/Disk//Test1234567890", "Daten/DiskTest12")) << Text(name);
 
     ChooseImageFile(Work() + "\\out\\baum.iso");
     Job job = RunJob("progress_image");

@@ -84,6 +84,23 @@ inline bool Chord(WORD modifier, WORD key, const std::function<bool()>& done, DW
     }
 }
 
+// Replaces a text field's content by typing, as a user does: a click into it, End, Shift+Home
+// and the text. Wine may drop the Shift (then the text is added instead); the whole entry is
+// made again until the field (or `shown`, the window that holds its text) reads `expected`.
+inline bool ReplaceTyped(HWND field, const std::string& typed, const std::string& expected, HWND shown = nullptr)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!ClickMiddle(field) || !WaitFocus(field))
+            continue;
+        uid::Key(VK_END);
+        uid::Key(VK_HOME, {VK_SHIFT});
+        uid::Type(typed);
+        if (uid::WaitUntil([&] { return Text(shown ? shown : field) == expected; }, 8000))
+            return true;
+    }
+    return false;
+}
+
 // The first visible top-level window of the process that passes the test, waiting up to ms.
 inline HWND WaitTopLevel(DWORD pid, const std::function<bool(HWND)>& test, DWORD ms)
 {

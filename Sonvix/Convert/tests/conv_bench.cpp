@@ -5,7 +5,7 @@
 //          ogg  Ogg Vorbis at 160 kbit/s, 44 kHz stereo
 //          wav  WAV at 22 kHz stereo
 //          stop the stop button's answer: MP3 runs stopped several times after a moment
-// The sources are added with the file chooser; the time runs from the click on "Start" until the
+// The sources are dropped onto the list; the time runs from the click on "Start" until the
 // button reads "&Start" again. Prints "seconds <s>" or "stop_ms <max> <each>...".
 #include "convert_program_util.h"
 
@@ -74,15 +74,13 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const std::string folder = argv[2];
     std::vector<std::wstring> sources;
-    for (int i = 3; i < argc; ++i)
-        sources.emplace_back(std::string(argv[i]).begin(), std::string(argv[i]).end());
+    for (int i = 3; i < argc; ++i) {
+        const std::string path = argv[i];
+        sources.emplace_back(path.begin(), path.end());
+    }
 
     OleInitialize(nullptr);
     FreshProfile();
-    const std::string first(sources[0].begin(), sources[0].end());
-    char mru[32];
-    std::snprintf(mru, sizeof mru, "DLG_%04X_%04X", 138, 28056);
-    SetString(HKEY_CURRENT_USER, UserKey("MRU"), mru, first.substr(0, first.find_last_of('\\') + 1));
     SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
     SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
     SetString(HKEY_CURRENT_USER, UserKey("Settings"), "ConvertDestinationFolder", folder);
@@ -101,30 +99,14 @@ int main(int argc, char** argv)
     HWND start = control(IDC_CONV_START);
     HWND progress = control(IDC_CONV_PROGRESS);
 
-    // The sources through the file chooser (opened where they lie): a double click on each
-    // in the folder's list, then OK.
+    // The sources dropped onto the list from this process, as from a file manager.
     RemoteList rows(list);
-    PostMessageA(form, WM_COMMAND, ID_CONV_ADD, 0);
-    if (HWND chooser = WaitDialogWith(run.process.id, "Dateien", 30000)) {
-        HWND files = GetDlgItem(chooser, 50032);
-        RemoteList view(files);
-        for (const std::wstring& wide : sources) {
-            const std::string path(wide.begin(), wide.end());
-            const std::string name = path.substr(path.find_last_of('\\') + 1);
-            int row = -1;
-            if (!uid::WaitUntil([&] { return (row = view.Find(0, name)) >= 0; }, 30000))
-            {
-                uid::CaptureWindow(chooser, false).SavePng(uid::ArtifactPath("conv_bench_chooser.png"));
-                return Fail("a source is not in the chooser");
-            }
-            const RECT rc = view.ItemRect(row, LVIR_LABEL);
-            uid::DoubleClick(files, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
-            uid::PumpFor(100);
-        }
-        ClickDialogButton(chooser, "OK");
-        uid::WaitUntil([&] { return !IsWindow(chooser); }, 30000);
+    // Dropped again while nothing came in: a drop onto a window that is just coming up can miss.
+    for (int attempt = 0; attempt < 3 && rows.Count() == 0; ++attempt) {
+        DragFilesOnto(sources, list, Centre(list));
         uid::WaitUntil([&] { return rows.Count() == int(sources.size()); }, 60000);
     }
+    uid::Activate(run.main);
     if (rows.Count() != int(sources.size()))
         return Fail("the sources did not all come into the list");
 

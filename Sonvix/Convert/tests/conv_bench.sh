@@ -13,10 +13,13 @@ set -euo pipefail
 pairs=${1:-3}
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$here/scripts/env.sh"
+# Figures with a decimal point, whatever the locale the programs run in.
+num() { LC_ALL=C "$@"; }
 source "$here/scripts/xvfb.sh"
 "$here/scripts/wine-prefix.sh" >/dev/null
 wineserver -p </dev/null >/dev/null 2>&1 || true
-work=$(mktemp -d "${TMPDIR:-/tmp}/conv_bench.XXXXXX")
+# Inside the build tree, as the page's test keeps its media: the file chooser opens there.
+work=$(mktemp -d "$SV_BUILD/conv_bench.XXXXXX")
 trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1 || true' EXIT
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
@@ -48,9 +51,9 @@ peer() {   # peer <mode>: seconds of the tool over the same files one after anot
     esac
   done
   t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+  num awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { num sort -g | num awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for mode in mp3 ogg wav; do
@@ -62,8 +65,8 @@ for mode in mp3 ogg wav; do
   o=$(printf '%s\n' "${ours[@]}" | median)
   t=$(printf '%s\n' "${theirs[@]}" | median)
   case $mode in mp3) name="lame -b 192" ;; ogg) name="oggenc -b 160" ;; wav) name="sox -r 22050" ;; esac
-  printf '%-4s Sonvix2 %7.2f s  %-14s %7.2f s  speed %.2f x the peer  (runs: %s | %s)\n' \
-    "$mode" "$o" "$name" "$t" "$(awk -v a="$t" -v b="$o" 'BEGIN { print a / b }')" "${ours[*]}" "${theirs[*]}"
+  num printf '%-4s Sonvix2 %7.2f s  %-14s %7.2f s  speed %.2f x the peer  (runs: %s | %s)\n' \
+    "$mode" "$o" "$name" "$t" "$(num awk -v a="$t" -v b="$o" 'BEGIN { print a / b }')" "${ours[*]}" "${theirs[*]}"
 done
 wine "$SV_BUILD/bin/conv_bench.exe" stop "$(winpath "$work/out_stop")" "${sources[0]}" 2>/dev/null | tr -d '\r' |
   awk '$1 == "stop_ms" { printf "stop answered within %d ms (each: %s)\n", $2, substr($0, index($0, $3)) }'

@@ -151,15 +151,20 @@ protected:
         ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
     }
 
-    void DropFiles(const std::vector<std::string>& paths, DWORD* effect = nullptr)
+    // With taken set, a drag that ended without any drop (Wine's drag loop missed the
+    // injected button under load: the effect is none) is made again.
+    void DropFiles(const std::vector<std::string>& paths, DWORD* effect = nullptr, bool taken = false)
     {
         std::vector<std::wstring> wide;
         for (const auto& p : paths)
             wide.push_back(Wide(p));
-        const DWORD e = DragFilesOnto(wide, List(), Centre(List()));
+        DWORD e = DROPEFFECT_NONE;
+        for (int attempt = 0; attempt < (taken ? 3 : 1) && e == DROPEFFECT_NONE; ++attempt) {
+            e = DragFilesOnto(wide, List(), Centre(List()));
+            uid::Activate(P().run.main);
+        }
         if (effect)
             *effect = e;
-        uid::Activate(P().run.main);
     }
 
     void ClearList()
@@ -260,8 +265,9 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     EXPECT_EQ("22 kHz", list.Cell(1 - s44, 7));
 
     DWORD effect = 0;
-    DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, 20000)) << list.Count() << " rows";
+    DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect,
+              true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, 20000)) << list.Count() << " rows, effect " << effect;
     const int mp3 = list.Find(1, Media("tagged.mp3")), ogg = list.Find(1, Media("comments.ogg"));
     ASSERT_GE(mp3, 0);
     ASSERT_GE(ogg, 0);
@@ -269,6 +275,13 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     EXPECT_EQ("Ein Titel", list.Cell(mp3, 4));
     EXPECT_EQ("Ogg Autor", list.Cell(ogg, 3));
     EXPECT_EQ("Ogg Titel", list.Cell(ogg, 4));
+    // The compressed sources' own type and bitrate, not those of the decoded samples.
+    EXPECT_EQ("MPEGLAYER3", list.Cell(mp3, 2));
+    EXPECT_EQ("128 kBits/s", list.Cell(mp3, 8));
+    EXPECT_EQ("44 kHz", list.Cell(mp3, 7));
+    EXPECT_EQ("OGG Vorbis", list.Cell(ogg, 2));
+    EXPECT_EQ("128 kBits/s", list.Cell(ogg, 8));
+    EXPECT_EQ("2 (Stereo)", list.Cell(ogg, 6));
     EXPECT_GE(list.Find(1, Media("a.MP3")), 0);
     EXPECT_GE(list.Find(1, Media("a.mp")), 0);
     EXPECT_LT(list.Find(1, Media("a.flac")), 0);
@@ -281,14 +294,14 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     Shot(P().run.main, "convert_page_rows.png");
 }
 
-// The list's own ways: Delete and Ctrl+A, the toolbar's remove, up and down, the context menu
-// (entries enabled by the selection), typing a folder that does not exist yet (no message
-// while typing), the same-folder box.
+// The list's own ways: the toolbar's remove, a row dragged out, Ctrl+A, up and down, the
+// context menu (entries enabled by the selection), typing a folder that does not exist yet
+// (no message while typing), the same-folder box. (Delete is used by every test's ClearList.)
 TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
 {
     RemoteList list(List());
     ASSERT_EQ(6, list.Count());
-    // Remove a.MP3 and a.mp with the toolbar and the Delete key.
+    // Remove a.MP3 with the toolbar.
     auto select = [&](int row) {
         const RECT rc = list.ItemRect(row, LVIR_LABEL);
         uid::Click(List(), POINT{rc.left + 30, (rc.top + rc.bottom) / 2});
@@ -297,9 +310,18 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     select(list.Find(1, Media("a.MP3")));
     ASSERT_TRUE(ClickRemove());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 5; }, 5000));
-    select(list.Find(1, Media("a.mp")));
-    uid::Key(VK_DELETE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000));
+    // a.mp dragged out of the list (onto the folder's heading below it). The press waits out the
+    // double-click time of the click that selected the row: a double click starts no drag.
+    const int dragged = list.Find(1, Media("a.mp"));
+    select(dragged);
+    uid::PumpFor(GetDoubleClickTime() + 100);
+    const RECT from = list.ItemRect(dragged, LVIR_LABEL);
+    RECT listRect{};
+    GetClientRect(List(), &listRect);
+    ASSERT_TRUE(uid::Drag(List(), POINT{from.left + 30, (from.top + from.bottom) / 2},
+                          POINT{from.left + 30, listRect.bottom + 40}, 12));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000)) << "dragged out";
+    EXPECT_LT(list.Find(1, Media("a.mp")), 0);
 
     // Up and down with the toolbar: the row moves and stays selected.
     select(1);
@@ -416,13 +438,20 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     DropFiles({Work("song.wav")});
     RunToEnd();
     EXPECT_TRUE(Exists(Work("song(1).wav")));
-    // The second run is given the file anew: a second start on the converted list does not begin
-    // yet (an open fault of the page).
-    ClearList();
-    DropFiles({Work("song.wav")});
+    // A second start on the converted list converts it again.
     RunToEnd();
     EXPECT_TRUE(Exists(Work("song(2).wav")));
     EXPECT_EQ("c", StatusOfRows());
+    // The button reports a second press soon after the first as a double click: it is a press
+    // all the same. Both at once: the run begins and stops after its first block.
+    HWND start = P().Control(IDC_CONV_START);
+    ASSERT_TRUE(uid::DoubleClick(start, Centre(start)));
+    HWND box = WaitDialogWith(Pid(), "teilweise konvertierte Datei", 30000);
+    ASSERT_NE(box, nullptr) << "the second press stopped the run";
+    ASSERT_TRUE(ClickDialogButton(box, "Ja"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "&Start"; }, kRunMs));
+    EXPECT_FALSE(Exists(Work("song(3).wav")));
+    EXPECT_EQ("f", StatusOfRows());
 
     ClearList();
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
@@ -527,14 +556,15 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     SetCheck(IDC_CONV_DELETE_SOURCES, false);
 }
 
-// The settings dialog (command 1354; nothing on the page sends it, so the test posts it):
-// OK hands the five choices back; Cancel keeps the new format and the old choices; the
-// bitrate list never offers "Keine", the minimum and maximum always do; "Joint Stereo" only
-// for MP2; WMA lists the 50 profiles under "Profil:".
+// The settings dialog, opened with the page's "Einstellungen..." button: OK hands the five
+// choices back; Cancel keeps the new format and the old choices; the bitrate list never offers
+// "Keine", the minimum and maximum always do; "Joint Stereo" only for MP2; WMA lists the 50
+// profiles under "Profil:".
 TEST_F(ConvertPage, SettingsDialog)
 {
     auto open = [&]() -> HWND {
-        PostMessageA(P().form, WM_COMMAND, ID_CONV_SETTINGS, 0);
+        if (!ClickControl(P().Control(ID_CONV_SETTINGS)))
+            return nullptr;
         return WaitDialogWith(Pid(), "Einstellungen", 20000);
     };
     auto item = [](HWND dlg, int id) { return GetDlgItem(dlg, id); };

@@ -498,32 +498,9 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
             if (!box)
                 return;
             if (choosers == 0) {
-                // Wine's chooser takes the tree's selection, not the field: the drive is picked
-                // in the tree below "Arbeitsplatz" with the arrow keys.
-                HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
-                dvdtest::RemoteTree items(tree);
-                uid::Activate(box);
-                for (int tab = 0; tab < 6 && dvdtest::FocusOf(box) != tree; ++tab) {
-                    uid::Key(VK_TAB);
-                    uid::PumpFor(100);
-                }
-                auto walkTo = [&](const std::function<bool(const std::string&)>& wanted) {
-                    for (int step = 0; step < 40; ++step) {
-                        if (uid::WaitUntil([&] { return wanted(items.Selected()); }, 300))
-                            return true;
-                        uid::Key(VK_DOWN);
-                    }
-                    return false;
-                };
-                uid::Key(VK_HOME);
-                if (walkTo([](const std::string& t) { return t == "Arbeitsplatz"; })) {
-                    uid::Key(VK_RIGHT);
-                    const std::string tail = drive.substr(0, 2) + ")";
-                    walkTo([&](const std::string& t) { return t.find(tail) != std::string::npos; });
-                }
-            }
-            if (choosers == 0)
+                dvdtest::SelectDriveInChooser(box, drive[0]);
                 uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_dest_chooser.png"));
+            }
             HWND press = dvdtest::DialogButton(box, choosers == 0 ? "OK" : "Abbrechen");
             if (press)
                 uid::Click(press, dvdtest::Centre(press));

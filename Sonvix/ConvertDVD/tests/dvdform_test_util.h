@@ -138,6 +138,33 @@ inline HWND FocusOf(HWND wnd)
     return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
+// With the chooser open: selects drive `letter` in its tree, below "Arbeitsplatz", with the
+// arrow keys (Wine's chooser takes the tree's selection, not the field).
+inline bool SelectDriveInChooser(HWND box, char letter)
+{
+    HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
+    RemoteTree items(tree);
+    uid::Activate(box);
+    for (int tab = 0; tab < 6 && FocusOf(box) != tree; ++tab) {
+        uid::Key(VK_TAB);
+        uid::PumpFor(100);
+    }
+    auto walkTo = [&](const std::function<bool(const std::string&)>& wanted) {
+        for (int step = 0; step < 40; ++step) {
+            if (uid::WaitUntil([&] { return wanted(items.Selected()); }, 300))
+                return true;
+            uid::Key(VK_DOWN);
+        }
+        return false;
+    };
+    uid::Key(VK_HOME);
+    if (!walkTo([](const std::string& t) { return t == "Arbeitsplatz"; }))
+        return false;
+    uid::Key(VK_RIGHT);
+    const std::string tail = std::string(1, letter) + ":)";
+    return walkTo([&](const std::string& t) { return t.find(tail) != std::string::npos; });
+}
+
 // With the chooser open: selects the item named `name` among those shown by typing its name
 // in the tree (an empty name keeps the chooser's own selection, which must then be `start`),
 // and presses OK, as a user does. Wine's chooser now and then loses its first selection while

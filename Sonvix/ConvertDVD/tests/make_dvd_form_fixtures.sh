@@ -13,12 +13,19 @@
 #   charlie/VIDEO_TS  alpha with text data in two languages
 #   vr/VR_MANGR.IFO   a DVD-VR recording's manager file
 #   long/VIDEO_TS   one 60 s title, MP2 stereo (the benchmark's)
+#   cd/tone*.wav    the audio CD's three tracks: 16 s tones of 440, 660 and 880 Hz, CD format
+#                   and whole CD sectors long (the page's test burns the disc from them)
 #   make_dvd_form_fixtures.sh <output folder>     (nothing to do when all exist)
 set -euo pipefail
 out=${1:?output folder}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out/cd"
+for f in 440 660 880; do
+  [ -f "$out/cd/tone$f.wav" ] ||
+    sox -D -q -n -r 44100 -c 2 -b 16 -e signed-integer "$out/cd/tone$f.wav" synth 16 sine $f vol 0.5
+done
 if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
    [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ]; then

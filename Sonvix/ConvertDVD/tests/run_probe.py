@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the files of the page's conversion run (dvdform_page_tests) with outside tools: each
-WAV file is clean for ffprobe and holds the tone of the chosen stream at the level ffmpeg's own
-decode of that stream has over the chapter lsdvd reports."""
+WAV file is clean for ffprobe, lasts its chapter's length as lsdvd reports it (within 0.1 s) and
+holds the tone of the chosen stream at the level ffmpeg's own decode of that stream has over
+that chapter."""
 import array
 import os
 import subprocess
@@ -55,6 +56,12 @@ for name in files:
                             '-of', 'compact=p=0:nk=1', path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            text=True).stdout.strip()
     check(probe == 'pcm_s16le|48000|2', '%s: %s' % (name, probe))
+    length = float(subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
+                                   path], stdout=subprocess.PIPE, text=True).stdout.strip() or 0)
+    # The title's last chapter also lacks what the DVD source holds back at a title's end (80 ms).
+    guard = 0.08 if number == len(chapters) - 1 else 0.0
+    check(abs(length + guard / 2 - chapters[number]) <= 0.1 + guard / 2,
+          '%s: %.3f s, lsdvd %.3f s' % (name, length, chapters[number]))
     ours = tone(pcm(['-i', path]))
     theirs = tone(pcm(['-ss', str(starts[number]), '-t', str(chapters[number]), '-i', VOB, '-map', '0:a:0']))
     check(abs(ours[0] - theirs[0]) < 5, '%s: tone %.1f Hz, ffmpeg %.1f Hz' % (name, ours[0], theirs[0]))

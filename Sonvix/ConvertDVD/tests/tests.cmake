@@ -25,3 +25,11 @@ sv_desktop_tests(dvdform_page_tests)
 # The page's run's files checked by outside tools (ffprobe, ffmpeg).
 sv_add_script_test(dvdform_run_files COMMAND python3 ${DVDFORM_TESTS}/run_probe.py TIMEOUT 120)
 set_tests_properties(dvdform_run_files PROPERTIES FIXTURES_REQUIRED "dvdform_fx;dvdform_run")
+
+# Benchmark, run on demand (dvd_form_bench.sh): the page's runs timed beside the DVD audio encode
+# tool and ffmpeg.
+add_executable(dvd_form_bench ${DVDFORM_TESTS}/dvd_form_bench.cpp)
+target_include_directories(dvd_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests ${CMAKE_SOURCE_DIR}/Sonvix/Convert/tests)
+target_link_libraries(dvd_form_bench PRIVATE svrun_lib uidriver user32 advapi32 ole32 shell32 shlwapi GTest::gtest)
+set_target_properties(dvd_form_bench PROPERTIES WIN32_EXECUTABLE OFF)
+add_dependencies(dvd_form_bench Sonvix2 DvdAudioEncodeTool dslib_dvdaudio_modules)

@@ -217,13 +217,13 @@ TEST_F(VisuHelper, FailuresAreTracedAndRaised)
     }
     ASSERT_EQ(S_OK, CallServer("DllRegisterServer"));
 
-    // A skeleton object: every slot answers E_NOTIMPL, raised as _com_error.
+    // Slots an object leaves unused answer E_NOTIMPL, raised as _com_error.
     struct Object {
         const CLSID* clsid;
         const IID* iid;
         int slot;
     } objects[] = {{&CLSID_VavRecorder, &IID_IVavRecorder, 7},
-                   {&CLSID_VavRecorder, &IID_IVavRecorder, VAV_RECORDER_LAST}};
+                   {&CLSID_VavRecorder, &IID_IVavRecorder, 8}};
     for (const Object& o : objects) {
         IUnknown* obj = nullptr;
         ASSERT_EQ(S_OK, VAVHelper::CreateObject(*o.clsid, *o.iid, CLSCTX_INPROC_SERVER, reinterpret_cast<void**>(&obj)));

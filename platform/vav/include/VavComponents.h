@@ -127,6 +127,31 @@ enum VavFormatSlot {
     VAV_FORMAT_LAST = 50
 };
 enum VavFormatState { VAV_FMT_READY = 0, VAV_FMT_FAILED = -1, VAV_FMT_NO_CODEC = -17 };
+// Recorder object: captures the selected source of the selected device on a thread of its
+// own; its events are posted to the thread that created it. Device 0 is the system's wave
+// mapper, devices 1..count the wave-in devices. Blocks are SAFEARRAYs of VT_I2, interleaved.
+// Truth values are -1 (true) and 0.
+enum VavRecorderSlot {
+    VAV_REC_START = 9,           // ()
+    VAV_REC_STOP = 10,           // (): the last block's data-ready event comes before it returns
+    VAV_REC_SET_FORMAT = 11,     // (long rate, long channels)
+    VAV_REC_DATA = 12,           // (SAFEARRAY** out): everything captured since the last call
+    VAV_REC_SAMPLES = 15,        // (long count, SAFEARRAY** out): the latest `count` samples
+    VAV_REC_OPTION = 22,         // put (long): stored; its get at 21
+    VAV_REC_INTERVAL = 24,       // put (long ms between samples-ready events); its get at 23
+    VAV_REC_STATE = 39,          // (long* out): 0 capturing, 1 stopped, else the wave-in error
+    VAV_REC_DEVICE_COUNT = 40,   // (long* out)
+    VAV_REC_DEVICE_NAME = 41,    // (BSTR* out) of the selected device
+    VAV_REC_DEVICE = 43,         // put (long); its get at 42
+    VAV_REC_DEVICE_ENABLED = 44, // (long* out)
+    VAV_REC_SOURCE_COUNT = 45,   // (long* out) of the selected device
+    VAV_REC_SOURCE_NAME = 46,    // (BSTR* out) of the selected source
+    VAV_REC_SOURCE = 48,         // put (long); its get at 47
+    VAV_REC_SOURCE_SELECTABLE = 55, // (long* out)
+    VAV_REC_SOURCE_ON = 57,      // put (long 0 off, -1 on): the selected source's state; its get at 56
+};
+// Recorder events (no arguments).
+enum VavRecorderEvent : DISPID { VAV_REC_EV_DATA = 1, VAV_REC_EV_SAMPLES = 2, VAV_REC_EV_ENDED = 3 };
 enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57 };
 
 // Calls slot `slot` of interface pointer `p` (the slot counted from 0 in its table).

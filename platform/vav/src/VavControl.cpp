@@ -10,7 +10,8 @@ static bool RegisterControlClass()
 {
     WNDCLASSA wc = {};
     if (GetClassInfoA(ModuleInstance(), kWindowClass, &wc)) return true;
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    // A DC of its own: a frame drawn at once needs no new visible region from the window system.
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     wc.lpfnWndProc = &VavControl::WndProc;
     wc.hInstance = ModuleInstance();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -29,6 +30,7 @@ VavControl::~VavControl()
         SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hwnd);
     }
+    FreeBuffer();
     if (m_inPlaceSite) m_inPlaceSite->Release();
     if (m_site) m_site->Release();
     if (m_adviseHolder) m_adviseHolder->Release();
@@ -295,6 +297,58 @@ void VavControl::Invalidate()
     if (m_viewSink) m_viewSink->OnViewChange(DVASPECT_CONTENT, -1);
 }
 
+void VavControl::Redraw()
+{
+    if (m_viewSink) m_viewSink->OnViewChange(DVASPECT_CONTENT, -1);
+    if (!m_hwnd) return;
+    if (!(GetWindowLongPtrA(m_hwnd, GWL_STYLE) & WS_VISIBLE)) {
+        InvalidateRect(m_hwnd, nullptr, FALSE);  // drawn when it shows
+        return;
+    }
+    // Drawn at once: an invalidation and a paint message for every frame cost several round
+    // trips to the window system, many times a second.
+    if (HDC dc = GetDC(m_hwnd)) {
+        PaintBuffered(dc);
+        ReleaseDC(m_hwnd, dc);
+    }
+}
+
+// The picture is drawn off screen first (no flicker at 30 ms), into a bitmap kept while the
+// window keeps its size.
+void VavControl::PaintBuffered(HDC dc)
+{
+    RECT rc;
+    GetClientRect(m_hwnd, &rc);
+    if (rc.right <= 0 || rc.bottom <= 0) return;
+    if (!m_buffer || m_bufferSize.cx != rc.right || m_bufferSize.cy != rc.bottom) {
+        FreeBuffer();
+        m_buffer = CreateCompatibleDC(dc);
+        m_bufferBitmap = m_buffer ? CreateCompatibleBitmap(dc, rc.right, rc.bottom) : nullptr;
+        if (!m_bufferBitmap) {
+            FreeBuffer();
+            Paint(dc, rc);
+            return;
+        }
+        m_bufferOld = SelectObject(m_buffer, m_bufferBitmap);
+        m_bufferSize = {rc.right, rc.bottom};
+    }
+    Paint(m_buffer, rc);
+    BitBlt(dc, 0, 0, rc.right, rc.bottom, m_buffer, 0, 0, SRCCOPY);
+}
+
+void VavControl::FreeBuffer()
+{
+    if (m_buffer) {
+        if (m_bufferOld) SelectObject(m_buffer, m_bufferOld);
+        DeleteDC(m_buffer);
+    }
+    if (m_bufferBitmap) DeleteObject(m_bufferBitmap);
+    m_buffer = nullptr;
+    m_bufferBitmap = nullptr;
+    m_bufferOld = nullptr;
+    m_bufferSize = {0, 0};
+}
+
 LRESULT CALLBACK VavControl::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
@@ -309,19 +363,7 @@ LRESULT CALLBACK VavControl::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        if (rc.right > 0 && rc.bottom > 0) {
-            // Drawn off screen first: no flicker at 30 ms.
-            HDC mem = CreateCompatibleDC(dc);
-            HBITMAP bmp = CreateCompatibleBitmap(dc, rc.right, rc.bottom);
-            HGDIOBJ old = SelectObject(mem, bmp);
-            self->Paint(mem, rc);
-            BitBlt(dc, 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteObject(bmp);
-            DeleteDC(mem);
-        }
+        self->PaintBuffered(dc);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -336,6 +378,7 @@ LRESULT CALLBACK VavControl::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         // The site's window may go before the control is deactivated.
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_hwnd = nullptr;
+        self->FreeBuffer();
         break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);

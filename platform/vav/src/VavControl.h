@@ -83,6 +83,8 @@ public:
     virtual void OnMouse(UINT, WPARAM, LPARAM) {}
     HWND Hwnd() const { return m_hwnd; }
     void Invalidate();
+    // Shows a new picture of new samples at once.
+    void Redraw();
 
     static LRESULT CALLBACK WndProc(HWND, UINT, WPARAM, LPARAM);
 
@@ -96,6 +98,15 @@ protected:
     IAdviseSink* m_viewSink = nullptr;
     HWND m_hwnd = nullptr;
     SIZEL m_extent = {5424, 4075};  // 205 x 154 pixels at 96 dpi
+
+private:
+    void PaintBuffered(HDC dc);
+    void FreeBuffer();
+
+    HDC m_buffer = nullptr;
+    HBITMAP m_bufferBitmap = nullptr;
+    HGDIOBJ m_bufferOld = nullptr;
+    SIZE m_bufferSize = {0, 0};
 };
 
 }  // namespace vav

@@ -7,18 +7,13 @@
 
 #include "VavComponents.h"
 #include "VavFormat.h"
+#include "VavRecorder.h"
 #include "VavVisuals.h"
 
 namespace vav {
 
 static HINSTANCE g_instance = nullptr;
 HINSTANCE ModuleInstance() { return g_instance; }
-
-// The recorder object (every method E_NOTIMPL for now).
-class PlainObject : public VavObject {
-public:
-    PlainObject(const CLSID& c, const IID& i, const IID* ev, int last) : VavObject(c, i, ev, last) { BuildTable(); }
-};
 
 namespace {
 
@@ -38,7 +33,7 @@ const ClassEntry kClasses[] = {
     {&CLSID_VavVisualizationEx, "KwVav.VisualizationEx.1", "KwVav visualization-Ex control", true,
      [] { return (VavObject*)new (std::nothrow) VisualizationExControl; }},
     {&CLSID_VavRecorder, "KwVav.Recorder.1", "KwVav recorder", false,
-     [] { return (VavObject*)new (std::nothrow) PlainObject(CLSID_VavRecorder, IID_IVavRecorder, &DIID_IVavRecorderEvents, VAV_RECORDER_LAST); }},
+     [] { return (VavObject*)new (std::nothrow) RecorderObject; }},
     {&CLSID_VavFormat, "KwVav.Format.1", "KwVav format", false,
      [] { return (VavObject*)new (std::nothrow) FormatObject; }},
 };

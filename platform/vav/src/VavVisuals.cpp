@@ -39,7 +39,7 @@ HRESULT DisplayControl::SetData(SAFEARRAY* psa)
     if (samples == m_samples)
         return hr;  // the same picture: nothing to draw (silence, or no station at all)
     m_samples.swap(samples);
-    Invalidate();
+    Redraw();
     return hr;
 }
 
@@ -107,7 +107,7 @@ HRESULT VisualizationControl::SetData(SAFEARRAY* psa)
     if (samples == m_samples)
         return hr;  // the same picture: nothing to draw (silence, or no station at all)
     m_samples.swap(samples);
-    Invalidate();
+    Redraw();
     return hr;
 }
 
@@ -222,7 +222,7 @@ HRESULT VisualizationExControl::SetData(SAFEARRAY* psa)
         m_level.clear();
         m_peak.clear();
         m_empty = true;
-        Invalidate();
+        Redraw();
         return S_OK;
     }
     m_empty = false;
@@ -253,7 +253,7 @@ HRESULT VisualizationExControl::SetData(SAFEARRAY* psa)
         }
     }
     m_lastData = now;
-    Invalidate();
+    Redraw();
     return S_OK;
 }
 

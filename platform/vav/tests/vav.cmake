@@ -35,3 +35,13 @@ target_include_directories(vav_format_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${
 target_compile_definitions(vav_format_tests PRIVATE DSLIB_MEDIA_DIR="${CMAKE_BINARY_DIR}/medialib/media_fixtures")
 add_dependencies(vav_format_tests kwvav KwVavPcm KwMp3Encoder KwOggVorbisEncoder KwAudioWriter dslib_media_fixtures)
 set_tests_properties(vav_format_tests PROPERTIES RESOURCE_LOCK "vav_registration;ogg_module_registration")
+
+# The recorder object capturing real sound (vav_recorder.sh starts a PulseAudio server with
+# a fed source).
+add_executable(vav_recorder_tests ${CMAKE_CURRENT_LIST_DIR}/vav_recorder_test.cpp)
+target_include_directories(vav_recorder_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vav_recorder_tests PRIVATE GTest::gtest_main vavapi winmm ole32 oleaut32 uuid)
+add_dependencies(vav_recorder_tests kwvav)
+sv_add_script_test(vav_recorder COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/vav_recorder.sh $<TARGET_FILE:vav_recorder_tests>
+    TIMEOUT 180)
+set_tests_properties(vav_recorder PROPERTIES RESOURCE_LOCK "vav_registration")

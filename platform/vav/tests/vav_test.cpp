@@ -66,7 +66,7 @@ const std::vector<ClassCase>& Classes()
          {12, 14, 18, 20, 22, 26, 30, 32, 39, 41, 43, 46}},
         {&CLSID_VavVisualizationEx, &IID_IVavVisualizationEx, true, VAV_EX_LAST,
          {12, 18, 20, 22, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60}},
-        {&CLSID_VavRecorder, &IID_IVavRecorder, false, VAV_RECORDER_LAST, {}},
+        {&CLSID_VavRecorder, &IID_IVavRecorder, false, VAV_RECORDER_LAST, {22, 24, 43, 48}},
         {&CLSID_VavFormat, &IID_IVavFormat, false, VAV_FORMAT_LAST, {48, 50}},
     };
     return c;
@@ -118,8 +118,8 @@ TEST_F(VavServer, SlotTablesByInterfaceId)
             EXPECT_EQ(0x10000 + s, GetSlot(p, s)) << "slot " << s;
         }
         const int special[] = {8, 9};
-        // The format object's other slots do real work (vav_format_test.cpp).
-        for (int s = 7; s <= c.last && *c.clsid != CLSID_VavFormat; ++s) {
+        // The format and recorder objects' other slots do real work (their own tests).
+        for (int s = 7; s <= c.last && *c.clsid != CLSID_VavFormat && *c.clsid != CLSID_VavRecorder; ++s) {
             if (isPut(s) || isPut(s + 1)) continue;
             if (!c.puts.empty() && std::find(std::begin(special), std::end(special), s) != std::end(special))
                 continue;  // data and format slots

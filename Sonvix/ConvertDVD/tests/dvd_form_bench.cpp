@@ -1,0 +1,83 @@
+// Times the "Audio auslesen" page of the real Sonvix2.exe (run on demand by dvd_form_bench.sh,
+// not a test). One run per start of this program:
+//   dvd_form_bench <format entry> <quality step> <DVD folder> <target folder>
+// The program starts on the page with the DVD folder as its source, the format and quality
+// stored as the page stores them, and the target as destination; the time runs from the click
+// on "Konvertieren" until its completion message. Prints "seconds <s>".
+#include "convert_program_util.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../ConvertDvdResource.h"
+#include "program_test_util.h"
+
+using namespace convtest;
+using namespace progtest;
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "dvd_form_bench: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+        return Fail("usage: dvd_form_bench <format entry> <quality step> <DVD folder> <target folder>");
+    const std::string format = argv[1], source = argv[3], target = argv[4];
+    OleInitialize(nullptr);
+    FreshProfile();
+    const std::string settings = UserKey("Settings");
+    SetDword(HKEY_CURRENT_USER, settings, "FirstTimeRun", 0);
+    SetDword(HKEY_CURRENT_USER, settings, "UpdateCheck", 0);
+    SetString(HKEY_CURRENT_USER, settings, "Dvd2SrcPath", source);
+    SetString(HKEY_CURRENT_USER, settings, "Dvd2DstPath", target);
+    SetDword(HKEY_CURRENT_USER, settings, "DvdConvComboFormatIndex", static_cast<DWORD>(std::atoi(argv[2])));
+    Running run;
+    run.process = svrun::Start({"/f12"});
+    if (!run.process.handle)
+        return Fail("Sonvix2.exe did not start");
+    run.main = svrun::WaitMainWindow(run.process.id, 60000);
+    if (!run.main || !WaitPage(run.main, "Audio auslesen", 60000))
+        return Fail("the page did not show");
+    HWND form = VisibleForm(run.main);
+    uid::Activate(run.main);
+    HWND combo = FindVisibleChild(form, IDC_DVD_FORMAT);
+    HWND convert = FindVisibleChild(form, IDC_DVD_CONVERT);
+    const std::vector<std::string> entries = ComboEntries(combo);
+    int index = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == format)
+            index = static_cast<int>(i);
+    if (index < 0 || !ChooseComboEntry(combo, index))
+        return Fail("the format was not chosen");
+    // The analysed source's first title is checked: the button starts its run.
+    if (!uid::WaitUntil([&] { return IsWindowEnabled(convert) != FALSE; }, 30000))
+        return Fail("nothing to convert");
+    const double t0 = Now();
+    ClickControl(convert);
+    HWND done = WaitDialogWith(run.process.id, "Konvertierung abgeschlossen", 3600000);
+    const double seconds = Now() - t0;
+    if (!done)
+        return Fail("the run did not end with its message");
+    ClickDialogButton(done, "OK");
+    std::printf("seconds %.3f\n", seconds);
+    std::fflush(stdout);
+    CloseProgram(run);
+    OleUninitialize();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The copy page in the real Sonvix2.exe against the disc library's virtual drives: makes a data
+# disc (xorriso) and a two-track audio disc (sox) as drives' disc files, runs
+# copy_program_tests (real input), then compares the copies with the sources (cmp), reads the
+# data copy with xorriso and the audio copy with sox.
+set -u
+export SV_BUILD=${SV_BINARY_DIR:?}
+source "${SV_SOURCE_DIR:?}/scripts/env.sh"
+[ -f "$WINEPREFIX/system.reg" ] || "$SV_ROOT/scripts/wine-prefix.sh" >&2
+work="$SV_BINARY_DIR/copy-program"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+rm -rf "$work"
+mkdir -p "$work"/{tree,ref_data,ref_audio,img,log}
+cd "$work"
+head -c 700001 /dev/urandom > tree/daten.bin
+printf 'Hallo Kopie\n' > tree/liesmich.txt
+xorriso -as mkisofs -quiet -V KOPIETEST -J -o ref_data/disc.iso tree 2>/dev/null
+sox -n -r 44100 -c 2 -b 16 -e signed -L -t raw log/t1.raw synth 1.6 sine 440 vol 0.3
+sox -n -r 44100 -c 2 -b 16 -e signed -L -t raw log/t2.raw synth 2.0 sine 660 vol 0.3
+cat log/t1.raw log/t2.raw > ref_audio/disc.bin
+printf 'FILE "disc.bin" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:01:45\r\n' \
+  > ref_audio/disc.cue
+# drives: <n> <product> <type> <status> <erasable> <present>; the written ones hold a disc
+drive() {
+  local letters=DEFGHIJ
+  mkdir -p "discs/$2"
+  printf '[Drive%s]\r\nAddress=1,0,%s,0\r\nVendor=OPTAVO\r\nProduct=%s\r\nDeviceName=%s\r\n' "$1" "$1" "$2" "${letters:$1:1}"
+  printf 'MediumType=%s\r\nMediumStatus=%s\r\nErasable=%s\r\nMediumPresent=%s\r\nUsedBlocks=%s\r\nOutputFolder=%s\r\n' \
+    "$3" "$4" "$5" "$6" $(( $4 ? 500 : 0 )) "$(winpath "discs/$2")"
+}
+{
+  printf '[Optavo]\r\nDrives=6\r\nCallLog=%s\r\n[CopyEngine]\r\nLog=%s\r\n' "$(winpath log/calls.log)" "$(winpath log/engine.log)"
+  drive 0 SRC-DATA 2 2 0 1
+  drive 1 SRC-AUDIO 2 2 0 1
+  drive 2 BLANK-RW 3 0 1 1
+  drive 3 NO-DISC 0 0 0 0
+  drive 4 SAME-RW 3 2 1 1
+  drive 5 BLANK-CDR 2 0 0 1
+} > drives.ini
+cp ref_data/disc.iso discs/SRC-DATA/
+cp ref_audio/disc.* discs/SRC-AUDIO/
+cp ref_data/disc.iso discs/SAME-RW/
+printf 'alt\n' > img/gesperrt.xmd
+mkdir img/gesperrt.xmf
+
+export OPTAVO_CONFIG=$(winpath drives.ini)
+export SV_COPY_WORK=$(winpath .)
+export SV_COPY_ENGINE_LOG=$(winpath log/engine.log)
+"$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/copy_program_tests.exe" --gtest_brief=1 || fail "program test"
+
+tracks() { grep -o 'TRACK [0-9]* [A-Z0-9/]*' "$1"; }
+for d in BLANK-RW SAME-RW; do
+  cmp ref_data/disc.iso "discs/$d/disc.iso" || fail "$d/disc.iso differs from the source"
+  xorriso -indev "discs/$d/disc.iso" -osirrox on -extract /liesmich.txt "log/x_$d.txt" >/dev/null 2>&1
+  cmp tree/liesmich.txt "log/x_$d.txt" || fail "xorriso reads another file from $d"
+done
+cmp ref_data/disc.iso img/daten.xmd || fail "daten.xmd is not the disc's sectors"
+[ "$(tracks img/daten.xmf)" = "TRACK 01 MODE1/2048" ] || fail "daten.xmf: $(cat img/daten.xmf)"
+for f in disc.bin disc.cue; do cmp "ref_audio/$f" "discs/BLANK-CDR/$f" || fail "BLANK-CDR/$f differs"; done
+cmp ref_audio/disc.bin img/audio.xmd || fail "audio.xmd is not the disc's sectors"
+[ "$(tracks img/audio.xmf)" = "$(tracks ref_audio/disc.cue)" ] || fail "audio.xmf lists other tracks"
+secs=$(sox -t raw -r 44100 -c 2 -b 16 -e signed -L discs/BLANK-CDR/disc.bin -n stat 2>&1 | awk '/Length/ {print $3}')
+[ "$secs" = 3.600000 ] || fail "sox reads $secs s from the audio copy"
+[ -z "$(ls discs/NO-DISC)" ] || fail "the drive without disc was written"
+[ ! -e img/keins.xmd ] || fail "an image was read from the drive without disc"
+if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
+echo "all checks passed"

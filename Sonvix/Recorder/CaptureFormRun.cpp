@@ -1,0 +1,218 @@
+// The "Audio aufzeichnen" page's run (see CaptureForm.h): monitoring and recording, the
+// recorder's events and the schedule check.
+#include <comdef.h>
+
+#include "CaptureForm.h"
+#include "KWFTrace.h"
+#include "RecorderResource.h"
+#include "SonvixGlobals.h"
+#include "SonvixResource.h"
+#include "VAVHelper.h"
+
+namespace {
+
+// The block size the visualisation gets its format with.
+constexpr int kVisuBlock = 4096;
+// The Ex control's samples per channel.
+constexpr long kExSamples = 1024;
+
+}  // namespace
+
+void CCaptureForm::OnDataReady()
+{
+    if (!m_pRecorder)
+        return;
+    VAVSamples block;
+    try {
+        VAVHelper::Call(m_pRecorder, VAV_REC_DATA, &block.psa);
+        if (!m_bMonitorOnly && m_pFormat && block.Count() > 0)
+            VAVHelper::Call(m_pFormat, VAV_FMT_WRITE, block.psa);
+    } catch (const _com_error&) {
+    }
+}
+
+void CCaptureForm::OnSamplesReady()
+{
+    if (!m_pRecorder)
+        return;
+    try {
+        const long channels = m_bMonitorOnly || !m_pFormat ? 2 : VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS);
+        const long count = (m_visu.GetMode() == 2 ? kExSamples : long(m_visu.GetBlockSize())) * channels;
+        VAVSamples samples;
+        VAVHelper::Call(m_pRecorder, VAV_REC_SAMPLES, count, &samples.psa);
+        if (!m_bViewActive || samples.Count() == 0)
+            return;
+        short* p = nullptr;
+        if (SUCCEEDED(::SafeArrayAccessData(samples.psa, reinterpret_cast<void**>(&p)))) {
+            m_visu.SetData(p, int(samples.Count()));
+            ::SafeArrayUnaccessData(samples.psa);
+        }
+    } catch (const _com_error&) {
+    }
+}
+
+void CCaptureForm::StopCapturing()
+{
+    if (!m_pRecorder)
+        return;
+    try {
+        VAVHelper::Call(m_pRecorder, VAV_REC_STOP);
+    } catch (const _com_error&) {
+    }
+}
+
+void CCaptureForm::Start(bool monitorOnly)
+{
+    if (m_bRecording || !m_pRecorder)
+        return;
+    // 1.
+    m_bMonitorOnly = monitorOnly;
+    m_nChannels = 2;
+    m_nSampleRate = 44100;
+    // 2. The output file.
+    if (!monitorOnly) {
+        StopCapturing();
+        m_visu.SetData(nullptr, 0);
+        if (!m_pFormat)
+            return;
+        UpdateData(TRUE);
+        const int format = m_formats.GetCurSel();
+        SetExtension(format);
+        if (!m_bPlannedStart && ::GetFileAttributesA(m_strFile) != INVALID_FILE_ATTRIBUTES &&
+            AfxMessageBox(IDS_REC_FILE_EXISTS, MB_ICONQUESTION | MB_YESNO) != IDYES) {
+            m_file.OnBrowse();
+            return;
+        }
+        try {
+            if (format == 0 && (::GetKeyState(VK_SHIFT) & 0x8000))
+                VAVHelper::Call(m_pFormat, VAV_FMT_FORMAT_DIALOG);
+            const VAVBstr path(m_strFile);
+            VAVHelper::Call(m_pFormat, VAV_FMT_OPEN_TARGET, path.text, 0L);
+            if (VAVHelper::Get(m_pFormat, VAV_FMT_STATE) != VAV_FMT_READY) {
+                // Nothing was opened: the state names why.
+                const long state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
+                AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
+                return;
+            }
+            m_nChannels = int(VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS));
+            m_nSampleRate = int(VAVHelper::Get(m_pFormat, VAV_FMT_RATE));
+        } catch (const _com_error&) {
+            long state = 0;
+            try {
+                state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
+            } catch (const _com_error&) {
+            }
+            AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
+            return;
+        }
+    }
+    // 3. The capture.
+    try {
+        VAVHelper::Call(m_pRecorder, VAV_REC_SET_FORMAT, long(m_nSampleRate), long(m_nChannels));
+        if (m_bHasSources) {
+            StopCapturing();
+            VAVHelper::Call(m_pRecorder, VAV_REC_START);
+        }
+        // 4.
+        if (VAVHelper::Get(m_pRecorder, VAV_REC_STATE) == 0) {
+            m_visu.SetFormat(m_nChannels, m_nSampleRate, kVisuBlock);
+            if (!monitorOnly) {
+                m_bRecording = true;
+                m_start.EnableWindow(TRUE);
+                m_start.SetWindowText(CString(MAKEINTRESOURCE(IDS_STOP)));
+                EnableRunControls(FALSE);
+            }
+        } else if (!monitorOnly) {
+            VAVHelper::Call(m_pFormat, VAV_FMT_CLOSE);
+        }
+    } catch (const _com_error&) {
+        if (!monitorOnly) {
+            try {
+                VAVHelper::Call(m_pFormat, VAV_FMT_CLOSE);
+            } catch (const _com_error&) {
+            }
+        }
+    }
+}
+
+void CCaptureForm::Stop()
+{
+    if (!m_bRecording)
+        return;
+    m_bRecording = false;
+    if (m_nKind == KIND_QUICK)
+        m_schedule.m_bQuickActive = 0;
+    if (m_nKind == KIND_PLANNED) {
+        OnSourceChanged();
+        m_start.EnableWindow(FALSE);
+    }
+    m_nKind = KIND_NONE;
+    m_start.SetWindowText(CString(MAKEINTRESOURCE(IDS_START)));
+    EnableRunControls(TRUE);
+    ShowScheduleText();
+    StopCapturing();  // the last block is written before it returns
+    try {
+        VAVHelper::Call(m_pFormat, VAV_FMT_CLOSE);
+    } catch (const _com_error&) {
+    }
+    m_visu.SetData(nullptr, 0);
+    Start(true);
+}
+
+void CCaptureForm::OnStartClicked()
+{
+    if (m_bRecording) {
+        Stop();
+        return;
+    }
+    if (m_schedule.m_nMode == CScheduleData::MODE_QUICK) {
+        m_schedule.StartQuickRecording();
+        ShowScheduleText();
+    }
+    Start(false);
+    if (m_bRecording)
+        m_nKind = m_schedule.m_nMode == CScheduleData::MODE_QUICK ? KIND_QUICK : KIND_MANUAL;
+}
+
+void CCaptureForm::CheckSchedule()
+{
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const double halfSecond = 0.5 / 86400.0;
+    if (m_bRecording) {
+        if (m_nKind == KIND_QUICK) {
+            const COleDateTime end = m_schedule.m_quickStart + m_schedule.m_quickDuration;
+            if (end.m_dt + halfSecond <= now.m_dt)
+                Stop();
+            else
+                ShowScheduleText();
+        } else if (m_nKind == KIND_PLANNED && m_bPlannedRun && m_schedule.m_end.m_dt + halfSecond <= now.m_dt) {
+            Stop();
+        }
+        return;
+    }
+    if (m_schedule.m_nMode != CScheduleData::MODE_PLANNER || m_bPlannedRun || m_bPlannedStart ||
+        m_schedule.m_start.m_dt > now.m_dt || now.m_dt >= m_schedule.m_end.m_dt)
+        return;
+    m_bPlannedStart = true;
+    const int count = m_sources.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (int(m_sources.GetItemData(i)) == m_schedule.m_nDevice) {
+            SelectSource(m_sources.GetItemData(i));
+            break;
+        }
+    }
+    Start(false);
+    m_bPlannedStart = false;
+    if (m_bRecording) {
+        m_nKind = KIND_PLANNED;
+        m_bPlannedRun = true;
+    }
+}
+
+void CCaptureForm::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == TIMER_SCHEDULE)
+        CheckSchedule();
+    else
+        CVixFormView::OnTimer(nIDEvent);
+}

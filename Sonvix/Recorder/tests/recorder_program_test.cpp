@@ -1,0 +1,311 @@
+// The "Audio aufzeichnen" page in the real Sonvix2.exe, met as a user meets it, with the
+// capture device fed a 1 kHz sine (recorder_program.sh): the source list against the trace,
+// recordings of each format from the listed sources, an existing file answered with "Nein",
+// a quick recording and a planned one set up in the schedule dialog, and capturing stopped
+// while the page is left. The script checks the written files with ffprobe and sox against
+// the lengths this program writes to its manifest.
+#include "convert_program_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../RecorderResource.h"
+#include "program_test_util.h"
+
+using namespace convtest;
+using namespace progtest;
+
+namespace {
+
+constexpr int kRecorderTask = 1;
+constexpr int kOtherTask = 4;
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The work folder (Windows path) the script made: out\ receives the recordings.
+std::string Root() { return Env("SV_REC_DIR"); }
+std::string Out(const std::string& name) { return Root() + "\\out\\" + name; }
+std::string TraceFile() { return Root() + "\\trace.txt"; }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One line "<file> <shortest> <longest>" per recording (seconds) for the script's checks.
+void Manifest(const std::string& file, double shortest, double longest)
+{
+    std::ofstream out(Root() + "\\manifest.txt", std::ios::app);
+    out << file << ' ' << shortest << ' ' << longest << '\n';
+}
+
+void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
+
+struct Page {
+    Running run;
+    HWND form = nullptr;
+    HWND Control(int id) const { return FindVisibleChild(form, id); }
+};
+Page* g_page = nullptr;
+
+class RecorderPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(Root().empty()) << "SV_REC_DIR";
+        FreshProfile();
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
+        SetString(HKEY_CURRENT_USER, UserKey("Settings"), "CaptureDefaultDestinationDir", Out(""));
+        const std::string trace = UserKey("Trace");
+        SetDword(HKEY_CURRENT_USER, trace, "TraceFlag", 1);
+        SetDword(HKEY_CURRENT_USER, trace, "TraceMode", 3);
+        SetString(HKEY_CURRENT_USER, trace, "TraceFileName", TraceFile());
+        g_page = new Page;
+        g_page->run.process = svrun::Start({"/f1"});
+        ASSERT_NE(g_page->run.process.handle, nullptr);
+        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 30000);
+        ASSERT_NE(g_page->run.main, nullptr);
+        ASSERT_TRUE(WaitPage(g_page->run.main, "Audio aufzeichnen", 30000));
+        g_page->form = VisibleForm(g_page->run.main);
+        SetWindowPos(g_page->run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
+        uid::Activate(g_page->run.main);
+    }
+    static void TearDownTestSuite()
+    {
+        if (g_page && g_page->run.main)
+            CloseProgram(g_page->run);
+        delete g_page;
+        g_page = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(g_page, nullptr);
+        ASSERT_NE(g_page->form, nullptr);
+        uid::Activate(g_page->run.main);
+    }
+    Page& P() { return *g_page; }
+    DWORD Pid() { return P().run.process.id; }
+    HWND StartButton() { return P().Control(IDC_REC_START); }
+    bool Recording() { return Text(StartButton()) == "Stopp"; }
+
+    // Records into `name` with a click on "Start" and, `ms` later, one on "Stopp". The
+    // recording began between the first click and the moment the button offered to stop, and
+    // ended between the second click and the moment it offered to start again: the manifest
+    // gets the shortest and the longest length these allow.
+    void RecordFor(const std::string& name, DWORD ms)
+    {
+        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(name)));
+        const ULONGLONG click0 = GetTickCount64();
+        ASSERT_TRUE(ClickControl(StartButton()));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << name;
+        const ULONGLONG seen0 = GetTickCount64();
+        for (int id : {IDC_REC_FILE, IDC_REC_SOURCES, IDC_REC_FORMATS, IDC_REC_SCHED_CHANGE})
+            EXPECT_FALSE(IsWindowEnabled(P().Control(id))) << "control " << id << " while recording";
+        while (GetTickCount64() - click0 < ms)
+            Sleep(20);
+        const ULONGLONG click1 = GetTickCount64();
+        ASSERT_TRUE(ClickControl(StartButton()));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(StartButton()) == "&Start"; }, 20000));
+        const ULONGLONG seen1 = GetTickCount64();
+        Manifest(name, double(click1 - seen0) / 1000.0, double(seen1 - click0) / 1000.0);
+        EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
+    }
+
+    // Opens the schedule dialog with a click on "Ändern...".
+    HWND OpenSchedule()
+    {
+        if (!ClickControl(P().Control(IDC_REC_SCHED_CHANGE)))
+            return nullptr;
+        return WaitDialogWith(Pid(), "Zeitplan", 20000);
+    }
+    // Types a time of day into a time picker of the dialog: a click on its hour field, then
+    // hours, minutes and seconds.
+    static bool TypeTime(HWND picker, int h, int m, int s)
+    {
+        RECT rc{};
+        GetClientRect(picker, &rc);
+        if (!uid::Click(picker, POINT{6, (rc.bottom - rc.top) / 2}))
+            return false;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d", h);
+        uid::Type(text);
+        uid::Key(VK_RIGHT);
+        std::snprintf(text, sizeof text, "%02d", m);
+        uid::Type(text);
+        uid::Key(VK_RIGHT);
+        std::snprintf(text, sizeof text, "%02d", s);
+        uid::Type(text);
+        return true;
+    }
+};
+
+}  // namespace
+
+// The sources the trace reports: the first line counts the devices with the mapper, which is
+// listed on this system of one device. The new file's name follows the format.
+TEST_F(RecorderPage, SourcesAndNewFileName)
+{
+    Shot(P().run.main, "recorder_page.png");
+    const std::string trace = ReadFile(TraceFile());
+    int counted = 0;
+    const size_t at = trace.find("AudioCapture: found ");
+    ASSERT_NE(at, std::string::npos) << trace;
+    counted = std::atoi(trace.c_str() + at + 20);
+    // Wine's pulse driver offers one capture device (the server's default source).
+    EXPECT_EQ(2, counted) << trace;
+    const std::vector<std::string> sources = ComboEntries(P().Control(IDC_REC_SOURCES));
+    ASSERT_FALSE(sources.empty());
+    bool mapperListed = false;
+    for (const std::string& s : sources)
+        mapperListed |= s.rfind("Microsoft Sound Mapper - ", 0) == 0;
+    EXPECT_EQ(counted == 2, mapperListed) << trace;
+    EXPECT_NE(trace.find("AudioCapture: device 0 (Microsoft Sound Mapper) has 1 sources and is enabled for recording"),
+              std::string::npos) << trace;
+    // The format list and the new file's name.
+    EXPECT_EQ((std::vector<std::string>{"Wav Datei (*.wav)", "MP3 Datei (*.mp3)", "Ogg Vorbis Datei (*.ogg)"}),
+              ComboEntries(P().Control(IDC_REC_FORMATS)));
+    EXPECT_EQ(Out("NeueDatei.mp3"), Text(P().Control(IDC_REC_FILE)));
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 2));
+    EXPECT_EQ(Out("NeueDatei.ogg"), Text(P().Control(IDC_REC_FILE)));
+    EXPECT_EQ("Aus", Text(P().Control(IDC_REC_SCHED_TEXT)));
+    EXPECT_EQ(20, int(Send(P().Control(IDC_REC_VISU_LIST), CB_GETCOUNT, 0, 0)));
+}
+
+// Each format from the first and the last source: the script checks rate, channels, tone,
+// level and length of each file.
+TEST_F(RecorderPage, RecordsEachFormatFromTheSources)
+{
+    HWND sources = P().Control(IDC_REC_SOURCES);
+    const int count = int(Send(sources, CB_GETCOUNT, 0, 0));
+    const char* const ext[] = {"wav", "mp3", "ogg"};
+    for (int source : {0, count - 1}) {
+        ASSERT_TRUE(ChooseComboEntry(sources, source));
+        for (int format = 0; format < 3; ++format) {
+            ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), format));
+            char name[64];
+            std::snprintf(name, sizeof name, "rec_s%d.%s", source, ext[format]);
+            ASSERT_NO_FATAL_FAILURE(RecordFor(name, 2500));
+            if (source == 0 && format == 1)
+                Shot(P().run.main, "recorder_after_run.png");
+        }
+        if (count == 1)
+            break;
+    }
+}
+
+// An existing file: "Nein" opens the file chooser and records nothing.
+TEST_F(RecorderPage, ExistingFileAnsweredNo)
+{
+    const std::string existing = Out("existing.wav");
+    const std::string before = ReadFile(existing);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
+    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), existing));
+    ASSERT_TRUE(ClickControl(StartButton()));
+    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+    ASSERT_NE(ask, nullptr);
+    Shot(ask, "recorder_overwrite_question.png");
+    ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
+    HWND chooser = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            chooser = WaitDialogWith(Pid(), "", 500);
+            return chooser && chooser != ask && IsWindowVisible(chooser);
+        },
+        20000)) << "the file chooser";
+    Shot(chooser, "recorder_browse.png");
+    ASSERT_TRUE(ClickDialogButton(chooser, "Abbrechen"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, 20000));
+    EXPECT_EQ("&Start", Text(StartButton()));
+    EXPECT_EQ(before, ReadFile(existing)) << "the file is untouched";
+}
+
+// Quick recording of 5 s: started with "Start", stopped by itself.
+TEST_F(RecorderPage, QuickRecordingStopsByItself)
+{
+    HWND dlg = OpenSchedule();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1166)));
+    ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1172), 0, 0, 5));
+    Shot(dlg, "recorder_schedule_quick.png");
+    ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
+    EXPECT_EQ("Schnellaufzeichnung für 00:00:05 (Std:Min:Sek).", Text(P().Control(IDC_REC_SCHED_TEXT)));
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 1));
+    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("quick.mp3")));
+    ASSERT_TRUE(ClickControl(StartButton()));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the quick recording ends by itself";
+    // The check every 500 ms stops it once half a second has passed after the length.
+    Manifest("quick.mp3", 5.0, 6.0);
+}
+
+// A planner 10 s to 14 s ahead, into an existing file (a planned start overwrites it
+// without asking), records 4 s; afterwards "Start" stays disabled and no second
+// run starts until the dialog is confirmed again.
+TEST_F(RecorderPage, PlannedRecording)
+{
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 1));
+    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("planned.mp3")));
+    HWND dlg = OpenSchedule();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1167)));
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME ft{};
+    SystemTimeToFileTime(&now, &ft);
+    auto plus = [&](int seconds) {
+        ULARGE_INTEGER u{{ft.dwLowDateTime, ft.dwHighDateTime}};
+        u.QuadPart += ULONGLONG(seconds) * 10000000ULL;
+        FILETIME f{u.LowPart, u.HighPart};
+        SYSTEMTIME st{};
+        FileTimeToSystemTime(&f, &st);
+        return st;
+    };
+    const SYSTEMTIME start = plus(10), end = plus(14);
+    ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1171), start.wHour, start.wMinute, start.wSecond));
+    ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1184), end.wHour, end.wMinute, end.wSecond));
+    Shot(dlg, "recorder_schedule_planner.png");
+    ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
+    // The output file exists: confirming the planner asks, and "Ja" keeps it as the target.
+    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask) && !IsWindowEnabled(StartButton()); }, 20000))
+        << "in planner mode the start button is disabled";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 30000)) << "the planned start";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the planned end";
+    // Started by the first check at or after the start, stopped by the first check half a
+    // second after the end.
+    Manifest("planned.mp3", 4.0, 5.0);
+    EXPECT_FALSE(IsWindowEnabled(StartButton()));
+    Sleep(1500);  // three schedule checks: none starts a second run
+    EXPECT_FALSE(Recording());
+    EXPECT_FALSE(IsWindowEnabled(StartButton()));
+}
+
+// Leaving the page while it monitors stops capturing; coming back starts it again (the
+// script's watcher counts the server's recording streams into a file).
+TEST_F(RecorderPage, LeavingThePageStopsCapturing)
+{
+    const std::string streams = Root() + "\\streams.txt";
+    auto count = [&] { return std::atoi(ReadFile(streams).c_str()); };
+    ASSERT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "monitoring";
+    ASSERT_TRUE(svrun::PostCommand(P().run.main, svrun::TaskCommand(kOtherTask)));
+    ASSERT_TRUE(WaitPage(P().run.main, "Audio konvertieren", 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "capturing stopped";
+    ASSERT_TRUE(svrun::PostCommand(P().run.main, svrun::TaskCommand(kRecorderTask)));
+    ASSERT_TRUE(WaitPage(P().run.main, "Audio aufzeichnen", 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
+}
