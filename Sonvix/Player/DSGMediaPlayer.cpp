@@ -472,17 +472,26 @@ void CDSGMediaPlayer::OnDraw(Graphics* g, const Rect& client)
         StringFormat format(StringFormatFlagsNoWrap);
         format.SetLineAlignment(StringAlignmentCenter);
         format.SetAlignment(StringAlignmentFar);
-        const std::wstring right = Wide(position + " / " + duration);
+        // The times come first: both when they fit, else the position alone. The state is
+        // shown whole in the room they leave, or not at all (never cut, never over them).
+        const PointF origin(0, 0);
+        auto widthOf = [&](const std::wstring& s) {
+            RectF bounds;
+            g->MeasureString(s.c_str(), static_cast<INT>(s.size()), m_font, origin, &bounds);
+            return bounds.Width;
+        };
+        std::wstring right = Wide(position + " / " + duration);
+        REAL timesWidth = widthOf(right);
+        if (timesWidth > box.Width) {
+            right = Wide(position);
+            timesWidth = widthOf(right);
+        }
         g->DrawString(right.c_str(), static_cast<INT>(right.size()), m_font, box, &format, &ink);
-        // The state takes what the times leave, shortened rather than drawn over them.
-        RectF times;
-        g->MeasureString(right.c_str(), static_cast<INT>(right.size()), m_font, box, &format, &times);
-        RectF stateBox = box;
-        stateBox.Width = std::max(0.0f, box.Width - times.Width - 4);
-        format.SetAlignment(StringAlignmentNear);
-        format.SetTrimming(StringTrimmingEllipsisCharacter);
         const std::wstring left = Wide(state);
-        g->DrawString(left.c_str(), static_cast<INT>(left.size()), m_font, stateBox, &format, &ink);
+        if (widthOf(left) + 4 + timesWidth <= box.Width) {
+            format.SetAlignment(StringAlignmentNear);
+            g->DrawString(left.c_str(), static_cast<INT>(left.size()), m_font, box, &format, &ink);
+        }
     }
     DrawTimeline(g);
     if (!m_rcBar.IsRectEmpty()) {
@@ -550,11 +559,13 @@ void CDSGMediaPlayer::OnMove(CPoint pt)
     m_lastMouse = pt;
     m_buttons.OnMouseMove(Point(pt.x, pt.y));
     if (m_dragging) {
+        // The anchor is taken where the thumb's centre is meant to be (the point plus the drag
+        // offset), the x the time is read at: holding Shift does not make the thumb jump.
         int factor = 1;
         if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) {
             factor = 10;
             if (m_fineAnchor < 0)
-                m_fineAnchor = pt.x;
+                m_fineAnchor = pt.x + m_dragOffset;
         } else {
             m_fineAnchor = -1;
         }

@@ -194,10 +194,11 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
     WaitApp([] { return false; }, 200);
     EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_NO_MEDIA);
 
-    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip1.avi").c_str()));
+    // A clip long enough to be clicked at while it plays, however slowly the clicks come.
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("long.avi").c_str()));
     EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_STOPPED);
     EXPECT_EQ(enabled(), "10011");
-    EXPECT_NEAR(static_cast<double>(player->GetDuration()), static_cast<double>(kSecond), kSecond / 10.0);
+    EXPECT_NEAR(static_cast<double>(player->GetDuration()), 20.0 * kSecond, kSecond / 10.0);
 
     ASSERT_TRUE(ClickButton(S::KIND_PLAY));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
@@ -211,7 +212,9 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
     ASSERT_TRUE(ClickButton(S::KIND_STOP));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
     EXPECT_EQ(player->GetPosition(), 0);
-    // Played to its end the clip stops by itself; play then starts it again from 0.
+    // Played to its end a clip stops by itself; play then starts it again from 0.
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip1.avi").c_str()));
+    EXPECT_NEAR(static_cast<double>(player->GetDuration()), static_cast<double>(kSecond), kSecond / 10.0);
     ASSERT_TRUE(ClickButton(S::KIND_PLAY));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED, 30000));
@@ -233,15 +236,12 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
 }
 
-// The picture after a click on the timeline while paused is ffmpeg's frame of that time; a
-// click left of the timeline's cap goes to 0; dragging the thumb with Shift moves ten times
-// slower than the mouse.
+// The picture after a click on the timeline while paused is ffmpeg's frame of that time.
 // Disabled: the renderer draws its picture through the 3D driver, which a capture of the
 // virtual screen does not see (the video area reads black; with the old renderer first the
 // frames match), and its current-image call hands out bytes that are not in the format its
-// header names. The Shift drag moves, but not by the tenth of the mouse's way (not looked
-// into yet).
-TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
+// header names.
+TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrame)
 {
     // A picture of exactly 160 x 120 (the clip's size): the video area less its frame.
     Open(162, 200);
@@ -289,6 +289,23 @@ TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
         EXPECT_GE(best, 30) << "frame " << index;
         uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_seek.png"));
     }
+}
+
+// A click left of the timeline's cap goes to 0; dragging the thumb with Shift held moves the
+// time ten times slower than the mouse, from where Shift was first held.
+// Disabled: the drag moves the time as far as the mouse (the held Shift is not seen).
+TEST_F(PlayerWindow, DISABLED_ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
+{
+    Open(162, 200);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb24.avi").c_str()));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PAUSE));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
+    const CRect line = player->GetTimelineRect();
+    ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 80, line.CenterPoint().y)));
+    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() > 0; }, 5000));
+    uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_narrow_paused.png"));
 
     // Left of the left cap: 0.
     ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 1, line.CenterPoint().y)));
@@ -312,7 +329,7 @@ TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrameAndShiftDragsFinely)
     WaitApp([] { return false; }, 200);
     const double perPixel = static_cast<double>(player->GetDuration()) / (line.Width() - 12);
     const double moved = static_cast<double>(player->GetPosition() - start);
-    EXPECT_NEAR(moved, 10 * perPixel, 2 * perPixel + 400000);
+    EXPECT_NEAR(moved, 10 * perPixel, 2 * perPixel + 400000) << moved / perPixel << " pixels' worth";
     EXPECT_GT(moved, 0);
 }
 
