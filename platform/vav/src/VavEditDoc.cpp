@@ -275,23 +275,13 @@ HRESULT EditDocument::Swap(EditRecord& r)
     return S_OK;
 }
 
-HRESULT EditDocument::Undo()
+HRESULT EditDocument::Step(std::vector<EditRecord>& from, std::vector<EditRecord>& to)
 {
-    if (m_undo.empty()) return S_FALSE;
-    HRESULT hr = Swap(m_undo.back());
+    if (from.empty()) return S_FALSE;
+    HRESULT hr = Swap(from.back());
     if (FAILED(hr)) return hr;
-    m_redo.push_back(std::move(m_undo.back()));
-    m_undo.pop_back();
-    return S_OK;
-}
-
-HRESULT EditDocument::Redo()
-{
-    if (m_redo.empty()) return S_FALSE;
-    HRESULT hr = Swap(m_redo.back());
-    if (FAILED(hr)) return hr;
-    m_undo.push_back(std::move(m_redo.back()));
-    m_redo.pop_back();
+    to.push_back(std::move(from.back()));
+    from.pop_back();
     return S_OK;
 }
 

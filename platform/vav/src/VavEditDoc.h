@@ -82,14 +82,16 @@ public:
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
-    HRESULT Undo();
-    HRESULT Redo();
+    HRESULT Undo() { return Step(m_undo, m_redo); }
+    HRESULT Redo() { return Step(m_redo, m_undo); }
     // The range the last undo or redo touched, in frames.
     size_t LastFrame() const { return m_lastFrame; }
     size_t LastFrames() const { return m_lastFrames; }
 
 private:
     HRESULT Swap(EditRecord& r);
+    // Undoes or redoes the last record of `from`, which moves to `to`.
+    HRESULT Step(std::vector<EditRecord>& from, std::vector<EditRecord>& to);
     void Push(EditRecord&& r);
 
     PcmLayout m_layout{44100, 2};

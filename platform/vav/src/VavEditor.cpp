@@ -230,14 +230,7 @@ EditorControl::EditorControl() : VavControl(CLSID_VavEditor, IID_IVavEditor, &DI
     view->StoreValue(VAV_EDV_BACKCOLOR, 0xFFFFFF);
     view->StoreValue(VAV_EDV_WAVECOLOR, 0x8B4513);
     view->StoreValue(VAV_EDV_FRAMECOLOR, 0x808080);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = NotifyWndProc;
-    wc.hInstance = ModuleInstance();
-    wc.lpszClassName = kNotifyClass;
-    RegisterClassA(&wc);  // fails harmlessly when registered already
-    m_notify = CreateWindowA(kNotifyClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(), nullptr);
-    if (m_notify) SetWindowLongPtrA(m_notify, GWLP_USERDATA, LONG_PTR(this));
-    else VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+    m_notify = CreateMessageWindow(kNotifyClass, NotifyWndProc, this);
 }
 
 EditorControl::~EditorControl()
@@ -465,21 +458,14 @@ HRESULT EditorControl::Effect(const EffectParams& p)
     });
 }
 
-HRESULT EditorControl::Undo()
-{
-    if (!m_hasDoc) return S_FALSE;
-    EndSound();
-    const HRESULT hr = m_doc.Undo();
-    if (hr == S_OK) SelectAfterEdit(m_doc.LastFrame(), m_doc.LastFrames());
-    Invalidate();
-    return FAILED(hr) ? Fail(VAV_ED_ERR_FAILED, hr) : hr;
-}
+HRESULT EditorControl::Undo() { return Step(true); }
+HRESULT EditorControl::Redo() { return Step(false); }
 
-HRESULT EditorControl::Redo()
+HRESULT EditorControl::Step(bool undo)
 {
     if (!m_hasDoc) return S_FALSE;
     EndSound();
-    const HRESULT hr = m_doc.Redo();
+    const HRESULT hr = undo ? m_doc.Undo() : m_doc.Redo();
     if (hr == S_OK) SelectAfterEdit(m_doc.LastFrame(), m_doc.LastFrames());
     Invalidate();
     return FAILED(hr) ? Fail(VAV_ED_ERR_FAILED, hr) : hr;

@@ -128,6 +128,7 @@ private:
     size_t FrameAt(int x) const;
     int XOf(size_t frame, int width) const;
     void SelectAfterEdit(size_t first, size_t frames);
+    HRESULT Step(bool undo);
     HRESULT ReadRawPcm(const std::wstring& path, SampleStore& out);
     HRESULT WriteRawPcm(const std::wstring& path);
     HRESULT Encode(const std::wstring& path, const TargetFormat& target);

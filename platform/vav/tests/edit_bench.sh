@@ -4,6 +4,7 @@
 # sox doing the same, and the undo of each effect. Whole processes, in alternating pairs.
 # usage: edit_bench.sh [rounds]   (from a configured build tree: SV_BUILD or build/)
 set -eu
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 export SV_BUILD=${SV_BUILD:-$root/build}
 source "$root/scripts/env.sh"

@@ -567,8 +567,8 @@ TEST_F(Editor, PlaysAndRecords)
     const ULONGLONG t0 = GetTickCount64();
     EXPECT_EQ(VAV_ED_RECORDING, Get(ed, VAV_ED_STATE));
     PumpUntil([&] { return GetTickCount64() - t0 >= 3000; });
+    const double wall = double(GetTickCount64() - t0) / 1000.0;  // the device stops at once
     ASSERT_EQ(S_OK, VavCallSlot(ed, VAV_ED_STOP));
-    const double wall = double(GetTickCount64() - t0) / 1000.0;
     const long added = Frames() - 44100;
     const double seconds = added / 44100.0;
     std::printf("recorded %.3f s in %.3f s\n", seconds, wall);
