@@ -171,10 +171,10 @@ void CEditForm::OnInitialUpdate()
         SubRef view{SubObject(editor::VIEW)};
         VAVHelper::Put(view.p, editor::VIEW_BACKCOLOR, long(look.panelColor));
         VAVHelper::Put(view.p, editor::VIEW_FRAMECOLOR, long(look.frameColor));
-        VAVHelper::Put(view.p, editor::VIEW_GRIDCOLOR, long(look.frameColor));
+        VAVHelper::Put(view.p, editor::VIEW_WAVECOLOR, long(look.frameColor));
         VAVHelper::Put(view.p, editor::VIEW_SELECTCOLOR, 0xB3E6FC);
-        VAVHelper::Put(view.p, editor::VIEW_WAVECOLOR, 0xB3E6FC);
-        VAVHelper::Put(view.p, editor::VIEW_CURSORCOLOR, 0x808080);
+        VAVHelper::Put(view.p, editor::VIEW_CURSORCOLOR, 0xB3E6FC);
+        VAVHelper::Put(view.p, editor::VIEW_GRIDCOLOR, 0x808080);
         SubRef settings{SubObject(editor::SETTINGS)};
         VAVHelper::Put(settings.p, editor::SETTINGS_OPTION, 2);
     } catch (const _com_error& e) {

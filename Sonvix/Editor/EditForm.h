@@ -90,6 +90,7 @@ protected:
     bool m_bModified = false;
     bool m_bPaused = false;
     bool m_bSaveRequested = false;
+    bool m_bClosing = false;  // the page is being destroyed
     // While the editor's save call runs: its finished event waits for the call's result.
     bool m_bSaving = false;
     bool m_bFinishedWhileSaving = false;

@@ -94,8 +94,10 @@ bool CEditForm::AskToSave(bool destroying)
     if (destroying) {
         // The page goes with the main window: a plain box of the system, owned by no window.
         const CString title = KwfGetAppTitle();
-        if (::MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDYES)
+        if (::MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONINFORMATION | MB_SETFOREGROUND) == IDYES) {
+            m_bClosing = true;
             SaveDocument();
+        }
         return true;
     }
     switch (AfxMessageBox(IDS_EDITOR_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONINFORMATION)) {
@@ -190,7 +192,9 @@ void CEditForm::OnSave()
 
 void CEditForm::SaveDocument()
 {
-    CFileDialog dlg(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, BuildFilter(kSaveFilter), this);
+    // While the page goes with the main window the dialog has no owner.
+    CFileDialog dlg(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, BuildFilter(kSaveFilter),
+                    m_bClosing ? nullptr : this);
     const CString folder = MusicFolder();
     dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() != IDOK)

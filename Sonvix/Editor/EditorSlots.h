@@ -36,11 +36,11 @@ enum EditorSlot {
 // Sub-objects.
 enum SubObjectSlot {
     SETTINGS_OPTION = 11,       // put (long)
-    VIEW_WAVECOLOR = 10,        // put (long colour) each
-    VIEW_CURSORCOLOR = 14,
+    VIEW_CURSORCOLOR = 10,      // put (long colour) each
+    VIEW_GRIDCOLOR = 14,
     VIEW_SELECTCOLOR = 16,
     VIEW_BACKCOLOR = 18,
-    VIEW_GRIDCOLOR = 24,
+    VIEW_WAVECOLOR = 24,
     VIEW_FRAMECOLOR = 34,
     FORMAT_DESCRIPTION = 18,    // (BSTR* out), "PCM 44100 Hz, 16 Bit, Stereo"
     FX_SILENCE = 15,            // () the effects act on the selection, else on the whole document
