@@ -293,33 +293,32 @@ void CEditForm::OnEffectCommand(UINT id)
     m_bModified = true;
 }
 
+bool CEditForm::ResumeIfPaused()
+{
+    if (!m_bPaused)
+        return false;
+    Edit(editor::RESUME);
+    m_bPaused = false;
+    return true;
+}
+
 void CEditForm::OnPlay()
 {
-    if (!m_pEditor)
+    if (!m_pEditor || ResumeIfPaused())
         return;
     try {
-        if (m_bPaused) {
-            VAVHelper::Call(m_pEditor, editor::RESUME);
-            m_bPaused = false;
-        } else {
-            VAVHelper::Call(m_pEditor, editor::PLAY, 1L);
-        }
+        VAVHelper::Call(m_pEditor, editor::PLAY, 1L);
     } catch (const _com_error&) {
     }
 }
 
 void CEditForm::OnPause()
 {
-    if (!m_pEditor)
+    if (!m_pEditor || ResumeIfPaused())
         return;
     try {
-        if (m_bPaused) {
-            VAVHelper::Call(m_pEditor, editor::RESUME);
-            m_bPaused = false;
-        } else {
-            VAVHelper::Call(m_pEditor, editor::PAUSE);
-            m_bPaused = true;
-        }
+        VAVHelper::Call(m_pEditor, editor::PAUSE);
+        m_bPaused = true;
     } catch (const _com_error&) {
     }
 }

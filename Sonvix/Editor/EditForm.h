@@ -53,6 +53,7 @@ protected:
     // The editor's sub-object in `slot` (one reference; raises a COM error).
     IUnknown* SubObject(int slot);
     void Edit(int slot);
+    bool ResumeIfPaused();
     void Effect(int slot, long first = -1, long second = -1);
 
     // EditFormFile.cpp: new, open, save, the tag, the question to save.
