@@ -7,7 +7,6 @@
 #include <shlwapi.h>
 
 #include "EditorResource.h"
-#include "EditorSlots.h"
 #include "FormLook.h"
 #include "KWFTrace.h"
 #include "KWFWindowUtil.h"
@@ -63,7 +62,7 @@ STDMETHODIMP VAVAudioEditor2Impl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, D
 STDMETHODIMP VAVAudioEditor2Impl::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                          UINT*)
 {
-    if (id == editor::EV_PROGRESS) {
+    if (id == VAV_ED_EV_PROGRESS) {
         long percent = 0;
         if (params && params->cArgs >= 1 && params->rgvarg) {
             VARIANT v;
@@ -72,7 +71,7 @@ STDMETHODIMP VAVAudioEditor2Impl::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARA
                 percent = v.lVal;
         }
         OnEditorProgress(percent);
-    } else if (id == editor::EV_FINISHED) {
+    } else if (id == VAV_ED_EV_FINISHED) {
         OnEditorFinished();
     }
     return S_OK;
@@ -167,16 +166,16 @@ void CEditForm::OnInitialUpdate()
         return;
     }
     try {
-        VAVHelper::Put(m_pEditor, editor::OPTION, 0);
-        SubRef view{SubObject(editor::VIEW)};
-        VAVHelper::Put(view.p, editor::VIEW_BACKCOLOR, long(look.panelColor));
-        VAVHelper::Put(view.p, editor::VIEW_FRAMECOLOR, long(look.frameColor));
-        VAVHelper::Put(view.p, editor::VIEW_WAVECOLOR, long(look.frameColor));
-        VAVHelper::Put(view.p, editor::VIEW_SELECTCOLOR, 0xB3E6FC);
-        VAVHelper::Put(view.p, editor::VIEW_CURSORCOLOR, 0xB3E6FC);
-        VAVHelper::Put(view.p, editor::VIEW_GRIDCOLOR, 0x808080);
-        SubRef settings{SubObject(editor::SETTINGS)};
-        VAVHelper::Put(settings.p, editor::SETTINGS_OPTION, 2);
+        VAVHelper::Put(m_pEditor, VAV_ED_OPTION, 0);
+        SubRef view{SubObject(VAV_ED_VIEW)};
+        VAVHelper::Put(view.p, VAV_EDV_BACKCOLOR, long(look.panelColor));
+        VAVHelper::Put(view.p, VAV_EDV_FRAMECOLOR, long(look.frameColor));
+        VAVHelper::Put(view.p, VAV_EDV_WAVECOLOR, long(look.frameColor));
+        VAVHelper::Put(view.p, VAV_EDV_SELECTCOLOR, 0xB3E6FC);
+        VAVHelper::Put(view.p, VAV_EDV_CURSORCOLOR, 0xB3E6FC);
+        VAVHelper::Put(view.p, VAV_EDV_GRIDCOLOR, 0x808080);
+        SubRef settings{SubObject(VAV_ED_SETTINGS)};
+        VAVHelper::Put(settings.p, VAV_EDS_OPTION, 2);
     } catch (const _com_error& e) {
         TraceHResult(g_Trace, KWF_TRACE_ERRORS, kSource, __LINE__, e.Error());
     }
@@ -242,7 +241,7 @@ void CEditForm::Edit(int slot)
 void CEditForm::Effect(int slot, long first, long second)
 {
     try {
-        SubRef effects{SubObject(editor::EFFECTS)};
+        SubRef effects{SubObject(VAV_ED_EFFECTS)};
         if (first < 0)
             VAVHelper::Call(effects.p, slot);
         else if (second < 0)
@@ -258,11 +257,11 @@ void CEditForm::OnEditCommand(UINT id)
     if (!m_pEditor || !m_bHasDocument)
         return;
     switch (id) {
-    case ID_EDITOR_CUT: Edit(editor::CUT); break;
-    case ID_EDITOR_COPY: Edit(editor::COPY); break;
-    case ID_EDITOR_PASTE: Edit(editor::PASTE); break;
-    case ID_EDITOR_UNDO: Edit(editor::UNDO); break;
-    case ID_EDITOR_REDO: Edit(editor::REDO); break;
+    case ID_EDITOR_CUT: Edit(VAV_ED_CUT); break;
+    case ID_EDITOR_COPY: Edit(VAV_ED_COPY); break;
+    case ID_EDITOR_PASTE: Edit(VAV_ED_PASTE); break;
+    case ID_EDITOR_UNDO: Edit(VAV_ED_UNDO); break;
+    case ID_EDITOR_REDO: Edit(VAV_ED_REDO); break;
     default: return;
     }
     m_bModified = true;
@@ -272,7 +271,7 @@ void CEditForm::OnZoomCommand(UINT id)
 {
     if (!m_pEditor || !m_bHasDocument)
         return;
-    Edit(id == ID_EDITOR_ZOOM_IN ? editor::ZOOM_IN : id == ID_EDITOR_ZOOM_OUT ? editor::ZOOM_OUT : editor::ZOOM_DEFAULT);
+    Edit(id == ID_EDITOR_ZOOM_IN ? VAV_ED_ZOOM_IN : id == ID_EDITOR_ZOOM_OUT ? VAV_ED_ZOOM_OUT : VAV_ED_DEFAULT_VIEW);
 }
 
 void CEditForm::OnEffectCommand(UINT id)
@@ -280,14 +279,14 @@ void CEditForm::OnEffectCommand(UINT id)
     if (!m_pEditor || !m_bHasDocument)
         return;
     switch (id) {
-    case ID_EDITOR_LEVEL_UP: Effect(editor::FX_LEVEL, 120); break;
-    case ID_EDITOR_LEVEL_DOWN: Effect(editor::FX_LEVEL, 80); break;
-    case ID_EDITOR_SILENCE: Effect(editor::FX_SILENCE); break;
-    case ID_EDITOR_FADE_IN: Effect(editor::FX_FADE, 0, 100); break;
-    case ID_EDITOR_FADE_OUT: Effect(editor::FX_FADE, 100, 0); break;
-    case ID_EDITOR_INVERT: Effect(editor::FX_INVERT); break;
-    case ID_EDITOR_NORMALIZE: Effect(editor::FX_NORMALIZE, 80, 1); break;
-    case ID_EDITOR_REVERSE: Effect(editor::FX_REVERSE); break;
+    case ID_EDITOR_LEVEL_UP: Effect(VAV_EDE_LEVEL, 120); break;
+    case ID_EDITOR_LEVEL_DOWN: Effect(VAV_EDE_LEVEL, 80); break;
+    case ID_EDITOR_SILENCE: Effect(VAV_EDE_SILENCE); break;
+    case ID_EDITOR_FADE_IN: Effect(VAV_EDE_FADE, 0, 100); break;
+    case ID_EDITOR_FADE_OUT: Effect(VAV_EDE_FADE, 100, 0); break;
+    case ID_EDITOR_INVERT: Effect(VAV_EDE_INVERT); break;
+    case ID_EDITOR_NORMALIZE: Effect(VAV_EDE_NORMALIZE, 80, 1); break;
+    case ID_EDITOR_REVERSE: Effect(VAV_EDE_REVERSE); break;
     default: return;
     }
     m_bModified = true;
@@ -297,7 +296,7 @@ bool CEditForm::ResumeIfPaused()
 {
     if (!m_bPaused)
         return false;
-    Edit(editor::RESUME);
+    Edit(VAV_ED_RESUME);
     m_bPaused = false;
     return true;
 }
@@ -307,7 +306,7 @@ void CEditForm::OnPlay()
     if (!m_pEditor || ResumeIfPaused())
         return;
     try {
-        VAVHelper::Call(m_pEditor, editor::PLAY, 1L);
+        VAVHelper::Call(m_pEditor, VAV_ED_PLAY, 1L);
     } catch (const _com_error&) {
     }
 }
@@ -317,7 +316,7 @@ void CEditForm::OnPause()
     if (!m_pEditor || ResumeIfPaused())
         return;
     try {
-        VAVHelper::Call(m_pEditor, editor::PAUSE);
+        VAVHelper::Call(m_pEditor, VAV_ED_PAUSE);
         m_bPaused = true;
     } catch (const _com_error&) {
     }
@@ -327,7 +326,7 @@ void CEditForm::OnStop()
 {
     if (!m_pEditor)
         return;
-    Edit(editor::STOP);
+    Edit(VAV_ED_STOP);
     m_bPaused = false;
 }
 
@@ -341,7 +340,7 @@ void CEditForm::OnRecord()
             return;
     }
     try {
-        VAVHelper::Call(m_pEditor, editor::RECORD, 2L);
+        VAVHelper::Call(m_pEditor, VAV_ED_RECORD, 2L);
         m_bModified = true;
     } catch (const _com_error&) {
     }
@@ -374,16 +373,16 @@ void CEditForm::UpdateInformation()
     }
     CString text;
     try {
-        SubRef format{SubObject(editor::FORMAT)};
+        SubRef format{SubObject(VAV_ED_FORMAT)};
         BSTR description = nullptr;
-        VAVHelper::Call(format.p, editor::FORMAT_DESCRIPTION, &description);
+        VAVHelper::Call(format.p, VAV_EDF_TEXT, &description);
         text = description ? CString(description) : CString();
         ::SysFreeString(description);
         text.Trim();
-        SubRef info{SubObject(editor::AUDIO_INFO)};
-        const long samples = VAVHelper::Get(info.p, editor::INFO_SAMPLES);
+        SubRef info{SubObject(VAV_ED_INFO)};
+        const long samples = VAVHelper::Get(info.p, VAV_EDI_SAMPLES);
         long ms = 0;
-        VAVHelper::Call(info.p, editor::INFO_MILLISECONDS, samples, &ms);
+        VAVHelper::Call(info.p, VAV_EDI_MILLISECONDS, samples, &ms);
         CString length, samplesText;
         length.Format("%.2f sec", double(ms) / 1000.0);
         samplesText.LoadString(IDS_EDITOR_SAMPLES);

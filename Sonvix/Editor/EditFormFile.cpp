@@ -7,7 +7,6 @@
 #include <shlwapi.h>
 
 #include "EditorResource.h"
-#include "EditorSlots.h"
 #include "GeneralSettingsForm.h"
 #include "KWFApp.h"
 #include "KWFTrace.h"
@@ -115,7 +114,7 @@ void CEditForm::NewDocument()
     if (!m_pEditor)
         return;
     try {
-        VAVHelper::Call(m_pEditor, editor::NEW, 44100L, 2L);
+        VAVHelper::Call(m_pEditor, VAV_ED_NEW, 44100L, 2L);
     } catch (const _com_error&) {
         return;
     }
@@ -170,7 +169,7 @@ void CEditForm::OnOpen()
 
     try {
         VAVBstr name(path);
-        VAVHelper::Call(m_pEditor, editor::OPEN, name.text, 0L);
+        VAVHelper::Call(m_pEditor, VAV_ED_OPEN, name.text, 0L);
     } catch (const _com_error&) {
         AfxMessageBox(IDS_MSG_NO_ACCESS, MB_ICONERROR);
         return;
@@ -213,13 +212,13 @@ void CEditForm::SaveDocument()
     try {
         if (EndsWithNoCase(path, ".wma") || EndsWithNoCase(path, ".wav")) {
             IDispatch* output = nullptr;
-            VAVHelper::Call(m_pEditor, editor::OUTPUT_FORMAT, &output);
+            VAVHelper::Call(m_pEditor, VAV_ED_OUTPUT, &output);
             if (output) {
                 try {
                     if (EndsWithNoCase(path, ".wma"))
-                        VAVHelper::Put(output, editor::OUT_BITRATE, 48);
+                        VAVHelper::Put(output, VAV_EDO_BITRATE, 48);
                     else
-                        VAVHelper::Call(output, editor::OUT_PCM, 44100L, 2L, 16L);
+                        VAVHelper::Call(output, VAV_EDO_PCM, 44100L, 2L, 16L);
                 } catch (const _com_error&) {
                     output->Release();
                     throw;
@@ -244,19 +243,19 @@ void CEditForm::SaveDocument()
     m_bFinishedWhileSaving = false;
     try {
         VAVBstr name(path);
-        VAVHelper::Call(m_pEditor, editor::SAVE, name.text, VARIANT_BOOL(VARIANT_FALSE), 0L);
+        VAVHelper::Call(m_pEditor, VAV_ED_SAVE, name.text, VARIANT_BOOL(VARIANT_FALSE), 0L);
     } catch (const _com_error&) {
         // A failed save writes no tag: the next finished event is another operation's.
         m_bSaving = false;
         m_bSaveRequested = false;
         long error = 0;
         try {
-            error = VAVHelper::Get(m_pEditor, editor::LAST_ERROR);
+            error = VAVHelper::Get(m_pEditor, VAV_ED_LAST_ERROR);
         } catch (const _com_error&) {
         }
-        if (error == editor::ERROR_NO_CODEC)
+        if (error == VAV_ED_ERR_NO_CODEC)
             AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
-        else if (error == editor::ERROR_FORMAT_REFUSED)
+        else if (error == VAV_ED_ERR_FORMAT)
             AfxMessageBox(IDS_MSG_CODEC_REFUSES, MB_ICONWARNING);
         else
             AfxMessageBox(IDS_MSG_NO_ACCESS, MB_ICONERROR);

@@ -8,6 +8,6 @@ target_link_libraries(editor_program_tests PRIVATE svrun_lib uidriver user32 adv
     GTest::gtest_main)
 add_dependencies(editor_program_tests Sonvix2 kwvav KwVavPcm KwMp3Encoder KwOggVorbisEncoder KwAudioWriter)
 sv_add_script_test(editor_program COMMAND bash ${EDITOR_TESTS}/editor_program.sh
-    $<TARGET_FILE:editor_program_tests> TIMEOUT 600)
+    $<TARGET_FILE:editor_program_tests> TIMEOUT 900)
 sv_desktop_tests(editor_program)
 set_property(TEST editor_program APPEND PROPERTY RESOURCE_LOCK "vav_registration;ogg_module_registration")

@@ -53,6 +53,16 @@ void Manifest(const std::string& file, int rate, int channels, bool tag)
     out << file << ' ' << rate << ' ' << channels << ' ' << (tag ? "tag" : "notag") << '\n';
 }
 
+// The texts of a dialog's visible buttons, "&" left out.
+std::vector<std::string> Buttons(HWND dialog)
+{
+    std::vector<std::string> texts;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (uid::ClassName(c) == "Button" && IsWindowVisible(c))
+            texts.push_back(uid::StripMnemonic(Text(c)));
+    return texts;
+}
+
 void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
 
 // Memory in the other process for the tooltip queries.
@@ -353,7 +363,7 @@ TEST_F(EditorPage, LockedFileGetsMessage)
 
 // Open and save across the formats: the script checks rate, channels and the tag of each
 // saved file. An MP3 opened with a tag gives it to a saved MP3, not to a saved Ogg file.
-TEST_F(EditorPage, DISABLED_OpenSaveTable)
+TEST_F(EditorPage, OpenSaveTable)
 {
     struct Row {
         const char* source;
@@ -368,7 +378,7 @@ TEST_F(EditorPage, DISABLED_OpenSaveTable)
         {"tagged.mp3", "tagged_to.mp3", kMpeg, "tagged_to.mp3", 44100, 2, true},
         {"tagged.mp3", "tagged_to.ogg", kOgg, "tagged_to.ogg", 44100, 2, false},
         {"comments.ogg", "ogg_to", kWav, "ogg_to.wav", 44100, 2, false},
-        {"mono22.wav", "mono_to.ogg", kOgg, "mono_to.ogg", 22050, 1, false},
+        {"mono22.wav", "mono_to.mp3", kMpeg, "mono_to.mp3", 22050, 1, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.written);
@@ -395,7 +405,7 @@ TEST_F(EditorPage, DISABLED_OpenSaveTable)
 }
 
 // ".wma": no codec here, message 2460; nothing is written.
-TEST_F(EditorPage, DISABLED_WmaIsRefused)
+TEST_F(EditorPage, WmaIsRefused)
 {
     ASSERT_TRUE(Open(Media("sweep.wav")));
     ASSERT_TRUE(Save(Out("refused.wma"), kWma));
@@ -409,7 +419,7 @@ TEST_F(EditorPage, DISABLED_WmaIsRefused)
 
 // Copy marks the document modified: New asks (Yes/No/Cancel); "Abbrechen" keeps the
 // document, "Nein" makes a new one.
-TEST_F(EditorPage, DISABLED_NewAsksAfterChanges)
+TEST_F(EditorPage, NewAsksAfterChanges)
 {
     ASSERT_TRUE(Open(Media("sweep.wav")));
     const std::string name = Text(P().Control(IDC_EDITOR_NAME));
@@ -419,7 +429,7 @@ TEST_F(EditorPage, DISABLED_NewAsksAfterChanges)
     HWND ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
     ASSERT_NE(ask, nullptr);
     Shot(ask, "editor_save_question.png");
-    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein", "Abbrechen"}), uid::ReadDialog(ask).buttons);
+    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein", "Abbrechen"}), Buttons(ask));
     ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
@@ -440,7 +450,7 @@ TEST_F(EditorPage, DISABLED_NewAsksAfterChanges)
 // with what sox makes of the sweep, finds the selection where the invert changed the
 // sweep, and checks that undo gives the sweep back and redo the effect again. Copy and paste
 // at the cursor make the sweep longer by the selection.
-TEST_F(EditorPage, DISABLED_EffectsUndoAndClipboard)
+TEST_F(EditorPage, EffectsUndoAndClipboard)
 {
     const struct {
         const char* tip;
@@ -449,25 +459,31 @@ TEST_F(EditorPage, DISABLED_EffectsUndoAndClipboard)
                    {"Pegel absenken", "level80"}, {"Einblenden", "fadein"}, {"Ausblenden", "fadeout"},
                    {"Normalisieren", "norm80"}, {"Stille", "silence"}};
     std::ofstream manifest(Root() + "\\effects.txt");
-    for (bool middle : {false, true}) {
-        for (const auto& e : effects) {
-            const std::string base = std::string(middle ? "mid_" : "all_") + e.name;
-            SCOPED_TRACE(base);
-            ASSERT_TRUE(Open(Media("sweep.wav")));
-            if (middle) {
-                ASSERT_TRUE(SelectMiddle());
-            }
-            ASSERT_TRUE(Apply(e.tip));
-            ASSERT_TRUE(SaveWav(base + ".wav"));
-            manifest << base << ".wav " << e.name << ' ' << (middle ? "middle" : "whole") << '\n';
-            if (middle)
-                continue;
-            ASSERT_TRUE(Apply("R\xFC" "ckg\xE4ngig"));
-            ASSERT_TRUE(SaveWav(base + "_undo.wav"));
-            ASSERT_TRUE(Apply("Wiederholen"));
-            ASSERT_TRUE(SaveWav(base + "_redo.wav"));
-            manifest << base << "_undo.wav undo whole\n" << base << "_redo.wav redo:" << base << ".wav whole\n";
-        }
+    // The whole sweep: each effect, undo, redo, and undo again back to the sweep.
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    const std::string undo = "R\xFC" "ckg\xE4ngig";
+    for (const auto& e : effects) {
+        const std::string base = std::string("all_") + e.name;
+        SCOPED_TRACE(base);
+        ASSERT_TRUE(Apply(e.tip));
+        ASSERT_TRUE(SaveWav(base + ".wav"));
+        ASSERT_TRUE(Apply(undo));
+        ASSERT_TRUE(SaveWav(base + "_undo.wav"));
+        ASSERT_TRUE(Apply("Wiederholen"));
+        ASSERT_TRUE(SaveWav(base + "_redo.wav"));
+        ASSERT_TRUE(Apply(undo));
+        manifest << base << ".wav " << e.name << " whole\n" << base << "_undo.wav undo whole\n" << base
+                 << "_redo.wav redo:" << base << ".wav whole\n";
+    }
+    // A middle selection made by dragging: each effect, then undo back to the sweep.
+    for (const auto& e : effects) {
+        const std::string base = std::string("mid_") + e.name;
+        SCOPED_TRACE(base);
+        ASSERT_TRUE(SelectMiddle());
+        ASSERT_TRUE(Apply(e.tip));
+        ASSERT_TRUE(SaveWav(base + ".wav"));
+        ASSERT_TRUE(Apply(undo));
+        manifest << base << ".wav " << e.name << " middle\n";
     }
     Shot(P().run.main, "editor_after_effects.png");
     // Copy the middle, click at the start of the view (the cursor), paste.
@@ -484,7 +500,7 @@ TEST_F(EditorPage, DISABLED_EffectsUndoAndClipboard)
 }
 
 // Leaving the program with changes asks Yes/No; "Nein" ends it.
-TEST_F(EditorPage, DISABLED_LeavingWithChangesAsks)
+TEST_F(EditorPage, LeavingWithChangesAsks)
 {
     ASSERT_TRUE(Open(Media("sweep.wav")));
     ASSERT_TRUE(ClickTool("Kopieren"));
@@ -503,7 +519,7 @@ TEST_F(EditorPage, DISABLED_LeavingWithChangesAsks)
         },
         20000));
     Shot(ask, "editor_leave_question.png");
-    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein"}), uid::ReadDialog(ask).buttons);
+    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein"}), Buttons(ask));
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
     DWORD code = 0x7FFFFFFF;
     EXPECT_TRUE(P().run.process.WaitExit(30000, &code)) << "the program ends";
