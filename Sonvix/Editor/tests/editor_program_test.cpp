@@ -53,12 +53,12 @@ void Manifest(const std::string& file, int rate, int channels, bool tag)
     out << file << ' ' << rate << ' ' << channels << ' ' << (tag ? "tag" : "notag") << '\n';
 }
 
-// The texts of a dialog's visible buttons, "&" left out.
+// The texts of a dialog's visible buttons with a text, "&" left out.
 std::vector<std::string> Buttons(HWND dialog)
 {
     std::vector<std::string> texts;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (uid::ClassName(c) == "Button" && IsWindowVisible(c))
+        if (uid::ClassName(c) == "Button" && IsWindowVisible(c) && !Text(c).empty())
             texts.push_back(uid::StripMnemonic(Text(c)));
     return texts;
 }
