@@ -12,8 +12,10 @@ namespace vav {
 
 namespace {
 
-// Undo steps kept; the oldest goes first.
+// Undo steps kept, and the samples they may hold together (beyond that the oldest steps go,
+// the newest always stays); the oldest goes first.
 constexpr size_t kMaxUndo = 64;
+constexpr size_t kMaxUndoSamples = size_t(512) << 20;
 
 // A new temporary file, removed by the system when its last handle closes.
 HANDLE CreateTempFile()
@@ -214,8 +216,13 @@ void EditDocument::Adopt(PcmLayout layout, SampleStore&& samples)
 void EditDocument::Push(EditRecord&& r)
 {
     m_redo.clear();
-    if (m_undo.size() >= kMaxUndo) m_undo.erase(m_undo.begin());
     m_undo.push_back(std::move(r));
+    size_t held = 0;
+    for (const EditRecord& e : m_undo) held += e.other.Size();
+    while (m_undo.size() > 1 && (m_undo.size() > kMaxUndo || held > kMaxUndoSamples)) {
+        held -= m_undo.front().other.Size();
+        m_undo.erase(m_undo.begin());
+    }
 }
 
 HRESULT EditDocument::ReplaceFrames(size_t frame, size_t count, const int16_t* src, size_t frames)

@@ -13,6 +13,7 @@
 #include "VavControl.h"
 #include "VavEditDoc.h"
 #include "VavEditEffects.h"
+#include "VavTargetFormat.h"
 
 namespace vav {
 
@@ -51,6 +52,7 @@ public:
 
 private:
     void Loop();
+    size_t DevicePosition() const;  // frames played since the start
 
     const EditDocument* m_doc = nullptr;
     size_t m_first = 0, m_end = 0;
@@ -128,7 +130,7 @@ private:
     void SelectAfterEdit(size_t first, size_t frames);
     HRESULT ReadRawPcm(const std::wstring& path, SampleStore& out);
     HRESULT WriteRawPcm(const std::wstring& path);
-    HRESULT Encode(const std::wstring& path, const struct TargetFormat& target);
+    HRESULT Encode(const std::wstring& path, const TargetFormat& target);
 
     EditDocument m_doc;
     bool m_hasDoc = false;

@@ -89,6 +89,11 @@ void EditorPlayer::Loop()
         HANDLE waits[2] = {m_stop, m_done};
         if (WaitForMultipleObjects(2, waits, FALSE, 50) == WAIT_OBJECT_0) break;
     }
+    // And until the device says it played all of it (or a stop; the guard bounds a device
+    // that does not count).
+    const size_t written = m_end - m_first + chunk;
+    for (int i = 0; i < 300 && next >= m_end + chunk && DevicePosition() < written; ++i)
+        if (WaitForSingleObject(m_stop, 10) == WAIT_OBJECT_0) break;
     // The reset hands every buffer back before they go.
     waveOutReset(m_wave);
     for (WAVEHDR& h : headers)
@@ -125,14 +130,15 @@ HRESULT EditorPlayer::Resume()
 
 bool EditorPlayer::Running() const { return m_wave && !m_finished; }
 
-size_t EditorPlayer::Position() const
+size_t EditorPlayer::DevicePosition() const
 {
-    if (!m_wave) return 0;
     MMTIME t = {};
     t.wType = TIME_SAMPLES;
-    if (waveOutGetPosition(m_wave, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES) return m_first;
-    return std::min(m_first + size_t(t.u.sample), m_end);
+    if (!m_wave || waveOutGetPosition(m_wave, &t, sizeof t) != MMSYSERR_NOERROR || t.wType != TIME_SAMPLES) return 0;
+    return size_t(t.u.sample);
 }
+
+size_t EditorPlayer::Position() const { return std::min(m_first + DevicePosition(), m_end); }
 
 // ---- the control's transport ------------------------------------------------------------------
 
