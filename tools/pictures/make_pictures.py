@@ -550,6 +550,17 @@ def pictures():
     return out
 
 
+# ---- audio editor page: its toolbars and the editor section's icon -------------------
+_pictures_before_editor = pictures
+
+
+def pictures():
+    import editor_pictures
+    out = _pictures_before_editor()
+    out.update(editor_pictures.pictures(render_alpha, png_bytes, bmp_bytes))
+    return out
+
+
 if __name__ == "__main__":
     main()
 
