@@ -533,6 +533,7 @@ TEST_F(RadioProgram, DamagedStationListsAreKept)
                 }
                 uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("radio_program_list_message.png"));
                 ASSERT_TRUE(p.ClickButton(box, "OK"));
+                ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000)) << "the message goes on OK";
             }
             if (lock != INVALID_HANDLE_VALUE) {
                 // Let go while the program runs: a change does not write over it either.
