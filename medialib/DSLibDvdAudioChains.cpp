@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 using dslib::SafeRelease;
 
@@ -35,6 +36,33 @@ GUID WaveSubtype(DWORD tag)
 {
     GUID g = {tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     return g;
+}
+
+// The audio transformer, added to the graph. The PCM layout converter comes from its module
+// in the program folder (loaded once, by its full path); any other class through the table.
+HRESULT AddTransformer(IGraphBuilder* graph, REFCLSID clsid, IBaseFilter** ppFilter)
+{
+    if (!IsEqualGUID(clsid, CLSID_KwPcmConvert))
+        return CreateAndAddFilter(graph, ppFilter, clsid, L"AudioTransformer");
+    static std::once_flag once;
+    static HMODULE module = nullptr;
+    std::call_once(once, [] {
+        const CString path = CDSLibFiltersManager::GetProgramFolder() + "KwPcmConvert.ax";
+        module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    });
+    *ppFilter = nullptr;
+    if (!module)
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    IBaseFilter* filter = nullptr;
+    HRESULT hr = CreateFilterFromModule(&filter, module, clsid);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(filter, L"AudioTransformer");
+    if (FAILED(hr)) {
+        SafeRelease(filter);
+        return hr;
+    }
+    *ppFilter = filter;
+    return S_OK;
 }
 
 // The MP3 encoder library can be loaded: from the program's folder, else the system folder.
@@ -503,7 +531,7 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
                 graph->RemoveFilter(m_pTransformer);
                 SafeRelease(m_pTransformer);
             }
-            hr = CreateAndAddFilter(graph, &m_pTransformer, m_transformerClsid, L"AudioTransformer");
+            hr = AddTransformer(graph, m_transformerClsid, &m_pTransformer);
             if (SUCCEEDED(hr))
                 hr = GetInputPin(m_pTransformer, 0, &in);
             if (SUCCEEDED(hr))

@@ -7,7 +7,7 @@ set(DSLIB_DVDAUDIO_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvdaudio)
 # The filter modules the encoder's graphs load from the program folder.
 add_custom_target(dslib_dvdaudio_modules)
 add_dependencies(dslib_dvdaudio_modules KWDvdPlusSource KVR9LPCMDecoder KwAc3Decoder KwAudioWriter
-                 KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource)
+                 KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource KwPcmConvert)
 # Command-line driver of the encoder for the file checks and the benchmark.
 add_executable(DvdAudioEncodeTool ${DSLIB_DVDAUDIO_TESTS}/DvdAudioEncodeTool.cpp)
 target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib psapi)
