@@ -43,11 +43,26 @@ HRESULT ClpcmFilter::CheckInputType(const CMediaType* mt)
     return S_OK;
 }
 
-HRESULT ClpcmFilter::CheckTransform(const CMediaType* mtIn, const CMediaType*)
+HRESULT ClpcmFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut)
 {
     if (!mtIn)
         return E_POINTER;
-    return IsEqualGUID(mtIn->majortype, MEDIATYPE_Audio) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    if (!IsEqualGUID(mtIn->majortype, MEDIATYPE_Audio))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!mtOut)
+        return S_OK;
+    // Only 16-bit PCM of the input's own rate and channel count: the samples are not
+    // resampled or mixed here, so any other layout would mislabel them.
+    if (!IsEqualGUID(mtOut->majortype, MEDIATYPE_Audio) || !IsEqualGUID(mtOut->subtype, MEDIASUBTYPE_PCM) ||
+        !IsEqualGUID(mtOut->formattype, FORMAT_WaveFormatEx) || !mtOut->pbFormat ||
+        mtOut->cbFormat < sizeof(PCMWAVEFORMAT) || !mtIn->pbFormat || mtIn->cbFormat < sizeof(PCMWAVEFORMAT))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    const WAVEFORMATEX* in = reinterpret_cast<const WAVEFORMATEX*>(mtIn->pbFormat);
+    const WAVEFORMATEX* out = reinterpret_cast<const WAVEFORMATEX*>(mtOut->pbFormat);
+    return out->wBitsPerSample == 16 && out->nChannels == in->nChannels && out->nSamplesPerSec == in->nSamplesPerSec &&
+                   out->nBlockAlign == 2 * in->nChannels
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT ClpcmFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp)

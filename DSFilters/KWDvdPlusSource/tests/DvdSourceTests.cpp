@@ -807,6 +807,20 @@ TEST(Lpcm, OutputTypeFollowsTheChannels)
             EXPECT_EQ(c.mask, x->dwChannelMask) << c.channels;
             EXPECT_TRUE(IsEqualGUID(x->SubFormat, MEDIASUBTYPE_PCM));
         }
+        // Its own layout only: PCM of another rate or channel count would mislabel the samples.
+        EXPECT_EQ(S_OK, f->CheckTransform(&in, &out)) << c.channels;
+        for (int change = 0; change < 2; ++change) {
+            CMediaType other(out);
+            WAVEFORMATEX* o = reinterpret_cast<WAVEFORMATEX*>(other.pbFormat);
+            if (change == 0) {
+                o->nSamplesPerSec = 44100;
+            } else {
+                o->nChannels = WORD(c.channels == 1 ? 2 : 1);
+                o->nBlockAlign = WORD(2 * o->nChannels);
+            }
+            o->nAvgBytesPerSec = o->nSamplesPerSec * o->nBlockAlign;
+            EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, f->CheckTransform(&in, &other)) << c.channels << " change " << change;
+        }
         CMediaType more;
         EXPECT_EQ(VFW_S_NO_MORE_ITEMS, f->GetMediaType(1, &more));
         EXPECT_EQ(E_INVALIDARG, f->GetMediaType(-1, &more));
