@@ -534,8 +534,25 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
             hr = AddTransformer(graph, m_transformerClsid, &m_pTransformer);
             if (SUCCEEDED(hr))
                 hr = GetInputPin(m_pTransformer, 0, &in);
-            if (SUCCEEDED(hr))
-                hr = graph->Connect(out, in);
+            if (SUCCEEDED(hr)) {
+                // A decoder that mixes the job's channels itself (at its own rate) does so, as
+                // it does for a job at that rate; the transformer then changes the rate only.
+                WAVEFORMATEX own = {};
+                HRESULT mixed = GetPinWaveFormat(out, &own);
+                if (SUCCEEDED(mixed) && own.nSamplesPerSec != m_pcmFormat.nSamplesPerSec) {
+                    WAVEFORMATEX format = m_pcmFormat;
+                    format.cbSize = 0;
+                    format.nSamplesPerSec = own.nSamplesPerSec;
+                    format.nAvgBytesPerSec = own.nSamplesPerSec * format.nBlockAlign;
+                    AM_MEDIA_TYPE type = m_connectType;
+                    type.pbFormat = reinterpret_cast<BYTE*>(&format);
+                    type.cbFormat = sizeof(format);
+                    mixed = graph->ConnectDirect(out, in, &type);
+                } else {
+                    mixed = E_FAIL;
+                }
+                hr = SUCCEEDED(mixed) ? mixed : graph->Connect(out, in);
+            }
             IPin* tout = nullptr;
             IPin* tin = nullptr;
             if (SUCCEEDED(hr))

@@ -220,27 +220,31 @@ def main():
                      ('COMM', 'Ein Kommentar')):
         check(any(l.startswith(frame) and l.rstrip().endswith(v) for l in o.splitlines()), 'id3v2: %s %s' % (frame, v))
 
-    # ---- other rates and channel counts than the decoders' (48 kHz stereo): the tones of the
-    # MP2 and LPCM titles keep their pitch, level and length
-    sources = {'mp2': ('pal', 0, '0xC0', 440.0), 'lpcm': ('ntsc', 0, '0xA0', 500.0)}
+    # ---- other rates and channel counts than the decoders' (48 kHz): the tones of the MP2,
+    # LPCM and 5.1 AC-3 titles keep their pitch, and their level and length at 48 kHz with as
+    # many channels (the AC-3 decoder's own downmix at any rate)
+    sources = {'mp2': ('pal', 0, '0xC0', 440.0), 'lpcm': ('ntsc', 0, '0xA0', 500.0),
+               'ac3': ('ntsc', 1, '0x80', 550.0)}
     layouts = [('mp2', 'wav', 44100, 2, 128), ('mp2', 'wav', 32000, 2, 128), ('mp2', 'wav', 22050, 2, 128),
                ('mp2', 'wav', 8000, 2, 128), ('mp2', 'wav', 48000, 1, 128), ('mp2', 'wav', 8000, 1, 128),
                ('mp2', 'ogg', 44100, 2, 96), ('mp2', 'ogg', 8000, 2, 32), ('mp2', 'ogg', 22050, 1, 48),
                ('mp2', 'mp3', 44100, 2, 128), ('mp2', 'mp3', 22050, 1, 64), ('mp2', 'mp3', 8000, 1, 8),
-               ('lpcm', 'wav', 32000, 1, 128), ('lpcm', 'ogg', 44100, 2, 96)]
+               ('lpcm', 'wav', 32000, 1, 128), ('lpcm', 'ogg', 44100, 2, 96), ('ac3', 'wav', 22050, 1, 128),
+               ('ac3', 'wav', 44100, 2, 128)]
     args, refs = [], {}
     for key, (folder, title, sid, _) in sources.items():
-        refs[key] = os.path.join(WORK, 'layout_%s_ref.wav' % key)
-        args += job('wav', refs[key], 48000, 2, 128, folder, title, sid, 3.0)
+        for c in (1, 2):
+            refs[key, c] = os.path.join(WORK, 'layout_%s_ref%d.wav' % (key, c))
+            args += job('wav', refs[key, c], 48000, c, 128, folder, title, sid, 3.0)
     for key, f, r, c, k in layouts:
         folder, title, sid, _ = sources[key]
         args += job(f, os.path.join(WORK, 'layout_%s_%d_%d.%s' % (key, r, c, f)), r, c, k, folder, title, sid, 3.0)
     lines, _ = tool(args)
     check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0',
           'the layout jobs run: ' + ' '.join(l for l in lines if l.startswith(('finished', 'error'))))
-    for key in sources:
-        refs[key] = tone_stats(refs[key])
-        check(abs(refs[key][2] - sources[key][3]) <= 2, '%s at 48 kHz stereo: %.2f Hz' % (key, refs[key][2]))
+    for key, c in refs:
+        refs[key, c] = tone_stats(refs[key, c])
+        check(abs(refs[key, c][2] - sources[key][3]) <= 2, '%s at 48 kHz, %d ch: %.2f Hz' % (key, c, refs[key, c][2]))
     for key, f, r, c, k in layouts:
         what = '%s to %s %d Hz %d ch' % (key, f, r, c)
         path = os.path.join(WORK, 'layout_%s_%d_%d.%s' % (key, r, c, f))
@@ -252,13 +256,13 @@ def main():
             run(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', path, decoded])
             path = decoded
         length, rms, hz = tone_stats(path)
-        ref_len, ref_rms, _ = refs[key]
+        ref_len, ref_rms, _ = refs[key, c]
         tone = sources[key][3]
         level = 20 * math.log10(rms / ref_rms) if rms > 0 and ref_rms > 0 else -999
         # MP3 adds the encoder's delay and whole frames at the end.
         longest = 0.2 if f == 'mp3' else 0.01
         check(abs(hz - tone) <= tone / 100 and abs(level) <= 1 and -0.01 <= length - ref_len <= longest,
-              '%s: %.2f Hz, level %+.2f dB, %.3f s (48 kHz stereo: %.3f s)' % (what, hz, level, length, ref_len))
+              '%s: %.2f Hz, level %+.2f dB, %.3f s (at 48 kHz: %.3f s)' % (what, hz, level, length, ref_len))
 
     # ---- three segments (titles of 3, 5 and 2 s) into one Ogg stream
     three = os.path.join(WORK, 'three.ogg')
