@@ -104,24 +104,18 @@ HRESULT CKwPcmConvert::Receive(IMediaSample* pSample)
     if (props->dwStreamId != AM_STREAM_MEDIA)
         return m_pOutput->Deliver(pSample);
 
-    // A new input layout within the stream: what the old one left is sent first.
-    if (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) {
-        AM_MEDIA_TYPE* mt = nullptr;
-        if (pSample->GetMediaType(&mt) == S_OK && mt) {
-            CMediaType type(*mt);
-            DeleteMediaType(mt);
-            if (CheckInputType(&type) != S_OK)
-                return VFW_E_TYPE_NOT_ACCEPTED;
-            m_converter.Flush(m_pending);
-            HRESULT hr = DeliverPending();
-            if (FAILED(hr))
-                return hr;
+    // A new input layout within the stream (the input pin has checked it): what the old one
+    // left is sent first.
+    if ((props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType) {
+        const CMediaType type(*props->pMediaType);
+        m_converter.Flush(m_pending);
+        HRESULT hr = DeliverPending();
+        if (SUCCEEDED(hr))
             hr = m_pInput->SetMediaType(&type);
-            if (SUCCEEDED(hr))
-                hr = Configure(type);
-            if (FAILED(hr))
-                return hr;
-        }
+        if (SUCCEEDED(hr))
+            hr = Configure(type);
+        if (FAILED(hr))
+            return hr;
     }
 
     if (!m_haveBase && (props->dwSampleFlags & AM_SAMPLE_TIMEVALID)) {
