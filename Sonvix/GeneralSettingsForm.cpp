@@ -126,16 +126,19 @@ void CGeneralSettingsForm::HideStartTaskGroups(int startTask)
 
 CString CGeneralSettingsForm::MusicFolder()
 {
+    CWinApp* app = AfxGetApp();
+    return ExistingFolderOrMusic(app ? app->GetProfileString(kSection, "MusicFolder", "") : CString());
+}
+
+CString CGeneralSettingsForm::ExistingFolderOrMusic(const CString& folder)
+{
+    const DWORD attributes = folder.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return folder;
     char own[MAX_PATH] = {};
-    CKWFFileTool::GetFolderPath(nullptr, CSIDL_MYMUSIC, nullptr, 0, own);
-    CString folder = own;
-    if (CWinApp* app = AfxGetApp()) {
-        const CString stored = app->GetProfileString(kSection, "MusicFolder", own);
-        const DWORD attributes = ::GetFileAttributesA(stored);
-        if (!stored.IsEmpty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            folder = stored;
-    }
-    return folder;
+    if (FAILED(CKWFFileTool::GetFolderPath(nullptr, CSIDL_MYMUSIC, nullptr, 0, own)))
+        return CString();
+    return own;
 }
 
 void CGeneralSettingsForm::FillNamingChoices()

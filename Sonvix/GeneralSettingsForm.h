@@ -22,6 +22,8 @@ public:
     bool IsChanged() const { return m_bChanged; }
     // The user's music folder as the naming choices use it (before shortening).
     static CString MusicFolder();
+    // The folder when it exists, else the user's own music folder.
+    static CString ExistingFolderOrMusic(const CString& folder);
 
 protected:
     void FillNamingChoices();

@@ -10,7 +10,7 @@
 #include "ConvertResource.h"
 #include "ConvertSettingsDlg.h"
 #include "DSLibAudioEncoder.h"
-#include "KWFFileTool.h"
+#include "GeneralSettingsForm.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "SonvixGlobals.h"
@@ -32,20 +32,6 @@ constexpr UINT kStatusMask = RGB(255, 0, 255);
 constexpr int kRateControls[] = {IDC_CONV_RATE_LABEL, IDC_CONV_RATE};
 constexpr int kBitrateControls[] = {IDC_CONV_BITRATE_LABEL, IDC_CONV_BITRATE};
 constexpr int kMinMaxControls[] = {IDC_CONV_MIN_LABEL, IDC_CONV_MIN, IDC_CONV_MAX_LABEL, IDC_CONV_MAX};
-
-CString MusicFolder()
-{
-    char path[MAX_PATH] = {};
-    if (FAILED(CKWFFileTool::GetFolderPath(nullptr, CSIDL_MYMUSIC, nullptr, 0, path)))
-        return CString();
-    return path;
-}
-
-bool FolderExists(const CString& path)
-{
-    const DWORD a = ::GetFileAttributesA(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 } // namespace
 
@@ -84,8 +70,7 @@ END_MESSAGE_MAP()
 CConvertForm::CConvertForm() : CVixFormView(IDD), m_folderEdit(TRUE, kFolderFlags)
 {
     m_folder = AfxGetApp() ? AfxGetApp()->GetProfileString(kSection, kFolderKey, "") : CString();
-    if (m_folder.IsEmpty() || !FolderExists(m_folder))
-        m_folder = MusicFolder();
+    m_folder = CGeneralSettingsForm::ExistingFolderOrMusic(m_folder);
 }
 
 CConvertForm::~CConvertForm()

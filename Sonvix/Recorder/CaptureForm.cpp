@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FormLook.h"
-#include "KWFFileTool.h"
+#include "GeneralSettingsForm.h"
 #include "KWFResource.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
@@ -33,20 +33,6 @@ struct OutputFormat {
 };
 constexpr OutputFormat kFormats[] = {
     {IDS_REC_FORMAT_WAV, ".wav"}, {IDS_REC_FORMAT_MP3, ".mp3"}, {IDS_REC_FORMAT_OGG, ".ogg"}};
-
-CString MusicFolder()
-{
-    char path[MAX_PATH] = {};
-    if (FAILED(CKWFFileTool::GetFolderPath(nullptr, CSIDL_MYMUSIC, nullptr, 0, path)))
-        return CString();
-    return path;
-}
-
-bool FolderExists(const CString& path)
-{
-    const DWORD a = ::GetFileAttributesA(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 CString Text(BSTR b)
 {
@@ -131,9 +117,8 @@ CCaptureForm::CCaptureForm()
     : CVixFormView(IDD), m_visu("LastCaptureVisualization"), m_schedule(CScheduleData::KIND_RECORDER), m_file(FALSE, 0)
 {
     CWinApp* app = AfxGetApp();
-    CString folder = app ? app->GetProfileString(kSection, kFolderKey, MusicFolder()) : MusicFolder();
-    if (!FolderExists(folder))
-        folder = MusicFolder();
+    const CString folder =
+        CGeneralSettingsForm::ExistingFolderOrMusic(app ? app->GetProfileString(kSection, kFolderKey, "") : CString());
     if (app)
         app->WriteProfileString(kSection, kFolderKey, folder);
     CString name;

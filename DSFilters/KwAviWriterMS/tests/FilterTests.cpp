@@ -478,17 +478,21 @@ TEST_F(WriterTest, SettingsWaitForTheThreadAndStopReleasesABlockedSource)
     ASSERT_EQ(g.SetFileName(OutFile("blocked.avi")), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
 
-    // The writer waits for audio; the video queue fills and the source blocks in Deliver.
-    LONG delivered = 0;
+    // The writer waits for audio; the video queue fills and the source blocks in Deliver. A
+    // source caught inside Deliver may still be handing over a sample the queue takes, so it
+    // counts as blocked once its count also stays the same between two looks.
+    LONG delivered = 0, before = -1;
     HRESULT state = S_OK;
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 10000) {
+    while (GetTickCount() - start < 30000) {
+        before = delivered;
         state = ctl->GetDelivered(0, &delivered);
-        if (state == S_FALSE && delivered >= 150)
+        if (state == S_FALSE && delivered >= 150 && delivered == before)
             break;
-        Sleep(20);
+        Sleep(100);
     }
-    ASSERT_EQ(state, S_FALSE) << "the video source blocked in Deliver within 10 s (delivered " << delivered << ")";
+    ASSERT_EQ(state, S_FALSE) << "the video source blocked in Deliver within 30 s (delivered " << delivered << ")";
+    ASSERT_EQ(delivered, before) << "the video source still delivers after 30 s";
     Sleep(200);
     LONG again = 0;
     EXPECT_EQ(ctl->GetDelivered(0, &again), S_FALSE);

@@ -14,19 +14,6 @@ constexpr long kMaxReadSamples = 1 << 22;
 
 FormatObject* Self(PrimaryItf* s) { return static_cast<FormatObject*>(s->owner); }
 
-// No exception may leave a COM method.
-template <class F>
-HRESULT Guard(F f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return VAV_TRACE_HR(E_OUTOFMEMORY);
-    } catch (...) {
-        return VAV_TRACE_HR(E_UNEXPECTED);
-    }
-}
-
 HRESULT STDMETHODCALLTYPE SOpenSource(PrimaryItf* s, BSTR path, long, long)
 {
     return Guard([&] { return Self(s)->OpenSource(path); });

@@ -20,18 +20,6 @@ const char kWndClass[] = "KwVavRecorderEvents";
 
 RecorderObject* Self(PrimaryItf* s) { return static_cast<RecorderObject*>(s->owner); }
 
-template <class F>
-HRESULT Guard(F f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return VAV_TRACE_HR(E_OUTOFMEMORY);
-    } catch (...) {
-        return VAV_TRACE_HR(E_UNEXPECTED);
-    }
-}
-
 HRESULT PutLong(long* out, long v)
 {
     if (!out) return E_POINTER;

@@ -124,9 +124,13 @@ def check_audio(name, folder, title, vts, vob_id, channels, seek=None):
     expect = round((info['duration'] - GUARD - base) * 48000 / 1e7) - round(t0 * 48000 / 1e7)
     if abs(len(ours) - expect) > 1536 + 1536:
         fail('%s: %d samples, ffmpeg has %d up to the end of the delivered selection' % (name, len(ours), expect))
+    # After a seek the source hands over no audio from before the position, so the decoder
+    # starts cold there: its first frame lacks the previous one to overlap with and cannot
+    # equal ffmpeg's decode of the whole stream. The comparison starts one frame later.
+    first = 1536 if seek is not None else 0
     res = []
     for c in range(channels):
-        r, o = ref_part[:n, c], ours[:n, c]
+        r, o = ref_part[first:n, c], ours[first:n, c]
         if np.sqrt(np.mean(r ** 2)) < 30:
             if np.sqrt(np.mean(o ** 2)) > 30:
                 fail('%s channel %d: sound where ffmpeg has silence (channel order)' % (name, c))
