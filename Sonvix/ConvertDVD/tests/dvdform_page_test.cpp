@@ -529,6 +529,12 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     Analyse("bravo");
     ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
     ChooseFormat("WAV");
+    // CD quality: the disc's 48 kHz sound is converted on the way.
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_HOME);
+    Settle();
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT)), "CD Qualität: 44 kHz; Stereo");
     const std::string caption = AfxGetAppName();
     uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
