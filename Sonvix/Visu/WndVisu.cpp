@@ -266,6 +266,9 @@ void CWndVisu::ToggleFullScreen()
         if (m_pOwner && m_pOwner->m_hWnd)
             m_pOwner->ScreenToClient(&m_rcBeforeFullScreen);
         m_bFullScreen = true;
+        // A pop-up reads the child's id as its menu: one that happens to name a menu of the
+        // program would show a menu bar over the picture.
+        m_nChildId = ::SetWindowLongPtrA(m_hWnd, GWLP_ID, 0);
         ModifyStyle(WS_CHILD, WS_POPUP);
         ::SetParent(m_hWnd, nullptr);
         SetWindowPos(&wndTopMost, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
@@ -277,6 +280,7 @@ void CWndVisu::ToggleFullScreen()
         m_bFullScreen = false;
         SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ModifyStyle(WS_POPUP, WS_CHILD);
+        ::SetWindowLongPtrA(m_hWnd, GWLP_ID, m_nChildId);
         ::SetParent(m_hWnd, m_pOwner ? m_pOwner->m_hWnd : nullptr);
         SetWindowPos(nullptr, m_rcBeforeFullScreen.left, m_rcBeforeFullScreen.top, m_rcBeforeFullScreen.Width(),
                      m_rcBeforeFullScreen.Height(), SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED);

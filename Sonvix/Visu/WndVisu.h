@@ -66,6 +66,7 @@ protected:
     bool m_bStopped = false;
     CWnd* m_pOwner = nullptr;
     CRect m_rcBeforeFullScreen;
+    LONG_PTR m_nChildId = 0;  // the child window's id, put aside while it is a pop-up
     CBrush m_brBackground;
     HWND m_hwndMenu = nullptr;
     SourceCallback m_source;

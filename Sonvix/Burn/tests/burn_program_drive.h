@@ -111,6 +111,7 @@ inline void RemoveAllRows()
     HWND list = Ctl(IDC_BURN_LIST);
     RemoteListView view(list);
     const RECT first = view.ItemRect(0);
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, 20000));
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
     ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, 10000));
     // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
@@ -181,6 +182,10 @@ inline Job FinishJob(HWND dialog, const std::string& shot = "")
 inline Job RunJob(const std::string& shot = "")
 {
     CallLog();
+    // After a chooser or a question the main window takes input again a little later: a
+    // click in between is lost.
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main) && IsWindowEnabled(Ctl(IDC_BURN_START)); },
+                               20000));
     EXPECT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     HWND dialog = WaitProgress();
     if (!dialog) {

@@ -33,6 +33,8 @@ void BurnSettings(int pregap, bool bup)
     }
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDC_BURNSET_OK)));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
+    // The dialog goes before the main window takes input again: a click in between is lost.
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "AudioCDTrackPregap"), pregap);
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "BUP"), bup ? 1 : 0);
 }

@@ -151,15 +151,20 @@ protected:
         ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
     }
 
-    void DropFiles(const std::vector<std::string>& paths, DWORD* effect = nullptr)
+    // With taken set, a drag that ended without any drop (Wine's drag loop missed the
+    // injected button under load: the effect is none) is made again.
+    void DropFiles(const std::vector<std::string>& paths, DWORD* effect = nullptr, bool taken = false)
     {
         std::vector<std::wstring> wide;
         for (const auto& p : paths)
             wide.push_back(Wide(p));
-        const DWORD e = DragFilesOnto(wide, List(), Centre(List()));
+        DWORD e = DROPEFFECT_NONE;
+        for (int attempt = 0; attempt < (taken ? 3 : 1) && e == DROPEFFECT_NONE; ++attempt) {
+            e = DragFilesOnto(wide, List(), Centre(List()));
+            uid::Activate(P().run.main);
+        }
         if (effect)
             *effect = e;
-        uid::Activate(P().run.main);
     }
 
     void ClearList()
@@ -260,8 +265,9 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     EXPECT_EQ("22 kHz", list.Cell(1 - s44, 7));
 
     DWORD effect = 0;
-    DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, 20000)) << list.Count() << " rows";
+    DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect,
+              true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, 20000)) << list.Count() << " rows, effect " << effect;
     const int mp3 = list.Find(1, Media("tagged.mp3")), ogg = list.Find(1, Media("comments.ogg"));
     ASSERT_GE(mp3, 0);
     ASSERT_GE(ogg, 0);
