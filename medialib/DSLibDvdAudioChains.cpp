@@ -6,6 +6,7 @@
 
 #include "DSLibFiltersManager.h"
 #include "DSLibGraph.h"
+#include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
 #include <DvdPlusInterfaces.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 using dslib::SafeRelease;
 
@@ -38,28 +38,20 @@ GUID WaveSubtype(DWORD tag)
     return g;
 }
 
-// The audio transformer, added to the graph. The PCM layout converter comes from its module
-// in the program folder (loaded once, by its full path); any other class through the table.
+// The audio transformer, added to the graph: the PCM layout converter made in process, any
+// other class through the table.
 HRESULT AddTransformer(IGraphBuilder* graph, REFCLSID clsid, IBaseFilter** ppFilter)
 {
-    if (!IsEqualGUID(clsid, CLSID_KwPcmConvert))
+    if (!IsEqualGUID(clsid, CLSID_DSLibPcmConverter))
         return CreateAndAddFilter(graph, ppFilter, clsid, L"AudioTransformer");
-    static std::once_flag once;
-    static HMODULE module = nullptr;
-    std::call_once(once, [] {
-        const CString path = CDSLibFiltersManager::GetProgramFolder() + "KwPcmConvert.ax";
-        module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    });
     *ppFilter = nullptr;
-    if (!module)
-        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     IBaseFilter* filter = nullptr;
-    HRESULT hr = CreateFilterFromModule(&filter, module, clsid);
+    HRESULT hr = CDSLibPcmConverter::Create(&filter);
     if (SUCCEEDED(hr))
         hr = graph->AddFilter(filter, L"AudioTransformer");
     if (FAILED(hr)) {
         SafeRelease(filter);
-        return hr;
+        return DSLIB_TRACEHR(hr);
     }
     *ppFilter = filter;
     return S_OK;

@@ -3,6 +3,7 @@
 #include "DSLibLock.h"
 
 #include "DSLibGraph.h"
+#include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
 #include <DvdPlusInterfaces.h>
@@ -42,7 +43,7 @@ CDSLibDvdAudioEncoder::CDSLibDvdAudioEncoder(HRESULT* phr)
     ZeroMemory(&m_pcmFormat, sizeof(m_pcmFormat));
     // Decoders give 16-bit PCM at their own rate and channel count; the converter makes the
     // job's layout of it.
-    m_transformerClsid = CLSID_KwPcmConvert;
+    m_transformerClsid = CLSID_DSLibPcmConverter;
     m_hAbort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetName("DvdAudioEncoder");
     HRESULT hr = S_OK;

@@ -1,13 +1,15 @@
 # DVD audio encoder and media comment: the headers of the filter modules they drive, and
 # their tests.
 target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusSource)
+# Its PCM layout converter (an in-process filter) works with the PCM conversion engine.
+target_link_libraries(DSLib PUBLIC vavpcm)
 
 # ---- tests -----------------------------------------------------------------------------
 set(DSLIB_DVDAUDIO_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvdaudio)
 # The filter modules the encoder's graphs load from the program folder.
 add_custom_target(dslib_dvdaudio_modules)
 add_dependencies(dslib_dvdaudio_modules KWDvdPlusSource KVR9LPCMDecoder KwAc3Decoder KwAudioWriter
-                 KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource KwPcmConvert)
+                 KwOggVorbisEncoder KwMp3Encoder KwMp3AcmEncoder KwCdAudioSource)
 # Command-line driver of the encoder for the file checks and the benchmark.
 add_executable(DvdAudioEncodeTool ${DSLIB_DVDAUDIO_TESTS}/DvdAudioEncodeTool.cpp)
 target_link_libraries(DvdAudioEncodeTool PRIVATE DSLib psapi)

@@ -22,12 +22,6 @@ inline constexpr CLSID CLSID_KwMp3Encoder =
 inline constexpr CLSID CLSID_KwMp3AcmEncoder =
     {0x0f008fee, 0x5950, 0x4567, {0x85, 0x79, 0xe8, 0x88, 0x7a, 0x73, 0x8a, 0x6a}};
 
-// Not a row of the table: the PCM layout converter, created from "KwPcmConvert.ax" in the
-// program folder by the DVD audio encoder.
-// {4EC8E4A8-895F-4FF6-83EA-E3DF2BB13848}  "KwPcmConvert.ax"
-inline constexpr CLSID CLSID_KwPcmConvert =
-    {0x4ec8e4a8, 0x895f, 0x4ff6, {0x83, 0xea, 0xe3, 0xdf, 0x2b, 0xb1, 0x38, 0x48}};
-
 // ---- output format ids: what the writer writes ----------------------------------------
 // {FAD40D11-DD16-4DBA-8B86-2E7910EB78F8}  RIFF WAVE from PCM
 inline constexpr GUID OutputFormatWav =

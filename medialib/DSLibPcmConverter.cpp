@@ -1,4 +1,4 @@
-#include "KwPcmConvert.h"
+#include "DSLibPcmConverter.h"
 
 #include <mmreg.h>
 
@@ -32,27 +32,35 @@ vav::PcmLayout Pcm16Layout(const CMediaType* mt)
 
 }  // namespace
 
-CUnknown* WINAPI CKwPcmConvert::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
+HRESULT CDSLibPcmConverter::Create(IBaseFilter** ppFilter)
 {
-    CKwPcmConvert* p = new (std::nothrow) CKwPcmConvert(pUnk);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
+    if (!ppFilter)
+        return E_POINTER;
+    *ppFilter = nullptr;
+    CDSLibPcmConverter* p = new (std::nothrow) CDSLibPcmConverter(nullptr);
+    if (!p)
+        return E_OUTOFMEMORY;
+    // The query holds the first reference; a failed one deletes the object.
+    p->NonDelegatingAddRef();
+    const HRESULT hr = p->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(ppFilter));
+    p->NonDelegatingRelease();
+    return hr;
 }
 
-CKwPcmConvert::CKwPcmConvert(LPUNKNOWN pUnk) : CTransformFilter(NAME("KW PCM Converter"), pUnk, CLSID_KwPcmConvert) {}
+CDSLibPcmConverter::CDSLibPcmConverter(LPUNKNOWN pUnk)
+    : CTransformFilter(NAME("PCM Converter"), pUnk, CLSID_DSLibPcmConverter) {}
 
-HRESULT CKwPcmConvert::CheckInputType(const CMediaType* mtIn)
+HRESULT CDSLibPcmConverter::CheckInputType(const CMediaType* mtIn)
 {
     return Pcm16Layout(mtIn).Valid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CKwPcmConvert::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut)
+HRESULT CDSLibPcmConverter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut)
 {
     return Pcm16Layout(mtIn).Valid() && Pcm16Layout(mtOut).Valid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CKwPcmConvert::GetMediaType(int iPosition, CMediaType* pMediaType)
+HRESULT CDSLibPcmConverter::GetMediaType(int iPosition, CMediaType* pMediaType)
 {
     if (!pMediaType)
         return E_POINTER;
@@ -66,7 +74,7 @@ HRESULT CKwPcmConvert::GetMediaType(int iPosition, CMediaType* pMediaType)
     return S_OK;
 }
 
-HRESULT CKwPcmConvert::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp)
+HRESULT CDSLibPcmConverter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp)
 {
     if (!m_pInput->IsConnected())
         return VFW_E_NOT_CONNECTED;
@@ -82,14 +90,14 @@ HRESULT CKwPcmConvert::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERT
     return actual.cbBuffer >= 16 ? S_OK : E_FAIL;
 }
 
-HRESULT CKwPcmConvert::Configure(const CMediaType& in)
+HRESULT CDSLibPcmConverter::Configure(const CMediaType& in)
 {
     const vav::PcmLayout from = Pcm16Layout(&in);
     const vav::PcmLayout to = Pcm16Layout(&m_pOutput->CurrentMediaType());
     return m_converter.Configure(from, to) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CKwPcmConvert::StartStreaming()
+HRESULT CDSLibPcmConverter::StartStreaming()
 {
     m_pending.clear();
     m_haveBase = false;
@@ -98,7 +106,7 @@ HRESULT CKwPcmConvert::StartStreaming()
     return Configure(m_pInput->CurrentMediaType());
 }
 
-HRESULT CKwPcmConvert::Receive(IMediaSample* pSample)
+HRESULT CDSLibPcmConverter::Receive(IMediaSample* pSample)
 {
     AM_SAMPLE2_PROPERTIES* const props = m_pInput->SampleProps();
     if (props->dwStreamId != AM_STREAM_MEDIA)
@@ -132,7 +140,7 @@ HRESULT CKwPcmConvert::Receive(IMediaSample* pSample)
     return DeliverPending();
 }
 
-HRESULT CKwPcmConvert::DeliverPending()
+HRESULT CDSLibPcmConverter::DeliverPending()
 {
     const int channels = m_converter.Output().channels;
     const int rate = m_converter.Output().rate;
@@ -179,7 +187,7 @@ HRESULT CKwPcmConvert::DeliverPending()
     return hr;
 }
 
-HRESULT CKwPcmConvert::EndOfStream()
+HRESULT CDSLibPcmConverter::EndOfStream()
 {
     m_converter.Flush(m_pending);
     const HRESULT hr = DeliverPending();
@@ -188,7 +196,7 @@ HRESULT CKwPcmConvert::EndOfStream()
     return CTransformFilter::EndOfStream();
 }
 
-HRESULT CKwPcmConvert::EndFlush()
+HRESULT CDSLibPcmConverter::EndFlush()
 {
     {
         CAutoLock lock(&m_csReceive);

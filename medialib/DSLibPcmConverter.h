@@ -3,19 +3,26 @@
 // the one its output pin is connected with; the input's own layout is offered first. The
 // converter keeps a short filter tail, so one input sample may give no output and the end
 // of the stream delivers the rest.
+//
+// The DVD audio encoder makes it in process for its own graphs (Create); it is registered
+// nowhere and has no module of its own.
 #pragma once
 
 #include <streams.h>
 
-#include <KwAudioFilters.h>
 #include <VavPcmConvert.h>
 
 #include <vector>
 
-class CKwPcmConvert : public CTransformFilter {
+// {4EC8E4A8-895F-4FF6-83EA-E3DF2BB13848}
+inline constexpr CLSID CLSID_DSLibPcmConverter =
+    {0x4ec8e4a8, 0x895f, 0x4ff6, {0x83, 0xea, 0xe3, 0xdf, 0x2b, 0xb1, 0x38, 0x48}};
+
+class CDSLibPcmConverter : public CTransformFilter {
 public:
-    static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
-    explicit CKwPcmConvert(LPUNKNOWN pUnk);
+    // A new converter, its filter interface referenced once.
+    static HRESULT Create(IBaseFilter** ppFilter);
+    explicit CDSLibPcmConverter(LPUNKNOWN pUnk);
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;
     HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
