@@ -379,6 +379,20 @@ HRESULT CDSLibAudioFileSource::FillStream()
             return S_OK;
         }
     }
+    // A chain without a renderer gives the graph no length; the chain's own output pin
+    // knows it without the second graph the media detector would build.
+    if (m_pOutputPin != nullptr) {
+        IMediaSeeking* pinSeeking = nullptr;
+        if (SUCCEEDED(m_pOutputPin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pinSeeking)))) {
+            LONGLONG duration = 0;
+            const HRESULT hr = pinSeeking->GetDuration(&duration);
+            pinSeeking->Release();
+            if (SUCCEEDED(hr) && duration > 0) {
+                m_stream.durationSeconds = (double)duration / 10000000.0;
+                return S_OK;
+            }
+        }
+    }
     return FillStreamFromDetector();
 }
 

@@ -528,6 +528,17 @@ def pictures():
     return out
 
 
+# ---- media player window ------------------------------------------------------------------
+_pictures_before_player = pictures
+
+
+def pictures():
+    import player_pictures
+    out = _pictures_before_player()
+    out.update(player_pictures.pictures(render_alpha, png_bytes))
+    return out
+
+
 # ---- sound recorder page: the source section's icon ---------------------------------
 _pictures_before_recorder = pictures
 
