@@ -1,8 +1,9 @@
 // The "Audio auslesen" page inside the program's application object (the harness), driven by
 // real clicks and keys: the source picked in the folder chooser, the title list checked
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
-// selection and its stream ids, the format and quality controls, and the refusals (a DVD-VR
-// disc, a destination on a CD-ROM drive).
+// selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
+// disc, a destination on a CD-ROM drive), a run of a DVD's chapters to files, a failed file
+// logged and asked, and a second press that stops a run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -530,6 +531,12 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     Analyse("bravo");
     ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
     ChooseFormat("WAV");
+    // CD quality: the disc's 48 kHz sound is converted on the way.
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_HOME);
+    Settle();
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT)), "CD Qualität: 44 kHz; Stereo");
     const std::string caption = AfxGetAppName();
     uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
@@ -558,6 +565,86 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     std::ofstream list(out + "\\files.txt");
     for (const std::string& f : audio)
         list << f << "\n";
+}
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// Presses the page's convert button and waits until the run is over (the page idle again).
+bool RunToItsEnd(const std::function<bool()>& ended = [] { return true; })
+{
+    HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
+    if (!uid::Click(convert, dvdtest::Centre(convert)))
+        return false;
+    const bool over = uid::WaitUntil(
+        [&] { return ended() && !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, 150000);
+    if (!over)
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
+    return over;
+}
+
+} // namespace
+
+// A file that cannot be made (WMA has no encoder here): its line in log.txt and the question
+// whether to go on; "Nein" ends the run before the next file and the log is offered. With
+// "SkipErrorMessages" set nothing is asked and every failed file is logged.
+TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
+{
+    Analyse("bravo");
+    ChooseFormat("WMA");
+    const std::string caption = AfxGetAppName(), log = RunFolder() + "\\run\\log.txt";
+    {
+        uid::DialogAnswerer answers({uid::Answer{caption, "Nein"}, uid::Answer{caption, "Nein"}});
+        ASSERT_TRUE(RunToItsEnd([&] { return BoxTexts(answers, caption).size() >= 2; }));
+        const std::vector<std::string> seen = BoxTexts(answers, caption);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].rfind("Fehler aufgetreten beim verarbeiten der Datei ", 0), 0u) << seen[0];
+        EXPECT_NE(seen[0].find("Möchten Sie fortsetzen?"), std::string::npos) << seen[0];
+        EXPECT_EQ(seen[1], "1 Fehler aufgetreten. Logdatei anzeigen?");
+        const std::vector<std::string> lines = FileLines(log);
+        ASSERT_EQ(lines.size(), 1u) << "the run ended at the first failure";
+        EXPECT_EQ(lines[0].rfind("Fehler beim erstellen der Datei ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("01-"), std::string::npos) << lines[0];
+    }
+    sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 1);
+    g_form->OnActivateView(TRUE, g_form, g_form);   // the page reads the general settings when it shows
+    {
+        uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+        ASSERT_TRUE(RunToItsEnd());
+        Settle(500);
+        EXPECT_TRUE(BoxTexts(answers, caption).empty()) << "nothing is asked";
+        EXPECT_EQ(FileLines(log).size(), 2u) << "both files are logged";
+    }
+    sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 0);
+    g_form->OnActivateView(TRUE, g_form, g_form);
+}
+
+// Pressed twice quickly, the button stops the run: the page is idle and shows no completion
+// message.
+TEST_F(DvdPage, ASecondPressStopsTheRunWithoutItsMessage)
+{
+    Analyse("long");
+    ChooseFormat("OGG");
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
+    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->IsBusy(); }, 10000));
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] { return !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, 60000));
+    Settle(1000);
+    EXPECT_TRUE(BoxTexts(answers, caption).empty()) << "no completion message";
 }
 
 // A click on one of the preview player's buttons.
