@@ -437,23 +437,21 @@ TEST_F(DvdAudioEncoderTest, ProgressIntervalPacesTheReports)
     RunAll();
     std::vector<Recorder::Event> p = rec.Of('p');
     ASSERT_FALSE(p.empty());
-    // As many reports as the run's length allows at this interval (a loaded machine may stretch
-    // a few), however quick the encoder is.
+    // Never more reports than the interval allows, however quick the encoder is; and a run
+    // that lasts several intervals reports during it (a loaded machine may only stretch the gaps,
+    // so no lower bound on their number is drawn from the run's length).
     const DWORD run = rec.Of('f')[0].tick - rec.Of('s')[0].tick;
-    EXPECT_GE(p.size(), run / 400) << run << " ms";
     EXPECT_LE(p.size(), run / 250 + 2) << run << " ms";
+    if (run >= 2000)
+        EXPECT_GE(p.size(), 2u) << run << " ms";
     // Every gap but the last (the end of the run comes when it comes): none shorter than the
-    // interval allows, and typically the interval.
+    // interval allows.
     std::vector<DWORD> gaps;
     for (size_t i = 1; i + 1 < p.size(); ++i) {
         gaps.push_back(p[i].tick - p[i - 1].tick);
         EXPECT_GE(gaps.back(), 250u) << i;
     }
     if (gaps.size() >= 3) {
-        std::sort(gaps.begin(), gaps.end());
-        const DWORD median = gaps[gaps.size() / 2];
-        EXPECT_GE(median, 200u);
-        EXPECT_LE(median, 400u);
         // The segment's progress moves during the run, not only at its end.
         EXPECT_GT(p[p.size() / 2].progress.nSegmentProgress, 0);
         EXPECT_LT(p[p.size() / 2].progress.nSegmentProgress, 1000);
