@@ -33,32 +33,6 @@ struct SubRef {
 
 // ---- the editor's event sink --------------------------------------------------------------
 
-STDMETHODIMP VAVAudioEditor2Impl::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IVavEditorEvents
-               ? static_cast<IDispatch*>(this) : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-}
-
-STDMETHODIMP VAVAudioEditor2Impl::GetTypeInfoCount(UINT* n)
-{
-    if (!n)
-        return E_POINTER;
-    *n = 0;
-    return S_OK;
-}
-
-STDMETHODIMP VAVAudioEditor2Impl::GetTypeInfo(UINT, LCID, ITypeInfo** pp)
-{
-    if (pp)
-        *pp = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP VAVAudioEditor2Impl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-
 STDMETHODIMP VAVAudioEditor2Impl::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                          UINT*)
 {

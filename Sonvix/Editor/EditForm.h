@@ -10,20 +10,12 @@
 #include "BCGToolBar.h"
 #include "KWFLabel.h"
 #include "SonvixForms.h"
+#include "VAVHelper.h"
 #include "VixFormView.h"
 
 // The sink of the editor control's events.
-class VAVAudioEditor2Impl : public IDispatch {
+class VAVAudioEditor2Impl : public VAVEventSink<DIID_IVavEditorEvents> {
 public:
-    VAVAudioEditor2Impl() = default;
-    virtual ~VAVAudioEditor2Impl() = default;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override;
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override;
 
 protected:
