@@ -8,6 +8,8 @@
 // page burns. A second start, from a folder whose engine lacks one export, starts nothing.
 #include "copy_program_drive.h"
 
+#include <algorithm>
+
 using namespace burntest;
 using namespace copytest;
 
@@ -188,11 +190,12 @@ TEST_F(CopyProgram, ReadFailsOnAFullDiskWhileABurnRuns)
     ASSERT_TRUE(uid::WaitUntil([&] { return messages.Column(2).find("Schreibe auf Disc...") != std::string::npos; }, 60000));
 
     ShowPage(kCopyTask, kHeader);
-    // the progress dialog moved out of the way, to the screen's lower right corner
-    RECT dialogRect;
+    // the progress dialog moved out of the way: right of the main window, all but a strip of it
+    // beyond the screen's edge (the page's controls reach the main window's right edge)
+    RECT dialogRect, mainRect;
     GetWindowRect(progress, &dialogRect);
-    MoveWindowTo(progress, POINT{GetSystemMetrics(SM_CXSCREEN) - (dialogRect.right - dialogRect.left),
-                                 GetSystemMetrics(SM_CYSCREEN) - (dialogRect.bottom - dialogRect.top)});
+    GetWindowRect(g_app->main, &mainRect);
+    MoveWindowTo(progress, POINT{std::max<LONG>(mainRect.right, GetSystemMetrics(SM_CXSCREEN) - 40), dialogRect.top});
     ASSERT_FALSE(HasFatalFailure());
     uid::CaptureScreen().SavePng(Shot("copy_beside_burn"));
     for (int id : {IDC_COPY_SOURCE, IDC_COPY_TARGET, IDC_COPY_IMAGE, IDC_COPY_START})
