@@ -2,43 +2,13 @@
 the timeline's caps and middle, the thumb strip and the button bar's caps and middle. The
 "Audio auslesen" page's own play, stop, pause and step buttons share the glyphs."""
 
+from timeline_pictures import _any, _box, _line, _ring, _tri
+
 BUTTON = 18        # a button face is BUTTON x BUTTON
 DESIGN = 24        # the glyphs are drawn on a DESIGN x DESIGN grid, scaled to the face
 BAR_H = 33         # the button bar's height
 LINE_H = 11        # the timeline's height
 THUMB_W = 11
-
-
-def _tri(ax, ay, bx, by, cx, cy):
-    def inside(x, y):
-        d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
-        d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy)
-        d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay)
-        return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
-    return inside
-
-
-def _box(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
-
-
-def _ring(cx, cy, r_out, r_in):
-    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
-
-
-def _line(x0, y0, x1, y1, w):
-    dx, dy = x1 - x0, y1 - y0
-    n2 = dx * dx + dy * dy
-
-    def inside(x, y):
-        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n2))
-        px, py = x0 + t * dx, y0 + t * dy
-        return (x - px) ** 2 + (y - py) ** 2 <= (w / 2) ** 2
-    return inside
-
-
-def _any(*shapes):
-    return lambda x, y: any(s(x, y) for s in shapes)
 
 
 def _glyphs():
