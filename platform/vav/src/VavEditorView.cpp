@@ -84,6 +84,7 @@ void EditorControl::OnMouse(UINT msg, WPARAM wp, LPARAM lp)
     const int x = short(LOWORD(lp));
     switch (msg) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:   // the second press of a quick pair starts a drag as well
         SetCapture(m_hwnd);
         m_dragging = true;
         m_anchor = FrameAt(x);
