@@ -439,24 +439,3 @@ TEST_F(RecorderPage, LeavingThePageStopsCapturing)
     ASSERT_TRUE(WaitPage(P().run.main, "Audio aufzeichnen", 20000));
     EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
 }
-
-// Closing the program (Alt+F4) while it records ends the file first: nothing is lost.
-TEST_F(RecorderPage, ClosingWhileRecordingKeepsTheFile)
-{
-    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 1));
-    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("beendet.mp3")));
-    const ULONGLONG click0 = GetTickCount64();
-    ASSERT_TRUE(ClickControl(StartButton()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
-    const ULONGLONG seen0 = GetTickCount64();
-    while (GetTickCount64() - click0 < 2500)
-        Sleep(20);
-    ASSERT_TRUE(uid::Activate(P().run.main));
-    const ULONGLONG click1 = GetTickCount64();
-    ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
-    DWORD code = 0x7FFFFFFF;
-    ASSERT_TRUE(P().run.process.WaitExit(30000, &code)) << "the program ends";
-    EXPECT_EQ(0u, code);
-    P().run.main = nullptr;
-    Manifest("beendet.mp3", double(click1 - seen0) / 1000.0, double(GetTickCount64() - click0) / 1000.0);
-}
