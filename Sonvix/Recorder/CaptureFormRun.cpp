@@ -125,7 +125,6 @@ void CCaptureForm::Start(bool monitorOnly)
         return;
     // 1.
     m_bMonitorOnly = monitorOnly;
-    m_bWriteFailed = false;
     m_nChannels = 2;
     m_nSampleRate = 44100;
     // 2. The output file.
@@ -156,6 +155,9 @@ void CCaptureForm::Start(bool monitorOnly)
             }
             m_nChannels = int(VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS));
             m_nSampleRate = int(VAVHelper::Get(m_pFormat, VAV_FMT_RATE));
+            // Only now can blocks be written: the monitor's last block, handed over while the
+            // capture stopped above, found no open file and is not this file's failure.
+            m_bWriteFailed = false;
         } catch (const _com_error&) {
             long state = 0;
             try {
