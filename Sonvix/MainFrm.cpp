@@ -207,7 +207,20 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     return TRUE;
 }
 
-void CMainFrame::InitialUpdate() { SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE); }
+void CMainFrame::InitialUpdate()
+{
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    // The pages got their places before they bound their controls to the layout: each lays
+    // its controls out once for the size it has (the start page would keep the template's).
+    if (m_pNestedSplitter)
+        for (int i = 0; i < m_pNestedSplitter->GetViewCount(1); ++i)
+            if (CWnd* page = m_pNestedSplitter->GetView(1, i)) {
+                CRect rc;
+                page->GetClientRect(&rc);
+                if (!rc.IsRectEmpty())
+                    page->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
+            }
+}
 
 BOOL CMainFrame::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {

@@ -95,28 +95,49 @@ STDMETHODIMP CDSLibBaseControls::GetCurrentPosition(REFERENCE_TIME* position)
 
 STDMETHODIMP CDSLibBaseControls::SetCurrentPosition(REFERENCE_TIME position)
 {
-    IMediaSeeking* seeking = Seeking();
-    if (seeking == nullptr)
-        return E_POINTER;
     REFERENCE_TIME stop = 0;
-    return seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    return Seek(&position, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
 }
 
 STDMETHODIMP CDSLibBaseControls::SetStopPosition(REFERENCE_TIME stop)
 {
-    IMediaSeeking* seeking = Seeking();
-    if (seeking == nullptr)
-        return E_POINTER;
     REFERENCE_TIME current = 0;
-    return seeking->SetPositions(&current, AM_SEEKING_NoPositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    return Seek(&current, AM_SEEKING_NoPositioning, &stop, AM_SEEKING_AbsolutePositioning);
 }
 
 STDMETHODIMP CDSLibBaseControls::SetPositions(REFERENCE_TIME current, REFERENCE_TIME stop)
 {
+    return Seek(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+}
+
+// A seek of a paused or running graph flushes the splitter, and the platform's splitter wakes
+// only one of its stream threads when the flush ends: with a picture and a sound stream the
+// other sleeps on, no sample of it arrives any more and the graph's next stop waits for it
+// for ever. A stopped graph only takes the positions and starts its streams from them, so a
+// graph that is not stopped is stopped for the seek and brought back to its state after it.
+HRESULT CDSLibBaseControls::Seek(REFERENCE_TIME* current, DWORD currentFlags, REFERENCE_TIME* stop, DWORD stopFlags)
+{
     IMediaSeeking* seeking = Seeking();
-    if (seeking == nullptr)
+    IMediaControl* control = Control();
+    if (seeking == nullptr || control == nullptr)
         return E_POINTER;
-    return seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
+    OAFilterState state = State_Stopped;
+    if (FAILED(control->GetState(0, &state)) || state == State_Stopped)
+        return seeking->SetPositions(current, currentFlags, stop, stopFlags);
+    // The seek starts from where the graph is, as a seek of the running graph would.
+    REFERENCE_TIME now = 0;
+    if ((currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_NoPositioning &&
+        SUCCEEDED(seeking->GetCurrentPosition(&now))) {
+        current = &now;
+        currentFlags = AM_SEEKING_AbsolutePositioning;
+    }
+    HRESULT hr = control->Stop();
+    if (FAILED(hr))
+        return hr;
+    hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
+    const HRESULT back = state == State_Running ? control->Run() : control->Pause();
+    // The seek's own answer, unless the graph could not be brought back.
+    return SUCCEEDED(hr) && FAILED(back) ? back : hr;
 }
 
 STDMETHODIMP CDSLibBaseControls::SetNotifyWindow(OAHWND window, long message, LONG_PTR instanceData)

@@ -69,6 +69,7 @@ public:
 
 private:
     void DropEventsIfStopped(IMediaControl* control);
+    HRESULT Seek(REFERENCE_TIME* current, DWORD currentFlags, REFERENCE_TIME* stop, DWORD stopFlags);
     IMediaControl* Control() const { return m_pGraph != nullptr ? m_pGraph->GetControl() : nullptr; }
     IMediaSeeking* Seeking() const { return m_pGraph != nullptr ? m_pGraph->GetSeeking() : nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "DSLibFiltersManager.h"
 #include "DSLibGraph.h"
+#include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
 #include <DvdPlusInterfaces.h>
@@ -35,6 +36,25 @@ GUID WaveSubtype(DWORD tag)
 {
     GUID g = {tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
     return g;
+}
+
+// The audio transformer, added to the graph: the PCM layout converter made in process, any
+// other class through the table.
+HRESULT AddTransformer(IGraphBuilder* graph, REFCLSID clsid, IBaseFilter** ppFilter)
+{
+    if (!IsEqualGUID(clsid, CLSID_DSLibPcmConverter))
+        return CreateAndAddFilter(graph, ppFilter, clsid, L"AudioTransformer");
+    *ppFilter = nullptr;
+    IBaseFilter* filter = nullptr;
+    HRESULT hr = CDSLibPcmConverter::Create(&filter);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(filter, L"AudioTransformer");
+    if (FAILED(hr)) {
+        SafeRelease(filter);
+        return DSLIB_TRACEHR(hr);
+    }
+    *ppFilter = filter;
+    return S_OK;
 }
 
 // The MP3 encoder library can be loaded: from the program's folder, else the system folder.
@@ -503,11 +523,28 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
                 graph->RemoveFilter(m_pTransformer);
                 SafeRelease(m_pTransformer);
             }
-            hr = CreateAndAddFilter(graph, &m_pTransformer, m_transformerClsid, L"AudioTransformer");
+            hr = AddTransformer(graph, m_transformerClsid, &m_pTransformer);
             if (SUCCEEDED(hr))
                 hr = GetInputPin(m_pTransformer, 0, &in);
-            if (SUCCEEDED(hr))
-                hr = graph->Connect(out, in);
+            if (SUCCEEDED(hr)) {
+                // A decoder that mixes the job's channels itself (at its own rate) does so, as
+                // it does for a job at that rate; the transformer then changes the rate only.
+                WAVEFORMATEX own = {};
+                HRESULT mixed = GetPinWaveFormat(out, &own);
+                if (SUCCEEDED(mixed) && own.nSamplesPerSec != m_pcmFormat.nSamplesPerSec) {
+                    WAVEFORMATEX format = m_pcmFormat;
+                    format.cbSize = 0;
+                    format.nSamplesPerSec = own.nSamplesPerSec;
+                    format.nAvgBytesPerSec = own.nSamplesPerSec * format.nBlockAlign;
+                    AM_MEDIA_TYPE type = m_connectType;
+                    type.pbFormat = reinterpret_cast<BYTE*>(&format);
+                    type.cbFormat = sizeof(format);
+                    mixed = graph->ConnectDirect(out, in, &type);
+                } else {
+                    mixed = E_FAIL;
+                }
+                hr = SUCCEEDED(mixed) ? mixed : graph->Connect(out, in);
+            }
             IPin* tout = nullptr;
             IPin* tin = nullptr;
             if (SUCCEEDED(hr))

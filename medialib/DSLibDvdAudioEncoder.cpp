@@ -3,6 +3,7 @@
 #include "DSLibLock.h"
 
 #include "DSLibGraph.h"
+#include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
 #include <DvdPlusInterfaces.h>
@@ -40,7 +41,9 @@ CDSLibDvdAudioEncoder::CDSLibDvdAudioEncoder(HRESULT* phr)
     ZeroMemory(&m_progress, sizeof(m_progress));
     ZeroMemory(&m_connectType, sizeof(m_connectType));
     ZeroMemory(&m_pcmFormat, sizeof(m_pcmFormat));
-    m_transformerClsid = CLSID_ACMWrapper;
+    // Decoders give 16-bit PCM at their own rate and channel count; the converter makes the
+    // job's layout of it.
+    m_transformerClsid = CLSID_DSLibPcmConverter;
     m_hAbort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetName("DvdAudioEncoder");
     HRESULT hr = S_OK;

@@ -1,6 +1,8 @@
 # DVD audio encoder and media comment: the headers of the filter modules they drive, and
 # their tests.
 target_include_directories(DSLib PUBLIC ${CMAKE_SOURCE_DIR}/DSFilters/KWDvdPlusSource)
+# Its PCM layout converter (an in-process filter) works with the PCM conversion engine.
+target_link_libraries(DSLib PUBLIC vavpcm)
 
 # ---- tests -----------------------------------------------------------------------------
 set(DSLIB_DVDAUDIO_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dvdaudio)

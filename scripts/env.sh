@@ -39,8 +39,9 @@ elif [ -z "${SV_LOCALE_WARNED:-}" ]; then
   export SV_LOCALE_WARNED=1
 fi
 export TZ=${TZ:-Europe/Berlin}
-# Sound goes to ALSA's null device, so waveIn/waveOut and DirectSound open.
-export ALSA_CONFIG_PATH=$SV_ROOT/scripts/alsa-null.conf
+# Sound goes to ALSA's null device, so waveIn/waveOut and DirectSound open (a test that
+# listens names its own configuration in SV_ALSA_CONFIG).
+export ALSA_CONFIG_PATH=${SV_ALSA_CONFIG:-$SV_ROOT/scripts/alsa-null.conf}
 # Compiler cache: shared between clones (paths below the work tree are hashed relative).
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SV_ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

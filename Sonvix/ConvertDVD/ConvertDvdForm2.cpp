@@ -156,6 +156,19 @@ void CConvertDvdForm2::OnInitialUpdate()
     m_convert.SubclassDlgItem(IDC_DVD_CONVERT, this);
     sonvix::SkinPageButton(m_convert);
 
+    // The preview: the page's own transport pictures; its events need no answer.
+    if (m_player.SubclassDlgItem(IDC_DVD_PLAYER, this)) {
+        MediaPlayerSettings look;
+        look.buttonImages[MediaPlayerSettings::KIND_PLAY] = IDP_DVD_PLAYER_PLAY;
+        look.buttonImages[MediaPlayerSettings::KIND_STOP] = IDP_DVD_PLAYER_STOP;
+        look.buttonImages[MediaPlayerSettings::KIND_PAUSE] = IDP_DVD_PLAYER_PAUSE;
+        look.buttonImages[MediaPlayerSettings::KIND_STEP_BACK] = IDP_DVD_PLAYER_STEP_BACK;
+        look.buttonImages[MediaPlayerSettings::KIND_STEP_FORWARD] = IDP_DVD_PLAYER_STEP_FORWARD;
+        m_player.ApplySettings(look, true);
+        m_player.SetCallback([](const MediaPlayerEvent*, void*) -> HRESULT { return S_OK; }, this);
+        m_player.SetDiscMode(true);
+    }
+
     // The title list in place of its placeholder.
     m_bDvdMode = true;
     if (CWnd* placeholder = GetDlgItem(IDC_DVD_TITLES)) {
@@ -365,7 +378,10 @@ void CConvertDvdForm2::OnSourceChange()
     m_strDiscName = DiscNameOf(m_strDiscPath);
     BuildTitleList();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    // The preview player takes the source here once it exists.
+    if (m_player.m_hWnd != nullptr) {
+        m_player.SetSource(m_strSourcePath);
+        m_player.SetCaption(CString(), true);
+    }
 }
 
 void CConvertDvdForm2::OnDestinationChange()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ConvertInfoList.h"
+#include "DSGMediaPlayer.h"
 #include "DvdJobBuilder.h"
 #include "DvdOutputFormat.h"
 #include "DvdPropItems.h"
@@ -57,6 +58,7 @@ public:
     int GetSelectedTitle() const { return m_nSelTitle; }
     int GetSelectedChapter() const { return m_nSelChapter; }
     int GetSelectedStreamId() const { return m_nSelStreamId; }
+    CDSGMediaPlayer& GetPlayer() { return m_player; }
 
 protected:
     // ---- page (ConvertDvdForm2.cpp) ----
@@ -115,6 +117,7 @@ protected:
     // Controls.
     CKWFLabel m_sourceLabel, m_selectionLabel, m_outputLabel, m_targetLabel, m_previewLabel;
     CKWFLabel m_elapsed, m_remaining, m_size, m_currentFile, m_qualityText;
+    CDSGMediaPlayer m_player;   // the preview, in disc mode
     CKWFEditFileOrFolder m_source;
     CKWFEditFileOrFolder m_destination;
     CKWFSliderCtrl m_quality;

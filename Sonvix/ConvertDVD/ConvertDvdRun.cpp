@@ -79,7 +79,8 @@ void CConvertDvdForm2::StartConversion()
     }
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileString("Settings", "Dvd2DstPath", m_strDestination);
-    // The preview player stops here once it exists.
+    if (m_player.m_hWnd != nullptr)
+        m_player.Stop();
     m_encoder->Stop();
     m_encoder->ClearJobs();
     m_runNames.Clear();

@@ -192,7 +192,7 @@ void CConvertDvdForm2::OnValueChanged(CBCGProp* prop)
     const CString value = ValueOf(prop);
     if (kind == 2 && t == m_nLoadedTitle) {
         m_nSelStreamId = DvdParseStreamId(value);
-        // The preview player switches to that stream once it exists.
+        m_player.SelectAudioStreamById(m_nSelStreamId);
         return;
     }
     // Only the split item switches the title's items (a chapter whose name reads like a
@@ -284,8 +284,11 @@ void CConvertDvdForm2::PreviewTick()
     if (!m_bDvdMode || m_list.GetHead() == nullptr || m_nSelTitle < 0)
         return;
     m_nLoadedTitle = m_nSelTitle;
-    // The preview player loads the title and chapter of the source and selects the stream
-    // once it exists.
+    // The kind first: the title's caption, shown at once, speaks of tracks for an audio CD.
+    const CConvertInfo* info = m_list.GetHead();
+    m_player.SetSourceKind(info->m_sourceKind);
+    m_player.SelectDvdTitle(m_nSelChapter, info->m_strPath, m_nSelTitle);
+    m_player.SelectAudioStreamById(m_nSelStreamId);
 }
 
 std::vector<DvdRunTitle> CConvertDvdForm2::ReadTitles()

@@ -218,11 +218,14 @@ bool CCDCopyForm::LoadEngine()
     return true;
 }
 
-void CCDCopyForm::RebuildRecords()
+// Links the records to the engine's devices; `rescan` has the engine look for its devices anew
+// first (which it must not do while another page's disc job uses a drive).
+void CCDCopyForm::RebuildRecords(bool rescan)
 {
     for (CopyDriveRecord& r : m_records)
         r.device = nullptr;
-    As<CopyEngine_Procedure>(m_engine.RescanDevices)();
+    if (rescan)
+        As<CopyEngine_Procedure>(m_engine.RescanDevices)();
     CopyDeviceList* list = nullptr;
     memcpy(&list, reinterpret_cast<BYTE*>(m_pManager) + offsetof(CopyDeviceManager, list), sizeof list);
     for (DWORD i = 0; list && i < list->count; ++i) {
@@ -281,9 +284,9 @@ void CCDCopyForm::OnStart()
     UnloadEngine();
     if (!LoadEngine())
         return;
-    // 5.
-    if (!sonvix::IsDiscJobRunning())
-        RebuildRecords();
+    // 5. The engine was loaded anew: its devices are linked even while another page's disc
+    // job runs (the records would otherwise name none), only the rescan waits.
+    RebuildRecords(!sonvix::IsDiscJobRunning());
     // 6. - 7.
     CString sourceText, targetText;
     m_source.GetWindowText(sourceText);
@@ -347,7 +350,11 @@ bool CCDCopyForm::ReadStep()
             AfxMessageBox(IDS_MSG_NO_ACCESS, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
+        // a sheet made only by this test goes again (a failed read leaves nothing behind)
+        const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
         CloseHandle(f);
+        if (made)
+            DeleteFileA(companion);
     }
     CString path = m_strImage;
     m_op.imagePath = path.GetBuffer();

@@ -48,7 +48,7 @@ protected:
 
     void UnloadEngine();
     bool LoadEngine();
-    void RebuildRecords();
+    void RebuildRecords(bool rescan);
     CopyDriveRecord FindRecord(const CString& name) const;
     CString EngineName(CopyEngineDevice* device) const;
     bool CopyProcedure();

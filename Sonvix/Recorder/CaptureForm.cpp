@@ -63,32 +63,6 @@ VAVAudioRecord2Impl::~VAVAudioRecord2Impl()
     m_pRecorder = nullptr;
 }
 
-STDMETHODIMP VAVAudioRecord2Impl::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IVavRecorderEvents
-               ? static_cast<IDispatch*>(this) : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-}
-
-STDMETHODIMP VAVAudioRecord2Impl::GetTypeInfoCount(UINT* n)
-{
-    if (!n)
-        return E_POINTER;
-    *n = 0;
-    return S_OK;
-}
-
-STDMETHODIMP VAVAudioRecord2Impl::GetTypeInfo(UINT, LCID, ITypeInfo** pp)
-{
-    if (pp)
-        *pp = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP VAVAudioRecord2Impl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-
 STDMETHODIMP VAVAudioRecord2Impl::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*)
 {
     if (id == VAV_REC_EV_DATA)

@@ -12,22 +12,16 @@
 #include "ScheduleData.h"
 #include "SonvixForms.h"
 #include "VAVAudioVisu.h"
+#include "VAVHelper.h"
 #include "VixFormView.h"
 
 class CCaptureForm;
 
 // The sink of the recorder object's events; holds the recorder.
-class VAVAudioRecord2Impl : public IDispatch {
+class VAVAudioRecord2Impl : public VAVEventSink<DIID_IVavRecorderEvents> {
 public:
-    VAVAudioRecord2Impl() = default;
-    virtual ~VAVAudioRecord2Impl();
+    ~VAVAudioRecord2Impl() override;
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override;
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override;
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
 
 protected:

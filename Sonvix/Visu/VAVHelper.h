@@ -91,3 +91,36 @@ struct VAVBstr {
     VAVBstr(const VAVBstr&) = delete;
     VAVBstr& operator=(const VAVBstr&) = delete;
 };
+
+// The sink of a component's events (`Events`, its event interface): the page that holds it
+// outlives the subscription, so nothing is counted. The page answers Invoke.
+template <const IID& Events>
+class VAVEventSink : public IDispatch {
+public:
+    virtual ~VAVEventSink() = default;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == Events ? static_cast<IDispatch*>(this)
+                                                                               : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override
+    {
+        if (!n)
+            return E_POINTER;
+        *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** pp) override
+    {
+        if (pp)
+            *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+};

@@ -6,6 +6,7 @@
 #   rgb24.avi            uncompressed RGB24 (top-down rows), 160x120, 25 fps, 2 s, no audio
 #   rgb24.bgr            ffmpeg's decode of rgb24.avi as BGR frames, rows top-down
 #   clip1..3.avi         raw YUY2 with PCM, 1 s each (the batch player's segments)
+#   long.avi             raw YUY2 80x60 with PCM, 20 s (time to click while it plays)
 #   mp4v.mp4             tells the MP4 source stand-in to offer compressed pins
 #   probe.txt            "<file> <codec tag> <width> <height> <frames>" per video file
 #   make_player_fixtures.sh <output folder>
@@ -26,6 +27,8 @@ for i in 1 2 3; do
   ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -f lavfi -i "sine=frequency=$((300 * i)):sample_rate=22050:duration=1" \
      -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le -shortest "clip$i.avi"
 done
+ff -f lavfi -i "testsrc=size=80x60:rate=25:duration=20" -f lavfi -i "sine=frequency=500:sample_rate=22050:duration=20" \
+   -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le -shortest long.avi
 printf 'MP4V\n' > mp4v.mp4
 
 : > probe.txt

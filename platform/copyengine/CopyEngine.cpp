@@ -7,6 +7,8 @@
 // "<name>.xmd" holds the sectors as the drive holds them (2048 bytes for data, 2352 for
 // audio) and "<name>.xmf" is a CUE sheet naming the ".xmd". Writing hands the image to the
 // library's image write. Each procedure shows the operation dialog with its progress.
+// For runs of a whole program, a drive's "ReadDelay" (milliseconds per MiB) slows its
+// reading down.
 #include "CopyEngineApi.h"
 #include "CopyEngineInternal.h"
 
@@ -210,6 +212,7 @@ struct Manager {
       char defOut[MAX_PATH + 32];
       snprintf(defOut, sizeof defOut, "%sOptavoDrive%u", tmp, i);
       d->folder = IniString(sec, "OutputFolder", defOut);
+      d->readDelayPerMiB = GetPrivateProfileIntA(sec, "ReadDelay", 0, g_config.c_str());
       devices.push_back(std::move(d));
     }
     pointers.clear();
@@ -287,7 +290,8 @@ static void WriteTarget() {
     Session s(*dst, [](DWORD ev, void*, void* a, void* b) {
       if (ev == OPTAVO_EVENT_WRITE_PROGRESS64) Dialog::Progress(*static_cast<uint64_t*>(a), *static_cast<uint64_t*>(b));
     }, nullptr);
-    ok = s.Ready() && s.WriteImage(g_imagePath.c_str());
+    // a cancel that came before the write began is not lost
+    ok = s.Ready() && !dst->cancel && s.WriteImage(g_imagePath.c_str());
     if (!ok) error = dst->cancel ? "Abgebrochen" : s.error;
   });
   if (!ok) Fail(error);

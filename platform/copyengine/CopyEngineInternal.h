@@ -31,6 +31,7 @@ class Device : public CopyEngineDevice {
 
   std::string name;    // as the program's drive choosers show it
   std::string folder;  // where the drive keeps its disc's files
+  DWORD readDelayPerMiB = 0;  // reading slowed down by this many milliseconds per MiB
   std::atomic<bool> cancel{false};
   std::atomic<OPTAVO_HANDLE> current{nullptr};
 };

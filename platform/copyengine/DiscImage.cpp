@@ -88,6 +88,14 @@ static std::string SystemText(DWORD code) {
   return Trim(std::string(buf).substr(0, strcspn(buf, "\r\n")));
 }
 
+// Waits the drive's read delay for `bytes`; false when cancelled meanwhile.
+static bool ReadDelay(const Device& device, DWORD bytes) {
+  const uint64_t ms = static_cast<uint64_t>(device.readDelayPerMiB) * bytes / (1 << 20);
+  const DWORD start = GetTickCount();
+  while (!device.cancel && GetTickCount() - start < ms) Sleep(20);
+  return !device.cancel;
+}
+
 bool ReadDisc(Device& device, const std::string& image, std::string* error,
               const std::function<void(uint64_t, uint64_t)>& progress) {
   {
@@ -132,6 +140,9 @@ bool ReadDisc(Device& device, const std::string& image, std::string* error,
     DWORD n = static_cast<DWORD>(std::min<uint64_t>(buf.size(), total - done)), got = 0;
     if (!ReadFile(in, buf.data(), n, &got, nullptr) || got != n) {
       *error = "Das Medium ist nicht lesbar: " + SystemText(GetLastError());
+      ok = false;
+    } else if (!ReadDelay(device, n)) {
+      *error = "Abgebrochen";
       ok = false;
     } else if (!WriteAll(out, buf.data(), n)) {
       *error = "\"" + image + "\": " + SystemText(GetLastError());

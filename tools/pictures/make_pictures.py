@@ -528,6 +528,17 @@ def pictures():
     return out
 
 
+# ---- media player window ------------------------------------------------------------------
+_pictures_before_player = pictures
+
+
+def pictures():
+    import player_pictures
+    out = _pictures_before_player()
+    out.update(player_pictures.pictures(render_alpha, png_bytes))
+    return out
+
+
 # ---- sound recorder page: the source section's icon ---------------------------------
 _pictures_before_recorder = pictures
 
@@ -536,6 +547,17 @@ def pictures():
     import recorder_pictures
     out = _pictures_before_recorder()
     out.update(recorder_pictures.pictures(render_alpha, png_bytes))
+    return out
+
+
+# ---- audio editor page: its toolbars and the editor section's icon -------------------
+_pictures_before_editor = pictures
+
+
+def pictures():
+    import editor_pictures
+    out = _pictures_before_editor()
+    out.update(editor_pictures.pictures(render_alpha, png_bytes, bmp_bytes))
     return out
 
 

@@ -37,15 +37,15 @@ struct Program {
 };
 inline Program* g_app = nullptr;
 
-// A fresh profile (no first-run questions), the program started with its argument, the page
-// with the header shown.
-inline void StartProgram(const char* argument, const char* header)
+// A fresh profile (no first-run questions), the program started with its argument (from
+// another folder when `program` names one), the page with the header shown.
+inline void StartProgram(const char* argument, const char* header, const std::string& program = {})
 {
     FreshProfile();
     SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
     SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
     g_app = new Program;
-    g_app->run.process = svrun::Start({argument});
+    g_app->run.process = svrun::Start({argument}, program);
     ASSERT_NE(g_app->run.process.handle, nullptr);
     g_app->pid = g_app->run.process.id;
     g_app->main = svrun::WaitMainWindow(g_app->pid, 30000);

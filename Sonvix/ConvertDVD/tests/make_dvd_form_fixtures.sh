@@ -13,6 +13,7 @@
 #   charlie/VIDEO_TS  alpha with text data in two languages
 #   vr/VR_MANGR.IFO   a DVD-VR recording's manager file
 #   long/VIDEO_TS   one 60 s title, MP2 stereo (the benchmark's)
+#   duo/VIDEO_TS    one 16 s title, two MP2 stereo streams: 440 Hz (de) and 880 Hz (en)
 #   cd/tone*.wav    the audio CD's three tracks: 16 s tones of 440, 660 and 880 Hz, CD format
 #                   and whole CD sectors long (the page's test burns the disc from them)
 #   make_dvd_form_fixtures.sh <output folder>     (nothing to do when all exist)
@@ -28,7 +29,7 @@ for f in 440 660 880; do
 done
 if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
-   [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ]; then
+   [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ]; then
   exit 0
 fi
 work=$(mktemp -d "$out/work.XXXXXX")
@@ -101,7 +102,14 @@ cat > long.xml <<XML
 XML
 VIDEO_FORMAT=PAL dvdauthor -x long.xml >/dev/null 2>&1
 
-for name in alpha bravo charlie vr long; do
+clip duo 16 mp2:2:440 mp2:2:880
+cat > duo.xml <<XML
+<dvdauthor dest="$work/duo"><vmgm/><titleset><titles><video format="pal"/><audio lang="de"/><audio lang="en"/>
+<pgc><vob file="duo.mpg"/></pgc></titles></titleset></dvdauthor>
+XML
+VIDEO_FORMAT=PAL dvdauthor -x duo.xml >/dev/null 2>&1
+
+for name in alpha bravo charlie vr long duo; do
   rm -rf "${out:?}/$name"
   mv "$name" "$out/$name"
 done

@@ -55,7 +55,7 @@ for name in files:
     probe = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_name,sample_rate,channels',
                             '-of', 'compact=p=0:nk=1', path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            text=True).stdout.strip()
-    check(probe == 'pcm_s16le|48000|2', '%s: %s' % (name, probe))
+    check(probe == 'pcm_s16le|44100|2', '%s: %s' % (name, probe))
     length = float(subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
                                    path], stdout=subprocess.PIPE, text=True).stdout.strip() or 0)
     # The title's last chapter also lacks what the DVD source holds back at a title's end (80 ms).

@@ -21,6 +21,10 @@ add_dependencies(dvdform_page_tests dslib_dvdaudio_modules)
 set_tests_properties(dvdform_page_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx FIXTURES_SETUP dvdform_run
     RESOURCE_LOCK sv_cd_drive)
 sv_desktop_tests(dvdform_page_tests)
+# Its sound is written to a file (alsa_heard.conf.in): the preview's test tells the stream heard.
+set(DVDFORM_HEARD ${CMAKE_BINARY_DIR}/dvdform_heard.raw)
+configure_file(${DVDFORM_TESTS}/alsa_heard.conf.in ${CMAKE_BINARY_DIR}/dvdform_alsa.conf @ONLY)
+set_property(TEST dvdform_page_tests APPEND PROPERTY ENVIRONMENT "SV_ALSA_CONFIG=${CMAKE_BINARY_DIR}/dvdform_alsa.conf")
 
 # The page's run's files checked by outside tools (ffprobe, ffmpeg).
 sv_add_script_test(dvdform_run_files COMMAND python3 ${DVDFORM_TESTS}/run_probe.py TIMEOUT 120)

@@ -1,87 +1,46 @@
 // The copy page in the real Sonvix2.exe, driven by real input (copy_program.sh makes the discs
 // and the virtual drives, runs this program and compares the copies afterwards). One program
 // start serves the checks in order: a data and an audio disc copied to another drive, a data
-// disc copied through one drive (blank disc asked for, the written disc erased), and runs that
-// read nothing: a source drive without a disc, an image whose sheet cannot be written.
-#include <gtest/gtest.h>
+// disc copied through one drive (blank disc asked for, the written disc erased), runs that
+// read nothing (a source drive without a disc, an image whose sheet cannot be written), the
+// existing image written without a source (a target that is not ready asked about first),
+// a read and a write cancelled in the engine's dialog, a read onto a full disk while the burn
+// page burns. A second start, from a folder whose engine lacks one export, starts nothing.
+#include "copy_program_drive.h"
 
-#include <windows.h>
-
-#include <string>
-#include <vector>
-
-#include "CopyResource.h"
-#include "burn_program_drive.h"
+#include <algorithm>
 
 using namespace burntest;
+using namespace copytest;
 
 namespace {
 
-constexpr int kCopyTask = 3;
-const char kHeader[] = "Audio CD Kopieren";
+std::string Image(const char* name) { return Env("SV_COPY_WORK") + "\\img\\" + name; }
 
-std::string CopyWork() { return Env("SV_COPY_WORK"); }
-std::string Image(const char* name) { return CopyWork() + "\\img\\" + name; }
-std::string EngineLog() { return ReadFileText(Env("SV_COPY_ENGINE_LOG")); }
-
-size_t Count(const std::string& text, const std::string& what)
+// Sets the drive file's count of drives: the engine reads the file at every start, the
+// program only once (its choosers keep listing a drive left out).
+void SetDriveCount(int n)
 {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        ++n;
-    return n;
+    ASSERT_TRUE(WritePrivateProfileStringA("Optavo", "Drives", std::to_string(n).c_str(), Env("OPTAVO_CONFIG").c_str()));
 }
 
-const char kWritten[] = "RecordingProcedure\r\nToggleCancelClose\r\nGetFailedCount = 0\r\n";
-
-void ChooseDrive(int id, const std::string& product)
+// Moves a window (a set-up step: the burn's progress dialog out of the copy page's way).
+void MoveWindowTo(HWND w, POINT to)
 {
-    HWND combo = Ctl(id);
-    ASSERT_NE(combo, nullptr);
-    const std::vector<std::string> items = ComboItems(combo);
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].find(product) != std::string::npos) {
-            ChooseComboEntry(combo, static_cast<int>(i));
-            return;
-        }
-    FAIL() << "no drive " << product;
+    ASSERT_TRUE(SetWindowPos(w, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(uid::WaitUntil([&] {
+        RECT now;
+        GetWindowRect(w, &now);
+        return now.left == to.x && now.top == to.y;
+    }, 10000));
 }
 
-void TypeImage(const std::string& path)
+bool Overlap(HWND a, HWND b)
 {
-    HWND edit = Ctl(IDC_COPY_IMAGE);
-    ASSERT_TRUE(edit && IsWindowEnabled(edit));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        ASSERT_TRUE(ClickMiddle(edit));
-        WaitFocus(edit, 5000);
-        uid::Key(VK_HOME);
-        uid::Key(VK_END, {VK_SHIFT});
-        uid::Type(path);
-        if (uid::WaitUntil([&] { return Text(edit) == path; }, 5000))
-            return;
-    }
-    FAIL() << "the image path was not typed: " << Text(edit);
-}
-
-HWND EngineDialog(DWORD ms = 60000)
-{
-    return WaitTopLevel(g_app->pid, [](HWND w) { return uid::ClassName(w) == "SonvixCopyEngineDialog"; }, ms);
-}
-
-// Waits for the written copy, then closes the engine's dialog with its button.
-void FinishCopy(size_t writtenBefore, const std::string& shot)
-{
-    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), kWritten) > writtenBefore; }, 120000)) << EngineLog();
-    HWND dialog = EngineDialog();
-    ASSERT_NE(dialog, nullptr);
-    HWND button = GetDlgItem(dialog, IDCANCEL);
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000)) << Text(button);
-    if (!shot.empty())
-        uid::CaptureWindow(dialog).SavePng(Shot(shot));
-    uid::Activate(dialog);
-    ASSERT_TRUE(ClickMiddle(button));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
-    uid::Activate(g_app->main);
+    RECT ra, rb, both;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return IntersectRect(&both, &ra, &rb);
 }
 
 class CopyProgram : public ::testing::Test {
@@ -169,6 +128,141 @@ TEST_F(CopyProgram, SourceWithoutDiscWritesNothing)
     EXPECT_NE(Answer(g_app->pid, "Auf die Datei kann nicht zugegriffen werden!", "OK"), "");
     EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure"));
     EXPECT_EQ(ReadFileText(Image("gesperrt.xmd")), "alt\n") << "the image is kept";
+}
+
+TEST_F(CopyProgram, WritesTheImageWithoutSource)
+{
+    // a source drive the engine does not know: "Kein Gerät", the image is written as it is
+    SetDriveCount(9);
+    ChooseDrive(IDC_COPY_SOURCE, "GHOST");
+    ChooseDrive(IDC_COPY_TARGET, "NO-DISC");
+    TypeImage(Image("vorhanden.xmd"));
+    const std::string log = EngineLog();
+    ClickStart();
+    // a target that is not ready: checked again on OK, given up on Cancel
+    const char question[] = "Soll die Laufwerksüberprüfung wiederholt werden?";
+    const std::string asked = Answer(g_app->pid, question, "OK");
+    EXPECT_NE(asked.find("(G:) OPTAVO NO-DISC - Bitte überprüfen ob das Laufwerk betriebsbereit und geschlossen ist."),
+              std::string::npos) << asked;
+    EXPECT_NE(Answer(g_app->pid, question, "Abbrechen"), "");
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
+
+    ChooseDrive(IDC_COPY_TARGET, "IMG-CDR");
+    const size_t before = Count(EngineLog(), kWritten);
+    ClickStart();
+    FinishCopy(before, "");
+    EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure")) << "nothing read";
+    SetDriveCount(10);
+}
+
+TEST_F(CopyProgram, CancelKeepsTheUsersFiles)
+{
+    // reading cancelled: the image the user had stays as it was (checked by the script)
+    ChooseDrive(IDC_COPY_SOURCE, "SLOW-SRC");
+    ChooseDrive(IDC_COPY_TARGET, "SLOW-CDR");
+    TypeImage(Image("vorhanden.xmd"));
+    const std::string log = EngineLog();
+    ClickStart();
+    CancelInEngineDialog("Lese Quellmedium...");
+    EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
+
+    // writing cancelled: the target's disc stays blank
+    ChooseDrive(IDC_COPY_SOURCE, "SRC-DATA");
+    TypeImage(Image("abbruch.xmd"));
+    ClickStart();
+    CancelInEngineDialog("Schreibe Zielmedium...");
+    EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure") + 1);
+}
+
+// While the burn page burns, a copy's read fails on a full disk: the image there is kept, and
+// the main window still refuses to close.
+TEST_F(CopyProgram, ReadFailsOnAFullDiskWhileABurnRuns)
+{
+    FreshBurnPage();
+    AddWithToolbar("slow", 1);
+    ChooseWriter("SLOW-CDR");
+    CallLog();
+    ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
+    HWND progress = WaitProgress();
+    ASSERT_NE(progress, nullptr);
+    RemoteListView messages(GetDlgItem(progress, kProgressLog));
+    ASSERT_TRUE(uid::WaitUntil([&] { return messages.Column(2).find("Schreibe auf Disc...") != std::string::npos; }, 60000));
+
+    ShowPage(kCopyTask, kHeader);
+    // the progress dialog moved out of the way: right of the main window, all but a strip of it
+    // beyond the screen's edge (the page's controls reach the main window's right edge)
+    RECT dialogRect, mainRect;
+    GetWindowRect(progress, &dialogRect);
+    GetWindowRect(g_app->main, &mainRect);
+    MoveWindowTo(progress, POINT{std::max<LONG>(mainRect.right, GetSystemMetrics(SM_CXSCREEN) - 40), dialogRect.top});
+    ASSERT_FALSE(HasFatalFailure());
+    uid::CaptureScreen().SavePng(Shot("copy_beside_burn"));
+    for (int id : {IDC_COPY_SOURCE, IDC_COPY_TARGET, IDC_COPY_IMAGE, IDC_COPY_START})
+        ASSERT_FALSE(Overlap(progress, Ctl(id))) << id;
+    uid::Activate(g_app->main);
+    ChooseDrive(IDC_COPY_SOURCE, "SRC-DATA");
+    ChooseDrive(IDC_COPY_TARGET, "IMG-CDR");
+    TypeImage(Env("SV_COPY_FULL") + "alt.xmd");
+    const std::string log = EngineLog();
+    ClickStart();
+    HWND dialog = EngineDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "failed: ") > Count(log, "failed: "); }, 60000)) << EngineLog();
+    HWND button = GetDlgItem(dialog, IDCANCEL);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000));
+    const std::string status = Text(GetDlgItem(dialog, kEngineStatus));
+    EXPECT_EQ(status.rfind("Fehler: ", 0), 0u) << status;
+    uid::CaptureWindow(dialog).SavePng(Shot("copy_engine_full"));
+    ClickEngineButton(dialog, "Schließen");
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+    EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
+
+    // the main window's close button
+    uid::Activate(g_app->main);
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    RECT frame;
+    GetWindowRect(g_app->main, &frame);
+    POINT close{frame.right - 19, frame.top + 18};
+    ScreenToClient(g_app->main, &close);
+    ASSERT_TRUE(uid::Click(g_app->main, close));
+    EXPECT_NE(Answer(g_app->pid, "Bitte erst den laufenden Vorgang abschließen!", "OK"), "");
+    EXPECT_TRUE(IsWindow(g_app->main));
+
+    // the burn cancelled (its dialog back in its place)
+    MoveWindowTo(progress, POINT{dialogRect.left, dialogRect.top});
+    ASSERT_FALSE(HasFatalFailure());
+    uid::Activate(progress);
+    ASSERT_TRUE(ClickMiddle(GetDlgItem(progress, IDCANCEL)));
+    EXPECT_NE(Answer(g_app->pid, "Wollen Sie wirklich abbrechen?", "Ja"), "");
+    FinishJob(progress);
+    ShowPage(kCopyTask, kHeader);
+}
+
+// The program started from a folder whose engine lacks one export: Start loads and unloads
+// it and does nothing more.
+class CopyWithoutAnExport : public CopyProgram {
+protected:
+    static void SetUpTestSuite() { StartProgram("/f3", kHeader, Env("SV_COPY_CRIPPLED")); }
+};
+
+TEST_F(CopyWithoutAnExport, StartDoesNothing)
+{
+    ChooseDrive(IDC_COPY_SOURCE, "SRC-DATA");
+    ChooseDrive(IDC_COPY_TARGET, "IMG-CDR");
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        TypeImage(Image("nie.xmd"));  // (two clicks in a row on the button would be a double click)
+        const std::string log = EngineLog();
+        ClickStart();
+        ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "unloaded\r\n") > Count(log, "unloaded\r\n"); }, 30000))
+            << EngineLog();
+        EXPECT_EQ(EngineLog().substr(log.size()), "loaded\r\nunloaded\r\n");
+    }
+    EXPECT_EQ(WaitMessageBox(g_app->pid, "", 1000), nullptr) << "no message";
+    EXPECT_EQ(EngineDialog(1000), nullptr);
+    EXPECT_TRUE(g_app->run.process.Running());
+    EXPECT_FALSE(Exists(Image("nie.xmd")));
 }
 
 }  // namespace

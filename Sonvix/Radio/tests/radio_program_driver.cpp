@@ -91,9 +91,22 @@ void Program::Start(StartAs as)
     ASSERT_NE(toolbar, nullptr) << "the page's toolbar";
 }
 
+bool Program::TakesInput() const
+{
+    if (!IsWindowEnabled(main))
+        return false;
+    for (HWND wnd : TopLevel(pid))
+        if (ClassOf(wnd) == "#32770")
+            return false;
+    return true;
+}
+
 void Program::Close(const char* answer)
 {
     // The close button of the main window's caption; while recording the program asks first.
+    // A click while a dialog is still going (or the main window not yet enabled again after
+    // it) is lost: the click waits until the main window takes input.
+    ASSERT_TRUE(uid::WaitUntil([&] { return TakesInput(); }, 30000)) << "the main window takes input";
     ASSERT_TRUE(uid::Activate(main));
     ASSERT_TRUE(ClickCenter(FindChild(main, kCaptionCloseId))) << "the caption's close button";
     HWND box = nullptr;
@@ -228,6 +241,18 @@ HWND Program::WaitDialog(const std::string& part, DWORD ms) const
 
 bool Program::ClickButton(HWND dialog, const std::string& text) const
 {
+    // A dialog that came up while the test held the main window in front takes a click once
+    // it is the front window itself.
+    if (!(GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) &&
+        !uid::WaitUntil(
+            [&] {
+                if (GetForegroundWindow() == dialog && IsWindowEnabled(dialog))
+                    return true;
+                SetForegroundWindow(dialog);
+                return false;
+            },
+            20000))
+        return false;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (IsWindowVisible(c) && uid::StripMnemonic(Text(c)) == text && ClassOf(c) == "Button")
             return ClickCenter(c);

@@ -97,6 +97,8 @@ struct Program {
     // page of the profile (a fresh one: the general settings; `page` null then).
     enum StartAs { kRadioTask, kPlain };
     void Start(StartAs as = kRadioTask);
+    // The main window is enabled and no dialog of the program is open.
+    bool TakesInput() const;
     // Closes the main window; the close question (while recording) is answered `answer`.
     void Close(const char* answer = "Ja");
 
@@ -117,7 +119,8 @@ struct Program {
 
     // A dialog or message box of the program whose caption or text holds `part`.
     HWND WaitDialog(const std::string& part, DWORD ms = 20000) const;
-    // Clicks the dialog's button with that text ("&" ignored); false when it has none.
+    // Clicks the dialog's button with that text ("&" ignored), once the dialog is in front;
+    // false when it has none or does not come to the front.
     bool ClickButton(HWND dialog, const std::string& text) const;
     // Answers the next message box holding `part` with the button; its text (empty: none came).
     std::string Answer(const std::string& part, const std::string& button, DWORD ms = 20000) const;

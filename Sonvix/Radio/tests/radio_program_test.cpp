@@ -166,6 +166,15 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
 {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
+    // Started as its task, the page fills the main window: the list reaches the page's
+    // right edge (less the template's margin), however wide the window is.
+    {
+        RECT page{}, list{};
+        GetClientRect(p.page, &page);
+        GetWindowRect(p.list, &list);
+        MapWindowPoints(nullptr, p.page, reinterpret_cast<POINT*>(&list), 2);
+        EXPECT_GE(list.right, page.right - 24) << "list ends at " << list.right << " of " << page.right;
+    }
 
     const int ogg = p.AddStation(m_ogg);
     ASSERT_GE(ogg, 0);
@@ -533,6 +542,7 @@ TEST_F(RadioProgram, DamagedStationListsAreKept)
                 }
                 uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("radio_program_list_message.png"));
                 ASSERT_TRUE(p.ClickButton(box, "OK"));
+                ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000)) << "the message goes on OK";
             }
             if (lock != INVALID_HANDLE_VALUE) {
                 // Let go while the program runs: a change does not write over it either.

@@ -118,6 +118,26 @@ def frequency(pcm, rate=48000):
     return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
 
 
+def tone_stats(path):
+    """sox's length and RMS level of a file's first channel, and its tone's frequency."""
+    rc, _, err = run(['sox', path, '-n', 'remix', '1', 'stat'])
+    stat = {}
+    for l in err.splitlines():
+        if ':' in l:
+            k, v = l.rsplit(':', 1)
+            stat[k.strip()] = v.strip()
+    # The crossings are counted behind a band-pass (200-1000 Hz): the coarse codecs' noise
+    # would add crossings of its own.
+    p = subprocess.run(['sox', path, '-t', 's16', '-e', 'signed', '-c', '1', '-', 'remix', '1', 'sinc', '200-1000'],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    rate = int(subprocess.run(['soxi', '-r', path], stdout=subprocess.PIPE, timeout=60).stdout or 0)
+    s = struct.unpack('<%dh' % (len(p.stdout) // 2), p.stdout[:len(p.stdout) // 2 * 2])
+    s = s[rate // 10:len(s) - rate // 10]
+    rising = [i for i in range(1, len(s)) if s[i - 1] < 0 <= s[i]]
+    hz = (len(rising) - 1) * rate / (rising[-1] - rising[0]) if len(rising) > 1 else 0.0
+    return float(stat.get('Length (seconds)', 0)), float(stat.get('RMS     amplitude', 0)), hz
+
+
 TAGS = [('title', 'Titel eins'), ('artist', 'Künstler'), ('album', 'Das Album'), ('year', '2024'),
         ('comment', 'Ein Kommentar')]
 
@@ -199,6 +219,50 @@ def main():
     for frame, v in (('TIT2', 'Titel eins'), ('TPE1', 'Künstler'), ('TALB', 'Das Album'), ('TYER', '2024'),
                      ('COMM', 'Ein Kommentar')):
         check(any(l.startswith(frame) and l.rstrip().endswith(v) for l in o.splitlines()), 'id3v2: %s %s' % (frame, v))
+
+    # ---- other rates and channel counts than the decoders' (48 kHz): the tones of the MP2,
+    # LPCM and 5.1 AC-3 titles keep their pitch, and their level and length at 48 kHz with as
+    # many channels (the AC-3 decoder's own downmix at any rate)
+    sources = {'mp2': ('pal', 0, '0xC0', 440.0), 'lpcm': ('ntsc', 0, '0xA0', 500.0),
+               'ac3': ('ntsc', 1, '0x80', 550.0)}
+    layouts = [('mp2', 'wav', 44100, 2, 128), ('mp2', 'wav', 32000, 2, 128), ('mp2', 'wav', 22050, 2, 128),
+               ('mp2', 'wav', 8000, 2, 128), ('mp2', 'wav', 48000, 1, 128), ('mp2', 'wav', 8000, 1, 128),
+               ('mp2', 'ogg', 44100, 2, 96), ('mp2', 'ogg', 8000, 2, 32), ('mp2', 'ogg', 22050, 1, 48),
+               ('mp2', 'mp3', 44100, 2, 128), ('mp2', 'mp3', 22050, 1, 64), ('mp2', 'mp3', 8000, 1, 8),
+               ('lpcm', 'wav', 32000, 1, 128), ('lpcm', 'ogg', 44100, 2, 96), ('ac3', 'wav', 22050, 1, 128),
+               ('ac3', 'wav', 44100, 2, 128)]
+    args, refs = [], {}
+    for key, (folder, title, sid, _) in sources.items():
+        for c in (1, 2):
+            refs[key, c] = os.path.join(WORK, 'layout_%s_ref%d.wav' % (key, c))
+            args += job('wav', refs[key, c], 48000, c, 128, folder, title, sid, 3.0)
+    for key, f, r, c, k in layouts:
+        folder, title, sid, _ = sources[key]
+        args += job(f, os.path.join(WORK, 'layout_%s_%d_%d.%s' % (key, r, c, f)), r, c, k, folder, title, sid, 3.0)
+    lines, _ = tool(args)
+    check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0',
+          'the layout jobs run: ' + ' '.join(l for l in lines if l.startswith(('finished', 'error'))))
+    for key, c in refs:
+        refs[key, c] = tone_stats(refs[key, c])
+        check(abs(refs[key, c][2] - sources[key][3]) <= 2, '%s at 48 kHz, %d ch: %.2f Hz' % (key, c, refs[key, c][2]))
+    for key, f, r, c, k in layouts:
+        what = '%s to %s %d Hz %d ch' % (key, f, r, c)
+        path = os.path.join(WORK, 'layout_%s_%d_%d.%s' % (key, r, c, f))
+        rc, o, _ = run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
+                        'stream=sample_rate,channels', '-of', 'default=nw=1', path])
+        check(rc == 0 and set(o.split()) == {'sample_rate=%d' % r, 'channels=%d' % c}, '%s: ffprobe %s' % (what, o.split()))
+        if f == 'mp3':
+            decoded = path + '.wav'
+            run(['ffmpeg', '-nostdin', '-v', 'error', '-y', '-i', path, decoded])
+            path = decoded
+        length, rms, hz = tone_stats(path)
+        ref_len, ref_rms, _ = refs[key, c]
+        tone = sources[key][3]
+        level = 20 * math.log10(rms / ref_rms) if rms > 0 and ref_rms > 0 else -999
+        # MP3 adds the encoder's delay and whole frames at the end.
+        longest = 0.2 if f == 'mp3' else 0.01
+        check(abs(hz - tone) <= tone / 100 and abs(level) <= 1 and -0.01 <= length - ref_len <= longest,
+              '%s: %.2f Hz, level %+.2f dB, %.3f s (at 48 kHz: %.3f s)' % (what, hz, level, length, ref_len))
 
     # ---- three segments (titles of 3, 5 and 2 s) into one Ogg stream
     three = os.path.join(WORK, 'three.ogg')

@@ -1,4 +1,6 @@
-// Object counting, the non-delegating unknown, class factories and module entry points.
+// Object counting, the non-delegating unknown and class factories. The module entry points,
+// which read the module's class template list, are in dllentry.cpp: a program that makes
+// filters in process links these without one.
 #include "streams.h"
 
 volatile LONG CBaseObject::m_cObjects = 0;
@@ -110,51 +112,4 @@ STDMETHODIMP CClassFactory::LockServer(BOOL fLock)
     else
         InterlockedDecrement(&m_cLocked);
     return S_OK;
-}
-
-// ---- module entry points ---------------------------------------------------------------
-STDAPI DllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv)
-{
-    CheckPointer(pv, E_POINTER);
-    *pv = NULL;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory))
-        return E_NOINTERFACE;
-    for (int i = 0; i < g_cTemplates; i++) {
-        const CFactoryTemplate* pT = &g_Templates[i];
-        if (pT->m_lpfnNew != NULL && pT->IsClassID(rClsID)) {
-            CClassFactory* pFactory = new (std::nothrow) CClassFactory(pT);
-            if (pFactory == NULL)
-                return E_OUTOFMEMORY;
-            pFactory->AddRef();
-            HRESULT hr = pFactory->QueryInterface(riid, pv);
-            pFactory->Release();
-            return hr;
-        }
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return (CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0) ? S_FALSE : S_OK;
-}
-
-extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID)
-{
-    switch (ulReason) {
-    case DLL_PROCESS_ATTACH:
-        g_hInst = hInstance;
-        for (int i = 0; i < g_cTemplates; i++)
-            if (g_Templates[i].m_lpfnInit != NULL)
-                g_Templates[i].m_lpfnInit(TRUE, g_Templates[i].m_ClsID);
-        break;
-    case DLL_PROCESS_DETACH:
-        for (int i = 0; i < g_cTemplates; i++)
-            if (g_Templates[i].m_lpfnInit != NULL)
-                g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
-        break;
-    default:
-        break;
-    }
-    return TRUE;
 }

@@ -1,18 +1,10 @@
-// Self-registration: COM server entries under HKCR\CLSID and filter entries through
-// IFilterMapper2 (the DirectShow filter category).
+// Self-registration of one class: COM server entries under HKCR\CLSID and filter entries
+// through IFilterMapper2 (the DirectShow filter category). The whole module's registration,
+// from its class template list, is in dllentry.cpp.
 #include "streams.h"
 #include <vector>
 
 namespace {
-
-HMODULE ThisModule()
-{
-    HMODULE h = NULL;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ThisModule), &h))
-        h = g_hInst;
-    return h;
-}
 
 HRESULT SetStringValue(HKEY hKey, LPCWSTR pName, LPCWSTR pValue)
 {
@@ -27,13 +19,6 @@ void ClsidKeyName(REFCLSID clsid, WCHAR* buf, int cch)
     StringFromGUID2(clsid, guid, 64);
     swprintf(buf, cch, L"CLSID\\%ls", guid);
 }
-
-// COM may or may not be set up on the caller's thread (regsvr32 does it).
-struct CComScope {
-    HRESULT hr;
-    CComScope() : hr(CoInitialize(NULL)) {}
-    ~CComScope() { if (SUCCEEDED(hr)) CoUninitialize(); }
-};
 
 }  // namespace
 
@@ -95,47 +80,4 @@ STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterM
     rf2.rgPins = reinterpret_cast<const REGFILTERPINS*>(psetupdata->lpPin);
     return pIFM2->RegisterFilter(*psetupdata->clsID, psetupdata->strName, NULL, &CLSID_LegacyAmFilterCategory,
                                  NULL, &rf2);
-}
-
-STDAPI AMovieDllRegisterServer2(BOOL bRegister)
-{
-    WCHAR achFileName[MAX_PATH];
-    DWORD n = GetModuleFileNameW(ThisModule(), achFileName, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return E_FAIL;
-
-    CComScope com;
-    HRESULT hr = S_OK;
-
-    // Servers before filters when registering; filters before servers when removing.
-    if (bRegister) {
-        for (int i = 0; i < g_cTemplates && SUCCEEDED(hr); i++)
-            hr = AMovieSetupRegisterServer(*g_Templates[i].m_ClsID, g_Templates[i].m_Name, achFileName);
-        if (FAILED(hr))
-            return hr;
-    }
-
-    IFilterMapper2* pFM2 = NULL;
-    hr = CoCreateInstance(CLSID_FilterMapper2, NULL, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                          reinterpret_cast<void**>(&pFM2));
-    if (SUCCEEDED(hr)) {
-        for (int i = 0; i < g_cTemplates; i++) {
-            const AMOVIESETUP_FILTER* pSetup = g_Templates[i].m_pAMovieSetup_Filter;
-            if (pSetup == NULL)
-                continue;
-            HRESULT hr2 = AMovieSetupRegisterFilter2(pSetup, pFM2, bRegister);
-            if (FAILED(hr2) && SUCCEEDED(hr))
-                hr = hr2;
-        }
-        pFM2->Release();
-    }
-
-    if (!bRegister) {
-        for (int i = 0; i < g_cTemplates; i++) {
-            HRESULT hr2 = AMovieSetupUnregisterServer(*g_Templates[i].m_ClsID);
-            if (FAILED(hr2) && SUCCEEDED(hr))
-                hr = hr2;
-        }
-    }
-    return hr;
 }

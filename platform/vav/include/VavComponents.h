@@ -152,6 +152,77 @@ enum VavRecorderSlot {
 };
 // Recorder events (no arguments).
 enum VavRecorderEvent : DISPID { VAV_REC_EV_DATA = 1, VAV_REC_EV_SAMPLES = 2, VAV_REC_EV_ENDED = 3 };
+// Editor control: a document of 16-bit PCM with a wave view. Positions are frames (one
+// sample of every channel). Open, save and the effects report progress (event 6, percent)
+// while they run on the caller's thread; event 11 follows once the call has returned, on the
+// same thread (also after a failure). The failing slots set the last error.
+enum VavEditorSlot {
+    VAV_ED_OPEN = 7,             // (BSTR path, long)
+    VAV_ED_NEW = 8,              // (long rate, long channels)
+    VAV_ED_SAVE = 9,             // (BSTR path, VARIANT_BOOL save-as, long): the kind by the extension
+    VAV_ED_PLAY = 11,            // (long): the selection, else from the cursor to the end
+    VAV_ED_RECORD = 12,          // (long): inserts at the cursor what is captured until the stop
+    VAV_ED_STOP = 13,            // (): ends playback or recording
+    VAV_ED_PAUSE = 14,           // ()
+    VAV_ED_RESUME = 15,          // ()
+    VAV_ED_ZOOM_IN = 18,         // (): to the selection, else half the visible span around the cursor
+    VAV_ED_ZOOM_OUT = 19,        // (): twice the visible span
+    VAV_ED_DEFAULT_VIEW = 20,    // (): the whole document
+    VAV_ED_UNDO = 25,            // ()
+    VAV_ED_REDO = 26,            // ()
+    VAV_ED_COPY = 27,            // (): the selection to the clipboard as wave data
+    VAV_ED_CUT = 28,             // ()
+    VAV_ED_PASTE = 29,           // (): wave data of the clipboard inserted at the cursor
+    VAV_ED_SELECTION_GET = 30,   // (long* first, long* end): end == first when nothing is selected
+    VAV_ED_SELECTION = 31,       // (long first, long end)
+    VAV_ED_CURSOR_GET = 32,      // (long* frame)
+    VAV_ED_CURSOR = 33,          // (long frame): also ends the selection
+    VAV_ED_VIEW_GET = 34,        // (long* first, long* frames): the visible span
+    VAV_ED_STATE = 35,           // (long* out): VavEditorState
+    VAV_ED_OPTION = 40,          // put (long): stored; its get at 39
+    VAV_ED_SETTINGS = 57,        // (IDispatch** out): settings object
+    VAV_ED_VIEW = 61,            // (IDispatch** out): view object
+    VAV_ED_FORMAT = 63,          // (IDispatch** out): format object
+    VAV_ED_EFFECTS = 67,         // (IDispatch** out): effects object
+    VAV_ED_INFO = 68,            // (IDispatch** out): audio information object
+    VAV_ED_OUTPUT = 71,          // (IDispatch** out): output format object
+    VAV_ED_LAST_ERROR = 72,      // (long* out): 0, VAV_ED_ERR_NO_CODEC, VAV_ED_ERR_FORMAT or -1
+};
+enum VavEditorState { VAV_ED_IDLE = 0, VAV_ED_PLAYING = 1, VAV_ED_PAUSED = 2, VAV_ED_RECORDING = 3 };
+enum VavEditorError { VAV_ED_ERR_NONE = 0, VAV_ED_ERR_FAILED = -1, VAV_ED_ERR_FORMAT = -13, VAV_ED_ERR_NO_CODEC = -17 };
+// Editor events: progress (long percent), operation finished (no arguments).
+enum VavEditorEvent : DISPID { VAV_ED_EV_PROGRESS = 6, VAV_ED_EV_FINISHED = 11 };
+// The editor's sub-objects (their put slots store; each get sits at put - 1).
+enum VavEditorSettingsSlot { VAV_EDS_OPTION = 11, VAV_EDS_LAST = 11 };
+enum VavEditorViewSlot {
+    VAV_EDV_CURSORCOLOR = 10,    // the cursor line
+    VAV_EDV_GRIDCOLOR = 14,      // the middle lines of the channels
+    VAV_EDV_SELECTCOLOR = 16,    // the selection's background
+    VAV_EDV_BACKCOLOR = 18,
+    VAV_EDV_WAVECOLOR = 24,
+    VAV_EDV_FRAMECOLOR = 34,
+    VAV_EDV_LAST = 34
+};
+enum VavEditorFormatSlot { VAV_EDF_TEXT = 18, VAV_EDF_LAST = 18 };  // (BSTR* out) "PCM 44100 Hz, 16 Bit, Stereo"
+enum VavEditorEffectsSlot {
+    VAV_EDE_SILENCE = 15,        // ()
+    VAV_EDE_REVERSE = 16,        // ()
+    VAV_EDE_INVERT = 17,         // ()
+    VAV_EDE_LEVEL = 18,          // (long percent)
+    VAV_EDE_FADE = 19,           // (long start percent, long end percent)
+    VAV_EDE_NORMALIZE = 20,      // (long percent of full scale, long)
+    VAV_EDE_LAST = 20
+};
+enum VavEditorInfoSlot {
+    VAV_EDI_MILLISECONDS = 8,    // (long samples, long* ms)
+    VAV_EDI_SAMPLES = 20,        // (long* out): the document's length in frames
+    VAV_EDI_LAST = 20
+};
+enum VavEditorOutputSlot {
+    VAV_EDO_PCM = 9,             // (long rate, long channels, long bits): what ".wav" writes
+    VAV_EDO_BITRATE = 21,        // put (long kbit/s) for ".mp3" and ".ogg", 0 = 128; its get at 20
+    VAV_EDO_LAST = 21
+};
 enum { VAV_EDITOR_LAST = 72, VAV_RECORDER_LAST = 57 };
 
 // Calls slot `slot` of interface pointer `p` (the slot counted from 0 in its table).

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "VavComponents.h"
+#include "VavEditor.h"
 #include "VavFormat.h"
 #include "VavRecorder.h"
 #include "VavVisuals.h"

@@ -238,6 +238,21 @@ STDMETHODIMP VavObject::Point::Unadvise(DWORD cookie)
     return CONNECT_E_NOCONNECTION;
 }
 
+HINSTANCE ModuleInstance();
+
+HWND CreateMessageWindow(const char* className, WNDPROC proc, void* owner)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ModuleInstance();
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);  // fails harmlessly when registered already
+    HWND w = CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(), nullptr);
+    if (w) SetWindowLongPtrA(w, GWLP_USERDATA, LONG_PTR(owner));
+    else VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+    return w;
+}
+
 HRESULT CopySamples(SAFEARRAY* psa, std::vector<short>& out)
 {
     out.clear();

@@ -91,6 +91,10 @@ protected:
     DWORD m_nextCookie = 1;
 };
 
+// A message-only window of the module's class `className` (registered on first use) that
+// carries `owner` in its user data; null (traced) when it cannot be made.
+HWND CreateMessageWindow(const char* className, WNDPROC proc, void* owner);
+
 // Copies a one-dimensional VT_I2 array (bounded) into `out`; null gives an empty block.
 HRESULT CopySamples(SAFEARRAY* psa, std::vector<short>& out);
 

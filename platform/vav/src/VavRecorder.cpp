@@ -180,14 +180,7 @@ RecorderObject::RecorderObject() : VavObject(CLSID_VavRecorder, IID_IVavRecorder
     BuildTable();
     StoreValue(VAV_REC_INTERVAL, 50);
     Enumerate();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = EventWndProc;
-    wc.hInstance = ModuleInstance();
-    wc.lpszClassName = kWndClass;
-    RegisterClassA(&wc);  // fails harmlessly when registered already
-    m_events = CreateWindowA(kWndClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(), nullptr);
-    if (m_events) SetWindowLongPtrA(m_events, GWLP_USERDATA, LONG_PTR(this));
-    else VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+    m_events = CreateMessageWindow(kWndClass, EventWndProc, this);
     m_recent.assign(kRecentSamples, 0);
 }
 

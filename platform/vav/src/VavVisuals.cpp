@@ -1,4 +1,4 @@
-// The three visualisation controls and the editor control (blank for now).
+// The three visualisation controls.
 #include "VavVisuals.h"
 
 #include <algorithm>
@@ -289,18 +289,6 @@ void VisualizationExControl::Paint(HDC dc, const RECT& rc)
             }
         }
     }
-}
-
-// ---- editor control (blank) ---------------------------------------------------------------
-
-EditorControl::EditorControl() : VavControl(CLSID_VavEditor, IID_IVavEditor, &DIID_IVavEditorEvents, VAV_EDITOR_LAST)
-{
-    BuildTable();
-}
-
-void EditorControl::Paint(HDC dc, const RECT& rc)
-{
-    FillSolid(dc, rc, GetSysColor(COLOR_WINDOW));
 }
 
 }  // namespace vav

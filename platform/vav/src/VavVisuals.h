@@ -61,10 +61,4 @@ private:
     int m_rate = 44100, m_channels = 2;
 };
 
-class EditorControl : public VavControl {
-public:
-    EditorControl();
-    void Paint(HDC dc, const RECT& rc) override;
-};
-
 }  // namespace vav

@@ -45,3 +45,16 @@ add_dependencies(vav_recorder_tests kwvav)
 sv_add_script_test(vav_recorder COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/vav_recorder.sh $<TARGET_FILE:vav_recorder_tests>
     TIMEOUT 180)
 set_tests_properties(vav_recorder PROPERTIES RESOURCE_LOCK "vav_registration")
+
+# The editor control on files made by sox, checked against sox's effects and ffprobe.
+add_executable(vav_editor_tests ${CMAKE_CURRENT_LIST_DIR}/vav_editor_test.cpp)
+target_include_directories(vav_editor_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vav_editor_tests PRIVATE GTest::gtest_main vavapi user32 ole32 oleaut32 uuid)
+add_dependencies(vav_editor_tests kwvav KwVavPcm KwMp3Encoder KwOggVorbisEncoder KwAudioWriter)
+sv_add_script_test(vav_editor COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/vav_editor.sh $<TARGET_FILE:vav_editor_tests>
+    TIMEOUT 240)
+set_tests_properties(vav_editor PROPERTIES RESOURCE_LOCK "vav_registration;ogg_module_registration")
+# Its benchmark (run on demand with edit_bench.sh, not a test).
+add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
+target_link_libraries(edit_bench PRIVATE vavapi ole32 oleaut32 uuid)
+add_dependencies(edit_bench kwvav)

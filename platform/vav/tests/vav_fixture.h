@@ -68,4 +68,29 @@ inline long GetSlot(IUnknown* p, int putSlot)
     return v;
 }
 
+// The Ogg module's check bytes let the system's file reader tell an Ogg file; the prefix is
+// shared with other tests, so it is registered only around a test.
+class OggRegistration {
+public:
+    OggRegistration()
+    {
+        m_module = LoadLibraryA((ServerPath().substr(0, ServerPath().rfind('\\') + 1) + "KwOggVorbisEncoder.ax").c_str());
+        auto reg = m_module ? reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m_module, "DllRegisterServer"))
+                            : nullptr;
+        EXPECT_TRUE(reg && reg() == S_OK);
+    }
+    ~OggRegistration()
+    {
+        auto unreg = m_module ? reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m_module, "DllUnregisterServer"))
+                              : nullptr;
+        if (unreg)
+            unreg();
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+
+private:
+    HMODULE m_module = nullptr;
+};
+
 }  // namespace vavtest

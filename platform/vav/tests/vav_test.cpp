@@ -60,7 +60,7 @@ struct ClassCase {
 const std::vector<ClassCase>& Classes()
 {
     static const std::vector<ClassCase> c = {
-        {&CLSID_VavEditor, &IID_IVavEditor, true, VAV_EDITOR_LAST, {}},
+        {&CLSID_VavEditor, &IID_IVavEditor, true, VAV_EDITOR_LAST, {40}},
         {&CLSID_VavDisplay, &IID_IVavDisplay, true, VAV_DISP_LAST, {13, 15, 19, 21, 23, 27, 33, 35}},
         {&CLSID_VavVisualization, &IID_IVavVisualization, true, VAV_VIS_LAST,
          {12, 14, 18, 20, 22, 26, 30, 32, 39, 41, 43, 46}},
@@ -118,8 +118,9 @@ TEST_F(VavServer, SlotTablesByInterfaceId)
             EXPECT_EQ(0x10000 + s, GetSlot(p, s)) << "slot " << s;
         }
         const int special[] = {8, 9};
-        // The format and recorder objects' other slots do real work (their own tests).
-        for (int s = 7; s <= c.last && *c.clsid != CLSID_VavFormat && *c.clsid != CLSID_VavRecorder; ++s) {
+        // The editor, format and recorder objects' other slots do real work (their own tests).
+        const bool working = *c.clsid == CLSID_VavFormat || *c.clsid == CLSID_VavRecorder || *c.clsid == CLSID_VavEditor;
+        for (int s = 7; s <= c.last && !working; ++s) {
             if (isPut(s) || isPut(s + 1)) continue;
             if (!c.puts.empty() && std::find(std::begin(special), std::end(special), s) != std::end(special))
                 continue;  // data and format slots

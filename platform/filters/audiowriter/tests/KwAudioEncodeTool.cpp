@@ -318,19 +318,26 @@ int main(int argc, char** argv)
             if (append.p && seg + 1 == inputs.size() && !lateOff)
                 append->SetAppend(FALSE);
             // This run's completion, from the event queue: Wine's WaitForCompletion keeps the
-            // previous run's completion signalled after a stop and would return at once.
+            // previous run's completion signalled after a stop and would return at once. A long
+            // input takes as long as it takes: the run counts as hung only when the writer has
+            // written nothing for two minutes.
             long code = 0;
-            DWORD start = GetTickCount();
+            LONGLONG written = -1;
+            DWORD lastProgress = GetTickCount();
             for (;;) {
-                DWORD spent = GetTickCount() - start;
-                if (spent >= 120000) {
+                LONGLONG now = 0;
+                iw->GetBytesWritten(&now);
+                if (now != written) {
+                    written = now;
+                    lastProgress = GetTickCount();
+                } else if (GetTickCount() - lastProgress >= 120000) {
                     hr = VFW_E_TIMEOUT;
                     break;
                 }
                 LONG_PTR p1 = 0, p2 = 0;
-                hr = events->GetEvent(&code, &p1, &p2, long(120000 - spent));
+                hr = events->GetEvent(&code, &p1, &p2, 1000);
                 if (hr == E_ABORT)
-                    continue;   // the queue's signal can outlast its last event
+                    continue;   // no event yet, or the queue's signal outlasting its last event
                 if (FAILED(hr))
                     break;
                 events->FreeEventParams(code, p1, p2);

@@ -1,0 +1,527 @@
+// The "Audiodateien bearbeiten" page in the real Sonvix2.exe, met as a user meets it: every
+// step is a real click or key on the page's toolbars, its file dialogs and its message boxes.
+// One program start serves all cases: the toolbars, an open/save table over WAV, MP3 and Ogg
+// (the script checks the written files with ffprobe and the tags with their last 128 bytes),
+// a name typed without extension, ".wma" refused, the question to save before New and when
+// the program is left.
+#include "convert_program_util.h"
+
+#include <dlgs.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../EditorResource.h"
+#include "program_test_util.h"
+
+using namespace convtest;
+using namespace progtest;
+
+namespace {
+
+constexpr int kEditorTask = 2;
+const char kPage[] = "Audiodateien bearbeiten";
+const char kSaveQuestion[] = "M\xF6" "chten Sie die \xC4nderungen speichern?";
+const char kNoCodec[] = "Es ist kein Audiocodec installiert der diese Aktion unterst\xFCtzt!";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The work folder (Windows path) the script made: media\ holds the sources, out\ gets the
+// saved files.
+std::string Root() { return Env("SV_EDIT_DIR"); }
+std::string Media(const std::string& name) { return Root() + "\\media\\" + name; }
+std::string Out(const std::string& name) { return Root() + "\\out\\" + name; }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One line "<file> <rate> <channels> <tag|notag>" per saved file for the script's checks.
+void Manifest(const std::string& file, int rate, int channels, bool tag)
+{
+    std::ofstream out(Root() + "\\manifest.txt", std::ios::app);
+    out << file << ' ' << rate << ' ' << channels << ' ' << (tag ? "tag" : "notag") << '\n';
+}
+
+// The texts of a dialog's visible buttons with a text, "&" left out.
+std::vector<std::string> Buttons(HWND dialog)
+{
+    std::vector<std::string> texts;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (uid::ClassName(c) == "Button" && IsWindowVisible(c) && !Text(c).empty())
+            texts.push_back(uid::StripMnemonic(Text(c)));
+    return texts;
+}
+
+void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
+
+// Memory in the other process for the tooltip queries.
+class Remote {
+public:
+    explicit Remote(DWORD pid)
+    {
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process)
+            m_at = static_cast<char*>(VirtualAllocEx(m_process, nullptr, 1024, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~Remote()
+    {
+        if (m_at)
+            VirtualFreeEx(m_process, m_at, 0, MEM_RELEASE);
+        if (m_process)
+            CloseHandle(m_process);
+    }
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    char* At(size_t offset) const { return m_at + offset; }
+    bool Write(size_t offset, const void* data, size_t n) const
+    {
+        return m_at && WriteProcessMemory(m_process, m_at + offset, data, n, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t n) const
+    {
+        return m_at && ReadProcessMemory(m_process, m_at + offset, data, n, nullptr);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    char* m_at = nullptr;
+};
+
+// Types of the save dialog, from 0.
+enum SaveType { kMpeg = 0, kOgg = 1, kWma = 2, kWav = 3 };
+
+struct Page {
+    Running run;
+    HWND form = nullptr;
+    HWND Control(int id) const { return FindVisibleChild(form, id); }
+};
+Page* g_page = nullptr;
+
+class EditorPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(Root().empty()) << "SV_EDIT_DIR";
+        FreshProfile();
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
+        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
+        SetString(HKEY_CURRENT_USER, UserKey("Settings"), "MusicFolder", Root() + "\\media");
+        g_page = new Page;
+        g_page->run.process = svrun::Start({"/f2"});
+        ASSERT_NE(g_page->run.process.handle, nullptr);
+        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 30000);
+        ASSERT_NE(g_page->run.main, nullptr);
+        ASSERT_TRUE(WaitPage(g_page->run.main, kPage, 30000));
+        g_page->form = VisibleForm(g_page->run.main);
+        SetWindowPos(g_page->run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
+        uid::Activate(g_page->run.main);
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_page;
+        g_page = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(g_page, nullptr);
+        ASSERT_NE(g_page->form, nullptr);
+        ASSERT_TRUE(g_page->run.process.Running());
+        uid::Activate(g_page->run.main);
+    }
+    Page& P() { return *g_page; }
+    DWORD Pid() { return P().run.process.id; }
+
+    // The rectangle of the toolbar button whose tooltip is `tip` (the toolbar's tooltip
+    // control lists every button with its rectangle); *bar gets the toolbar.
+    RECT ToolRect(const std::string& tip, HWND* bar)
+    {
+        RECT found{};
+        Remote remote(Pid());
+        const HWND bars[] = {P().Control(IDR_EDITOR_TOOLBAR_MAIN), P().Control(IDR_EDITOR_TOOLBAR_EFFECTS)};
+        // Tooltip windows are hidden while no tip shows: every top-level window is looked at.
+        struct Ctx {
+            DWORD pid;
+            std::vector<HWND> tips;
+        } ctx{Pid(), {}};
+        EnumWindows(
+            [](HWND wnd, LPARAM lp) -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(lp);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(wnd, &owner);
+                if (owner == c->pid && uid::ClassName(wnd) == TOOLTIPS_CLASSA)
+                    c->tips.push_back(wnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&ctx));
+        for (HWND tips : ctx.tips) {
+            const int count = int(Send(tips, TTM_GETTOOLCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                TTTOOLINFOA ti{};
+                ti.cbSize = sizeof ti;
+                ti.lpszText = remote.At(512);
+                char text[256] = "";
+                if (!remote.Write(0, &ti, sizeof ti) || !remote.Write(512, text, sizeof text) ||
+                    !Send(tips, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0))) || !remote.Read(0, &ti, sizeof ti) ||
+                    !remote.Read(512, text, sizeof text - 1))
+                    continue;
+                if ((ti.hwnd == bars[0] || ti.hwnd == bars[1]) && !(ti.uFlags & TTF_IDISHWND) && tip == text) {
+                    *bar = ti.hwnd;
+                    return ti.rect;
+                }
+            }
+        }
+        return found;
+    }
+    bool ClickTool(const std::string& tip)
+    {
+        HWND bar = nullptr;
+        const RECT rc = ToolRect(tip, &bar);
+        if (IsRectEmpty(&rc))
+            return false;
+        uid::Activate(P().run.main);
+        return uid::Click(bar, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    }
+
+    // The visible file dialog of the program (it has the type list), waited for.
+    HWND WaitFileDialog()
+    {
+        HWND found = nullptr;
+        uid::WaitUntil(
+            [&] {
+                for (HWND d : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(d, &pid);
+                    if (pid == Pid() && IsWindowVisible(d) && GetDlgItem(d, cmb1)) {
+                        found = d;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        return found;
+    }
+    // Chooses type `index` (from 0) when >= 0, types the name and presses the dialog's OK.
+    bool AnswerFileDialog(HWND dlg, const std::string& name, int index = -1)
+    {
+        if (index >= 0 && !ChooseComboEntry(GetDlgItem(dlg, cmb1), index))
+            return false;
+        // The name field: an edit inside the name combo box (itself maybe inside an extended
+        // combo box), or a plain edit.
+        HWND edit = GetDlgItem(dlg, edt1);
+        for (HWND box = GetDlgItem(dlg, cmb13); box && !edit; box = FindWindowExA(box, nullptr, "ComboBox", nullptr))
+            edit = FindWindowExA(box, nullptr, "Edit", nullptr);
+        if (!edit || !TypeIntoEdit(edit, name)) {
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("editor_file_dialog_failed.png"));
+            for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                std::printf("child %x %s '%s'\n", GetDlgCtrlID(c), uid::ClassName(c).c_str(), Text(c).c_str());
+            return false;
+        }
+        if (!ClickControl(GetDlgItem(dlg, IDOK)))
+            return false;
+        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 20000);
+    }
+
+    // Opens the file with the "Öffnen" button and its dialog; waits for its length in the
+    // format field.
+    bool Open(const std::string& path)
+    {
+        const std::string before = Text(P().Control(IDC_EDITOR_FORMAT));
+        if (!ClickTool("\xD6" "ffnen"))
+            return false;
+        AnswerQuestionNo();
+        HWND dlg = WaitFileDialog();
+        if (!dlg || !AnswerFileDialog(dlg, path))
+            return false;
+        return uid::WaitUntil(
+            [&] {
+                const std::string now = Text(P().Control(IDC_EDITOR_FORMAT));
+                return now.find("Samples") != std::string::npos && (now != before || Text(P().Control(IDC_EDITOR_NAME)) != "");
+            },
+            30000);
+    }
+    // A changed document: Open and New first ask to save it; "Nein" drops the changes.
+    void AnswerQuestionNo()
+    {
+        HWND found = nullptr;
+        uid::WaitUntil(
+            [&] {
+                for (HWND d : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(d, &pid);
+                    if (pid != Pid() || !IsWindowVisible(d))
+                        continue;
+                    if (GetDlgItem(d, cmb1))
+                        return true;  // the file dialog: nothing was asked
+                    if (svrun::DialogText(d).find(kSaveQuestion) != std::string::npos) {
+                        found = d;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        if (found) {
+            ClickDialogButton(found, "Nein");
+            uid::WaitUntil([&] { return !IsWindow(found); }, 20000);
+        }
+    }
+    // Selects the middle of the document by dragging across the wave view.
+    bool SelectMiddle()
+    {
+        HWND view = P().Control(IDC_EDITOR_CONTROL);
+        RECT rc{};
+        if (!view || !GetClientRect(view, &rc))
+            return false;
+        const int y = rc.bottom / 2;
+        return uid::Drag(view, POINT{rc.right * 3 / 10, y}, POINT{rc.right * 7 / 10, y});
+    }
+    // Clicks the tool and waits until the page took it (its window thread answers again).
+    bool Apply(const std::string& tip)
+    {
+        if (!ClickTool(tip))
+            return false;
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(P().form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &r) != 0;
+    }
+    bool SaveWav(const std::string& name)
+    {
+        return Save(Out(name), kWav) && WaitWritten(Out(name));
+    }
+
+    // Saves with the "Speichern" button, the type chosen and the name typed.
+    bool Save(const std::string& name, int type)
+    {
+        if (!ClickTool("Speichern"))
+            return false;
+        HWND dlg = WaitFileDialog();
+        return dlg && AnswerFileDialog(dlg, name, type);
+    }
+    // Waits until the program's window thread answers (the save call it ran has returned) and
+    // the file is there.
+    bool WaitWritten(const std::string& path)
+    {
+        return uid::WaitUntil(
+            [&] {
+                DWORD_PTR r = 0;
+                return SendMessageTimeoutA(P().form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r) &&
+                       GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+            },
+            60000);
+    }
+};
+
+}  // namespace
+
+// The page with its two toolbars: every button is there with its short name.
+TEST_F(EditorPage, ToolbarsOfferEveryCommand)
+{
+    Shot(P().run.main, "editor_page.png");
+    for (const char* tip : {"Neu", "\xD6" "ffnen", "Speichern", "Ausschneiden", "Kopieren", "Einf\xFCgen",
+                            "R\xFC" "ckg\xE4ngig", "Wiederholen", "Vergr\xF6\xDF" "ern", "Verkleinern", "Standardansicht",
+                            "Abspielen", "Pause", "Stopp", "Aufnahme", "Pegel anheben", "Pegel absenken", "Stille",
+                            "Normalisieren", "Einblenden", "Ausblenden", "Invertieren", "Umkehren"}) {
+        HWND bar = nullptr;
+        const RECT rc = ToolRect(tip, &bar);
+        EXPECT_FALSE(IsRectEmpty(&rc)) << tip;
+    }
+    EXPECT_EQ("", Text(P().Control(IDC_EDITOR_NAME)));
+}
+
+// A file another program holds locked: message 2341, and the page keeps what it showed.
+TEST_F(EditorPage, LockedFileGetsMessage)
+{
+    const std::string path = Media("locked.wav");
+    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+    ASSERT_TRUE(ClickTool("\xD6" "ffnen"));
+    AnswerQuestionNo();
+    HWND dlg = WaitFileDialog();
+    ASSERT_NE(dlg, nullptr);
+    Shot(dlg, "editor_open_dialog.png");
+    ASSERT_TRUE(AnswerFileDialog(dlg, path));
+    HWND box = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 30000);
+    CloseHandle(lock);
+    ASSERT_NE(box, nullptr);
+    Shot(box, "editor_no_access.png");
+    ASSERT_TRUE(ClickDialogButton(box, "OK"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+    EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
+}
+
+// Open and save across the formats: the script checks rate, channels and the tag of each
+// saved file. An MP3 opened with a tag gives it to a saved MP3, not to a saved Ogg file.
+TEST_F(EditorPage, OpenSaveTable)
+{
+    struct Row {
+        const char* source;
+        const char* target;  // typed as it stands
+        SaveType type;
+        const char* written;
+        int rate, channels;
+        bool tag;
+    };
+    const Row rows[] = {
+        {"sweep.wav", "sweep_to.mp3", kMpeg, "sweep_to.mp3", 44100, 2, false},
+        {"tagged.mp3", "tagged_to.mp3", kMpeg, "tagged_to.mp3", 44100, 2, true},
+        {"tagged.mp3", "tagged_to.ogg", kOgg, "tagged_to.ogg", 44100, 2, false},
+        {"comments.ogg", "ogg_to", kWav, "ogg_to.wav", 44100, 2, false},
+        {"mono22.wav", "mono_to.mp3", kMpeg, "mono_to.mp3", 22050, 1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.written);
+        ASSERT_TRUE(Open(Media(r.source)));
+        if (std::string(r.source) == "sweep.wav") {
+            EXPECT_EQ("PCM 44100 Hz, 16 Bit, Stereo 2.00 sec; 88200 Samples", Text(P().Control(IDC_EDITOR_FORMAT)));
+            Shot(P().run.main, "editor_opened.png");
+        }
+        ASSERT_TRUE(Save(Out(r.target), r.type));
+        ASSERT_TRUE(WaitWritten(Out(r.written)));
+        if (r.tag) {
+            const std::string source = ReadFile(Media(r.source));
+            const std::string tag = source.substr(source.size() - 128);
+            ASSERT_EQ(0u, tag.rfind("TAG", 0));
+            EXPECT_TRUE(uid::WaitUntil(
+                [&] {
+                    const std::string saved = ReadFile(Out(r.written));
+                    return saved.size() > 128 && saved.substr(saved.size() - 128) == tag;
+                },
+                20000)) << "the tag at the end";
+        }
+        Manifest(r.written, r.rate, r.channels, r.tag);
+    }
+}
+
+// ".wma": no codec here, message 2460; nothing is written.
+TEST_F(EditorPage, WmaIsRefused)
+{
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    ASSERT_TRUE(Save(Out("refused.wma"), kWma));
+    HWND box = WaitDialogWith(Pid(), kNoCodec, 30000);
+    ASSERT_NE(box, nullptr);
+    Shot(box, "editor_no_codec.png");
+    ASSERT_TRUE(ClickDialogButton(box, "OK"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Out("refused.wma").c_str()));
+}
+
+// Copy marks the document modified: New asks (Yes/No/Cancel); "Abbrechen" keeps the
+// document, "Nein" makes a new one.
+TEST_F(EditorPage, NewAsksAfterChanges)
+{
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(ClickTool("Kopieren"));
+    ASSERT_TRUE(ClickTool("Neu"));
+    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    ASSERT_NE(ask, nullptr);
+    Shot(ask, "editor_save_question.png");
+    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein", "Abbrechen"}), Buttons(ask));
+    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
+    EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
+
+    ASSERT_TRUE(ClickTool("Neu"));
+    ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));
+    EXPECT_EQ("PCM 44100 Hz, 16 Bit, Stereo 0.00 sec; 0 Samples", Text(P().Control(IDC_EDITOR_FORMAT)));
+    // Unchanged since: New asks nothing.
+    ASSERT_TRUE(ClickTool("Neu"));
+    EXPECT_EQ(nullptr, WaitDialogWith(Pid(), kSaveQuestion, 1500));
+}
+
+// Each effect of the toolbars on the whole sweep and on a middle selection made by dragging;
+// after each effect on the whole sweep undo and redo. The script compares the saved files
+// with what sox makes of the sweep, finds the selection where the invert changed the
+// sweep, and checks that undo gives the sweep back and redo the effect again. Copy and paste
+// at the cursor make the sweep longer by the selection.
+TEST_F(EditorPage, EffectsUndoAndClipboard)
+{
+    const struct {
+        const char* tip;
+        const char* name;
+    } effects[] = {{"Umkehren", "reverse"}, {"Invertieren", "invert"}, {"Pegel anheben", "level120"},
+                   {"Pegel absenken", "level80"}, {"Einblenden", "fadein"}, {"Ausblenden", "fadeout"},
+                   {"Normalisieren", "norm80"}, {"Stille", "silence"}};
+    std::ofstream manifest(Root() + "\\effects.txt");
+    // The whole sweep: each effect, undo, redo, and undo again back to the sweep.
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    const std::string undo = "R\xFC" "ckg\xE4ngig";
+    for (const auto& e : effects) {
+        const std::string base = std::string("all_") + e.name;
+        SCOPED_TRACE(base);
+        ASSERT_TRUE(Apply(e.tip));
+        ASSERT_TRUE(SaveWav(base + ".wav"));
+        ASSERT_TRUE(Apply(undo));
+        ASSERT_TRUE(SaveWav(base + "_undo.wav"));
+        ASSERT_TRUE(Apply("Wiederholen"));
+        ASSERT_TRUE(SaveWav(base + "_redo.wav"));
+        ASSERT_TRUE(Apply(undo));
+        manifest << base << ".wav " << e.name << " whole\n" << base << "_undo.wav undo whole\n" << base
+                 << "_redo.wav redo:" << base << ".wav whole\n";
+    }
+    // A middle selection made by dragging: each effect, then undo back to the sweep.
+    for (const auto& e : effects) {
+        const std::string base = std::string("mid_") + e.name;
+        SCOPED_TRACE(base);
+        ASSERT_TRUE(SelectMiddle());
+        ASSERT_TRUE(Apply(e.tip));
+        ASSERT_TRUE(SaveWav(base + ".wav"));
+        ASSERT_TRUE(Apply(undo));
+        manifest << base << ".wav " << e.name << " middle\n";
+    }
+    Shot(P().run.main, "editor_after_effects.png");
+    // Copy the middle, click at the start of the view (the cursor), paste.
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    ASSERT_TRUE(SelectMiddle());
+    ASSERT_TRUE(Apply("Kopieren"));
+    HWND view = P().Control(IDC_EDITOR_CONTROL);
+    RECT rc{};
+    GetClientRect(view, &rc);
+    ASSERT_TRUE(uid::Click(view, POINT{rc.right / 10, rc.bottom / 2}));
+    ASSERT_TRUE(Apply("Einf\xFCgen"));
+    ASSERT_TRUE(SaveWav("pasted.wav"));
+    manifest << "pasted.wav paste middle\n";
+}
+
+// Leaving the program with changes asks Yes/No; "Nein" ends it.
+TEST_F(EditorPage, LeavingWithChangesAsks)
+{
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    ASSERT_TRUE(ClickTool("Kopieren"));
+    uid::Activate(P().run.main);
+    uid::Key(VK_F4, {VK_MENU});
+    HWND ask = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            for (HWND d : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(d, &pid);
+                if (pid == Pid() && IsWindowVisible(d) && svrun::DialogText(d).find(kSaveQuestion) != std::string::npos)
+                    ask = d;
+            }
+            return ask != nullptr;
+        },
+        20000));
+    Shot(ask, "editor_leave_question.png");
+    EXPECT_EQ((std::vector<std::string>{"Ja", "Nein"}), Buttons(ask));
+    ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
+    DWORD code = 0x7FFFFFFF;
+    EXPECT_TRUE(P().run.process.WaitExit(30000, &code)) << "the program ends";
+    EXPECT_EQ(0u, code);
+}

@@ -1,0 +1,371 @@
+// The preview player window as a user meets it: a real window under Xvfb, real clicks on its
+// buttons and timeline through the UI driver, real media files played by the media library,
+// the picture read from the screen and compared with ffmpeg's frame.
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DSGMediaPlayer.h"
+#include "uidriver.h"
+
+namespace {
+
+const REFERENCE_TIME kSecond = 10000000;
+
+std::string WinPath(const std::string& unix)
+{
+    std::string p = "Z:" + unix;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+
+std::string Clip(const char* name) { return WinPath(std::string(SONVIX_PLAYER_FIXTURES) + "/" + name); }
+
+void PumpApp()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (AfxPreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool WaitApp(const std::function<bool()>& cond, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpApp();
+        if (cond())
+            return true;
+        if (GetTickCount() - start > ms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+LRESULT CALLBACK HostProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(wnd, msg, wp, lp); }
+
+struct Events {
+    std::vector<MediaPlayerEvent> seen;
+    static HRESULT Callback(const MediaPlayerEvent* e, void* user)
+    {
+        static_cast<Events*>(user)->seen.push_back(*e);
+        return S_OK;
+    }
+};
+
+CPoint Centre(const CRect& r) { return r.CenterPoint(); }
+
+// PSNR of an 8-bit RGB picture against BGR bytes of the same size.
+double Psnr(const uid::Image& shot, const RECT& area, const std::vector<unsigned char>& bgr, int width, int height)
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uid::Rgb c = shot.At(area.left + x, area.top + y);
+            const unsigned char* p = &bgr[(size_t(y) * width + x) * 3];
+            const double db = uid::Blue(c) - p[0], dg = uid::Green(c) - p[1], dr = uid::Red(c) - p[2];
+            sum += db * db + dg * dg + dr * dr;
+        }
+    const double mse = sum / (3.0 * width * height);
+    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class PlayerWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
+    // A host with one static control of that client size the player attaches to.
+    void Open(int width, int height, const MediaPlayerSettings* settings = nullptr)
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = HostProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "PlayerTestHost";
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        RegisterClassA(&wc);
+        RECT r = {0, 0, width + 40, height + 40};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        host = CreateWindowExA(0, "PlayerTestHost", "Vorschau", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40,
+                               40, r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_TRUE(host);
+        HWND stat = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 20, 20, width, height, host, (HMENU)100,
+                                    wc.hInstance, nullptr);
+        ASSERT_TRUE(stat);
+        player = new CDSGMediaPlayer;
+        player->SetCallback(&Events::Callback, &events);
+        ASSERT_TRUE((player->SubclassWindow)(stat));
+        if (settings != nullptr)
+            player->ApplySettings(*settings, true);
+        ASSERT_TRUE(uid::Activate(host));
+        WaitApp([] { return false; }, 100);
+    }
+    void TearDown() override
+    {
+        if (player != nullptr) {
+            if (player->m_hWnd != nullptr)
+                player->DestroyWindow();
+            delete player;
+        }
+        if (host != nullptr)
+            DestroyWindow(host);
+        PumpApp();
+    }
+    bool ClickButton(int kind)
+    {
+        const CRect r = player->GetButtonRect(kind);
+        return !r.IsRectEmpty() && uid::Click(player->m_hWnd, Centre(r));
+    }
+    bool WaitState(int state, DWORD ms = 20000)
+    {
+        return WaitApp([&] { return player->GetPlayState() == state; }, ms);
+    }
+
+    HWND host = nullptr;
+    CDSGMediaPlayer* player = nullptr;
+    Events events;
+};
+
+TEST_F(PlayerWindow, AreasFromTheTopAndButtonsFromTheLeftEdge)
+{
+    struct Case {
+        int width, height;
+        bool video;
+    } cases[] = {{320, 240, true}, {60, 240, true}, {320, 240, false}};
+    for (const Case& c : cases) {
+        MediaPlayerSettings settings;
+        settings.showVideo = c.video;
+        Open(c.width, c.height, &settings);
+        SCOPED_TRACE(testing::Message() << c.width << " video " << c.video);
+        EXPECT_EQ(player->GetCaptionRect(), CRect(0, 0, c.width, 16));
+        if (c.video) {
+            EXPECT_EQ(player->GetBarRect(), CRect(0, c.height - 33, c.width, c.height));
+            EXPECT_EQ(player->GetTimelineRect(), CRect(0, c.height - 44, c.width, c.height - 33));
+            EXPECT_EQ(player->GetStatusRect(), CRect(0, c.height - 62, c.width, c.height - 44));
+            EXPECT_EQ(player->GetVideoRect(), CRect(0, 16, c.width, c.height - 62));
+        } else {
+            EXPECT_EQ(player->GetStatusRect(), CRect(0, 16, c.width, 34));
+            EXPECT_EQ(player->GetTimelineRect(), CRect(0, 34, c.width, 45));
+            EXPECT_EQ(player->GetBarRect(), CRect(0, 45, c.width, 78));
+            CRect client;
+            player->GetClientRect(&client);
+            EXPECT_EQ(client.Height(), 78);   // shrunk to the stacked height
+        }
+        // The layout starts with a spacer: play at x = 10, whatever the width; then stop, pause.
+        const CRect play = player->GetButtonRect(MediaPlayerSettings::KIND_PLAY);
+        EXPECT_EQ(play.left, 10);
+        EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_STOP).left, play.right);
+        EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_PAUSE).left, play.right + play.Width());
+        EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_SNAPSHOT), CRect());   // kept hidden
+        // The full-screen button sits in the status line, 2 pixels from its left.
+        EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_FULLSCREEN).left, 2);
+        EXPECT_GE(player->GetButtonRect(MediaPlayerSettings::KIND_FULLSCREEN).top, player->GetStatusRect().top);
+        TearDown();
+        player = nullptr;
+        host = nullptr;
+    }
+}
+
+TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
+{
+    Open(320, 240);
+    uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_no_media.png"));
+    using S = MediaPlayerSettings;
+    auto enabled = [&] {
+        std::string s;
+        for (int kind : {S::KIND_PLAY, S::KIND_PAUSE, S::KIND_STOP, S::KIND_STEP_BACK, S::KIND_STEP_FORWARD})
+            s += player->IsButtonEnabled(kind) ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_NO_MEDIA);
+    EXPECT_EQ(enabled(), "11111");
+    // Without an engine the buttons do nothing.
+    ASSERT_TRUE(ClickButton(S::KIND_PLAY));
+    WaitApp([] { return false; }, 200);
+    EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_NO_MEDIA);
+
+    // A clip long enough to be clicked at while it plays, however slowly the clicks come.
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("long.avi").c_str()));
+    EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_STOPPED);
+    EXPECT_EQ(enabled(), "10011");
+    EXPECT_NEAR(static_cast<double>(player->GetDuration()), 20.0 * kSecond, kSecond / 10.0);
+
+    ASSERT_TRUE(ClickButton(S::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    EXPECT_EQ(enabled(), "01100");
+    uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_playing.png"));
+    ASSERT_TRUE(ClickButton(S::KIND_PAUSE));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
+    EXPECT_EQ(enabled(), "10111");
+    ASSERT_TRUE(ClickButton(S::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(ClickButton(S::KIND_STOP));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
+    EXPECT_EQ(player->GetPosition(), 0);
+    // Played to its end a clip stops by itself; play then starts it again from 0.
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip1.avi").c_str()));
+    EXPECT_NEAR(static_cast<double>(player->GetDuration()), static_cast<double>(kSecond), kSecond / 10.0);
+    ASSERT_TRUE(ClickButton(S::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED, 30000));
+    events.seen.clear();
+    ASSERT_TRUE(ClickButton(S::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(WaitApp([&] {
+        for (const MediaPlayerEvent& e : events.seen)
+            if (e.kind == 1)
+                return true;
+        return false;
+    }, 20000));
+    for (const MediaPlayerEvent& e : events.seen) {
+        if (e.kind == 1 && player->GetPlayState() == CDSGMediaPlayer::STATE_PLAYING) {
+            EXPECT_LT(e.position, kSecond);
+        }
+    }
+    ASSERT_TRUE(ClickButton(S::KIND_STOP));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
+}
+
+// The picture after a click on the timeline while paused is ffmpeg's frame of that time.
+// Disabled: the renderer draws its picture through the 3D driver, which a capture of the
+// virtual screen does not see (the video area reads black; with the old renderer first the
+// frames match), and its current-image call hands out bytes that are not in the format its
+// header names.
+TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrame)
+{
+    // A picture of exactly 160 x 120 (the clip's size): the video area less its frame.
+    Open(162, 200);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb24.avi").c_str()));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PAUSE));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
+    ASSERT_EQ(player->GetVideoWindow()->m_hWnd != nullptr, true);
+    CRect picture;
+    player->GetVideoWindow()->GetWindowRect(&picture);
+    ASSERT_EQ(picture.Width(), 160);
+    ASSERT_EQ(picture.Height(), 120);
+
+    std::vector<unsigned char> frames;
+    {
+        FILE* f = std::fopen((std::string(SONVIX_PLAYER_FIXTURES) + "/rgb24.bgr").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        unsigned char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            frames.insert(frames.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    const size_t frameBytes = 160 * 120 * 3;
+    ASSERT_EQ(frames.size(), frameBytes * 50);
+
+    const CRect line = player->GetTimelineRect();
+    for (double fraction : {0.3, 0.71}) {
+        const int x = line.left + 6 + static_cast<int>((line.Width() - 12) * fraction);
+        ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(x, line.CenterPoint().y)));
+        const REFERENCE_TIME target = player->TimeAtX(x, 1);
+        ASSERT_TRUE(WaitApp([&] { return player->GetPosition() == target; }, 5000));
+        EXPECT_EQ(target % 400000, 0);   // a whole frame
+        const size_t index = static_cast<size_t>(target / 400000);
+        std::vector<unsigned char> expected(frames.begin() + index * frameBytes, frames.begin() + (index + 1) * frameBytes);
+        // The renderer shows the new frame soon after the seek.
+        double best = 0;
+        WaitApp([&] {
+            const uid::Image shot = uid::CaptureScreen();
+            const RECT area = {picture.left, picture.top, picture.right, picture.bottom};
+            best = Psnr(shot, area, expected, 160, 120);
+            return best >= 30;
+        }, 10000);
+        EXPECT_GE(best, 30) << "frame " << index;
+        uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_seek.png"));
+    }
+}
+
+// A click left of the timeline's cap goes to 0; dragging the thumb with Shift held moves the
+// time ten times slower than the mouse, from where Shift was first held.
+// Disabled: the drag moves the time as far as the mouse (the held Shift is not seen).
+TEST_F(PlayerWindow, DISABLED_ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
+{
+    Open(162, 200);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb24.avi").c_str()));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PAUSE));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
+    const CRect line = player->GetTimelineRect();
+    ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 80, line.CenterPoint().y)));
+    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() > 0; }, 5000));
+    uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_narrow_paused.png"));
+
+    // Left of the left cap: 0.
+    ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 1, line.CenterPoint().y)));
+    EXPECT_TRUE(WaitApp([&] { return player->GetPosition() == 0; }, 5000));
+
+    // Shift held from the start of the move: 100 pixels of mouse move the time as 10 do.
+    ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 40, line.CenterPoint().y)));
+    ASSERT_TRUE(WaitApp([&] { return !player->GetThumbRect().IsRectEmpty(); }, 2000));
+    const CRect thumb = player->GetThumbRect();
+    const REFERENCE_TIME start = player->GetPosition();
+    const CPoint from = thumb.CenterPoint();
+    ASSERT_TRUE(uid::MoveTo(player->m_hWnd, from));
+    ASSERT_TRUE(uid::ButtonDown());
+    ASSERT_TRUE(uid::KeyDown(VK_SHIFT));
+    WaitApp([] { return false; }, 100);
+    ASSERT_TRUE(uid::MoveTo(player->m_hWnd, CPoint(from.x + 1, from.y)));
+    ASSERT_TRUE(uid::MoveTo(player->m_hWnd, CPoint(from.x + 101, from.y), 10));
+    WaitApp([] { return false; }, 100);
+    ASSERT_TRUE(uid::ButtonUp());
+    ASSERT_TRUE(uid::KeyUp(VK_SHIFT));
+    WaitApp([] { return false; }, 200);
+    const double perPixel = static_cast<double>(player->GetDuration()) / (line.Width() - 12);
+    const double moved = static_cast<double>(player->GetPosition() - start);
+    EXPECT_NEAR(moved, 10 * perPixel, 2 * perPixel + 400000) << moved / perPixel << " pixels' worth";
+    EXPECT_GT(moved, 0);
+}
+
+TEST_F(PlayerWindow, MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
+{
+    Open(320, 240);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip2.avi").c_str()));
+    const long initial = player->GetStoredVolume();
+    ASSERT_NE(initial, 1);   // read from the renderer when the clip was set
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_SOUND));
+    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, 3000));
+    // The muted button now stands in the sound button's place.
+    EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_SOUND), CRect());
+    EXPECT_FALSE(player->GetButtonRect(MediaPlayerSettings::KIND_MUTED).IsRectEmpty());
+    // A second mute (the renderer reads -10000 now) keeps the volume of the first.
+    ASSERT_HRESULT_SUCCEEDED(player->DoAction(MediaPlayerSettings::KIND_SOUND));
+    EXPECT_EQ(player->GetStoredVolume(), initial);
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_MUTED));
+    ASSERT_TRUE(WaitApp([&] { return !player->IsMuted(); }, 3000));
+    EXPECT_EQ(player->GetStoredVolume(), initial);
+}
+
+TEST(PlayerDrop, AFileNeedsAnExtensionAndOneOfTheFilter)
+{
+    struct Case {
+        const char* filter;
+        const char* path;
+        bool accepted;
+    } cases[] = {
+        {"", "C:\\clips\\a.avi", true},        {"", "C:\\clips\\README", false},
+        {"", "C:\\clips.d\\README", false},    {"", "C:\\clips\\a.", false},
+        {"avi;mpg", "C:\\x\\A.AVI", true},     {"avi;mpg", "C:\\x\\a.wav", false},
+        {"AVI", "C:\\x\\a.avi", true},         {"avi", "C:\\x\\a.avix", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDSGMediaPlayerFileDropTarget::Accepts(c.filter, c.path), c.accepted) << c.filter << " " << c.path;
+}
+
+}  // namespace
