@@ -1,4 +1,4 @@
-// Timers whose ticks leave the command states alone (the visualisation's sample tick, the
+// Timers (and event messages, below) whose ticks leave the command states alone (the visualisation's sample tick, the
 // radio page's check once a second, a tooltip's timers). Their WM_TIMER does not start the
 // idle pass, which asks every bar and page for its command states and costs far more than
 // such a tick: a program that sits in the tray for hours would spend its time there. A tick that does change what
@@ -48,6 +48,35 @@ inline bool IsQuietTimer(const MSG& msg)
     return std::find(QuietTimers().begin(), QuietTimers().end(), std::make_pair(msg.hwnd, UINT_PTR(msg.wParam))) !=
                QuietTimers().end() ||
            IsTooltipWindow(msg.hwnd);
+}
+
+// Messages that carry a component's events to this thread (a recorder's blocks and samples,
+// dozens a second) are quiet in the same way once the handler of such an event names them.
+inline std::vector<std::pair<HWND, UINT>>& QuietMessages()
+{
+    static std::vector<std::pair<HWND, UINT>> messages;
+    return messages;
+}
+
+// The message `message` to `wnd` is quiet from now on.
+inline void MarkQuietMessage(HWND wnd, UINT message)
+{
+    if (std::find(QuietMessages().begin(), QuietMessages().end(), std::make_pair(wnd, message)) ==
+        QuietMessages().end())
+        QuietMessages().emplace_back(wnd, message);
+}
+
+inline void ForgetQuietMessages(HWND wnd)
+{
+    auto& messages = QuietMessages();
+    messages.erase(std::remove_if(messages.begin(), messages.end(), [wnd](const auto& m) { return m.first == wnd; }),
+                   messages.end());
+}
+
+inline bool IsQuietMessage(const MSG& msg)
+{
+    return msg.hwnd != nullptr && std::find(QuietMessages().begin(), QuietMessages().end(),
+                                            std::make_pair(msg.hwnd, msg.message)) != QuietMessages().end();
 }
 
 // The idle pass runs once more (a quiet tick changed a command state).

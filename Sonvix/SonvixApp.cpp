@@ -259,7 +259,7 @@ BOOL CSonvixApp::OnIdle(LONG lCount)
 
 BOOL CSonvixApp::IsIdleMessage(MSG* pMsg)
 {
-    return !sonvix::IsQuietTimer(*pMsg) && CKWFWinApp::IsIdleMessage(pMsg);
+    return !sonvix::IsQuietTimer(*pMsg) && !sonvix::IsQuietMessage(*pMsg) && CKWFWinApp::IsIdleMessage(pMsg);
 }
 
 int CSonvixApp::ExitInstance()

@@ -85,6 +85,7 @@ BEGIN_MESSAGE_MAP(CCaptureForm, CVixFormView)
     ON_NOTIFY(UDN_DELTAPOS, IDC_REC_SPIN_SECOND, OnSpin)
     ON_WM_TIMER()
     ON_WM_DESTROY()
+    ON_MESSAGE(kMsgWriteFailed, OnWriteFailed)
 END_MESSAGE_MAP()
 
 CCaptureForm::CCaptureForm()
@@ -400,6 +401,8 @@ void CCaptureForm::OnDestroy()
 {
     KillTimer(TIMER_SCHEDULE);
     sonvix::ForgetQuietTimers(m_hWnd);
+    if (m_hEventCarrier)
+        sonvix::ForgetQuietMessages(m_hEventCarrier);
     if (m_bRecording)
         Stop();
     StopCapturing();

@@ -37,6 +37,8 @@ class CCaptureForm : public CVixFormView, public VAVAudioRecord2Impl {
 public:
     enum { IDD = IDD_CAPTURE_FORM };
     enum { TIMER_SCHEDULE = 75 };
+    // Posted when a block could not be written to the file: the recording ends.
+    static constexpr UINT kMsgWriteFailed = WM_APP + 75;
     enum Kind { KIND_NONE = 0, KIND_MANUAL = 1, KIND_QUICK = 2, KIND_PLANNED = 3 };
 
     CCaptureForm();
@@ -62,6 +64,7 @@ protected:
     void CheckSchedule();
     void OnDataReady() override;
     void OnSamplesReady() override;
+    void NoteEventMessage();
 
     afx_msg void OnStartClicked();
     afx_msg void OnSourceChanged();
@@ -71,6 +74,7 @@ protected:
     afx_msg void OnScheduleClicked();
     afx_msg void OnSpin(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnWriteFailed(WPARAM, LPARAM);
     afx_msg void OnDestroy();
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     DECLARE_MESSAGE_MAP()
@@ -92,6 +96,9 @@ protected:
     bool m_bPlannedStart = false;
     bool m_bHasSources = false;
     bool m_bInitialised = false;
+    bool m_bWriteFailed = false;   // this recording's file cannot take more blocks
+    ULONGLONG m_runOpened = 0;     // when this recording's file was opened (file time)
+    HWND m_hEventCarrier = nullptr;  // the window the recorder's event messages go to
     int m_nKind = KIND_NONE;
     int m_nChannels = 2;
     int m_nSampleRate = 44100;

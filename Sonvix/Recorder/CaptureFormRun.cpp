@@ -4,6 +4,7 @@
 
 #include "CaptureForm.h"
 #include "KWFTrace.h"
+#include "QuietTimer.h"
 #include "RecorderResource.h"
 #include "SonvixGlobals.h"
 #include "SonvixResource.h"
@@ -15,26 +16,83 @@ namespace {
 constexpr int kVisuBlock = 4096;
 // The Ex control's samples per channel.
 constexpr long kExSamples = 1024;
+// File times count 100 ns; some file systems keep them to 2 s.
+constexpr ULONGLONG kFileTimeSlack = 20000000;
+
+ULONGLONG FileTimeOf(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+ULONGLONG FileTimeNow()
+{
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return FileTimeOf(now);
+}
 
 }  // namespace
+
+// The recorder's events come as messages posted to this thread, dozens a second. They change
+// no command state, so the message that carries them does not start the idle pass (which asks
+// every bar and page for its command states).
+void CCaptureForm::NoteEventMessage()
+{
+    CWinThread* thread = AfxGetThread();
+    if (m_hEventCarrier || !thread)
+        return;
+    // The pump's own message to a window that is none of the program's (a modal loop's
+    // messages never reach the pump's record).
+    const MSG& msg = thread->m_msgCur;
+    if (msg.message < WM_APP || !msg.hwnd || CWnd::FromHandlePermanent(msg.hwnd) ||
+        ::GetWindowThreadProcessId(msg.hwnd, nullptr) != ::GetCurrentThreadId())
+        return;
+    m_hEventCarrier = msg.hwnd;
+    sonvix::MarkQuietMessage(msg.hwnd, msg.message);
+}
 
 void CCaptureForm::OnDataReady()
 {
     if (!m_pRecorder)
         return;
+    NoteEventMessage();
     VAVSamples block;
     try {
         VAVHelper::Call(m_pRecorder, VAV_REC_DATA, &block.psa);
-        if (!m_bMonitorOnly && m_pFormat && block.Count() > 0)
-            VAVHelper::Call(m_pFormat, VAV_FMT_WRITE, block.psa);
     } catch (const _com_error&) {
+        return;
     }
+    if (m_bMonitorOnly || !m_pFormat || block.Count() <= 0 || m_bWriteFailed)
+        return;
+    try {
+        VAVHelper::Call(m_pFormat, VAV_FMT_WRITE, block.psa);
+    } catch (const _com_error&) {
+        // A full disk or a lost drive: the recording cannot go on. It ends outside this
+        // handler (stopping delivers one more block here).
+        m_bWriteFailed = true;
+        if (m_bRecording)
+            PostMessage(kMsgWriteFailed);
+    }
+}
+
+LRESULT CCaptureForm::OnWriteFailed(WPARAM, LPARAM)
+{
+    if (!m_bRecording || !m_bWriteFailed)
+        return 0;
+    TraceMessage(g_Trace, KWF_TRACE_ERRORS, "AudioCapture: writing '%s' failed, recording stopped\n", LPCSTR(m_strFile));
+    const CString file = m_strFile;
+    Stop();
+    // The format object keeps what reached the disk as a complete file; a file written before
+    // this recording (one the user let it replace) is not it.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool kept = ::GetFileAttributesExA(file, GetFileExInfoStandard, &data) &&
+                      FileTimeOf(data.ftLastWriteTime) + kFileTimeSlack >= m_runOpened;
+    AfxMessageBox(kept ? IDS_REC_WRITE_FAILED_KEPT : IDS_REC_WRITE_FAILED, MB_ICONERROR);
+    return 0;
 }
 
 void CCaptureForm::OnSamplesReady()
 {
     if (!m_pRecorder)
         return;
+    NoteEventMessage();
     try {
         const long channels = m_bMonitorOnly || !m_pFormat ? 2 : VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS);
         const long count = (m_visu.GetMode() == 2 ? kExSamples : long(m_visu.GetBlockSize())) * channels;
@@ -87,6 +145,7 @@ void CCaptureForm::Start(bool monitorOnly)
             if (format == 0 && (::GetKeyState(VK_SHIFT) & 0x8000))
                 VAVHelper::Call(m_pFormat, VAV_FMT_FORMAT_DIALOG);
             const VAVBstr path(m_strFile);
+            m_runOpened = FileTimeNow();
             VAVHelper::Call(m_pFormat, VAV_FMT_OPEN_TARGET, path.text, 0L);
             if (VAVHelper::Get(m_pFormat, VAV_FMT_STATE) != VAV_FMT_READY) {
                 // Nothing was opened: the state names why.
@@ -96,6 +155,9 @@ void CCaptureForm::Start(bool monitorOnly)
             }
             m_nChannels = int(VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS));
             m_nSampleRate = int(VAVHelper::Get(m_pFormat, VAV_FMT_RATE));
+            // Only now can blocks be written: the monitor's last block, handed over while the
+            // capture stopped above, found no open file and is not this file's failure.
+            m_bWriteFailed = false;
         } catch (const _com_error&) {
             long state = 0;
             try {

@@ -49,12 +49,20 @@ def main():
     for name, seconds in wanted.items():
         path = os.path.join(root, "out", name)
         codec, rate, channels, duration = probe(path)
-        freq, peak, rms = tone(path)
         want = FORMATS[os.path.splitext(name)[1]]
-        level = 20 * math.log10(rms * math.sqrt(2)) if rms else -999
         problems = []
         if (codec, rate, channels) != want:
             problems.append(f"format {codec} {rate} Hz {channels} ch, expected {want}")
+        if seconds[0] < 0:
+            # A run too short for the tone: complete, and no longer than it ran.
+            if duration > seconds[1] + 0.3:
+                problems.append(f"length {duration:.3f} s, ran at most {seconds[1]:.3f} s")
+            print(f"{name}: {codec} {rate} Hz {channels} ch, {duration:.3f} s (ran at most {seconds[1]:.3f} s)"
+                  + ("" if not problems else "  FAIL: " + "; ".join(problems)))
+            failures += bool(problems)
+            continue
+        freq, peak, rms = tone(path)
+        level = 20 * math.log10(rms * math.sqrt(2)) if rms else -999
         if freq is None or abs(freq - 1000) > 10:
             problems.append(f"frequency {freq}")
         if abs(level + 6) > 1:
@@ -64,7 +72,7 @@ def main():
         print(f"{name}: {codec} {rate} Hz {channels} ch, {duration:.3f} s (ran {seconds[0]:.3f} to {seconds[1]:.3f} s), "
               f"{freq} Hz, {level:.2f} dBFS" + ("" if not problems else "  FAIL: " + "; ".join(problems)))
         failures += bool(problems)
-    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.mp3", "planned.mp3"}
+    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.mp3", "planned.mp3", "voll/voll.wav"}
     missing = expected - set(wanted)
     if missing:
         print("missing recordings:", sorted(missing))

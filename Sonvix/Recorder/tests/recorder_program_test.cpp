@@ -32,6 +32,7 @@ std::string Env(const char* name)
 std::string Root() { return Env("SV_REC_DIR"); }
 std::string Out(const std::string& name) { return Root() + "\\out\\" + name; }
 std::string TraceFile() { return Root() + "\\trace.txt"; }
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadFile(const std::string& path)
 {
@@ -228,6 +229,135 @@ TEST_F(RecorderPage, ExistingFileAnsweredNo)
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, 20000));
     EXPECT_EQ("&Start", Text(StartButton()));
     EXPECT_EQ(before, ReadFile(existing)) << "the file is untouched";
+}
+
+// Targets that cannot be written, a read-only file and a folder of that name: after the
+// overwrite question the start ends with the access message at once (not when the run
+// ends), and both stay as they were (the script checks them).
+TEST_F(RecorderPage, TargetThatCannotBeWritten)
+{
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
+    for (const char* name : {"readonly.wav", "ordner.wav"}) {
+        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(name)));
+        ASSERT_TRUE(ClickControl(StartButton()));
+        HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+        ASSERT_NE(ask, nullptr) << name;
+        ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
+        HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 20000);
+        ASSERT_NE(error, nullptr) << name;
+        if (name[0] == 'r')
+            Shot(error, "recorder_no_access.png");
+        ASSERT_TRUE(ClickDialogButton(error, "OK"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+        EXPECT_EQ("&Start", Text(StartButton())) << name;
+        EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS))) << name;
+    }
+}
+
+// A full disk (a small drive) while recording: the recording ends with a message, and what
+// reached the disk is a complete file (the script checks it like any other).
+TEST_F(RecorderPage, FullDiskEndsTheRecording)
+{
+    const std::string drive = Env("SV_REC_FULL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "the small drive";
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
+    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), drive + "\\voll.wav"));
+    ASSERT_TRUE(ClickControl(StartButton()));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
+    HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", 120000);
+    ASSERT_NE(error, nullptr) << "the message of the full disk";
+    Shot(error, "recorder_disk_full.png");
+    EXPECT_NE(svrun::DialogText(error).find("Das bis dahin Aufgenommene ist in der Datei gespeichert."),
+              std::string::npos) << svrun::DialogText(error);
+    EXPECT_EQ("&Start", Text(StartButton())) << "stopped before the message";
+    ASSERT_TRUE(ClickDialogButton(error, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+    EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
+    // 256 KB hold about 1.49 s of 44.1 kHz stereo; the file ends with the last whole block.
+    Manifest("voll/voll.wav", 1.0, 1.3);
+}
+
+// The controls beside the recording: the visualisation list (one preset of each kind of
+// picture, remembered in the profile), the first spin button (it scales the scope) and the
+// browse button "..." of the file field.
+TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
+{
+    HWND list = P().Control(IDC_REC_VISU_LIST);
+    // The picture of the live tone in the shown visualisation control.
+    auto picture = [&]() {
+        for (int id : {IDC_REC_DISPLAY, IDC_REC_VISUALIZATION, IDC_REC_VISUALIZATION_EX})
+            if (HWND w = P().Control(id))
+                return w;
+        return HWND(nullptr);
+    };
+    for (int preset : {0, 6, 11, 5}) {
+        ASSERT_TRUE(ChooseComboEntry(list, preset)) << preset;
+        EXPECT_EQ(preset, RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "LastCaptureVisualization"));
+        ASSERT_NE(picture(), nullptr) << preset;
+        Sleep(400);  // a few pictures of the tone
+        char name[64];
+        std::snprintf(name, sizeof name, "recorder_visu_%d.png", preset);
+        Shot(P().run.main, name);
+    }
+    // The scope (preset 5): its height of ink before and after clicks on the first spin.
+    HWND scope = picture();
+    auto inkHeight = [&]() {
+        const uid::Image img = uid::CaptureWindow(scope);
+        const RECT ink = img.InkBounds(img.Dominant(), 40);
+        return int(ink.bottom - ink.top);
+    };
+    HWND spin = P().Control(IDC_REC_SPIN_FIRST);
+    ASSERT_NE(spin, nullptr);
+    RECT rc{};
+    GetClientRect(spin, &rc);
+    const POINT up{rc.right / 2, rc.bottom / 4}, down{rc.right / 2, rc.bottom * 3 / 4};
+    const int before = inkHeight();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(uid::Click(spin, up));
+    Sleep(400);
+    const int raised = inkHeight();
+    Shot(P().run.main, "recorder_spin_up.png");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(uid::Click(spin, down));
+    Sleep(400);
+    const int back = inkHeight();
+    // The up arrow lowers the scope's scale by its step (the value minus the delta).
+    EXPECT_LT(raised, before - 5) << "the up arrow changes the scope";
+    EXPECT_NEAR(before, back, 3) << "the down arrow takes it back";
+    std::printf("scope ink height: %d, after up: %d, after down: %d\n", before, raised, back);
+
+    // "...": the file chooser; a name typed there becomes the output file.
+    HWND edit = P().Control(IDC_REC_FILE);
+    RECT er{};
+    GetWindowRect(edit, &er);
+    HWND browse = nullptr;
+    for (HWND c = GetWindow(P().form, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(c, &r);
+        if (IsWindowVisible(c) && Text(c) == "..." && r.left >= er.right && r.top < er.bottom && r.bottom > er.top)
+            browse = c;
+    }
+    ASSERT_NE(browse, nullptr) << "the browse button beside the file field";
+    ASSERT_TRUE(ClickControl(browse));
+    HWND chooser = WaitDialogWith(Pid(), "", 20000);
+    ASSERT_NE(chooser, nullptr);
+    Shot(chooser, "recorder_browse_button.png");
+    HWND nameField = nullptr;
+    EnumChildWindows(
+        chooser,
+        [](HWND w, LPARAM found) {
+            if (uid::ClassName(w) == "Edit" && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(found) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&nameField));
+    ASSERT_NE(nameField, nullptr) << "the chooser's name field";
+    ASSERT_TRUE(TypeIntoEdit(nameField, Out("gewaehlt.mp3")));
+    uid::Key(VK_RETURN);
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, 20000));
+    EXPECT_EQ(Out("gewaehlt.mp3"), Text(edit));
 }
 
 // Quick recording of 5 s: started with "Start", stopped by itself.

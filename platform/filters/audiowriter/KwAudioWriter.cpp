@@ -281,6 +281,7 @@ HRESULT CKwAudioWriter::OpenFile()
         m_file.Abandon();
         return KWAUDIO_HR(hr);
     }
+    m_file.MarkUnitEnd();
     m_dataStart = m_file.Size();
     m_bytes = LONGLONG(m_file.Size());
     return S_OK;
@@ -304,6 +305,7 @@ HRESULT CKwAudioWriter::WriteSample(IMediaSample* sample)
         m_writeError = hr;
         return KWAUDIO_HR(hr);
     }
+    m_file.MarkUnitEnd();
     m_bytes = LONGLONG(m_file.Size());
     return S_OK;
 }
@@ -312,17 +314,22 @@ HRESULT CKwAudioWriter::CloseFile(std::wstring* closedPath)
 {
     if (!m_file.IsOpen())
         return S_FALSE;
-    HRESULT hr = m_writeError;
+    // After a failed write the file is either dropped or, when the caller keeps it, cut back
+    // to what reached the disk and finished like any other.
+    const HRESULT failure = m_writeError;
+    const bool keep = FAILED(failure) && m_keepOnFailure && SUCCEEDED(m_file.TruncateToWritten()) &&
+                      m_file.Size() > m_dataStart;
+    HRESULT hr = FAILED(failure) && !keep ? failure : S_OK;
     if (SUCCEEDED(hr) && IsEqualGUID(m_format, OutputFormatWav)) {
         uint64_t data = m_file.Size() - m_dataStart;
-        if (data & 1) {
+        if ((data & 1) && !keep) {
             uint8_t pad = 0;
             hr = m_file.Write(&pad, 1);
         }
         std::vector<uint8_t> header = kwaudio::BuildWavHeader(m_wavFormat, data);
         if (SUCCEEDED(hr))
             hr = m_file.WriteAt(0, header.data(), header.size());
-    } else if (SUCCEEDED(hr) && IsEqualGUID(m_format, OutputFormatMp3) && !m_tags.Empty()) {
+    } else if (SUCCEEDED(hr) && !keep && IsEqualGUID(m_format, OutputFormatMp3) && !m_tags.Empty()) {
         std::vector<uint8_t> tag = kwaudio::BuildId3v1(m_tags);
         hr = m_file.Write(tag.data(), tag.size());
     }
@@ -336,8 +343,18 @@ HRESULT CKwAudioWriter::CloseFile(std::wstring* closedPath)
     if (FAILED(hr))
         return KWAUDIO_HR(hr);
     m_bytes = LONGLONG(size);
+    if (keep)
+        return failure;   // complete, but shorter than what was delivered
     if (closedPath != nullptr)
         *closedPath = path;
+    return S_OK;
+}
+
+STDMETHODIMP CKwAudioWriter::SetKeepOnFailure(BOOL keep)
+{
+    CAutoLock lock(&m_csFilter);
+    CAutoLock lock2(&m_csReceive);
+    m_keepOnFailure = keep != FALSE;
     return S_OK;
 }
 

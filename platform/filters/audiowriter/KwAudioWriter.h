@@ -55,6 +55,7 @@ public:
     STDMETHODIMP SetOutputFormat(REFGUID format) override;
     STDMETHODIMP GetBytesWritten(LONGLONG* bytes) override;
     STDMETHODIMP Finalize() override;
+    STDMETHODIMP SetKeepOnFailure(BOOL keep) override;
     // IKwAudioTags
     STDMETHODIMP SetTag(const char* key, const char* value) override;
     // IKwAudioAppend
@@ -83,4 +84,5 @@ private:
     uint64_t m_dataStart = 0;                 // offset of the WAV data or of the first MP3 frame
     std::atomic<LONGLONG> m_bytes{0};
     HRESULT m_writeError = S_OK;              // first write failure of the open file
+    bool m_keepOnFailure = false;             // after a write failure the file keeps what is on disk
 };

@@ -21,6 +21,12 @@ public:
     HRESULT Write(const void* data, size_t bytes);
     // Overwrites bytes already written (a header field); the write position stays at the end.
     HRESULT WriteAt(uint64_t offset, const void* data, size_t bytes);
+    // Marks the end of a whole unit (a media sample): after a failed write the file can be cut
+    // back to the last mark that reached the disk (Truncate).
+    void MarkUnitEnd();
+    // After a failed write: drops what did not reach the disk and cuts the file after the last
+    // whole unit on disk. The logical size becomes that length.
+    HRESULT TruncateToWritten();
     uint64_t Size() const { return m_size; }
     const std::wstring& Path() const { return m_path; }
     // Flushes, closes and moves the file to its name.
@@ -35,4 +41,6 @@ private:
     std::wstring m_path, m_temp;
     std::vector<uint8_t> m_buffer;
     uint64_t m_size = 0;
+    uint64_t m_flushed = 0;            // bytes that reached the disk
+    std::vector<uint64_t> m_unitEnds;  // unit ends not yet known to be on disk, and the last that is
 };

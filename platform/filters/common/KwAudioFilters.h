@@ -75,6 +75,11 @@ struct IKwAudioWriter : public IUnknown {
     // upstream of the input pin through IKwAudioFileClosed. S_FALSE when no file is open.
     // The file otherwise stays open across Stop and Run, so several runs make one file.
     virtual HRESULT STDMETHODCALLTYPE Finalize() = 0;                        // slot 5
+    // What Finalize does after a failed write (a full disk): by default it deletes the
+    // unfinished file and returns the failure. With `keep` it keeps the file up to the last
+    // whole sample that reached the disk, with final sizes, and still returns the failure
+    // (the file is then complete, but shorter than what was delivered). Set before the run.
+    virtual HRESULT STDMETHODCALLTYPE SetKeepOnFailure(BOOL keep) = 0;      // slot 6
 };
 
 // An encoder's output format. In: sample rate (Hz), channels, bits per sample of the PCM

@@ -89,24 +89,25 @@ bool AudioEncoder::Accepts(const TargetFormat& t)
 
 AudioEncoder::~AudioEncoder() { Teardown(); }
 
-HRESULT AudioEncoder::Open(const std::wstring& path, const TargetFormat& target)
+HRESULT AudioEncoder::Open(const std::wstring& path, const TargetFormat& target, bool keepOnFailure)
 {
     Teardown();
     m_failure = S_OK;
     m_written = false;
+    m_keepOnFailure = keepOnFailure;
     if (target.kind == TargetKind::None || path.empty() || !target.layout.Valid())
         return E_INVALIDARG;
     if (!KindHasEncoder(target.kind) || (target.kind == TargetKind::Mp3 && !LameLibraryLoads()))
         return VAV_E_NO_ENCODER;
     if (!m_converter.Configure(target.layout, target.layout))
         return E_INVALIDARG;
-    HRESULT hr = BuildGraph(path, target);
+    HRESULT hr = BuildGraph(path, target, keepOnFailure);
     if (FAILED(hr))
         Teardown();
     return hr;
 }
 
-HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& target)
+HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& target, bool keepOnFailure)
 {
     try {
         m_graph = new CDSLibGraph;
@@ -150,6 +151,8 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
         hr = writer->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&kw));
     if (SUCCEEDED(hr)) {
         hr = kw->SetOutputFormat(format);
+        if (SUCCEEDED(hr))
+            hr = kw->SetKeepOnFailure(keepOnFailure);
         kw->Release();
     }
     if (FAILED(hr))
@@ -253,17 +256,24 @@ HRESULT AudioEncoder::Close()
             hr = m_source->DeliverEnd();
     }
     m_graph->GetControl()->Stop();
-    if (SUCCEEDED(hr)) {
-        IKwAudioWriter* kw = nullptr;
-        hr = m_writer->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&kw));
-        if (SUCCEEDED(hr)) {
-            hr = kw->Finalize();
-            kw->Release();
-        }
-    }
+    if (SUCCEEDED(hr))
+        hr = FinishFile();
+    else if (m_keepOnFailure)
+        FinishFile();   // keeps what reached the disk; the failure stands
     // Without Finalize the writer drops its unfinished file when it goes.
     Teardown();
     return FAILED(hr) ? VAV_TRACE_HR(hr) : S_OK;
+}
+
+HRESULT AudioEncoder::FinishFile()
+{
+    IKwAudioWriter* kw = nullptr;
+    HRESULT hr = m_writer->QueryInterface(IID_IKwAudioWriter, reinterpret_cast<void**>(&kw));
+    if (SUCCEEDED(hr)) {
+        hr = kw->Finalize();
+        kw->Release();
+    }
+    return hr;
 }
 
 void AudioEncoder::Teardown()

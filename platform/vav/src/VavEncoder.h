@@ -38,18 +38,20 @@ public:
     static bool Accepts(const TargetFormat& target);
 
     // Builds the encoding graph and opens the file. The blocks are taken to come in the
-    // target's layout until SetInputLayout says otherwise.
-    HRESULT Open(const std::wstring& path, const TargetFormat& target);
+    // target's layout until SetInputLayout says otherwise. With `keepOnFailure` a file whose
+    // writing failed keeps what reached the disk (a recording cannot be made again).
+    HRESULT Open(const std::wstring& path, const TargetFormat& target, bool keepOnFailure = false);
     bool IsOpen() const { return m_source != nullptr; }
     // The layout of the blocks Write gets; only before the first block.
     HRESULT SetInputLayout(PcmLayout input);
     HRESULT Write(const int16_t* samples, size_t count);
     // Ends the stream and the file; the first failure of the whole file is returned (the
-    // incomplete file is then not kept).
+    // incomplete file is then not kept, unless opened to keep it).
     HRESULT Close();
 
 private:
-    HRESULT BuildGraph(const std::wstring& path, const TargetFormat& target);
+    HRESULT BuildGraph(const std::wstring& path, const TargetFormat& target, bool keepOnFailure);
+    HRESULT FinishFile();
     void Teardown();
 
     CDSLibGraph* m_graph = nullptr;
@@ -60,6 +62,7 @@ private:
     std::vector<int16_t> m_converted;
     HRESULT m_failure = S_OK;
     bool m_written = false;
+    bool m_keepOnFailure = false;
 };
 
 }  // namespace vav

@@ -232,7 +232,9 @@ HRESULT FormatObject::OpenTarget(BSTR path)
         m_state = VAV_FMT_FAILED;
         return VAV_TRACE_HR(E_INVALIDARG);
     }
-    HRESULT hr = m_encoder.Open(p, target);
+    // A target named only by its file (a recording) keeps what reached the disk when writing
+    // fails; a chosen target (a conversion, which can be run again) is dropped instead.
+    HRESULT hr = m_encoder.Open(p, target, !m_configured);
     if (hr == VAV_E_NO_ENCODER) {
         // No file is made; the caller reads the state.
         m_state = VAV_FMT_NO_CODEC;
