@@ -504,20 +504,24 @@ TEST_F(EditorPage, LeavingWithChangesAsks)
 {
     ASSERT_TRUE(Open(Media("sweep.wav")));
     ASSERT_TRUE(ClickTool("Kopieren"));
-    uid::Activate(P().run.main);
-    uid::Key(VK_F4, {VK_MENU});
     HWND ask = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            for (HWND d : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(d, &pid);
-                if (pid == Pid() && IsWindowVisible(d) && svrun::DialogText(d).find(kSaveQuestion) != std::string::npos)
-                    ask = d;
-            }
-            return ask != nullptr;
-        },
-        20000));
+    const auto asked = [&] {
+        for (HWND d : uid::FindWindows({.className = "#32770", .ownProcessOnly = false})) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(d, &pid);
+            if (pid == Pid() && IsWindowVisible(d) && svrun::DialogText(d).find(kSaveQuestion) != std::string::npos)
+                ask = d;
+        }
+        return ask != nullptr;
+    };
+    // Alt+F4 once more when the keys went to no window (the main window not yet in front):
+    // the question has no close box, so a late second press does nothing there.
+    for (int attempt = 0; attempt < 3 && !ask; ++attempt) {
+        uid::Activate(P().run.main);
+        uid::Key(VK_F4, {VK_MENU});
+        uid::WaitUntil(asked, 10000);
+    }
+    ASSERT_NE(ask, nullptr) << "the question on leaving";
     Shot(ask, "editor_leave_question.png");
     EXPECT_EQ((std::vector<std::string>{"Ja", "Nein"}), Buttons(ask));
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
