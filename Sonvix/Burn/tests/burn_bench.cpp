@@ -15,14 +15,6 @@ using namespace burntest;
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from)
-{
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
 TEST(BurnBench, OneJob)
 {
     LARGE_INTEGER start;

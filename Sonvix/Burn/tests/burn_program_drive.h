@@ -253,4 +253,13 @@ inline void ChooseImageFile(const std::string& path)
     EXPECT_EQ(ComboSelection(combo), last);
 }
 
+// Seconds since `from` (a QueryPerformanceCounter reading): the benches' phase times.
+inline double Seconds(const LARGE_INTEGER& from)
+{
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
 }  // namespace burntest

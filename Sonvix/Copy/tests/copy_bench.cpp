@@ -13,14 +13,6 @@ using namespace copytest;
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from)
-{
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
 TEST(CopyBench, OneCopy)
 {
     LARGE_INTEGER start;
