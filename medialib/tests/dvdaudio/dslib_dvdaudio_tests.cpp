@@ -345,9 +345,9 @@ TEST_F(DvdAudioEncoderTest, FailuresInsideJobs)
     EXPECT_EQ(rec.Of('f')[0].hr, E_INVALIDARG);
 }
 
-// A file that cannot be written is an error, never a success: a folder in the file's
-// place (the finished file cannot replace it) and a missing output folder (the graph does not
-// run). The encoder then goes away at once (its graph's filters all stopped), on the AC-3 and
+// A file that cannot be written is an error, never a success, found when the run starts: a
+// folder in the file's place (the finished file could not replace it) and a missing output
+// folder. The encoder then goes away at once (its graph's filters all stopped), on the AC-3 and
 // the MPEG audio road.
 TEST_F(DvdAudioEncoderTest, AFileNotWrittenIsReportedAndTheEncoderStillGoes)
 {
@@ -357,7 +357,7 @@ TEST_F(DvdAudioEncoderTest, AFileNotWrittenIsReportedAndTheEncoderStillGoes)
         std::string out;
         int stream;
         const char* message;
-    } cases[] = {{dir + "folder.wav", kMp2Stream, "Can't stop convertion..."},
+    } cases[] = {{dir + "folder.wav", kMp2Stream, "Can't start convertion..."},
                  {dir + "missing\\ac3.wav", kAc3Stream, "Can't start convertion..."},
                  {dir + "missing\\mp2.wav", kMp2Stream, "Can't start convertion..."}};
     for (const auto& c : cases)
