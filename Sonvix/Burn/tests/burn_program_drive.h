@@ -48,11 +48,11 @@ inline void StartProgram(const char* argument, const char* header, const std::st
     g_app->run.process = svrun::Start({argument}, program);
     ASSERT_NE(g_app->run.process.handle, nullptr);
     g_app->pid = g_app->run.process.id;
-    g_app->main = svrun::WaitMainWindow(g_app->pid, 30000);
+    g_app->main = svrun::WaitMainWindow(g_app->pid, svrun::kProgramHangGuardMs);
     g_app->run.main = g_app->main;
     ASSERT_NE(g_app->main, nullptr);
     uid::Activate(g_app->main);
-    ASSERT_TRUE(WaitPage(g_app->main, header, 30000));
+    ASSERT_TRUE(WaitPage(g_app->main, header, svrun::kProgramHangGuardMs));
 }
 
 inline HWND Ctl(int id) { return svrun::FindVisibleChild(g_app->main, id); }

@@ -75,9 +75,9 @@ void StartProgram(Page& page)
     SetString(HKEY_CURRENT_USER, trace, "TraceFileName", TraceFile());
     page.run.process = svrun::Start({"/f1"});
     ASSERT_NE(page.run.process.handle, nullptr);
-    page.run.main = svrun::WaitMainWindow(page.run.process.id, 30000);
+    page.run.main = svrun::WaitMainWindow(page.run.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(page.run.main, nullptr);
-    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", 30000));
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", svrun::kProgramHangGuardMs));
     page.form = VisibleForm(page.run.main);
     SetWindowPos(page.run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
     uid::Activate(page.run.main);
