@@ -800,18 +800,23 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
 }
 
-// The first play of a title is heard too.
-// Disabled: the first play after the title is opened writes only silence to the sound device;
-// the title's sound is heard once its stream has been chosen again (above). Not found yet.
-TEST_F(DvdPage, DISABLED_TheFirstPlayOfATitleIsHeard)
+// The first play of a title is heard too: the title's audio begins a little before its
+// video, and that first packet must not leave the sound stamped out of reach.
+TEST_F(DvdPage, TheFirstPlayOfATitleIsHeard)
 {
     Analyse("duo");
     CDSGMediaPlayer& player = g_form->GetPlayer();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
     ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
+    // The page hands a clicked title to the player a moment after the click: its chapter
+    // first, so that the title's caption shows that moment even when it was shown before.
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 0))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 1"; }, 10000))
+        << Text(player.GetCaption());
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
     size_t from = 0, to = 0;
     PlayASecond(player, &from, &to);
     const Tones tones = Listen(from, to, 440, 880);
