@@ -87,10 +87,14 @@ bool PickDrive(char drive)
     HWND button = dvdtest::BrowseButtonOf(::GetDlgItem(g_page->m_hWnd, IDC_DVD_SOURCE));
     if (button == nullptr)
         return false;
-    std::atomic<bool> picked{false}, done{false};
-    // The chooser runs modal on this thread: the user's part runs on one of its own.
+    // The chooser runs modal on this thread, inside the wait below, until the user's part (on
+    // a thread of its own) closes it. So that wait ends without the chooser only when the
+    // click never opened it: then the user's part stops looking for it.
+    std::atomic<bool> picked{false}, done{false}, givenUp{false};
     std::thread user([&] {
-        HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), 30000);
+        HWND box = nullptr;
+        while (box == nullptr && !givenUp)
+            box = dvdtest::WaitChooser(GetCurrentProcessId(), 500);
         if (box != nullptr) {
             picked = dvdtest::SelectDriveInChooser(box, drive);
             if (HWND press = dvdtest::DialogButton(box, picked ? "OK" : "Abbrechen"))
@@ -100,10 +104,11 @@ bool PickDrive(char drive)
         done = true;
     });
     uid::Click(button, dvdtest::Centre(button));
-    const bool ended = uid::WaitUntil([&] { return done.load(); }, 120000);
+    const bool ended = uid::WaitUntil([&] { return done.load(); }, 60000);
+    givenUp = true;
+    user.join();
     if (!ended)
         Unblock("dvdform_cd_chooser_hang.png");
-    user.join();
     Settle();
     return ended && picked;
 }
@@ -196,17 +201,22 @@ TEST_F(DvdPageCd, AnAudioCdsTracksBecomeWavFilesOfTheirExactPcm)
         uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
         HWND convert = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_CONVERT);
         ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+        // The run's end, or a box the script has no answer for (it would hold the run).
+        bool unanswered = false;
         const bool over = uid::WaitUntil(
             [&] {
-                return answers.Events().size() >= 1 && !g_page->IsBusy() &&
-                       uid::WindowText(convert) == "&Konvertieren";
+                const std::vector<uid::DialogEvent> events = answers.Events();
+                unanswered = !events.empty() && events.back().pressed.empty();
+                return unanswered || (!events.empty() && !g_page->IsBusy() &&
+                                      uid::WindowText(convert) == "&Konvertieren");
             },
             120000);
-        if (!over)
+        if (!over || unanswered)
             Unblock("dvdform_cd_run_hang.png");
         for (const uid::DialogEvent& e : answers.Events())
             boxes.push_back(e.caption + ": " + e.text);
-        ASSERT_TRUE(over) << "the run's end; busy " << g_page->IsBusy() << ", boxes " << boxes.size();
+        ASSERT_TRUE(over && !unanswered) << "the run's end; busy " << g_page->IsBusy() << ", boxes "
+                                         << (boxes.empty() ? "none" : boxes.back());
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
