@@ -113,23 +113,6 @@ bool PickDrive(char drive)
     return ended && picked;
 }
 
-// Chooses an entry of the format list with the keys in the open list, from its first entry.
-bool ChooseFormat(const char* entry)
-{
-    HWND combo = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_FORMAT);
-    const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
-    if (index < 0 || !uid::Click(combo, dvdtest::Centre(combo)))
-        return false;
-    Settle();
-    uid::Key(VK_HOME);
-    for (int i = 0; i < index; ++i)
-        uid::Key(VK_DOWN);
-    uid::Key(VK_RETURN);
-    const bool chosen = uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 10000);
-    Settle();
-    return chosen;
-}
-
 class DvdPageCd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -189,7 +172,7 @@ TEST_F(DvdPageCd, AnAudioCdsTracksBecomeWavFilesOfTheirExactPcm)
     ASSERT_EQ(g_page->GetTitleList().GetProperty(0)->GetSubItem(4)->GetSubItemsCount(), 3) << "three tracks";
     uid::CaptureWindow(g_page->m_hWnd).SavePng(uid::ArtifactPath("dvdform_cd.png"));
 
-    ASSERT_TRUE(ChooseFormat("WAV"));
+    ASSERT_TRUE(dvdtest::ChooseFormat(::GetDlgItem(g_page->m_hWnd, IDC_DVD_FORMAT), "WAV"));
     HWND slider = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_QUALITY);
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
     uid::Key(VK_HOME);
