@@ -45,6 +45,9 @@ wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/n
 export SV_REC_DIR="$(winpath "$PWD")"
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1
 rc=$?
+# The second capture device the two-device check names to Wine: gone again, should it not
+# have ended itself.
+wine reg delete 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAInputDevices /f </dev/null >/dev/null 2>&1
 cmp -s readonly.orig out/readonly.wav || { echo "FAIL: the read-only file changed"; rc=1; }
 [ -d out/ordner.wav ] || { echo "FAIL: the folder named like the target is gone"; rc=1; }
 left=$(find out -name '*.kwpart')
