@@ -25,9 +25,9 @@ cp out/existing.wav out/readonly.wav
 cp out/existing.wav readonly.orig
 chmod 444 out/readonly.wav
 mkdir out/ordner.wav
-# A full disk: 256 KB of tmpfs as a Wine drive.
+# A full disk: 1.5 MB of tmpfs as a Wine drive (the test fills it as far as each check needs).
 mkdir -p out/voll
-mount -t tmpfs -o size=256k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
+mount -t tmpfs -o size=1536k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
 letter=
 for l in p q r s t u v w x y; do
   [ -e "$WINEPREFIX/dosdevices/$l:" ] || { letter=$l; break; }

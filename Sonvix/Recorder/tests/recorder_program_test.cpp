@@ -51,6 +51,22 @@ void Manifest(const std::string& file, double shortest, double longest)
     out << file << ' ' << shortest << ' ' << longest << '\n';
 }
 
+// Fills the small drive with a file until `leave` bytes are free (0: until it takes no more).
+void FillDrive(const std::string& drive, ULONGLONG leave)
+{
+    HANDLE fill = CreateFileA((drive + "\\fueller.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(fill, INVALID_HANDLE_VALUE);
+    ULARGE_INTEGER free{};
+    GetDiskFreeSpaceExA((drive + "\\").c_str(), &free, nullptr, nullptr);
+    std::vector<char> page(4096, 0);
+    ULONGLONG left = free.QuadPart > leave ? free.QuadPart - leave : 0;
+    DWORD written = 0;
+    while ((leave == 0 || left >= page.size()) &&
+           WriteFile(fill, page.data(), DWORD(page.size()), &written, nullptr) && written == page.size())
+        left -= leave ? written : 0;
+    CloseHandle(fill);
+}
+
 void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
 
 struct Page {
@@ -341,6 +357,7 @@ TEST_F(RecorderPage, FullDiskEndsTheRecording)
 {
     const std::string drive = Env("SV_REC_FULL_DRIVE");
     ASSERT_FALSE(drive.empty()) << "the small drive";
+    ASSERT_NO_FATAL_FAILURE(FillDrive(drive, 256 * 1024));
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
     ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), drive + "\\voll.wav"));
     ASSERT_TRUE(ClickControl(StartButton()));
@@ -358,41 +375,46 @@ TEST_F(RecorderPage, FullDiskEndsTheRecording)
     Manifest("voll/voll.wav", 1.0, 1.3);
 }
 
-// MP3 and Ogg files reach the disk in large pieces: on a full disk a short recording fails
-// when its file is finished. The run ends with the message, and no part of the file is left
-// (the script also looks for unfinished files).
+// Files reach the disk in pieces of a megabyte, so a full disk can show when a recording ends
+// and its file is finished. A long recording keeps what reached the disk, and the message
+// says so; a short MP3 or Ogg recording had nothing there: no part of it is left, and the
+// message says nothing is kept (the script also looks for unfinished files).
 TEST_F(RecorderPage, FullDiskWhenTheFileIsFinished)
 {
     const std::string drive = Env("SV_REC_FULL_DRIVE");
     ASSERT_FALSE(drive.empty()) << "the small drive";
-    // The room the recording above left is taken.
-    const std::string filler = drive + "\\fueller.bin";
-    HANDLE fill = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(fill, INVALID_HANDLE_VALUE);
-    std::vector<char> page(4096, 0);
-    DWORD written = 0;
-    while (WriteFile(fill, page.data(), DWORD(page.size()), &written, nullptr) && written == page.size()) {
-    }
-    CloseHandle(fill);
-    for (const char* name : {"voll.mp3", "voll.ogg"}) {
-        const std::string file = drive + "\\" + name;
-        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), name[5] == 'm' ? 1 : 2));
+    struct Case {
+        const char* name;
+        int format;
+        ULONGLONG room;  // bytes free on the drive
+        DWORD ms;        // how long it records
+    };
+    // 1.1 MB hold 6.4 s of 44.1 kHz stereo: the first megabyte is written after 5.9 s, the
+    // second (after 11.9 s) would come too late to fail while recording.
+    const Case cases[] = {{"rest.wav", 0, 1100 * 1024, 9000}, {"voll.mp3", 1, 0, 1000}, {"voll.ogg", 2, 0, 1000}};
+    for (const Case& c : cases) {
+        const std::string file = drive + "\\" + c.name;
+        ASSERT_NO_FATAL_FAILURE(FillDrive(drive, c.room));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), c.format));
         ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), file));
         ASSERT_TRUE(ClickControl(StartButton()));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << name;
-        Sleep(1000);  // some sound to write
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << c.name;
+        Sleep(c.ms);  // sound enough to fill what is free
         ASSERT_TRUE(ClickControl(StartButton()));
         HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", 60000);
-        ASSERT_NE(error, nullptr) << "the message of the full disk: " << name;
-        if (name[5] == 'm')
+        ASSERT_NE(error, nullptr) << "the message of the full disk: " << c.name;
+        if (c.format == 1)
             Shot(error, "recorder_disk_full_mp3.png");
-        EXPECT_EQ(std::string::npos, svrun::DialogText(error).find("gespeichert")) << svrun::DialogText(error);
+        const bool kept = svrun::DialogText(error).find("gespeichert") != std::string::npos;
+        EXPECT_EQ(c.room > 0, kept) << c.name << ": " << svrun::DialogText(error);
         ASSERT_TRUE(ClickDialogButton(error, "OK"));
         ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
-        EXPECT_EQ("&Start", Text(StartButton())) << name;
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str())) << name << " is not left";
+        EXPECT_EQ("&Start", Text(StartButton())) << c.name;
+        EXPECT_EQ(c.room > 0, GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) << c.name;
+        if (c.room > 0)  // cut after the last whole block that reached the disk
+            Manifest(std::string("voll/") + c.name, 5.9, double(c.room) / 176400.0);
     }
-    DeleteFileA(filler.c_str());
+    DeleteFileA((drive + "\\fueller.bin").c_str());
 }
 
 // The controls beside the recording: the visualisation list (one preset of each kind of
