@@ -37,7 +37,6 @@ public:
     void Abandon();
 
 private:
-
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::wstring m_path, m_temp;
     std::vector<uint8_t> m_buffer;
