@@ -6,6 +6,7 @@ set_target_properties(kwf_html_tests PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(kwf_html_tests SvWebView)
 add_test(NAME kwf_html_tests COMMAND python3 ${CMAKE_SOURCE_DIR}/platform/webview/tests/with_http_server.py
     ${CMAKE_CURRENT_LIST_DIR}/html_pages $<TARGET_FILE:kwf_html_tests> --gtest_brief=1)
-set_tests_properties(kwf_html_tests PROPERTIES TIMEOUT 180
-    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
+sv_hang_guard(_guard 180)
+set_tests_properties(kwf_html_tests PROPERTIES TIMEOUT ${_guard}
+    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=${_guard}")
 sv_desktop_tests(kwf_html_tests)

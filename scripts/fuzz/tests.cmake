@@ -5,10 +5,12 @@
 set(SV_FUZZ_SECONDS 20 CACHE STRING "seconds each fuzz target runs in the test run")
 set(_fuzz ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh)
 add_test(NAME fuzz_build COMMAND bash ${_fuzz} --build-only)
-set_tests_properties(fuzz_build PROPERTIES TIMEOUT 1200 FIXTURES_SETUP fuzz_build LABELS fuzz
+sv_hang_guard(_guard 1200)
+set_tests_properties(fuzz_build PROPERTIES TIMEOUT ${_guard} FIXTURES_SETUP fuzz_build LABELS fuzz
     ENVIRONMENT "SV_BUILD=${CMAKE_BINARY_DIR}")
 add_test(NAME fuzz_native_tests COMMAND bash ${_fuzz} --no-build --native-tests)
-set_tests_properties(fuzz_native_tests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED fuzz_build LABELS fuzz
+sv_hang_guard(_guard 600)
+set_tests_properties(fuzz_native_tests PROPERTIES TIMEOUT ${_guard} FIXTURES_REQUIRED fuzz_build LABELS fuzz
     ENVIRONMENT "SV_BUILD=${CMAKE_BINARY_DIR}")
 # The targets, as the fuzz projects name them.
 file(GLOB _fuzz_projects CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/*/fuzz/CMakeLists.txt
@@ -18,7 +20,8 @@ foreach(list ${_fuzz_projects})
   foreach(line ${_lines})
     string(REGEX REPLACE "^sv_fuzz_target\\(([A-Za-z0-9_]+).*" "\\1" name "${line}")
     add_test(NAME ${name} COMMAND bash ${_fuzz} --no-build -t ${SV_FUZZ_SECONDS} ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED fuzz_build LABELS fuzz
+    sv_hang_guard(_guard 600)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${_guard} FIXTURES_REQUIRED fuzz_build LABELS fuzz
         ENVIRONMENT "SV_BUILD=${CMAKE_BINARY_DIR}")
   endforeach()
 endforeach()

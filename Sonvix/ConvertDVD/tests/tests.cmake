@@ -10,7 +10,8 @@ target_include_directories(dvdform_logic_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvi
 set(DVDFORM_FX ${CMAKE_BINARY_DIR}/dvdform_fx)
 add_test(NAME dvdform_fixtures
     COMMAND sh -c "bash '${DVDFORM_TESTS}/make_dvd_form_fixtures.sh' '${DVDFORM_FX}' && python3 '${CMAKE_SOURCE_DIR}/medialib/tests/lsdvd_expect.py' '${DVDFORM_FX}/alpha' '${DVDFORM_FX}/alpha.lsdvd'")
-set_tests_properties(dvdform_fixtures PROPERTIES FIXTURES_SETUP dvdform_fx TIMEOUT 300)
+sv_hang_guard(_guard 300)
+set_tests_properties(dvdform_fixtures PROPERTIES FIXTURES_SETUP dvdform_fx TIMEOUT ${_guard})
 
 # The page in the program's application object, driven by real clicks and keys.
 sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp ${DVDFORM_TESTS}/dvdform_cd_test.cpp

@@ -15,8 +15,9 @@ target_link_libraries(radio_listctrl_tests PRIVATE SonvixRadio uidriver GTest::g
 target_include_directories(radio_listctrl_tests PRIVATE ${RADIO_FORM_TESTS})
 add_test(NAME radio_listctrl_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_listctrl_tests> --gtest_brief=1
     --gtest_filter=-*FromServer*)
-set_tests_properties(radio_listctrl_tests PROPERTIES TIMEOUT 120
-    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=120")
+sv_hang_guard(_guard 120)
+set_tests_properties(radio_listctrl_tests PROPERTIES TIMEOUT ${_guard}
+    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=${_guard}")
 sv_desktop_tests(radio_listctrl_tests)
 # Imports, playlist update and online search against python3 http.server with a request log.
 sv_add_script_test(radio_form_server COMMAND bash ${RADIO_FORM_TESTS}/radio_form_server.sh TIMEOUT 240)
@@ -27,8 +28,9 @@ target_link_libraries(radio_dialogs_tests PRIVATE SonvixRadio uidriver GTest::gt
 target_include_directories(radio_dialogs_tests PRIVATE ${RADIO_FORM_TESTS})
 add_test(NAME radio_dialogs_tests COMMAND ${SV_WINE_RUN} $<TARGET_FILE:radio_dialogs_tests> --gtest_brief=1
     --gtest_filter=-Server.*)
-set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT 180
-    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=180")
+sv_hang_guard(_guard 180)
+set_tests_properties(radio_dialogs_tests PROPERTIES TIMEOUT ${_guard}
+    ENVIRONMENT "SV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SV_BINARY_DIR=${CMAKE_BINARY_DIR};SV_TEST_TIMEOUT=${_guard}")
 sv_desktop_tests(radio_dialogs_tests)
 add_dependencies(radio_listctrl_tests radio_dialogs_tests)
 # The online search dialog meets the browser control of the test prefixes.
