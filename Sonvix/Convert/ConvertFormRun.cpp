@@ -26,6 +26,11 @@ const char* const kExtensions[] = {".mp2", ".mp3", ".ogg", ".wav", ".wma"};
 using Block = VAVSamples;
 using Bstr = VAVBstr;
 
+// During a file the page is brought up to date (progress, waiting messages) at most this
+// often, and at once when input waits (a click on the stop button): repainting after every
+// block would cost more than converting a short one.
+constexpr ULONGLONG kRefreshMs = 100;
+
 // Closes a format object; its own failure does not count here.
 void CloseQuietly(IUnknown* object)
 {
@@ -64,8 +69,9 @@ void CConvertForm::SetProgress(int percent)
         return;
     CString text;
     text.Format("%d %%", percent);
-    m_progress.SetPos(percent);
+    // The text first: the new position then paints both at once.
     m_progress.SetWindowText(text);
+    m_progress.SetPos(percent);
 }
 
 void CConvertForm::SetRowImage(uint64_t id, int image)
@@ -288,6 +294,8 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
             return E_FAIL;
         }
         long position = 0;
+        int shown = 0;
+        ULONGLONG refreshed = 0;
         for (;;) {
             Block block;
             VAVHelper::Call(m_input, VAV_FMT_READ, rate * channels, &block.psa);
@@ -298,7 +306,12 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
             position = std::min(position + count / blockSize, total);
             // A length the input cannot tell shows 0 % until the file ends.
             const int percent = total > 0 ? int(std::clamp<LONGLONG>(LONGLONG(position) * 100 / total, 0, 100)) : 0;
-            SetProgress(percent);
+            const ULONGLONG now = ::GetTickCount64();
+            if (now - refreshed < kRefreshMs && !(::GetQueueStatus(QS_INPUT) & QS_INPUT))
+                continue;
+            refreshed = now;
+            if (percent != shown)
+                SetProgress(shown = percent);
             PumpWaitingMessages(nullptr, DWORD(-1));
             if (m_cancel)
                 break;

@@ -12,7 +12,9 @@ HRESULT AudioDecoder::Open(const std::wstring& path)
     Close();
     std::unique_ptr<SourceReader> reader;
     bool isOgg = false;
-    HRESULT hr = OpenGraphReader(path, &reader, &isOgg);
+    HRESULT hr = OpenWaveReader(path, &reader);
+    if (hr != S_OK)
+        hr = OpenGraphReader(path, &reader, &isOgg);
     if (FAILED(hr) && isOgg)
         hr = OpenVorbisReader(path, &reader);
     if (FAILED(hr))

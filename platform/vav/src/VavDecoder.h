@@ -1,7 +1,8 @@
 // Decoding an audio file into interleaved 16-bit blocks. The media library's audio file
 // source opens the file (WAV and its compressed kinds, MPEG audio, Windows Media, whatever it
 // builds a chain for) and its decoded output runs into a queue; Ogg Vorbis files, for which
-// the library builds no chain, are decoded with libvorbisfile. The blocks come out in the
+// the library builds no chain, are decoded with libvorbisfile, and plain 16-bit PCM WAV files
+// are read as they are. The blocks come out in the
 // source's own layout, or converted to one the caller sets.
 #pragma once
 
@@ -66,8 +67,10 @@ private:
 // Result of opening a file whose kind nothing here decodes.
 constexpr HRESULT VAV_E_NO_DECODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);
 
-// The readers (VavGraphReader.cpp, VavVorbisReader.cpp).
+// The readers (VavGraphReader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp). The wave reader
+// answers S_FALSE for a file that is not a plain 16-bit PCM WAV.
 HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
 HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
+HRESULT OpenWaveReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 
 }  // namespace vav

@@ -260,6 +260,8 @@ HRESULT FormatObject::Close()
     if (m_role == Role::Output)
         hr = m_encoder.Close();
     m_decoder.Close();
+    std::vector<int16_t>().swap(m_read);
+    std::vector<short>().swap(m_written);
     m_role = Role::None;
     m_state = VAV_FMT_READY;
     return hr;
@@ -269,11 +271,10 @@ HRESULT FormatObject::Write(SAFEARRAY* samples)
 {
     if (m_role != Role::Output)
         return VAV_TRACE_HR(E_UNEXPECTED);
-    std::vector<short> block;
-    HRESULT hr = CopySamples(samples, block);
+    HRESULT hr = CopySamples(samples, m_written);
     if (FAILED(hr))
         return hr;
-    return m_encoder.Write(reinterpret_cast<const int16_t*>(block.data()), block.size());
+    return m_encoder.Write(reinterpret_cast<const int16_t*>(m_written.data()), m_written.size());
 }
 
 HRESULT FormatObject::Read(long count, SAFEARRAY** out)
@@ -285,7 +286,8 @@ HRESULT FormatObject::Read(long count, SAFEARRAY** out)
         return VAV_TRACE_HR(E_UNEXPECTED);
     if (count > kMaxReadSamples)
         return VAV_TRACE_HR(E_INVALIDARG);
-    std::vector<int16_t> block;
+    std::vector<int16_t>& block = m_read;
+    block.clear();
     if (count > 0) {
         block.reserve(size_t(count));
         HRESULT hr = m_decoder.Read(size_t(count), block);

@@ -213,6 +213,62 @@ TEST_F(FormatObject, SourcesItCannotDecode)
     }
 }
 
+// 16-bit PCM WAV files whose headers hold more than a format and the data: the samples come
+// out exactly as stored, from the data chunk alone. An odd-sized chunk is padded, a partial
+// frame at the end of the data is not sound, a chunk after the data is not either; a data
+// size beyond the file's end still gives the samples the file holds.
+TEST_F(FormatObject, ReadsTheSamplesOfAWaveFileAsStored)
+{
+    const std::vector<short> sine = Sine(440, 8000, 12000, 2, 0.5);
+    auto le32 = [](std::string& b, uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto chunk = [&](const char* id, const std::string& body) {
+        std::string c(id, 4);
+        le32(c, uint32_t(body.size()));
+        c += body;
+        if (body.size() & 1)
+            c += '\0';
+        return c;
+    };
+    std::string format;
+    le32(format, 0x00020001);   // PCM, two channels
+    le32(format, 8000);
+    le32(format, 32000);
+    le32(format, 0x00100004);   // 4 bytes a frame, 16 bits
+    const std::string samples(reinterpret_cast<const char*>(sine.data()), sine.size() * 2);
+    struct Case {
+        const char* name;
+        std::string body;   // after "WAVE"
+        size_t frames;
+    } cases[] = {
+        {"plain", chunk("fmt ", format) + chunk("data", samples), 12000},
+        {"list and odd chunks", chunk("LIST", "INFOISFTabc") + chunk("fmt ", format) + chunk("junk", "x") +
+                                    chunk("data", samples),
+         12000},
+        {"partial frame, chunk after", chunk("fmt ", format) + chunk("data", samples + "abc") + chunk("LIST", "zz"),
+         12000},
+        {"data beyond the end",
+         chunk("fmt ", format) + chunk("data", samples + std::string(4000, 'q')).substr(0, 8 + samples.size()), 12000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "RIFF";
+        le32(file, uint32_t(4 + c.body.size()));
+        file += "WAVE" + c.body;
+        const std::wstring path = TempFolder() + L"stored.wav";
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(h, file.data(), DWORD(file.size()), &written, nullptr));
+        CloseHandle(h);
+        ASSERT_EQ(S_OK, OpenSource(in, path));
+        EXPECT_EQ(8000, Get(in, VAV_FMT_RATE));
+        EXPECT_EQ(2, Get(in, VAV_FMT_CHANNELS));
+        const std::vector<short> all = ReadAll(in);
+        ASSERT_EQ(c.frames * 2, all.size());
+        EXPECT_TRUE(std::equal(all.begin(), all.end(), sine.begin()));
+        EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
+    }
+}
+
 // A 44.1 kHz stereo sine into each target kind, converted to the target's rate and channels,
 // then decoded again: layout, length, tone and level as written.
 TEST_F(FormatObject, WritesEachTargetInItsOwnLayout)
