@@ -552,17 +552,18 @@ void CDSGMediaPlayer::OnLeftDown(CPoint pt)
     Repaint();
 }
 
-void CDSGMediaPlayer::OnMove(CPoint pt)
+void CDSGMediaPlayer::OnMove(CPoint pt, UINT keys)
 {
     if (IsFullScreen() || pt == m_lastMouse)
         return;
     m_lastMouse = pt;
     m_buttons.OnMouseMove(Point(pt.x, pt.y));
     if (m_dragging) {
-        // The anchor is taken where the thumb's centre is meant to be (the point plus the drag
+        // Shift or Ctrl as they were when the mouse moved (the move's own key flags). The
+        // anchor is taken where the thumb's centre is meant to be (the point plus the drag
         // offset), the x the time is read at: holding Shift does not make the thumb jump.
         int factor = 1;
-        if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) {
+        if ((keys & (MK_SHIFT | MK_CONTROL)) != 0) {
             factor = 10;
             if (m_fineAnchor < 0)
                 m_fineAnchor = pt.x + m_dragOffset;
@@ -658,7 +659,7 @@ BOOL CDSGMediaPlayer::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         OnLeftUp(pt);
         break;
     case WM_MOUSEMOVE:
-        OnMove(pt);
+        OnMove(pt, static_cast<UINT>(wParam));
         break;
     case WM_LBUTTONDBLCLK:
         if (m_rcVideo.PtInRect(pt)) {

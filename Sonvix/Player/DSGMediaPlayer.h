@@ -124,6 +124,8 @@ public:
     bool IsButtonEnabled(int kind) const;
     CWnd* GetVideoWindow() { return &m_video; }
     CDSGMediaPlayerFileDropTarget* GetDropTarget() const { return m_pDropTarget; }
+    // The player of a media file (null without one); its video renderer holds the shown picture.
+    CDSGBatchPlayer* GetBatchPlayer() const { return m_pBatch; }
     // The time at a timeline x (factor 1: follows the mouse; 10: ten times slower).
     REFERENCE_TIME TimeAtX(int x, int factor) const;
 
@@ -150,7 +152,7 @@ private:
     int KindOfButtonIndex(int index) const;
     void OnLeftDown(CPoint pt);
     void OnLeftUp(CPoint pt);
-    void OnMove(CPoint pt);
+    void OnMove(CPoint pt, UINT keys);
     void OnFilesDropped();
     void Repaint(bool now = false);
     void DrawTimeline(Gdiplus::Graphics* g);

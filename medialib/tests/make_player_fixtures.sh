@@ -5,6 +5,7 @@
 #   mjpg.avi             Motion JPEG video with PCM audio
 #   rgb24.avi            uncompressed RGB24 (top-down rows), 160x120, 25 fps, 2 s, no audio
 #   rgb24.bgr            ffmpeg's decode of rgb24.avi as BGR frames, rows top-down
+#   rgb32.avi, rgb32.bgr the same picture as uncompressed 32-bit BGRA, and ffmpeg's decode
 #   clip1..3.avi         raw YUY2 with PCM, 1 s each (the batch player's segments)
 #   long.avi             raw YUY2 80x60 with PCM, 20 s (time to click while it plays)
 #   mp4v.mp4             tells the MP4 source stand-in to offer compressed pins
@@ -23,6 +24,8 @@ ff "${src[@]}" -c:v mpeg4 -vtag XVID -c:a pcm_s16le -shortest xvid.avi
 ff "${src[@]}" -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le -shortest mjpg.avi
 ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=2" -c:v rawvideo -pix_fmt bgr24 rgb24.avi
 ff -i rgb24.avi -pix_fmt bgr24 -f rawvideo rgb24.bgr
+ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=2" -c:v rawvideo -pix_fmt bgra rgb32.avi
+ff -i rgb32.avi -pix_fmt bgr24 -f rawvideo rgb32.bgr
 for i in 1 2 3; do
   ff -f lavfi -i "testsrc=size=160x120:rate=25:duration=1" -f lavfi -i "sine=frequency=$((300 * i)):sample_rate=22050:duration=1" \
      -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le -shortest "clip$i.avi"
@@ -43,6 +46,7 @@ grep -q '^xvid.avi XVID 160 120 25$' probe.txt
 grep -q '^mjpg.avi MJPG 160 120 25$' probe.txt
 grep -q '^rgb24.avi .* 160 120 50$' probe.txt
 test "$(stat -c %s rgb24.bgr)" -eq $((160 * 120 * 3 * 50))
+test "$(stat -c %s rgb32.bgr)" -eq $((160 * 120 * 3 * 50))
 # What the MP4 source stand-in offers as an AVI splitter would type it (Wine's splitter gives
 # the MPEG-4 and MJPEG streams of the AVIs above no media type at all).
 for tag in DIV1 XVID DIVX MJPG; do printf 'VTAG%s\n' "$tag" > "tag_$tag.mp4"; done

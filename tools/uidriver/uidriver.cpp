@@ -228,24 +228,19 @@ bool MouseEvent(DWORD flags, DWORD data = 0)
     return ok;
 }
 
-}  // namespace
-
-bool MoveTo(POINT screen, int steps)
+// An absolute move of the pointer to a screen point, as SendInput takes it.
+INPUT MoveInput(POINT screen)
 {
-    POINT from{};
-    GetCursorPos(&from);
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    steps = std::max(steps, 1);
-    for (int i = 1; i <= steps; ++i) {
-        INPUT in{};
-        in.type = INPUT_MOUSE;
-        in.mi.dx = Normalise(from.x + (screen.x - from.x) * i / steps, w);
-        in.mi.dy = Normalise(from.y + (screen.y - from.y) * i / steps, h);
-        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        if (!Send(&in, 1))
-            return false;
-        PumpFor(steps > 1 ? 10 : 15);
-    }
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = Normalise(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    in.mi.dy = Normalise(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+}
+
+bool CursorArrives(POINT screen)
+{
     return WaitUntil(
         [&] {
             POINT now{};
@@ -253,6 +248,22 @@ bool MoveTo(POINT screen, int steps)
             return now.x == screen.x && now.y == screen.y;
         },
         30000);  // a hang guard: a busy machine may take seconds to move the cursor
+}
+
+}  // namespace
+
+bool MoveTo(POINT screen, int steps)
+{
+    POINT from{};
+    GetCursorPos(&from);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        INPUT in = MoveInput({from.x + (screen.x - from.x) * i / steps, from.y + (screen.y - from.y) * i / steps});
+        if (!Send(&in, 1))
+            return false;
+        PumpFor(steps > 1 ? 10 : 15);
+    }
+    return CursorArrives(screen);
 }
 
 bool MoveTo(HWND wnd, POINT client, int steps)
@@ -323,6 +334,22 @@ bool KeyUp(WORD vk)
     const bool ok = Send(&in, 1);
     PumpFor(10);
     return ok;
+}
+
+bool KeyDownAndMoveTo(WORD vk, HWND wnd, POINT client)
+{
+    KeepForeground();
+    POINT screen = client;
+    ClientToScreen(wnd, &screen);
+    INPUT in[2] = {};
+    in[0].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = vk;
+    in[0].ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in[1] = MoveInput(screen);
+    if (!Send(in, 2))
+        return false;
+    PumpFor(15);
+    return CursorArrives(screen);
 }
 
 bool Key(WORD vk, std::initializer_list<WORD> modifiers)

@@ -89,6 +89,13 @@ bool Wheel(int clicks);
 bool Key(WORD vk, std::initializer_list<WORD> modifiers = {});
 bool KeyDown(WORD vk);
 bool KeyUp(WORD vk);
+// Presses a key (again: a held key repeats) and moves the mouse to the client point in one
+// SendInput call, so that the move carries the key in its flags (MK_SHIFT, MK_CONTROL)
+// whatever the program handles in between. Under Wine's X11 driver a key pressed through
+// SendInput counts as held only until the pointer next moves (the driver sets the modifiers
+// back to the X server's keyboard, where no key is down): a drag with a key held sends the
+// key again with each step.
+bool KeyDownAndMoveTo(WORD vk, HWND wnd, POINT client);
 // Types text (code page 1252) as Unicode key events.
 bool Type(const std::string& text);
 

@@ -1,12 +1,14 @@
 // The preview player window as a user meets it: a real window under Xvfb, real clicks on its
 // buttons and timeline through the UI driver, real media files played by the media library,
-// the picture read from the screen and compared with ffmpeg's frame.
+// the shown picture read from the renderer and compared with ffmpeg's frame.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,16 +67,36 @@ struct Events {
 
 CPoint Centre(const CRect& r) { return r.CenterPoint(); }
 
-// PSNR of an 8-bit RGB picture against BGR bytes of the same size.
-double Psnr(const uid::Image& shot, const RECT& area, const std::vector<unsigned char>& bgr, int width, int height)
+// The picture the renderer shows, as rows of 32-bit BGRX pixels in the order it hands them out
+// (Wine's renderer names its input's top-down rows in the header, but hands out its surface
+// bottom-up: the caller compares both orders); empty when it hands out no picture of that
+// size and format.
+std::vector<unsigned char> ShownPicture(CDSGMediaPlayer* player, int width, int height)
+{
+    IDSLibBaseVideoRenderer* video = player->GetBatchPlayer() != nullptr ? player->GetBatchPlayer()->GetVideoRenderer() : nullptr;
+    if (video == nullptr)
+        return {};
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<long> image((sizeof(BITMAPINFOHEADER) + rowBytes * height) / sizeof(long) + 64);
+    long size = static_cast<long>(image.size() * sizeof(long));
+    if (video->GetCurrentImage(&size, image.data()) != S_OK)
+        return {};
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+    if (header->biWidth != width || std::abs(header->biHeight) != height || header->biBitCount != 32 ||
+        static_cast<size_t>(size) < header->biSize + rowBytes * height)
+        return {};
+    const auto* bits = reinterpret_cast<const unsigned char*>(image.data()) + header->biSize;
+    return std::vector<unsigned char>(bits, bits + rowBytes * height);
+}
+
+// PSNR of a BGRX picture against BGR bytes of the same size.
+double Psnr(const std::vector<unsigned char>& bgrx, const unsigned char* bgr, int width, int height)
 {
     double sum = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uid::Rgb c = shot.At(area.left + x, area.top + y);
-            const unsigned char* p = &bgr[(size_t(y) * width + x) * 3];
-            const double db = uid::Blue(c) - p[0], dg = uid::Green(c) - p[1], dr = uid::Red(c) - p[2];
-            sum += db * db + dg * dg + dr * dr;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const double d = double(bgrx[i * 4 + c]) - bgr[i * 3 + c];
+            sum += d * d;
         }
     const double mse = sum / (3.0 * width * height);
     return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
@@ -236,29 +258,15 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
 }
 
-// The picture after a click on the timeline while paused is ffmpeg's frame of that time.
-// Disabled: the renderer draws its picture through the 3D driver, which a capture of the
-// virtual screen does not see (the video area reads black; with the old renderer first the
-// frames match), and its current-image call hands out bytes that are not in the format its
-// header names.
-TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrame)
+// The picture after a click on the timeline while paused is ffmpeg's frame of that time, read
+// from the renderer (under Xvfb its picture goes through the 3D driver, which a capture of the
+// screen does not see).
+TEST_F(PlayerWindow, SeekByClickShowsFfmpegsFrame)
 {
-    // A picture of exactly 160 x 120 (the clip's size): the video area less its frame.
-    Open(162, 200);
-    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb24.avi").c_str()));
-    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PLAY));
-    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
-    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PAUSE));
-    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
-    ASSERT_EQ(player->GetVideoWindow()->m_hWnd != nullptr, true);
-    CRect picture;
-    player->GetVideoWindow()->GetWindowRect(&picture);
-    ASSERT_EQ(picture.Width(), 160);
-    ASSERT_EQ(picture.Height(), 120);
-
+    constexpr int kWidth = 160, kHeight = 120, kFrames = 50;
     std::vector<unsigned char> frames;
     {
-        FILE* f = std::fopen((std::string(SONVIX_PLAYER_FIXTURES) + "/rgb24.bgr").c_str(), "rb");
+        FILE* f = std::fopen((std::string(SONVIX_PLAYER_FIXTURES) + "/rgb32.bgr").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         unsigned char buffer[65536];
         size_t n;
@@ -266,35 +274,61 @@ TEST_F(PlayerWindow, DISABLED_SeekByClickShowsFfmpegsFrame)
             frames.insert(frames.end(), buffer, buffer + n);
         std::fclose(f);
     }
-    const size_t frameBytes = 160 * 120 * 3;
-    ASSERT_EQ(frames.size(), frameBytes * 50);
+    const size_t frameBytes = kWidth * kHeight * 3;
+    ASSERT_EQ(frames.size(), frameBytes * kFrames);
+    // The frame of ffmpeg's decode a picture (in either row order) is closest to, and how close.
+    auto closest = [&](const std::vector<unsigned char>& shown, double* psnr) {
+        std::vector<unsigned char> flipped(shown.size());
+        const size_t rowBytes = kWidth * 4;
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(shown.begin() + y * rowBytes, rowBytes, flipped.begin() + (kHeight - 1 - y) * rowBytes);
+        const std::vector<unsigned char>* orders[] = {&shown, &flipped};
+        int best = -1;
+        *psnr = 0;
+        for (int i = 0; i < kFrames; ++i)
+            for (const std::vector<unsigned char>* rows : orders) {
+                const double p = Psnr(*rows, &frames[i * frameBytes], kWidth, kHeight);
+                if (p > *psnr) {
+                    *psnr = p;
+                    best = i;
+                }
+            }
+        return best;
+    };
+
+    Open(320, 240);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb32.avi").c_str()));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PLAY));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_PAUSE));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
 
     const CRect line = player->GetTimelineRect();
     for (double fraction : {0.3, 0.71}) {
         const int x = line.left + 6 + static_cast<int>((line.Width() - 12) * fraction);
-        ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(x, line.CenterPoint().y)));
         const REFERENCE_TIME target = player->TimeAtX(x, 1);
+        const int index = static_cast<int>(target / 400000);
+        ASSERT_EQ(target % 400000, 0);   // a whole frame
+        ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(x, line.CenterPoint().y)));
         ASSERT_TRUE(WaitApp([&] { return player->GetPosition() == target; }, 5000));
-        EXPECT_EQ(target % 400000, 0);   // a whole frame
-        const size_t index = static_cast<size_t>(target / 400000);
-        std::vector<unsigned char> expected(frames.begin() + index * frameBytes, frames.begin() + (index + 1) * frameBytes);
-        // The renderer shows the new frame soon after the seek.
-        double best = 0;
+        EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_PAUSED);
+        // The renderer has the new picture once the paused graph has cued it again.
+        double psnr = 0;
+        int shown = -1;
         WaitApp([&] {
-            const uid::Image shot = uid::CaptureScreen();
-            const RECT area = {picture.left, picture.top, picture.right, picture.bottom};
-            best = Psnr(shot, area, expected, 160, 120);
-            return best >= 30;
+            const std::vector<unsigned char> picture = ShownPicture(player, kWidth, kHeight);
+            shown = picture.empty() ? -1 : closest(picture, &psnr);
+            return shown == index;
         }, 10000);
-        EXPECT_GE(best, 30) << "frame " << index;
-        uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_seek.png"));
+        EXPECT_EQ(shown, index) << "at " << fraction << " of the line";
+        EXPECT_GE(psnr, 30) << "frame " << index;
     }
+    uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_seek.png"));
 }
 
 // A click left of the timeline's cap goes to 0; dragging the thumb with Shift held moves the
 // time ten times slower than the mouse, from where Shift was first held.
-// Disabled: the drag moves the time as far as the mouse (the held Shift is not seen).
-TEST_F(PlayerWindow, DISABLED_ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
+TEST_F(PlayerWindow, ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
 {
     Open(162, 200);
     ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("rgb24.avi").c_str()));
@@ -319,14 +353,11 @@ TEST_F(PlayerWindow, DISABLED_ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSl
     const CPoint from = thumb.CenterPoint();
     ASSERT_TRUE(uid::MoveTo(player->m_hWnd, from));
     ASSERT_TRUE(uid::ButtonDown());
-    ASSERT_TRUE(uid::KeyDown(VK_SHIFT));
-    WaitApp([] { return false; }, 100);
-    ASSERT_TRUE(uid::MoveTo(player->m_hWnd, CPoint(from.x + 1, from.y)));
-    ASSERT_TRUE(uid::MoveTo(player->m_hWnd, CPoint(from.x + 101, from.y), 10));
-    WaitApp([] { return false; }, 100);
+    for (int step = 0; step <= 10; ++step)
+        ASSERT_TRUE(uid::KeyDownAndMoveTo(VK_SHIFT, player->m_hWnd, CPoint(from.x + 1 + 10 * step, from.y)));
     ASSERT_TRUE(uid::ButtonUp());
     ASSERT_TRUE(uid::KeyUp(VK_SHIFT));
-    WaitApp([] { return false; }, 200);
+    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() != start; }, 5000)) << "not moved on release";
     const double perPixel = static_cast<double>(player->GetDuration()) / (line.Width() - 12);
     const double moved = static_cast<double>(player->GetPosition() - start);
     EXPECT_NEAR(moved, 10 * perPixel, 2 * perPixel + 400000) << moved / perPixel << " pixels' worth";
