@@ -76,6 +76,18 @@ if [ ${#input_prefixes[@]} -gt 0 ]; then
   export SV_INPUT_DISPLAYS
 fi
 
+# Each prefix's desktop stays up for the whole run, on its own display (see "svdiag hold");
+# the servers' end in cleanup ends the holders. A run that shares another run's server shares
+# its holder too.
+if [ $own_server = 1 ]; then
+  WINEPREFIX=$WINEPREFIX wine "$SV_BUILD/bin/svdiag.exe" hold </dev/null >/dev/null 2>&1 &
+  displays=(${SV_INPUT_DISPLAYS:-})
+  for i in "${!input_prefixes[@]}"; do
+    WINEPREFIX=${input_prefixes[$i]} DISPLAY=${displays[$i]} wine "$SV_BUILD/bin/svdiag.exe" hold \
+      </dev/null >/dev/null 2>&1 &
+  done
+fi
+
 # Wine's parts the tests stand on: stop early, naming the package, when one does not work.
 if ! probe=$("$here/wine-run.sh" "$SV_BUILD/bin/svdiag.exe" probe | tr -d '\r'); then
   grep '^probe .* missing' <<<"$probe" | head -1 | sed 's/^probe /test: Wine part not working: /' >&2

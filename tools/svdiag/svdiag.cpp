@@ -7,6 +7,7 @@
 //   svdiag probe           tries the parts the tests stand on; names the package of each
 //                          part that does not work (exit code 1 then)
 //   svdiag windows         the desktop's visible windows (a hung test's boxes)
+//   svdiag hold            keeps the prefix's desktop up until ended (the test run's holder)
 #include "svdiag_probe.h"
 
 #include <windows.h>
@@ -157,6 +158,23 @@ int report()
     }
     return 0;
 }
+// Holds the prefix's desktop until ended: Wine closes a desktop (and its explorer) shortly
+// after its last program ends, and the next program that shows a window starts it again and
+// gives it only a few seconds, which a loaded machine can miss. The test run keeps one such
+// holder per prefix so that every test finds the desktop up.
+int HoldDesktop()
+{
+    HWND wnd = CreateWindowExA(0, "STATIC", "svdiag desktop holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
+    if (!wnd || !GetDesktopWindow())
+        return 1;
+    std::printf("holding the desktop\n");
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,8 +193,10 @@ int main(int argc, char** argv)
         rc = tryDll(argv[2], nullptr) ? 0 : 1;
     } else if (argc == 2 && !std::strcmp(argv[1], "windows")) {
         rc = ListWindows();
+    } else if (argc == 2 && !std::strcmp(argv[1], "hold")) {
+        rc = HoldDesktop();
     } else {
-        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name> | probe | windows]\n");
+        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name> | probe | windows | hold]\n");
     }
     std::fflush(stdout);
     CoUninitialize();
