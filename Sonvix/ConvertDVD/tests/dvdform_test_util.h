@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "ConvertDvdForm2.h"
 #include "ConvertDvdResource.h"
 #include "uidriver.h"
 
@@ -274,7 +273,8 @@ inline std::vector<HWND> OpenDialogs() { return uid::FindWindows({.className = "
 
 // After a failed step: a picture of the screen, then every box still open is closed and a run
 // still going is stopped, so the failure ends the test instead of holding the program.
-inline void Unblock(CConvertDvdForm2* page, const char* picture)
+template <class Page>
+void Unblock(Page* page, const char* picture)
 {
     uid::CaptureScreen().SavePng(uid::ArtifactPath(picture));
     for (HWND box : OpenDialogs())
@@ -291,8 +291,8 @@ inline void Unblock(CConvertDvdForm2* page, const char* picture)
 // again. A box the answers have no button for ends the wait at once (it would hold the run);
 // that, or no end within the bound, saves `picture` and unblocks the page. Answers whether the
 // run ended with every box answered; `boxes` gets each box seen as "caption: text".
-inline bool ConvertToTheEnd(CConvertDvdForm2* page, std::vector<uid::Answer> answers, std::vector<std::string>* boxes,
-                            const char* picture)
+template <class Page>
+bool ConvertToTheEnd(Page* page, std::vector<uid::Answer> answers, std::vector<std::string>* boxes, const char* picture)
 {
     uid::DialogAnswerer answerer(std::move(answers));
     HWND convert = ::GetDlgItem(page->m_hWnd, IDC_DVD_CONVERT);
