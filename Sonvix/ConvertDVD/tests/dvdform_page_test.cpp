@@ -2,8 +2,8 @@
 // real clicks and keys: the source picked in the folder chooser, the title list checked
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
-// disc, a destination on a CD-ROM drive), a run of a DVD's chapters to files, a failed file
-// logged and asked, and a second press that stops a run.
+// disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
+// with typed tags, a failed file logged and asked, and a second press that stops a run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -546,7 +546,7 @@ bool RunToItsEnd(const std::function<bool()>& ended = [] { return true; })
 } // namespace
 
 // The same chapters to Ogg Vorbis and to MP3 at CD quality, with artist, album and comment
-// typed into the title's tags: the files go to "<artist>\\<album>" and carry the tags, and a
+// typed into the title's tags: the files go to "<artist>\<album>" and carry the tags, and a
 // file the user already has there keeps its content while the run's file takes "(1)". What
 // the files hold is checked after the tests (run_probe.py).
 TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)

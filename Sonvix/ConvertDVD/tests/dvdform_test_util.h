@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConvertDvdResource.h"
+#include "temp_folder_util.h"
 #include "uidriver.h"
 
 namespace dvdtest {
@@ -251,20 +252,7 @@ inline void ListFiles(const std::string& folder, const std::string& prefix, std:
 // Removes a folder with everything in it.
 inline void RemoveTree(const std::string& folder)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName, path = folder + "\\" + name;
-            if (name == "." || name == "..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
+    svtest::EmptyFolder(folder);
     RemoveDirectoryA(folder.c_str());
 }
 
