@@ -1,16 +1,18 @@
 // Times the "Audio auslesen" page of the real Sonvix2.exe (run on demand by dvd_form_bench.sh,
 // not a test). One run per start of this program:
 //   dvd_form_bench <format entry> <quality step> <DVD folder> <target folder>
-// The program starts on the page with the DVD folder as its source, the format and quality
-// stored as the page stores them, and the target as destination; the time runs from the click
-// on "Konvertieren" until its completion message. Prints "seconds <s>".
+// The program starts on the page with the DVD folder as its source chooser's folder, the format
+// and quality stored as the page stores them, and the target as destination; the folder is
+// picked in the chooser (OK), and the time runs from the click on "Konvertieren" until its
+// completion message. Prints "seconds <s>".
 #include "convert_program_util.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "../ConvertDvdResource.h"
+#include "ConvertDvdResource.h"
+#include "dvdform_test_util.h"
 #include "program_test_util.h"
 
 using namespace convtest;
@@ -65,6 +67,11 @@ int main(int argc, char** argv)
             index = static_cast<int>(i);
     if (index < 0 || !ChooseComboEntry(combo, index))
         return Fail("the format was not chosen");
+    // The chooser opens on the stored folder: OK analyses it.
+    HWND browse = dvdtest::BrowseButtonOf(FindVisibleChild(form, IDC_DVD_SOURCE));
+    const std::string folder = source.substr(source.find_last_of('\\') + 1);
+    if (browse == nullptr || !dvdtest::PickInChooser(run.process.id, [&] { ClickControl(browse); }, folder, ""))
+        return Fail("the source was not picked");
     // The analysed source's first title is checked: the button starts its run.
     if (!uid::WaitUntil([&] { return IsWindowEnabled(convert) != FALSE; }, 30000))
         return Fail("nothing to convert");

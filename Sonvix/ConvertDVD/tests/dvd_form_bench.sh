@@ -18,6 +18,9 @@ source "$here/scripts/env.sh"
 source "$here/scripts/xvfb.sh"
 "$here/scripts/wine-prefix.sh" >/dev/null
 wineserver -p </dev/null >/dev/null 2>&1 || true
+# The German locale is Wine's; this script's own figures are C numbers.
+wine_locale=${LC_ALL:-C}
+export LC_ALL=C
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 bash "$here/Sonvix/ConvertDVD/tests/make_dvd_form_fixtures.sh" "$SV_BUILD/dvdform_fx"
 dvd="$SV_BUILD/dvdform_fx/long"
@@ -26,14 +29,14 @@ trap 'rm -rf "$work"' EXIT
 
 program() {   # program <format entry>: seconds of the page's run
   rm -rf "$work/page"; mkdir -p "$work/page"
-  wine "$SV_BUILD/bin/dvd_form_bench.exe" "$1" 4 "$(winpath "$dvd")" "$(winpath "$work/page")" 2>"$work/err" |
+  LC_ALL=$wine_locale wine "$SV_BUILD/bin/dvd_form_bench.exe" "$1" 4 "$(winpath "$dvd")" "$(winpath "$work/page")" 2>"$work/err" |
     tr -d '\r' | awk '$1 == "seconds" { print $2 }'
 }
 tool() {   # tool <ogg|mp3> <kbit>: "<run seconds> <process seconds>"
   local t0 t1 ms
   rm -f "$work/tool.$1"
   t0=$(date +%s.%N)
-  ms=$(wine "$SV_BUILD/bin/DvdAudioEncodeTool.exe" --job "$1" "$(winpath "$work/tool.$1")" 48000 2 "$2" \
+  ms=$(LC_ALL=$wine_locale wine "$SV_BUILD/bin/DvdAudioEncodeTool.exe" --job "$1" "$(winpath "$work/tool.$1")" 48000 2 "$2" \
          --seg dvd "$(winpath "$dvd/VIDEO_TS/VIDEO_TS.IFO")" 0 0xC0 -1 0 600000000 2>/dev/null |
        tr -d '\r' | grep -o 'elapsed_ms=[0-9]*' | head -1 | cut -d= -f2)
   t1=$(date +%s.%N)

@@ -63,24 +63,6 @@ std::vector<BYTE> WavData(const std::string& path)
     return {};
 }
 
-// The message boxes and choosers this process shows now.
-std::vector<HWND> OpenDialogs() { return uid::FindWindows({.className = "#32770"}); }
-
-// After a failed step: a picture of the screen, then every box still open is closed and a run
-// still going is stopped, so the failure ends the test instead of holding the program.
-void Unblock(const char* picture)
-{
-    uid::CaptureScreen().SavePng(uid::ArtifactPath(picture));
-    for (HWND box : OpenDialogs())
-        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    uid::WaitUntil([] { return OpenDialogs().empty(); }, 10000);
-    if (g_page != nullptr && g_page->IsBusy()) {
-        HWND convert = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_CONVERT);
-        uid::Click(convert, dvdtest::Centre(convert));
-        uid::WaitUntil([] { return !g_page->IsBusy(); }, 30000);
-    }
-}
-
 // Picks the drive in the source chooser (browse button, arrow keys in its tree, OK).
 bool PickDrive(char drive)
 {
@@ -108,7 +90,7 @@ bool PickDrive(char drive)
     givenUp = true;
     user.join();
     if (!ended)
-        Unblock("dvdform_cd_chooser_hang.png");
+        dvdtest::Unblock(g_page, "dvdform_cd_chooser_hang.png");
     Settle();
     return ended && picked;
 }
@@ -180,27 +162,8 @@ TEST_F(DvdPageCd, AnAudioCdsTracksBecomeWavFilesOfTheirExactPcm)
 
     const std::string caption = AfxGetAppName();
     std::vector<std::string> boxes;
-    {
-        uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
-        HWND convert = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_CONVERT);
-        ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
-        // The run's end, or a box the script has no answer for (it would hold the run).
-        bool unanswered = false;
-        const bool over = uid::WaitUntil(
-            [&] {
-                const std::vector<uid::DialogEvent> events = answers.Events();
-                unanswered = !events.empty() && events.back().pressed.empty();
-                return unanswered || (!events.empty() && !g_page->IsBusy() &&
-                                      uid::WindowText(convert) == "&Konvertieren");
-            },
-            120000);
-        if (!over || unanswered)
-            Unblock("dvdform_cd_run_hang.png");
-        for (const uid::DialogEvent& e : answers.Events())
-            boxes.push_back(e.caption + ": " + e.text);
-        ASSERT_TRUE(over && !unanswered) << "the run's end; busy " << g_page->IsBusy() << ", boxes "
-                                         << (boxes.empty() ? "none" : boxes.back());
-    }
+    ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_page, {uid::Answer{caption, "OK"}}, &boxes, "dvdform_cd_run_hang.png"))
+        << "the run's end; busy " << g_page->IsBusy() << ", boxes " << (boxes.empty() ? "none" : boxes.back());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
 

@@ -2,8 +2,8 @@
 // real clicks and keys: the source picked in the folder chooser, the title list checked
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
-// disc, a destination on a CD-ROM drive), a run of a DVD's chapters to files, a failed file
-// logged and asked, and a second press that stops a run.
+// disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
+// with typed tags, a failed file logged and asked, and a second press that stops a run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -159,45 +159,6 @@ std::string RunFolder()
         base = "Z:" + base;
     std::replace(base.begin(), base.end(), '/', '\\');
     return base + "\\dvdform_out";
-}
-
-// Every file below a folder, as paths relative to it.
-void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListFiles(folder + "\\" + name, prefix + name + "\\", files);
-        else
-            files->push_back(prefix + name);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-
-// Removes a folder with everything in it.
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName, path = folder + "\\" + name;
-            if (name == "." || name == "..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 std::string SourceText()
@@ -515,7 +476,7 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
 TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
 {
     const std::string out = RunFolder(), destination = out + "\\run";
-    RemoveTree(out);
+    dvdtest::RemoveTree(out);
     ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     Analyse("bravo");
@@ -540,8 +501,8 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_done.png"));
 
     std::vector<std::string> everything, written;
-    ListFiles(out, "", &everything);
-    ListFiles(destination, "", &written);
+    dvdtest::ListFiles(out, "", &everything);
+    dvdtest::ListFiles(destination, "", &written);
     EXPECT_EQ(everything.size(), written.size()) << "nothing beside the destination";
     std::vector<std::string> audio;
     for (const std::string& f : written) {
@@ -583,6 +544,86 @@ bool RunToItsEnd(const std::function<bool()>& ended = [] { return true; })
 }
 
 } // namespace
+
+// The same chapters to Ogg Vorbis and to MP3 at CD quality, with artist, album and comment
+// typed into the title's tags: the files go to "<artist>\<album>" and carry the tags, and a
+// file the user already has there keeps its content while the run's file takes "(1)". What
+// the files hold is checked after the tests (run_probe.py).
+TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)
+{
+    Analyse("bravo");
+    CBCGProp* tags = Title(0)->GetSubItem(3);
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(tags)));
+    uid::Key(VK_RIGHT);
+    ASSERT_TRUE(uid::WaitUntil([&] { return tags->IsExpanded() != FALSE; }, 3000));
+    const struct {
+        int item;
+        const char *key, *text;
+    } typed[] = {{1, "artist", "Künstler"}, {2, "album", "Das Album"}, {4, "comment", "Ein Kommentar"}};
+    for (const auto& t : typed) {
+        CBCGProp* tag = tags->GetSubItem(t.item);
+        ApartFromLastClick();
+        ASSERT_TRUE(uid::Click(List(), ValuePoint(tag))) << t.key;
+        ASSERT_TRUE(uid::WaitUntil([&] { return tag->IsInPlaceEditing() != FALSE; }, 3000)) << t.key;
+        uid::Type(t.text);
+        uid::Key(VK_RETURN);
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(tag->FormatProperty()) == t.text; }, 3000))
+            << t.key << ": " << Text(tag->FormatProperty());
+    }
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_tags.png"));
+    const std::string destination = RunFolder() + "\\run", album = destination + "\\Künstler\\Das Album";
+    // The tags the files must carry, for the checks after the tests.
+    {
+        std::ofstream list(RunFolder() + "\\tags.txt");
+        for (const auto& t : typed)
+            list << t.key << "=" << t.text << "\n";
+        list << "date=" << Text(tags->GetSubItem(3)->FormatProperty()) << "\n";
+    }
+    for (const std::string& folder : {destination + "\\Künstler", album})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << folder;
+    const std::string users = album + "\\01-Erstes Kapitel.ogg";
+    std::ofstream(users, std::ios::binary) << "the user's own file";
+
+    const std::string caption = AfxGetAppName();
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    const struct {
+        const char* entry;
+        int bitrate;
+    } runs[] = {{"OGG", 96}, {"MP3", 128}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.entry);
+        ASSERT_TRUE(ChooseFormat(run.entry));
+        // CD quality: the third step.
+        ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+        uid::Key(VK_HOME);
+        uid::Key(VK_RIGHT);
+        uid::Key(VK_RIGHT);
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetOutputFormat().bitrate == run.bitrate; }, 5000));
+        ASSERT_EQ(g_form->GetOutputFormat().sampleRate, 44100);
+        std::vector<std::string> boxes;
+        ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_form, {uid::Answer{caption, "OK"}}, &boxes, "dvdform_tags_hang.png"))
+            << (boxes.empty() ? "no box" : boxes.back());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
+    }
+    std::ifstream kept(users, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "the user's own file");
+    std::vector<std::string> written, encoded;
+    dvdtest::ListFiles(album, "Künstler\\Das Album\\", &written);
+    for (const std::string& f : written)
+        if (f != "Künstler\\Das Album\\01-Erstes Kapitel.ogg")
+            encoded.push_back(f);
+    std::sort(encoded.begin(), encoded.end());
+    const std::vector<std::string> expected = {
+        "Künstler\\Das Album\\01-Erstes Kapitel(1).ogg", "Künstler\\Das Album\\01-Erstes Kapitel.mp3",
+        "Künstler\\Das Album\\03-.._.._x_y.mp3", "Künstler\\Das Album\\03-.._.._x_y.ogg"};
+    EXPECT_EQ(encoded, expected);
+    std::ofstream list(RunFolder() + "\\encoded.txt");
+    for (const std::string& f : encoded)
+        list << f << "\n";
+}
 
 // A file that cannot be made (WMA has no encoder here): its line in log.txt and the question
 // whether to go on; "Nein" ends the run before the next file and the log is offered. With

@@ -10,7 +10,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "ConvertDvdResource.h"
+#include "temp_folder_util.h"
 #include "uidriver.h"
 
 namespace dvdtest {
@@ -225,6 +228,78 @@ inline bool ChooseFormat(HWND combo, const char* entry)
     const bool chosen = uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 10000);
     uid::PumpFor(200);
     return chosen;
+}
+
+// Every file below a folder, as paths relative to it.
+inline void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(folder + "\\" + name, prefix + name + "\\", files);
+        else
+            files->push_back(prefix + name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+}
+
+// Removes a folder with everything in it.
+inline void RemoveTree(const std::string& folder)
+{
+    svtest::EmptyFolder(folder);
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The message boxes and choosers this process shows now.
+inline std::vector<HWND> OpenDialogs() { return uid::FindWindows({.className = "#32770"}); }
+
+// After a failed step: a picture of the screen, then every box still open is closed and a run
+// still going is stopped, so the failure ends the test instead of holding the program.
+template <class Page>
+void Unblock(Page* page, const char* picture)
+{
+    uid::CaptureScreen().SavePng(uid::ArtifactPath(picture));
+    for (HWND box : OpenDialogs())
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    uid::WaitUntil([] { return OpenDialogs().empty(); }, 10000);
+    if (page != nullptr && page->IsBusy()) {
+        HWND convert = ::GetDlgItem(page->m_hWnd, IDC_DVD_CONVERT);
+        uid::Click(convert, Centre(convert));
+        uid::WaitUntil([&] { return !page->IsBusy(); }, 30000);
+    }
+}
+
+// Presses the page's convert button and waits for the run's end: a box seen and the page idle
+// again. A box the answers have no button for ends the wait at once (it would hold the run);
+// that, or no end within the bound, saves `picture` and unblocks the page. Answers whether the
+// run ended with every box answered; `boxes` gets each box seen as "caption: text".
+template <class Page>
+bool ConvertToTheEnd(Page* page, std::vector<uid::Answer> answers, std::vector<std::string>* boxes, const char* picture)
+{
+    uid::DialogAnswerer answerer(std::move(answers));
+    HWND convert = ::GetDlgItem(page->m_hWnd, IDC_DVD_CONVERT);
+    if (!uid::Click(convert, Centre(convert)))
+        return false;
+    bool unanswered = false;
+    const bool over = uid::WaitUntil(
+        [&] {
+            const std::vector<uid::DialogEvent> events = answerer.Events();
+            unanswered = !events.empty() && events.back().pressed.empty();
+            return unanswered ||
+                   (!events.empty() && !page->IsBusy() && uid::WindowText(convert) == "&Konvertieren");
+        },
+        150000);
+    if (!over || unanswered)
+        Unblock(page, picture);
+    for (const uid::DialogEvent& e : answerer.Events())
+        boxes->push_back(e.caption + ": " + e.text);
+    return over && !unanswered;
 }
 
 } // namespace dvdtest

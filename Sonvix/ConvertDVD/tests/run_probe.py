@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the files of the page's conversion run (dvdform_page_tests) with outside tools: each
-WAV file is clean for ffprobe, lasts its chapter's length as lsdvd reports it (within 0.1 s) and
-holds the tone of the chosen stream at the level ffmpeg's own decode of that stream has over
-that chapter."""
+"""Checks the files of the page's conversion runs (dvdform_page_tests) with outside tools: each
+WAV, Ogg and MP3 file has the chosen codec, rate and channels for ffprobe, lasts its chapter's
+length as lsdvd reports it (within 0.1 s) and holds the tone of the chosen stream at the level
+ffmpeg's own decode of that stream has over that chapter; the Ogg and MP3 files carry the tags
+typed in the page (ffprobe) and the Ogg files are clean for ogginfo."""
 import array
 import os
 import subprocess
@@ -46,18 +47,16 @@ with open(LSDVD) as f:
             chapters.append(int(words[3]) / 1000.0)
 starts = [sum(chapters[:i]) for i in range(len(chapters))]
 
-with open(os.path.join(OUT, 'files.txt')) as f:
-    files = [l.strip() for l in f if l.strip()]
-check(len(files) == 2, 'two files: %s' % files)
-for name in files:
-    path = os.path.join(OUT, 'run', name.replace('\\', os.sep))
-    number = int(name.split('-')[0]) - 1
-    probe = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_name,sample_rate,channels',
-                            '-of', 'compact=p=0:nk=1', path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           text=True).stdout.strip()
-    check(probe == 'pcm_s16le|44100|2', '%s: %s' % (name, probe))
-    length = float(subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
-                                   path], stdout=subprocess.PIPE, text=True).stdout.strip() or 0)
+
+
+def probe(path, entries):
+    return subprocess.run(['ffprobe', '-v', 'error', '-show_entries', entries, '-of', 'compact=p=0:nk=1', path],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout.strip()
+
+
+def check_sound(name, path, number, level=0.05):
+    """Length as lsdvd's chapter, tone and level as ffmpeg's decode of the stream over it."""
+    length = float(probe(path, 'format=duration') or 0)
     # The title's last chapter also lacks what the DVD source holds back at a title's end (80 ms).
     guard = 0.08 if number == len(chapters) - 1 else 0.0
     check(abs(length + guard / 2 - chapters[number]) <= 0.1 + guard / 2,
@@ -65,5 +64,45 @@ for name in files:
     ours = tone(pcm(['-i', path]))
     theirs = tone(pcm(['-ss', str(starts[number]), '-t', str(chapters[number]), '-i', VOB, '-map', '0:a:0']))
     check(abs(ours[0] - theirs[0]) < 5, '%s: tone %.1f Hz, ffmpeg %.1f Hz' % (name, ours[0], theirs[0]))
-    check(abs(ours[1] - theirs[1]) <= 0.05 * theirs[1], '%s: level %.0f, ffmpeg %.0f' % (name, ours[1], theirs[1]))
+    check(abs(ours[1] - theirs[1]) <= level * theirs[1], '%s: level %.0f, ffmpeg %.0f' % (name, ours[1], theirs[1]))
+
+
+# The WAV run at CD quality.
+with open(os.path.join(OUT, 'files.txt')) as f:
+    files = [l.strip() for l in f if l.strip()]
+check(len(files) == 2, 'two files: %s' % files)
+for name in files:
+    path = os.path.join(OUT, 'run', name.replace('\\', os.sep))
+    result = probe(path, 'stream=codec_name,sample_rate,channels')
+    check(result == 'pcm_s16le|44100|2', '%s: %s' % (name, result))
+    check_sound(name, path, int(name.split('-')[0]) - 1)
+
+# The Ogg and MP3 runs with the tags typed in the page (the page's texts are code page 1252):
+# each file carries them, its chapter's text as its title.
+TITLES = {1: 'Erstes Kapitel', 3: '..\\..\\x:y'}   # dvd_text_data.py
+with open(os.path.join(OUT, 'tags.txt'), encoding='cp1252') as f:
+    typed = dict(l.rstrip('\n').split('=', 1) for l in f if '=' in l)
+with open(os.path.join(OUT, 'encoded.txt'), encoding='cp1252') as f:
+    encoded = [l.strip() for l in f if l.strip()]
+check(len(encoded) == 4, 'four encoded files: %s' % encoded)
+for name in encoded:
+    path = os.path.join(OUT, 'run', name.replace('\\', os.sep))
+    number = int(os.path.basename(path).split('-')[0])
+    codec = 'vorbis' if name.endswith('.ogg') else 'mp3'
+    result = probe(path, 'stream=codec_name,sample_rate,channels')
+    check(result == codec + '|44100|2', '%s: %s' % (name, result))
+    found = {}
+    for entries in ('format_tags', 'stream_tags'):
+        out = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', entries, '-of', 'default=nw=1', path],
+                             stdout=subprocess.PIPE, text=True).stdout
+        for line in out.splitlines():
+            key, _, value = line.partition('=')
+            found[key.split(':')[-1].lower()] = value
+    want = dict(typed, title=TITLES.get(number))
+    check(all(found.get(k) == v for k, v in want.items()), '%s: tags %s, typed %s' % (name, found, want))
+    if codec == 'vorbis':
+        rc = subprocess.run(['ogginfo', path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check(rc.returncode == 0 and 'WARNING' not in rc.stdout, '%s: ogginfo is clean' % name)
+    # LAME at 128 kbit/s gives this tone 0.45 dB less (so does ffmpeg's own encode with it).
+    check_sound(name, path, number - 1, 0.05 if codec == 'vorbis' else 0.08)
 sys.exit(1 if failures else 0)

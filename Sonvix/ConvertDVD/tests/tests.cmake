@@ -34,7 +34,8 @@ set_tests_properties(dvdform_run_files PROPERTIES FIXTURES_REQUIRED "dvdform_fx;
 # Benchmark, run on demand (dvd_form_bench.sh): the page's runs timed beside the DVD audio encode
 # tool and ffmpeg.
 add_executable(dvd_form_bench ${DVDFORM_TESTS}/dvd_form_bench.cpp)
-target_include_directories(dvd_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests ${CMAKE_SOURCE_DIR}/Sonvix/Convert/tests)
+target_include_directories(dvd_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests ${CMAKE_SOURCE_DIR}/Sonvix/Convert/tests
+    ${CMAKE_SOURCE_DIR}/Sonvix/ConvertDVD)
 target_link_libraries(dvd_form_bench PRIVATE svrun_lib uidriver user32 advapi32 ole32 shell32 shlwapi GTest::gtest)
 set_target_properties(dvd_form_bench PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(dvd_form_bench Sonvix2 DvdAudioEncodeTool dslib_dvdaudio_modules)
