@@ -12,20 +12,53 @@ source "$(dirname "$0")/env.sh"
 # outlive the program: give them a file, not the caller's pipe, and pass it on after.
 out=$(mktemp "${TMPDIR:-/tmp}/sv-wine.XXXXXX")
 trap 'rm -f "$out"' EXIT
-limit=()
+# What a program shows when it hangs: the desktop's windows (the box it waits on) and, where
+# ImageMagick is installed, a picture of the screen in the build's artifacts folder.
+report_hang() {
+  local bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts
+  echo "wine-run: $(basename "$1") still runs at its time-out; the desktop's windows:"
+  [ -x "$bin/svdiag.exe" ] && timeout 4 wine "$bin/svdiag.exe" windows 2>/dev/null </dev/null
+  if command -v import >/dev/null && [ -n "${DISPLAY:-}" ]; then
+    mkdir -p "$artifacts"
+    local shot="$artifacts/hang-$(basename "$1" .exe)-$(date +%H%M%S).png"
+    timeout 3 import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "wine-run: screen saved as $shot"
+  fi
+}
+timed_out=0
 if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
   left=$((SV_TEST_DEADLINE - $(date +%s)))
-  limit=(timeout --kill-after=5 $((left > 1 ? left : 1)))
+  left=$((left > 1 ? left : 1))
+  wine "$@" >"$out" 2>&1 </dev/null &
+  program=$!
+  # The report's few seconds come off the program's time, so that all ends before ctest's limit.
+  allowed=$((left > 20 ? left - 7 : left))
+  sleep $allowed &
+  sleeper=$!
+  ended=
+  wait -n -p ended $program $sleeper
+  rc=$?
+  if [ "$ended" = "$program" ]; then
+    kill $sleeper 2>/dev/null
+  else
+    timed_out=1
+    report_hang "$1" >>"$out"
+    kill -TERM $program 2>/dev/null
+    { sleep 2; kill -KILL $program 2>/dev/null; } &
+    wait $program
+    rc=124
+  fi
+  wait 2>/dev/null   # the sleepers
+else
+  wine "$@" >"$out" 2>&1 </dev/null
+  rc=$?
 fi
-"${limit[@]}" wine "$@" >"$out" 2>&1 </dev/null
-rc=$?
 cat "$out"
 # Wine's debugger ends a crashed program with exit code 0: a crash report is a failure.
 if [ $rc = 0 ] && grep -q '^wine: Unhandled ' "$out"; then
   echo "wine-run: $(basename "$1") crashed (report above)"
   rc=134
 fi
-if [ ${#limit[@]} -gt 0 ] && { [ $rc = 124 ] || [ $rc = 137 ]; }; then
-  echo "wine-run: $(basename "$1") did not end within ${limit[2]}s and was stopped"
+if [ $timed_out = 1 ]; then
+  echo "wine-run: $(basename "$1") did not end within ${allowed}s and was stopped"
 fi
 exit $rc

@@ -6,6 +6,7 @@
 //   svdiag dll <name>      exit code 0 when the DLL loads, 1 when not
 //   svdiag probe           tries the parts the tests stand on; names the package of each
 //                          part that does not work (exit code 1 then)
+//   svdiag windows         the desktop's visible windows (a hung test's boxes)
 #include "svdiag_probe.h"
 
 #include <windows.h>
@@ -172,8 +173,10 @@ int main(int argc, char** argv)
         rc = runProbes();
     } else if (argc == 3 && !std::strcmp(argv[1], "dll")) {
         rc = tryDll(argv[2], nullptr) ? 0 : 1;
+    } else if (argc == 2 && !std::strcmp(argv[1], "windows")) {
+        rc = ListWindows();
     } else {
-        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name> | probe]\n");
+        std::fprintf(stderr, "usage: svdiag [class <name> | dll <name> | probe | windows]\n");
     }
     std::fflush(stdout);
     CoUninitialize();

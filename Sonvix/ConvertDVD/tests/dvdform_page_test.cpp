@@ -635,12 +635,17 @@ TEST_F(DvdPage, ASecondPressStopsTheRunWithoutItsMessage)
     Analyse("long");
     ChooseFormat("OGG");
     const std::string caption = AfxGetAppName();
-    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    // Two answers: a run that ended before the second press (whose press then started another
+    // run) shows its message twice; answered, the check below says so instead of a hang.
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}, uid::Answer{caption, "OK"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
-    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    POINT at = dvdtest::Centre(convert);
+    ASSERT_TRUE(uid::Click(convert, at));
     ASSERT_TRUE(uid::WaitUntil([] { return g_form->IsBusy(); }, 10000));
-    ApartFromLastClick();
-    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    // At once, a little aside so that the two presses are no double click: the minute of sound
+    // is still being converted, however fast the machine.
+    at.x += 2 * ::GetSystemMetrics(SM_CXDOUBLECLK) + 2;
+    ASSERT_TRUE(uid::Click(convert, at));
     ASSERT_TRUE(uid::WaitUntil(
         [&] { return !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, 60000));
     Settle(1000);
