@@ -201,6 +201,27 @@ protected:
     bool Open(const std::string& path)
     {
         const std::string file = path.substr(path.find_last_of('\\') + 1);
+        const auto shown = [&] {
+            const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+            return name.size() >= file.size() && name.compare(name.size() - file.size(), file.size(), file) == 0;
+        };
+        if (shown()) {
+            // The same file again: New first, so that its opening shows (clicks that follow
+            // could otherwise reach the page while the dialog's end is still handled).
+            if (!ClickTool("Neu"))
+                return false;
+            HWND ask = nullptr;
+            uid::WaitUntil(
+                [&] {
+                    ask = WaitDialogWith(Pid(), kSaveQuestion, 0);
+                    return ask != nullptr || Text(P().Control(IDC_EDITOR_NAME)).empty();
+                },
+                20000);
+            if (ask)
+                ClickDialogButton(ask, "Nein");
+            if (!uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000))
+                return false;
+        }
         if (!ClickTool("\xD6" "ffnen"))
             return false;
         AnswerQuestionNo();
@@ -209,9 +230,7 @@ protected:
             return false;
         return uid::WaitUntil(
             [&] {
-                const std::string name = Text(P().Control(IDC_EDITOR_NAME));
-                return Text(P().Control(IDC_EDITOR_FORMAT)).find("Samples") != std::string::npos &&
-                       name.size() >= file.size() && name.compare(name.size() - file.size(), file.size(), file) == 0;
+                return Text(P().Control(IDC_EDITOR_FORMAT)).find("Samples") != std::string::npos && shown();
             },
             30000);
     }
