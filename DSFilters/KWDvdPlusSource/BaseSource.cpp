@@ -550,6 +550,8 @@ HRESULT CBaseSourceFilter::SetPositions(REFERENCE_TIME tStart, REFERENCE_TIME tS
         m_tSegStop = tStop;
         m_tSegStart = tStart;
     }
+    if (m_pParser)
+        m_pParser->OnSeek();
     if (!active)
         return S_OK;   // the next pause seeks
     HRESULT hr = SeekToTime(tStart);

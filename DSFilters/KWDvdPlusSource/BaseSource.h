@@ -46,6 +46,8 @@ public:
     virtual void RefreshDelivery() = 0;
     virtual void RestartTimeStamps() = 0;
     virtual void SetSegment(const REFERENCE_TIME* pStart, const REFERENCE_TIME* pStop, const double* pRate) = 0;
+    // A position was set through IMediaSeeking (not only the selection's start read).
+    virtual void OnSeek() = 0;
     virtual HRESULT FindNavTime(const BYTE* pData, LONG cb, REFERENCE_TIME* pTime, LONG* pOffset) = 0;
     // bFinal: no bytes follow the buffer (the end of the selection).
     virtual HRESULT Parse(const BYTE* pData, LONG cb, LONG* pConsumed, BOOL* pCurrentAngle, BOOL bFinal) = 0;

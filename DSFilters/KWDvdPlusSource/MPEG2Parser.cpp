@@ -603,6 +603,12 @@ HRESULT CMPEG2Parser::Parse(const BYTE* p, LONG cb, LONG* pConsumed, BOOL* pCurr
                 else
                     t = (REFERENCE_TIME)d;
             }
+            // A seek to a title's start trims nothing, yet the multiplex may begin its audio
+            // a little before the video: for a player (one that seeks) that packet is stamped
+            // at the start. The platform's audio decoders take a time before zero as a huge
+            // unsigned one and carry it on to every later sample, which is then never played.
+            if (s->audio && t < 0 && m_bSought)
+                t = 0;
         }
         HRESULT hr;
         if (s->wholePacket) {

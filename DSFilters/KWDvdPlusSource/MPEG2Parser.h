@@ -61,6 +61,7 @@ public:
     void ReadSizes(LONG* pBlockSize, LONG* pBlockCount) override;
     void RefreshDelivery() override;
     void RestartTimeStamps() override { m_bFirstTs = false; }
+    void OnSeek() override { m_bSought = true; }
     void SetSegment(const REFERENCE_TIME* pStart, const REFERENCE_TIME* pStop, const double* pRate) override;
     HRESULT FindNavTime(const BYTE* pData, LONG cb, REFERENCE_TIME* pTime, LONG* pOffset) override;
     HRESULT Parse(const BYTE* pData, LONG cb, LONG* pConsumed, BOOL* pCurrentAngle, BOOL bFinal) override;
@@ -102,6 +103,7 @@ private:
     int64_t m_tSegStart = 0;
     int64_t m_tSegStop = 0x7FFFFFFFFFFFFFFFLL;
     double m_dRate = 1.0;
+    bool m_bSought = false;   // a position was set by a seek since the selection was built
     bool m_bAllAudio = false, m_bAllVideo = false;
     CStream* m_Streams[68] = {};
     bool m_Listed[68] = {};

@@ -443,16 +443,19 @@ std::string ComboText(HWND combo)
 
 // Rows of the window holding anything but the white ground (the selected text and its
 // highlight): the height of the selected line.
-int InkRows(HWND wnd)
+// Rows of a window that show the selection's highlight (a few pixels of it, so a frame line
+// drawn across the window does not count): the height of the selected text's lines.
+int SelectedRows(HWND wnd)
 {
+    const uid::Rgb highlight = uid::FromColorRef(::GetSysColor(COLOR_HIGHLIGHT));
     uid::Image img = uid::CaptureWindow(wnd);
     int rows = 0;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (!uid::Near(img.At(x, y), 0xFFFFFF, 40)) {
-                ++rows;
-                break;
-            }
+    for (int y = 0; y < img.height; ++y) {
+        int hits = 0;
+        for (int x = 0; x < img.width && hits < 8; ++x)
+            hits += uid::Near(img.At(x, y), highlight, 24);
+        rows += hits >= 8;
+    }
     return rows;
 }
 
@@ -493,7 +496,7 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         return uid::WaitUntil([&] { return ComboText(font) == face && ComboText(size) == points; }, 5000);
     };
     EXPECT_TRUE(shows("Arial", "12")) << ComboText(font) << " / " << ComboText(size);
-    const int inkAt12 = InkRows(text);
+    const int rowsAt12 = SelectedRows(text);
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_format_bar_text.png"));
 
     // Types into a combo's edit field as a user does (click, all selected, text, Enter).
@@ -530,9 +533,10 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
     ASSERT_TRUE(enter(size, "20"));
     EXPECT_TRUE(backInText()) << "focus back in the text after the size";
     EXPECT_TRUE(shows(other, "20")) << ComboText(size);
-    int inkAt20 = 0;
-    EXPECT_TRUE(uid::WaitUntil([&] { return (inkAt20 = InkRows(text)) * 10 > inkAt12 * 14; }, 5000))
-        << "ink rows " << inkAt12 << " at 12 pt, " << inkAt20 << " at 20 pt";
+    int rowsAt20 = 0;
+    EXPECT_GT(rowsAt12, 0) << "no selection seen at 12 pt";
+    EXPECT_TRUE(uid::WaitUntil([&] { return (rowsAt20 = SelectedRows(text)) * 10 > rowsAt12 * 14; }, 5000))
+        << "selected rows " << rowsAt12 << " at 12 pt, " << rowsAt20 << " at 20 pt";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_format_bar_20pt.png"));
 
     struct Refused {

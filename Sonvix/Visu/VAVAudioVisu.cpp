@@ -164,7 +164,7 @@ void VAVAudioVisu::AdjustFirst(long delta)
     if (m_nMode != 1)
         return;
     try {
-        VAVHelper::Put(m_pVisualization, VAV_VIS_GAIN, VAVHelper::Get(m_pVisualization, VAV_VIS_GAIN_GET) - delta);
+        VAVHelper::Put(m_pVisualization, VAV_VIS_SCALE, VAVHelper::Get(m_pVisualization, VAV_VIS_SCALE_GET) - delta);
     } catch (const _com_error&) {
     }
 }
@@ -174,7 +174,7 @@ void VAVAudioVisu::AdjustSecond(long delta)
     if (m_nMode != 1)
         return;
     try {
-        VAVHelper::Put(m_pVisualization, VAV_VIS_RANGE, VAVHelper::Get(m_pVisualization, VAV_VIS_RANGE_GET) - delta);
+        VAVHelper::Put(m_pVisualization, VAV_VIS_FLOOR, VAVHelper::Get(m_pVisualization, VAV_VIS_FLOOR_GET) - delta);
     } catch (const _com_error&) {
     }
 }

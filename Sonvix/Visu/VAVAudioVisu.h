@@ -65,7 +65,9 @@ public:
     int GetBlockSize();
     // Milliseconds between two blocks: 30 for the display control's outline and analog pictures.
     int GetRefreshInterval() const;
-    // The sound recorder's two spin buttons (visualisation control only): gain and range.
+    // The sound recorder's two spin buttons (visualisation control only): the oscilloscope's
+    // full scale and the spectrum's floor, each lowered by the delta (the up arrow's delta is
+    // positive, and a lower value draws the picture taller).
     void AdjustFirst(long delta);
     void AdjustSecond(long delta);
 

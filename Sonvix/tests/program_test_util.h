@@ -73,12 +73,12 @@ struct Running {
     }
 };
 
-// Closes the program and expects exit code 0 within 20 s.
+// Closes the program and expects it to end with exit code 0 (the bound is a hang guard).
 inline void CloseProgram(Running& r)
 {
     PostMessageA(r.main, WM_CLOSE, 0, 0);
     DWORD code = 0x7FFFFFFF;
-    EXPECT_TRUE(r.process.WaitExit(20000, &code)) << "the program ends";
+    EXPECT_TRUE(r.process.WaitExit(svrun::kProgramHangGuardMs, &code)) << "the program ends";
     EXPECT_EQ(code, 0u);
 }
 

@@ -39,7 +39,7 @@ void Start(Running& r, const std::vector<std::string>& args)
 {
     r.process = svrun::Start(args);
     ASSERT_NE(r.process.handle, nullptr);
-    r.main = svrun::WaitMainWindow(r.process.id, 20000);
+    r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(r.main, nullptr) << "main window";
     uid::Activate(r.main);
 }
@@ -230,15 +230,23 @@ int FindListRow(DWORD pid, HWND list, const std::string& text, int column, RECT*
     return -1;
 }
 
-// Clicks the check box cell (column 1) of the row named `task` in the views page's list.
+// Clicks the check box cell (column 1) of the row named `task` in the views page's list and
+// waits until the page took the click (a change enables "Apply", off before it: the page is
+// fresh or its changes were applied). A page command posted right after the click would
+// otherwise come first, as the program takes posted messages before input, and the click
+// would land on the next page.
 void ClickShowCell(const Running& r, const std::string& task)
 {
     HWND list = FindVisibleChild(r.main, IDC_VIEWS_LIST);
     ASSERT_NE(list, nullptr);
+    HWND apply = FindVisibleChild(r.main, IDC_PAGE_APPLY);
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, 20000)) << "no change left before the click";
     RECT cell{};
     const int row = FindListRow(r.process.id, list, task, 1, &cell);
     ASSERT_GE(row, 0) << "row \"" << task << "\"";
     ASSERT_TRUE(uid::Click(list, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(apply) != FALSE; }, 20000)) << "the click changed the page";
 }
 
 void ClickControl(HWND main, int id)
@@ -289,8 +297,6 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
 
         // Uncheck "Player", start with "CD/DVD erstellen", apply.
         ASSERT_NO_FATAL_FAILURE(ClickShowCell(r, "Player"));
-        EXPECT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(FindVisibleChild(r.main, IDC_PAGE_APPLY)); }, 5000))
-            << "the click changed the page";
         HWND combo = FindVisibleChild(r.main, IDC_VIEWS_START);
         ASSERT_NE(combo, nullptr);
         const LRESULT sel = SendMessageA(combo, CB_SELECTSTRING, WPARAM(-1), LPARAM("CD/DVD erstellen"));
@@ -342,7 +348,7 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
     {
         Running r;
         ASSERT_NO_FATAL_FAILURE(Start(r, {}));
-        EXPECT_TRUE(WaitPage(r.main, "CD/DVD erstellen", 20000)) << svrun::VisiblePageHeader(r.main);
+        EXPECT_TRUE(WaitPage(r.main, "CD/DVD erstellen", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
         HWND pane = TasksPane(r.main);
         ASSERT_NE(pane, nullptr);
         MouseOffThePane(r.main);
@@ -437,7 +443,7 @@ TEST(SonvixProgramPages, StartTaskLayoutOfTheGeneralPage)
     {
         Running r;
         ASSERT_NO_FATAL_FAILURE(Start(r, {}));
-        ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 20000)) << svrun::VisiblePageHeader(r.main);
+        ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
         HWND form = VisibleForm(r.main);
         ASSERT_NE(form, nullptr);
         for (int id : {IDC_GS_LABEL_RADIO, IDC_GS_NAMING, IDC_GS_BANDWIDTH, IDC_GS_KBIT, IDC_GS_KBIT_LABEL,

@@ -139,14 +139,14 @@ TEST(SonvixProgram, FirstStartAndStartTask)
             ASSERT_TRUE(svrun::SetCheck(dlg, "Nicht wieder darauf hinweisen", true));
             ASSERT_TRUE(svrun::PressButton(dlg, "OK"));
         }
-        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "FirstTimeRun"), 0);
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, std::string(kUserKey) + "\\Settings", "Min2Tray"), 1);
         const std::string splitter = std::string(kUserKey) + "\\SplitterWnd";
         EXPECT_EQ(RegString(HKEY_CURRENT_USER, splitter, "Panes_0"), "-1 33 -1 561");
         EXPECT_EQ(RegString(HKEY_CURRENT_USER, splitter, "Panes_1_1"), "-1 205 -1 584");
-        EXPECT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 5000)) << svrun::VisiblePageHeader(r.main);
+        EXPECT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
 
         // The pane's background and the page's shadowed top edge, as the screen shows them.
         uid::Activate(r.main);
@@ -189,11 +189,11 @@ TEST(SonvixProgram, FirstStartAndStartTask)
     {
         Running r{svrun::Start({"/f3"})};
         ASSERT_NE(r.process.handle, nullptr);
-        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         EXPECT_EQ(svrun::WaitDialog(r.process.id, 1500), nullptr) << "no question, no warning";
         EXPECT_EQ(RegString(HKEY_CURRENT_USER, std::string(kUserKey) + "\\SplitterWnd", "Panes_1_1"), "-1 0 -1 584");
-        EXPECT_TRUE(WaitPage(r.main, "Audio CD Kopieren", 5000)) << svrun::VisiblePageHeader(r.main);
+        EXPECT_TRUE(WaitPage(r.main, "Audio CD Kopieren", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
         // The tasks pane exists (hidden windows included); its view takes no width on screen.
         HWND pane = nullptr;
         EnumChildWindows(
@@ -219,7 +219,7 @@ TEST(SonvixProgram, FirstStartAndStartTask)
     {
         Running r{svrun::Start({})};
         ASSERT_NE(r.process.handle, nullptr);
-        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         EXPECT_EQ(svrun::WaitDialog(r.process.id, 1500), nullptr) << "no question";
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, kUserKey, "HideUpdate"), 1);
@@ -245,12 +245,12 @@ TEST(SonvixProgram, HandOverDdeAndClose)
 
     Running r{svrun::Start({})};
     ASSERT_NE(r.process.handle, nullptr);
-    r.main = svrun::WaitMainWindow(r.process.id, 20000);
+    r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(r.main, nullptr);
-    ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 5000));
+    ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", svrun::kProgramHangGuardMs));
 
     svrun::Process other = svrun::Start({first});
-    EXPECT_TRUE(other.WaitExit(20000)) << "the second start ends";
+    EXPECT_TRUE(other.WaitExit(svrun::kProgramHangGuardMs)) << "the second start ends";
     other.Close();
     EXPECT_TRUE(WaitPage(r.main, "Internetradio", 5000)) << svrun::VisiblePageHeader(r.main);
     EXPECT_TRUE(uid::WaitUntil([&] { return Contains(ReadFile(trace), "open location '" + first + "'"); }, 5000))
@@ -348,7 +348,7 @@ TEST(SonvixProgram, Mp3WarningByEncoderFiles)
                 if (dlg)
                     svrun::PressButton(dlg, "OK");
             }
-            r.main = svrun::WaitMainWindow(r.process.id, 20000);
+            r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
             ASSERT_NE(r.main, nullptr) << c.folder;
             if (!c.warning) {
                 EXPECT_EQ(svrun::WaitDialog(r.process.id, 2000), nullptr) << "no warning with " << c.file;

@@ -102,7 +102,7 @@ TEST(SonvixProgramUpdate, StartUpChecksOnceAskedSilentlyOrNever)
         ASSERT_NE(answer, nullptr) << "message 2039 of the interactive check; last dialog: " << seen;
         EXPECT_EQ(Requests() - before, 1u) << "one request";
         ASSERT_TRUE(svrun::PressButton(answer, "OK"));
-        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         CloseProgram(r);
     }
@@ -125,7 +125,7 @@ TEST(SonvixProgramUpdate, StartUpChecksOnceAskedSilentlyOrNever)
         before = Requests();
         Running r{svrun::Start({})};
         ASSERT_NE(r.process.handle, nullptr);
-        r.main = svrun::WaitMainWindow(r.process.id, 20000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         // The check runs before the main window is shown; no box may come.
         HWND box = svrun::WaitDialog(r.process.id, 1500);

@@ -72,8 +72,10 @@ sv_add_script_test(sonvix_program_update_check
 sv_desktop_tests(sonvix_program_update_check)
 
 # ---- the settings pages inside the real program (views page and the pane, update page, start-task layout) ----
+# Four program starts: the time-out is a hang guard (they took over 230 s on a machine loaded
+# four times over).
 sv_add_test(sonvix_program_pages_tests SOURCES ${SONVIX_TESTS}/sonvix_program_pages_test.cpp
-    LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 240)
+    LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 900)
 add_dependencies(sonvix_program_pages_tests Sonvix2)
 sv_desktop_tests(sonvix_program_pages_tests)
 # ---- media player window: the segment player ----

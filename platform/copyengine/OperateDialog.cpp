@@ -5,6 +5,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace copyengine {
 namespace Dialog {
 namespace {
@@ -18,6 +21,9 @@ HWND g_owner = nullptr;
 HFONT g_font = nullptr;
 bool g_running = false;
 bool g_closeMode = false;
+// The bar's position (0-1000) last posted by the worker: a message goes out only when the
+// position moves, not for every chunk the worker copies.
+std::atomic<int> g_posted{0};
 
 LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -102,6 +108,7 @@ void Begin(const char* title, const char* device) {
   SetDlgItemTextA(g_wnd, kDevice, device);
   SetDlgItemTextA(g_wnd, kStatus, (std::string(title) + "...").c_str());
   SendDlgItemMessageA(g_wnd, kProgress, PBM_SETPOS, 0, 0);
+  g_posted = 0;
   SetDlgItemTextA(g_wnd, kButton, "Abbrechen");
   g_closeMode = false;
   ShowWindow(g_wnd, SW_SHOW);
@@ -114,7 +121,9 @@ void Status(const char* text) {
 
 void Progress(uint64_t total, uint64_t done) {
   HWND w = g_wnd;
-  if (w && total) PostMessageA(w, kProgressMessage, static_cast<WPARAM>(done * 1000 / total), 0);
+  if (!w || !total) return;
+  const int pos = static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total);
+  if (g_posted.exchange(pos) != pos) PostMessageA(w, kProgressMessage, static_cast<WPARAM>(pos), 0);
 }
 
 void ToggleCancelClose() {

@@ -121,6 +121,10 @@ void WriteProgress(DriveHandle& dh, uint64_t totalBytes, uint64_t doneBytes, uin
 }
 HMODULE g_module = nullptr;
 constexpr size_t kCopyChunk = 1 << 16;  // bytes per read and write when copying data to a disc
+// Bytes per read and write when copying an image file to a disc: fewer calls than kCopyChunk,
+// and still small enough to stay in the processor's cache between the read and the write
+// (chunks of 2 MiB and more measured up to ten times slower here).
+constexpr size_t kImageChunk = 256 << 10;
 
 std::string g_callLogFile;  // also written to this file when set (the INI's "CallLog")
 
@@ -528,7 +532,7 @@ DWORD CopyImage(const char* fn, OPTAVO_HANDLE h, const Err& e, const char* src, 
   OutFile out, cue;
   if (!en && !out.Open(path)) en = SetErr(e, OPTAVO_EN_SYSTEM_CALL_FAILED, GetLastError(), "cannot create '%s'", path.c_str());
   AbortReset reset{dh->abort};
-  std::vector<char> buf(kCopyChunk);
+  std::vector<char> buf(kImageChunk);
   uint64_t done = 0;
   while (!en && done < total) {
     if (dh->abort) { en = SetErr(e, OPTAVO_EN_USER_EXCEPTION, 0, "aborted by the user"); break; }

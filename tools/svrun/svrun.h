@@ -29,6 +29,10 @@ Process Start(const std::vector<std::string>& args, const std::string& program =
 // The program's main window (the visible top-level window titled "Sonvix 2" that is not a
 // dialog) of the process (0: any process), waiting up to the time; null when none came.
 HWND WaitMainWindow(DWORD processId, DWORD timeoutMs);
+// A test's bound for the program's start (its main window, its first page) and its end: only
+// a hang reaches it. A start takes seconds on a quiet machine and over half a minute on one
+// loaded several times over.
+constexpr DWORD kProgramHangGuardMs = 180000;
 // The first visible dialog ("#32770") of the process (0: any), waiting up to the time.
 HWND WaitDialog(DWORD processId, DWORD timeoutMs);
 // The dialog's static texts joined by "\n".

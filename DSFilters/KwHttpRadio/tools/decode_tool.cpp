@@ -11,6 +11,7 @@
 #include "copy_counter.h"
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,11 @@ bool DecodeMp3(const std::vector<uint8_t>& data, size_t chunk, Output& pcm, WAVE
     return true;
 }
 
+// Rounds done on all threads of DecodeMp3Threads (each set-up and close, each whole
+// decoding): the sign that they still get on.
+std::atomic<long> g_roundsDone{0};
+constexpr int kSetupRounds = 40;   // per thread, before it decodes
+
 // Sets a decoder up for the stream and closes it again, many times over.
 bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
 {
@@ -114,6 +120,7 @@ bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
         if (FAILED(dec.Prepare(kChunk)))
             return false;
         dec.Close();
+        ++g_roundsDone;
     }
     return true;
 }
@@ -121,9 +128,9 @@ bool ChurnSetups(const std::vector<uint8_t>& data, int rounds)
 // The same stream on several threads at once, each with a decoder of its own, as stations
 // side by side in one process decode: first many set-ups and closes on all threads at once
 // (stations started and stopped together), then the decoding. Every thread must give the
-// same PCM, within a bound that only a hang reaches (the set-ups take turns under one lock,
-// which a busy machine makes slow); the process must still end (the converter manager's state
-// intact).
+// same PCM and the process must still end (the converter manager's state intact). The set-ups
+// take turns under one lock and each loads the codecs anew, so a busy machine makes the whole
+// as slow as it likes: only a stall, no round done on any thread for two minutes, is a hang.
 bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm, WAVEFORMATEX& fmt)
 {
     struct Job
@@ -144,7 +151,8 @@ bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm
                 Job& j = *static_cast<Job*>(p);
                 Output out;
                 out.kept = &j.pcm;
-                j.ok = ChurnSetups(*j.data, 40) && DecodeMp3(*j.data, kChunk, out, j.fmt);
+                j.ok = ChurnSetups(*j.data, kSetupRounds) && DecodeMp3(*j.data, kChunk, out, j.fmt);
+                ++g_roundsDone;
                 return 0;
             },
             &job, 0, nullptr);
@@ -152,12 +160,21 @@ bool DecodeMp3Threads(const std::vector<uint8_t>& data, int threads, Output& pcm
             break;
         handles.push_back(h);
     }
-    const DWORD waited = handles.empty() ? WAIT_FAILED
-                                         : WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, 300000);
+    constexpr DWORD kStallMs = 120000;
+    DWORD waited = WAIT_FAILED;
+    for (long seen = g_roundsDone; !handles.empty();)
+    {
+        waited = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, kStallMs);
+        const long done = g_roundsDone;
+        if (waited != WAIT_TIMEOUT || done == seen)
+            break;
+        seen = done;
+    }
     if (waited == WAIT_TIMEOUT)
     {
         // The threads are left behind; the process ends with the answer.
-        std::fprintf(stderr, "%d decoding threads did not all finish within 300 s\n", threads);
+        std::fprintf(stderr, "%d decoding threads: no round done for %lu s (%ld of %d done)\n", threads,
+                     kStallMs / 1000, long(g_roundsDone), threads * (kSetupRounds + 1));
         return false;
     }
     for (HANDLE h : handles)

@@ -8,7 +8,7 @@ add_executable(burn_program_tests ${CMAKE_CURRENT_LIST_DIR}/burn_program_test.cp
 target_link_libraries(burn_program_tests PRIVATE svrun_lib uidriver user32 advapi32 GTest::gtest_main)
 target_include_directories(burn_program_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 add_dependencies(burn_program_tests Sonvix2 Optavo)
-sv_add_script_test(burn_program COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/burn_program.sh TIMEOUT 600)
+sv_add_script_test(burn_program COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/burn_program.sh TIMEOUT 900)
 sv_desktop_tests(burn_program)
 # Benchmark, run on demand (not a test): burn_bench.sh times burn_bench.exe's jobs beside xorriso.
 add_executable(burn_bench ${CMAKE_CURRENT_LIST_DIR}/burn_bench.cpp)

@@ -48,11 +48,11 @@ inline void StartProgram(const char* argument, const char* header, const std::st
     g_app->run.process = svrun::Start({argument}, program);
     ASSERT_NE(g_app->run.process.handle, nullptr);
     g_app->pid = g_app->run.process.id;
-    g_app->main = svrun::WaitMainWindow(g_app->pid, 30000);
+    g_app->main = svrun::WaitMainWindow(g_app->pid, svrun::kProgramHangGuardMs);
     g_app->run.main = g_app->main;
     ASSERT_NE(g_app->main, nullptr);
     uid::Activate(g_app->main);
-    ASSERT_TRUE(WaitPage(g_app->main, header, 30000));
+    ASSERT_TRUE(WaitPage(g_app->main, header, svrun::kProgramHangGuardMs));
 }
 
 inline HWND Ctl(int id) { return svrun::FindVisibleChild(g_app->main, id); }
@@ -60,7 +60,7 @@ inline HWND Ctl(int id) { return svrun::FindVisibleChild(g_app->main, id); }
 inline void ShowPage(int task, const char* header)
 {
     ASSERT_TRUE(svrun::PostCommand(g_app->main, svrun::TaskCommand(task)));
-    ASSERT_TRUE(WaitPage(g_app->main, header, 20000)) << header;
+    ASSERT_TRUE(WaitPage(g_app->main, header, kWaitGuardMs)) << header;
     uid::Activate(g_app->main);
 }
 
@@ -82,7 +82,7 @@ inline void AcceptChooser(size_t expected)
     ASSERT_NE(dialog, nullptr) << "file chooser";
     HWND files = GetDlgItem(dialog, kBrowseFiles);
     RemoteListView list(files);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == static_cast<int>(expected); }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == static_cast<int>(expected); }, kWaitGuardMs))
         << "entries: " << list.Count();
     const RECT first = list.ItemRect(0);
     ASSERT_TRUE(uid::Click(files, {first.left + 8, (first.top + first.bottom) / 2}));
@@ -111,16 +111,16 @@ inline void RemoveAllRows()
     HWND list = Ctl(IDC_BURN_LIST);
     RemoteListView view(list);
     const RECT first = view.ItemRect(0);
-    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, kWaitGuardMs));
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
-    ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, 10000));
+    ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, kWaitGuardMs));
     // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
     const bool all = Chord(VK_CONTROL, 'A', [&] { return view.Selected() == Rows(); });
     if (!all)
         uid::CaptureScreen().SavePng(Shot("select_all_failed"));
     ASSERT_TRUE(all) << view.Selected() << " of " << Rows() << " rows selected";
     uid::Key(VK_DELETE);
-    const bool empty = uid::WaitUntil([] { return Rows() == 0; }, 20000);
+    const bool empty = uid::WaitUntil([] { return Rows() == 0; }, kWaitGuardMs);
     if (!empty)
         uid::CaptureScreen().SavePng(Shot("remove_failed"));
     ASSERT_TRUE(empty) << Rows() << " rows left";
@@ -141,7 +141,7 @@ inline void ChooseWriter(const std::string& product)
 inline void ClickRadio(int id)
 {
     ASSERT_TRUE(ClickMiddle(Ctl(id)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Send(Ctl(id), BM_GETCHECK) == BST_CHECKED; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Send(Ctl(id), BM_GETCHECK) == BST_CHECKED; }, kWaitGuardMs));
 }
 
 // The burn page in data mode with an empty list (data mode sizes any file without a question).
@@ -173,7 +173,7 @@ inline Job FinishJob(HWND dialog, const std::string& shot = "")
         uid::CaptureWindow(dialog, false).SavePng(Shot(shot));
     uid::Activate(dialog);
     EXPECT_TRUE(ClickMiddle(GetDlgItem(dialog, IDCANCEL)));
-    job.closed = uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000);
+    job.closed = uid::WaitUntil([&] { return !IsWindow(dialog); }, kWaitGuardMs);
     EXPECT_TRUE(job.closed);
     job.calls = CallLog();
     return job;
@@ -185,7 +185,7 @@ inline Job RunJob(const std::string& shot = "")
     // After a chooser or a question the main window takes input again a little later: a
     // click in between is lost.
     EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main) && IsWindowEnabled(Ctl(IDC_BURN_START)); },
-                               20000));
+                               kWaitGuardMs));
     EXPECT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     HWND dialog = WaitProgress();
     if (!dialog) {
@@ -193,7 +193,7 @@ inline Job RunJob(const std::string& shot = "")
         return {};
     }
     Job job = FinishJob(dialog, shot);
-    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, 20000)) << "the page is free";
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, kWaitGuardMs)) << "the page is free";
     return job;
 }
 
@@ -212,7 +212,7 @@ inline void ChooseImageFile(const std::string& path)
     // The list dropped by a click, its last entry clicked (a key to choose it could reach the
     // save dialog the choice opens).
     ASSERT_TRUE(ClickMiddle(combo));
-    HWND dropped = WaitTopLevel(g_app->pid, [](HWND w) { return uid::ClassName(w) == "ComboLBox"; }, 10000);
+    HWND dropped = WaitTopLevel(g_app->pid, [](HWND w) { return uid::ClassName(w) == "ComboLBox"; }, kWaitGuardMs);
     ASSERT_NE(dropped, nullptr) << "the writer list";
     const int height = static_cast<int>(Send(dropped, LB_GETITEMHEIGHT, 0));
     RECT shown;
@@ -220,13 +220,13 @@ inline void ChooseImageFile(const std::string& path)
     if ((last + 1) * height > shown.bottom) {  // scrolled to the end by the wheel
         ASSERT_TRUE(uid::MoveTo(dropped, {10, shown.bottom / 2}));
         uid::Wheel(-20);
-        ASSERT_TRUE(uid::WaitUntil([&] { return (last + 1 - Send(dropped, LB_GETTOPINDEX)) * height <= shown.bottom; }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return (last + 1 - Send(dropped, LB_GETTOPINDEX)) * height <= shown.bottom; }, kWaitGuardMs));
     }
     const int top = static_cast<int>(Send(dropped, LB_GETTOPINDEX));
     ASSERT_TRUE(uid::Click(dropped, {10, (last - top) * height + height / 2}));
     HWND save = WaitTopLevel(
         g_app->pid, [](HWND w) { return uid::ClassName(w) == "#32770" && (GetDlgItem(w, 0x47C) || GetDlgItem(w, 0x480)); },
-        20000);
+        kWaitGuardMs);
     ASSERT_NE(save, nullptr) << "save dialog";
     uid::CaptureWindow(save, false).SavePng(Shot("save_dialog"));
     // The file name field: the name combo box, else the name edit (whichever shows).
@@ -246,7 +246,7 @@ inline void ChooseImageFile(const std::string& path)
     if (Exists(path)) {
         EXPECT_NE(Answer(g_app->pid, "Die Datei existiert bereits.", "Ja"), "");
     }
-    const bool closed = uid::WaitUntil([&] { return !IsWindow(save); }, 20000);
+    const bool closed = uid::WaitUntil([&] { return !IsWindow(save); }, kWaitGuardMs);
     if (!closed)
         uid::CaptureScreen().SavePng(Shot("save_failed"));
     ASSERT_TRUE(closed);

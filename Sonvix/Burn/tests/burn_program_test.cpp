@@ -467,10 +467,10 @@ TEST(BurnProgramWithoutDrives, NothingToEraseOrEject)
     Running run;
     run.process = svrun::Start({"/f10"});
     ASSERT_NE(run.process.handle, nullptr);
-    run.main = svrun::WaitMainWindow(run.process.id, 30000);
+    run.main = svrun::WaitMainWindow(run.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(run.main, nullptr);
     uid::Activate(run.main);
-    ASSERT_TRUE(WaitPage(run.main, "Medium löschen", 30000));
+    ASSERT_TRUE(WaitPage(run.main, "Medium löschen", svrun::kProgramHangGuardMs));
     EXPECT_FALSE(IsWindowEnabled(svrun::FindVisibleChild(run.main, IDC_ERASE_START)));
     CallLog();
     ASSERT_TRUE(ClickMiddle(svrun::FindVisibleChild(run.main, IDC_ERASE_EJECT)));

@@ -19,6 +19,10 @@
 
 namespace burntest {
 
+// How long a wait for the program to show or take something may last before the test calls it a
+// hang: a loaded machine may take many seconds to bring up a window such as the file chooser.
+constexpr DWORD kWaitGuardMs = 60000;
+
 inline std::string Text(HWND wnd)
 {
     char buf[2048] = "";
@@ -51,7 +55,7 @@ inline bool ClickMiddle(HWND wnd, uid::Button button = uid::Button::Left)
 
 // Waits until the window (or a child of it) has its thread's keyboard focus: keys typed
 // after a click go where the click put the focus only once the program took the click.
-inline bool WaitFocus(HWND wnd, DWORD ms = 10000)
+inline bool WaitFocus(HWND wnd, DWORD ms = kWaitGuardMs)
 {
     return uid::WaitUntil(
         [&] {
@@ -66,7 +70,7 @@ inline bool WaitFocus(HWND wnd, DWORD ms = 10000)
 // A key with a modifier held as a user holds them, until the program took it (done() says
 // so) or ms passed: the program reads the modifier's state when it handles the key, which can
 // come late on a busy machine.
-inline bool Chord(WORD modifier, WORD key, const std::function<bool()>& done, DWORD ms = 10000)
+inline bool Chord(WORD modifier, WORD key, const std::function<bool()>& done, DWORD ms = kWaitGuardMs)
 {
     // Wine sets its modifier state from the X server's when a window of the program takes the
     // focus; a modifier injected just before can be dropped that way. The chord is pressed again
@@ -130,7 +134,7 @@ inline HWND WaitTopLevel(DWORD pid, const std::function<bool(HWND)>& test, DWORD
 }
 
 // A dialog of the process whose static texts contain `text` (empty: any dialog).
-inline HWND WaitMessageBox(DWORD pid, const std::string& text, DWORD ms = 20000)
+inline HWND WaitMessageBox(DWORD pid, const std::string& text, DWORD ms = kWaitGuardMs)
 {
     return WaitTopLevel(
         pid,
@@ -141,7 +145,7 @@ inline HWND WaitMessageBox(DWORD pid, const std::string& text, DWORD ms = 20000)
 }
 
 // A dialog of the process with a child of that id.
-inline HWND WaitDialogWithChild(DWORD pid, int id, DWORD ms = 20000)
+inline HWND WaitDialogWithChild(DWORD pid, int id, DWORD ms = kWaitGuardMs)
 {
     return WaitTopLevel(pid, [&](HWND w) { return uid::ClassName(w) == "#32770" && GetDlgItem(w, id); }, ms);
 }
@@ -156,7 +160,7 @@ inline bool ClickButton(HWND dialog, const std::string& text)
 }
 
 // Answers the message box that shows `text` with the button; the box's text ("" when none came).
-inline std::string Answer(DWORD pid, const std::string& text, const std::string& button, DWORD ms = 20000)
+inline std::string Answer(DWORD pid, const std::string& text, const std::string& button, DWORD ms = kWaitGuardMs)
 {
     HWND box = WaitMessageBox(pid, text, ms);
     if (!box)
@@ -164,7 +168,7 @@ inline std::string Answer(DWORD pid, const std::string& text, const std::string&
     const std::string shown = svrun::DialogText(box);
     uid::Activate(box);
     EXPECT_TRUE(ClickButton(box, button)) << shown;
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 20000)) << shown;
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kWaitGuardMs)) << shown;
     return shown;
 }
 
@@ -195,7 +199,7 @@ inline void ChooseComboEntry(HWND combo, int index)
     for (int i = 0; i < index; ++i)
         uid::Key(VK_DOWN);
     uid::Key(VK_RETURN);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ComboSelection(combo) == index; }, 10000)) << "entry " << index;
+    ASSERT_TRUE(uid::WaitUntil([&] { return ComboSelection(combo) == index; }, kWaitGuardMs)) << "entry " << index;
 }
 
 // A list view of the program read through a buffer in its memory.

@@ -71,9 +71,9 @@ protected:
         g_page = new Page;
         g_page->run.process = svrun::Start({"/f4"});
         ASSERT_NE(g_page->run.process.handle, nullptr);
-        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 30000);
+        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(g_page->run.main, nullptr);
-        ASSERT_TRUE(WaitPage(g_page->run.main, "Audio konvertieren", 30000));
+        ASSERT_TRUE(WaitPage(g_page->run.main, "Audio konvertieren", svrun::kProgramHangGuardMs));
         g_page->form = VisibleForm(g_page->run.main);
         // Room for the list's columns: the window as a user would open it up.
         SetWindowPos(g_page->run.main, nullptr, 0, 0, 1100, 760, SWP_NOZORDER);

@@ -143,20 +143,10 @@ bool PickSource(const std::string& start, const std::string& name)
     return picked.load();
 }
 
-// Chooses an entry of the format list with the keys in the open list, from its first entry.
-void ChooseFormat(const char* entry)
+// Chooses an entry of the page's format list by real input (see dvdtest::ChooseFormat).
+bool ChooseFormat(const char* entry)
 {
-    HWND combo = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT);
-    const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
-    ASSERT_GE(index, 0) << entry;
-    ASSERT_TRUE(uid::Click(combo, dvdtest::Centre(combo)));
-    Settle();
-    uid::Key(VK_HOME);
-    for (int i = 0; i < index; ++i)
-        uid::Key(VK_DOWN);
-    uid::Key(VK_RETURN);
-    ASSERT_TRUE(uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 3000)) << entry;
-    Settle();
+    return dvdtest::ChooseFormat(::GetDlgItem(g_form->m_hWnd, IDC_DVD_FORMAT), entry);
 }
 
 // The folder the runs write to (below the build tree, where the checks after the tests look).
@@ -432,7 +422,7 @@ TEST_F(DvdPage, FormatAndQualityChoices)
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     HWND text = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
     // The entry is reached with the keys in the open list, from its first entry.
-    auto choose = [&](const char* entry) { ChooseFormat(entry); };
+    auto choose = [&](const char* entry) { ASSERT_TRUE(ChooseFormat(entry)) << entry; };
     // A stored step of 0: the variable WMA begins at 1; WAV takes at most 1.
     choose("WMA (variabel)");
     EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
@@ -530,7 +520,7 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     Analyse("bravo");
     ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
-    ChooseFormat("WAV");
+    ASSERT_TRUE(ChooseFormat("WAV"));
     // CD quality: the disc's 48 kHz sound is converted on the way.
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
@@ -600,7 +590,7 @@ bool RunToItsEnd(const std::function<bool()>& ended = [] { return true; })
 TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
 {
     Analyse("bravo");
-    ChooseFormat("WMA");
+    ASSERT_TRUE(ChooseFormat("WMA"));
     const std::string caption = AfxGetAppName(), log = RunFolder() + "\\run\\log.txt";
     {
         uid::DialogAnswerer answers({uid::Answer{caption, "Nein"}, uid::Answer{caption, "Nein"}});
@@ -633,7 +623,7 @@ TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
 TEST_F(DvdPage, ASecondPressStopsTheRunWithoutItsMessage)
 {
     Analyse("long");
-    ChooseFormat("OGG");
+    ASSERT_TRUE(ChooseFormat("OGG"));
     const std::string caption = AfxGetAppName();
     // Two answers: a run that ended before the second press (whose press then started another
     // run) shows its message twice; answered, the check below says so instead of a hang.
@@ -800,18 +790,23 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
 }
 
-// The first play of a title is heard too.
-// Disabled: the first play after the title is opened writes only silence to the sound device;
-// the title's sound is heard once its stream has been chosen again (above). Not found yet.
-TEST_F(DvdPage, DISABLED_TheFirstPlayOfATitleIsHeard)
+// The first play of a title is heard too: the title's audio begins a little before its
+// video, and that first packet must not leave the sound stamped out of reach.
+TEST_F(DvdPage, TheFirstPlayOfATitleIsHeard)
 {
     Analyse("duo");
     CDSGMediaPlayer& player = g_form->GetPlayer();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
     ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
+    // The page hands a clicked title to the player a moment after the click: its chapter
+    // first, so that the title's caption shows that moment even when it was shown before.
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 0))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 1"; }, 10000))
+        << Text(player.GetCaption());
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
     size_t from = 0, to = 0;
     PlayASecond(player, &from, &to);
     const Tones tones = Listen(from, to, 440, 880);

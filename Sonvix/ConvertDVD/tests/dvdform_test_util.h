@@ -208,4 +208,23 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
     return false;
 }
 
+// Chooses an entry of the page's format list as a user does: the list opened by a click, the
+// entry reached with the keys from its first entry, Enter. False when the entry is not in the
+// list or the list does not show it afterwards (the caller asserts: a run must not go on with
+// another format than its test asked for).
+inline bool ChooseFormat(HWND combo, const char* entry)
+{
+    const int index = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry)));
+    if (index < 0 || !uid::Click(combo, Centre(combo)))
+        return false;
+    uid::PumpFor(200);
+    uid::Key(VK_HOME);
+    for (int i = 0; i < index; ++i)
+        uid::Key(VK_DOWN);
+    uid::Key(VK_RETURN);
+    const bool chosen = uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 10000);
+    uid::PumpFor(200);
+    return chosen;
+}
+
 } // namespace dvdtest

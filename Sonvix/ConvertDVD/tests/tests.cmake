@@ -13,9 +13,9 @@ add_test(NAME dvdform_fixtures
 set_tests_properties(dvdform_fixtures PROPERTIES FIXTURES_SETUP dvdform_fx TIMEOUT 300)
 
 # The page in the program's application object, driven by real clicks and keys.
-sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp
+sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp ${DVDFORM_TESTS}/dvdform_cd_test.cpp
     ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc
-    LIBS SonvixCore uidriver cdaudio_testsupport TIMEOUT 300)
+    LIBS SonvixCore uidriver cdaudio_testsupport TIMEOUT 420)
 target_include_directories(dvdform_page_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 add_dependencies(dvdform_page_tests dslib_dvdaudio_modules)
 set_tests_properties(dvdform_page_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx FIXTURES_SETUP dvdform_run

@@ -116,10 +116,9 @@ protected:
         g_page = new Page;
         g_page->run.process = svrun::Start({"/f2"});
         ASSERT_NE(g_page->run.process.handle, nullptr);
-        // Bounds against a hang only: a loaded machine can take a minute to start the program.
-        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 180000);
+        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(g_page->run.main, nullptr);
-        ASSERT_TRUE(WaitPage(g_page->run.main, kPage, 120000));
+        ASSERT_TRUE(WaitPage(g_page->run.main, kPage, svrun::kProgramHangGuardMs));
         g_page->form = VisibleForm(g_page->run.main);
         SetWindowPos(g_page->run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
         uid::Activate(g_page->run.main);

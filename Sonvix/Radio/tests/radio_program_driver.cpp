@@ -79,7 +79,7 @@ void Program::Start(StartAs as)
     process = svrun::Start(as == kRadioTask ? std::vector<std::string>{"/f0"} : std::vector<std::string>{});
     ASSERT_NE(process.handle, nullptr);
     pid = process.id;
-    main = svrun::WaitMainWindow(pid, 30000);
+    main = svrun::WaitMainWindow(pid, svrun::kProgramHangGuardMs);
     ASSERT_NE(main, nullptr) << "main window";
     EXPECT_TRUE(uid::Activate(main));
     if (as == kPlain && svrun::VisiblePageHeader(main) != "Internetradio")

@@ -26,7 +26,7 @@ int main()
     SetString(HKEY_CURRENT_USER, UserKey("Settings"), "CaptureDefaultDestinationDir", out);
     Running run;
     run.process = svrun::Start({"/f1"});
-    run.main = svrun::WaitMainWindow(run.process.id, 30000);
+    run.main = svrun::WaitMainWindow(run.process.id, svrun::kProgramHangGuardMs);
     if (!run.main || !WaitPage(run.main, "Audio aufzeichnen", 30000))
         return 3;
     uid::Activate(run.main);

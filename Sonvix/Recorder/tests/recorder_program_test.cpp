@@ -1,14 +1,16 @@
 // The "Audio aufzeichnen" page in the real Sonvix2.exe, met as a user meets it, with the
 // capture device fed a 1 kHz sine (recorder_program.sh): the source list against the trace,
 // recordings of each format from the listed sources, an existing file answered with "Nein",
-// a quick recording and a planned one set up in the schedule dialog, and capturing stopped
-// while the page is left. The script checks the written files with ffprobe and sox against
-// the lengths this program writes to its manifest.
+// a quick recording and a planned one set up in the schedule dialog, capturing stopped
+// while the page is left, a second press while a run goes, and the program closed while it
+// records (Alt+F4, and the close button after a second start). The script checks the written
+// files with ffprobe and sox against the lengths this program writes to its manifest.
 #include "convert_program_util.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../RecorderResource.h"
@@ -32,7 +34,6 @@ std::string Env(const char* name)
 std::string Root() { return Env("SV_REC_DIR"); }
 std::string Out(const std::string& name) { return Root() + "\\out\\" + name; }
 std::string TraceFile() { return Root() + "\\trace.txt"; }
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadFile(const std::string& path)
 {
@@ -55,31 +56,82 @@ struct Page {
     Running run;
     HWND form = nullptr;
     HWND Control(int id) const { return FindVisibleChild(form, id); }
+    HWND StartButton() const { return Control(IDC_REC_START); }
+    bool Recording() const { return Text(StartButton()) == "Stopp"; }
 };
 Page* g_page = nullptr;
+
+// Starts the program on the recorder page with a fresh profile that traces to trace.txt.
+void StartProgram(Page& page)
+{
+    ASSERT_FALSE(Root().empty()) << "SV_REC_DIR";
+    FreshProfile();
+    SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
+    SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
+    SetString(HKEY_CURRENT_USER, UserKey("Settings"), "CaptureDefaultDestinationDir", Out(""));
+    const std::string trace = UserKey("Trace");
+    SetDword(HKEY_CURRENT_USER, trace, "TraceFlag", 1);
+    SetDword(HKEY_CURRENT_USER, trace, "TraceMode", 3);
+    SetString(HKEY_CURRENT_USER, trace, "TraceFileName", TraceFile());
+    page.run.process = svrun::Start({"/f1"});
+    ASSERT_NE(page.run.process.handle, nullptr);
+    page.run.main = svrun::WaitMainWindow(page.run.process.id, svrun::kProgramHangGuardMs);
+    ASSERT_NE(page.run.main, nullptr);
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", svrun::kProgramHangGuardMs));
+    page.form = VisibleForm(page.run.main);
+    SetWindowPos(page.run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
+    uid::Activate(page.run.main);
+}
+
+// The times a recording began and ended within, from the clicks and what the page showed.
+struct RunTimes {
+    ULONGLONG click0 = 0;  // "Start" pressed
+    ULONGLONG seen0 = 0;   // the button offered to stop: the recording runs
+    // The manifest's shortest and longest length, the recording ended between `press` and
+    // `seen1`.
+    void Write(const std::string& name, ULONGLONG press, ULONGLONG seen1) const
+    {
+        Manifest(name, double(press - seen0) / 1000.0, double(seen1 - click0) / 1000.0);
+    }
+};
+
+// Starts recording into `name` in that format with a click on "Start" and waits until it has
+// run `ms`.
+void RecordSome(Page& page, const std::string& name, int format, DWORD ms, RunTimes* times)
+{
+    ASSERT_TRUE(ChooseComboEntry(page.Control(IDC_REC_FORMATS), format)) << name;
+    ASSERT_TRUE(TypeIntoEdit(page.Control(IDC_REC_FILE), Out(name)));
+    times->click0 = GetTickCount64();
+    ASSERT_TRUE(ClickControl(page.StartButton()));
+    ASSERT_TRUE(uid::WaitUntil([&] { return page.Recording(); }, 20000)) << name;
+    times->seen0 = GetTickCount64();
+    for (int id : {IDC_REC_FILE, IDC_REC_SOURCES, IDC_REC_FORMATS, IDC_REC_SCHED_CHANGE})
+        EXPECT_FALSE(IsWindowEnabled(page.Control(id))) << "control " << id << " while recording";
+    while (GetTickCount64() - times->click0 < ms)
+        Sleep(20);
+}
+
+// Closes the program while it records into `name` (`close` is the user's part) and expects
+// it to end by itself with exit code 0; the script checks that the file is complete.
+void RecordAndClose(Page& page, const std::string& name, int format, const std::function<bool()>& close)
+{
+    RunTimes times;
+    ASSERT_NO_FATAL_FAILURE(RecordSome(page, name, format, 2500, &times));
+    const ULONGLONG press = GetTickCount64();
+    ASSERT_TRUE(close());
+    DWORD code = 0x7FFFFFFF;
+    EXPECT_TRUE(page.run.process.WaitExit(60000, &code)) << "the program ends while it records";
+    EXPECT_EQ(0u, code);
+    times.Write(name, press, GetTickCount64());
+    page.run.main = nullptr;
+}
 
 class RecorderPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_FALSE(Root().empty()) << "SV_REC_DIR";
-        FreshProfile();
-        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
-        SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
-        SetString(HKEY_CURRENT_USER, UserKey("Settings"), "CaptureDefaultDestinationDir", Out(""));
-        const std::string trace = UserKey("Trace");
-        SetDword(HKEY_CURRENT_USER, trace, "TraceFlag", 1);
-        SetDword(HKEY_CURRENT_USER, trace, "TraceMode", 3);
-        SetString(HKEY_CURRENT_USER, trace, "TraceFileName", TraceFile());
         g_page = new Page;
-        g_page->run.process = svrun::Start({"/f1"});
-        ASSERT_NE(g_page->run.process.handle, nullptr);
-        g_page->run.main = svrun::WaitMainWindow(g_page->run.process.id, 30000);
-        ASSERT_NE(g_page->run.main, nullptr);
-        ASSERT_TRUE(WaitPage(g_page->run.main, "Audio aufzeichnen", 30000));
-        g_page->form = VisibleForm(g_page->run.main);
-        SetWindowPos(g_page->run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
-        uid::Activate(g_page->run.main);
+        StartProgram(*g_page);
     }
     static void TearDownTestSuite()
     {
@@ -96,29 +148,30 @@ protected:
     }
     Page& P() { return *g_page; }
     DWORD Pid() { return P().run.process.id; }
-    HWND StartButton() { return P().Control(IDC_REC_START); }
-    bool Recording() { return Text(StartButton()) == "Stopp"; }
+    HWND StartButton() { return P().StartButton(); }
+    bool Recording() { return P().Recording(); }
 
-    // Records into `name` with a click on "Start" and, `ms` later, one on "Stopp". The
-    // recording began between the first click and the moment the button offered to stop, and
-    // ended between the second click and the moment it offered to start again: the manifest
-    // gets the shortest and the longest length these allow.
-    void RecordFor(const std::string& name, DWORD ms)
+    // Records into `name` with a click on "Start" and, `ms` later, a second press on "Stopp"
+    // (`press`: a click, else the space key on the focused button). The recording began
+    // between the first click and the moment the button offered to stop, and ended between
+    // the second press and the moment it offered to start again: the manifest gets the
+    // shortest and the longest length these allow.
+    enum class Press { Click, Space };
+    void RecordFor(const std::string& name, int format, DWORD ms, Press press = Press::Click)
     {
-        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(name)));
-        const ULONGLONG click0 = GetTickCount64();
-        ASSERT_TRUE(ClickControl(StartButton()));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << name;
-        const ULONGLONG seen0 = GetTickCount64();
-        for (int id : {IDC_REC_FILE, IDC_REC_SOURCES, IDC_REC_FORMATS, IDC_REC_SCHED_CHANGE})
-            EXPECT_FALSE(IsWindowEnabled(P().Control(id))) << "control " << id << " while recording";
-        while (GetTickCount64() - click0 < ms)
-            Sleep(20);
-        const ULONGLONG click1 = GetTickCount64();
-        ASSERT_TRUE(ClickControl(StartButton()));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Text(StartButton()) == "&Start"; }, 20000));
-        const ULONGLONG seen1 = GetTickCount64();
-        Manifest(name, double(click1 - seen0) / 1000.0, double(seen1 - click0) / 1000.0);
+        RunTimes times;
+        ASSERT_NO_FATAL_FAILURE(RecordSome(P(), name, format, ms, &times));
+        const ULONGLONG press1 = GetTickCount64();
+        if (press == Press::Click) {
+            ASSERT_TRUE(ClickControl(StartButton()));
+        } else {
+            GUITHREADINFO gui{sizeof gui};
+            ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(P().run.main, nullptr), &gui));
+            ASSERT_EQ(StartButton(), gui.hwndFocus) << "the clicked button has the focus";
+            ASSERT_TRUE(uid::Key(VK_SPACE));
+        }
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(StartButton()) == "&Start"; }, 20000)) << name;
+        times.Write(name, press1, GetTickCount64());
         EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
     }
 
@@ -192,15 +245,31 @@ TEST_F(RecorderPage, RecordsEachFormatFromTheSources)
     for (int source : {0, count - 1}) {
         ASSERT_TRUE(ChooseComboEntry(sources, source));
         for (int format = 0; format < 3; ++format) {
-            ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), format));
             char name[64];
             std::snprintf(name, sizeof name, "rec_s%d.%s", source, ext[format]);
-            ASSERT_NO_FATAL_FAILURE(RecordFor(name, 2500));
+            ASSERT_NO_FATAL_FAILURE(RecordFor(name, format, 2500));
             if (source == 0 && format == 1)
                 Shot(P().run.main, "recorder_after_run.png");
         }
         if (count == 1)
             break;
+    }
+}
+
+// A second press while a run goes (the button reads "Stopp"), by the mouse and by the space
+// key on the focused button: it ends the run, and no second run starts (which would ask
+// before it overwrote the file just written).
+TEST_F(RecorderPage, SecondPressEndsTheRun)
+{
+    struct Case {
+        const char* file;
+        Press press;
+    };
+    for (const Case& c : {Case{"second_click.wav", Press::Click}, Case{"second_key.wav", Press::Space}}) {
+        ASSERT_NO_FATAL_FAILURE(RecordFor(c.file, 0, 1500, c.press));
+        // The button's text is read between the page's messages: the press was handled.
+        EXPECT_EQ(nullptr, WaitDialogWith(Pid(), "", 0)) << c.file;
+        EXPECT_FALSE(Recording()) << c.file;
     }
 }
 
@@ -290,11 +359,22 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
                 return w;
         return HWND(nullptr);
     };
+    // The ink of a control's picture (what is not its main colour).
+    auto ink = [](HWND w) {
+        const uid::Image img = uid::CaptureWindow(w);
+        return img.InkBounds(img.Dominant(), 40);
+    };
     for (int preset : {0, 6, 11, 5}) {
         ASSERT_TRUE(ChooseComboEntry(list, preset)) << preset;
         EXPECT_EQ(preset, RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "LastCaptureVisualization"));
         ASSERT_NE(picture(), nullptr) << preset;
-        Sleep(400);  // a few pictures of the tone
+        // A picture of the tone.
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                const RECT r = ink(picture());
+                return !IsRectEmpty(&r);
+            },
+            20000)) << preset;
         char name[64];
         std::snprintf(name, sizeof name, "recorder_visu_%d.png", preset);
         Shot(P().run.main, name);
@@ -302,9 +382,8 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
     // The scope (preset 5): its height of ink before and after clicks on the first spin.
     HWND scope = picture();
     auto inkHeight = [&]() {
-        const uid::Image img = uid::CaptureWindow(scope);
-        const RECT ink = img.InkBounds(img.Dominant(), 40);
-        return int(ink.bottom - ink.top);
+        const RECT r = ink(scope);
+        return int(r.bottom - r.top);
     };
     HWND spin = P().Control(IDC_REC_SPIN_FIRST);
     ASSERT_NE(spin, nullptr);
@@ -312,18 +391,19 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
     GetClientRect(spin, &rc);
     const POINT up{rc.right / 2, rc.bottom / 4}, down{rc.right / 2, rc.bottom * 3 / 4};
     const int before = inkHeight();
+    ASSERT_GT(before, 10) << "the scope shows the tone";
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(uid::Click(spin, up));
-    Sleep(400);
-    const int raised = inkHeight();
+    // The up arrow lowers the scope's full scale: the trace grows.
+    int raised = 0;
+    EXPECT_TRUE(uid::WaitUntil([&] { return (raised = inkHeight()) > before + 20; }, 20000))
+        << "the up arrow enlarges the scope: " << before << " -> " << raised;
     Shot(P().run.main, "recorder_spin_up.png");
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(uid::Click(spin, down));
-    Sleep(400);
-    const int back = inkHeight();
-    // The up arrow lowers the scope's scale by its step (the value minus the delta).
-    EXPECT_LT(raised, before - 5) << "the up arrow changes the scope";
-    EXPECT_NEAR(before, back, 3) << "the down arrow takes it back";
+    int back = 0;
+    EXPECT_TRUE(uid::WaitUntil([&] { return std::abs((back = inkHeight()) - before) <= 3; }, 20000))
+        << "the down arrow takes it back: " << before << " -> " << back;
     std::printf("scope ink height: %d, after up: %d, after down: %d\n", before, raised, back);
 
     // "...": the file chooser; a name typed there becomes the output file.
@@ -438,4 +518,39 @@ TEST_F(RecorderPage, LeavingThePageStopsCapturing)
     ASSERT_TRUE(svrun::PostCommand(P().run.main, svrun::TaskCommand(kRecorderTask)));
     ASSERT_TRUE(WaitPage(P().run.main, "Audio aufzeichnen", 20000));
     EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
+}
+
+// Closing the program while it records (Alt+F4, here after the schedule is turned off in its
+// dialog): the recording ends with a complete file and the program ends.
+TEST_F(RecorderPage, ClosingWhileRecording)
+{
+    HWND dlg = OpenSchedule();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1164)));
+    ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
+    EXPECT_EQ("Aus", Text(P().Control(IDC_REC_SCHED_TEXT)));
+    ASSERT_TRUE(IsWindowEnabled(StartButton()));
+    const HWND main = P().run.main;
+    ASSERT_NO_FATAL_FAILURE(RecordAndClose(P(), "closed_altf4.wav", 0, [&] {
+        // Once more when the keys reached no window (the main window not yet in front): a
+        // window that is still there after a while was not asked to close.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            uid::Activate(main);
+            uid::Key(VK_F4, {VK_MENU});
+            if (uid::WaitUntil([&] { return !IsWindow(main) || !IsWindowVisible(main); }, 15000))
+                return true;
+        }
+        return false;
+    }));
+}
+
+// The same by the close button of the title bar, in a second program start.
+TEST(RecorderClose, CloseButtonWhileRecording)
+{
+    Page page;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(page));
+    HWND close = FindVisibleChild(page.run.main, 50004);
+    ASSERT_NE(close, nullptr) << "the close button";
+    ASSERT_NO_FATAL_FAILURE(RecordAndClose(page, "closed_button.mp3", 1, [&] { return ClickControl(close); }));
 }

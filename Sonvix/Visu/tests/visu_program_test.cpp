@@ -84,7 +84,7 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
     {
         Running r{svrun::Start({})};
         ASSERT_NE(r.process.handle, nullptr);
-        r.main = svrun::WaitMainWindow(r.process.id, 30000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         HWND visu = nullptr;
         ASSERT_TRUE(uid::WaitUntil([&] { return (visu = FindById(r.main, 111)) != nullptr; }, 10000))
@@ -143,7 +143,7 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
     {
         Running r{svrun::Start({"/f13"})};
         ASSERT_NE(r.process.handle, nullptr);
-        r.main = svrun::WaitMainWindow(r.process.id, 30000);
+        r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         uid::PumpFor(1000);
         EXPECT_EQ(nullptr, FindById(r.main, 111));

@@ -238,15 +238,15 @@ TEST_F(VisuWindow, PresetsNoneAndTheMenu)
     EXPECT_EQ(80u, visu->GetTimerInterval());
     // The spin buttons act on the visualisation control only.
     Command(32771 + 5);
-    const long gain = VAVHelper::Get(visu->GetControl(1), VAV_VIS_GAIN_GET);
-    const long range = VAVHelper::Get(visu->GetControl(1), VAV_VIS_RANGE_GET);
+    const long scale = VAVHelper::Get(visu->GetControl(1), VAV_VIS_SCALE_GET);
+    const long floor = VAVHelper::Get(visu->GetControl(1), VAV_VIS_FLOOR_GET);
     visu->AdjustFirst(3);
     visu->AdjustSecond(-5);
-    EXPECT_EQ(gain - 3, VAVHelper::Get(visu->GetControl(1), VAV_VIS_GAIN_GET));
-    EXPECT_EQ(range + 5, VAVHelper::Get(visu->GetControl(1), VAV_VIS_RANGE_GET));
+    EXPECT_EQ(scale - 3, VAVHelper::Get(visu->GetControl(1), VAV_VIS_SCALE_GET));
+    EXPECT_EQ(floor + 5, VAVHelper::Get(visu->GetControl(1), VAV_VIS_FLOOR_GET));
     Command(32771 + 12);
     visu->AdjustFirst(3);
-    EXPECT_EQ(gain - 3, VAVHelper::Get(visu->GetControl(1), VAV_VIS_GAIN_GET));
+    EXPECT_EQ(scale - 3, VAVHelper::Get(visu->GetControl(1), VAV_VIS_SCALE_GET));
     // Presets outside -1..19 are ignored.
     visu->SetVisualisation(20, true);
     visu->SetVisualisation(-2, true);

@@ -65,10 +65,14 @@ enum VavVisualizationSlot {
     VAV_VIS_SHOWFRAME = 32,
     VAV_VIS_BLOCKSIZE_GET = 38,
     VAV_VIS_BLOCKSIZE = 39,
-    VAV_VIS_GAIN_GET = 40,       // oscilloscope gain in percent
-    VAV_VIS_GAIN = 41,
-    VAV_VIS_RANGE_GET = 42,      // spectrum range in dB
-    VAV_VIS_RANGE = 43,
+    // The oscilloscope's full scale in percent of the largest sample: a sample of that size
+    // reaches the picture's edge, so a lower value draws the trace taller (1..1000).
+    VAV_VIS_SCALE_GET = 40,
+    VAV_VIS_SCALE = 41,
+    // The spectrum's floor in dB (-140..-10): a lower floor shows quieter parts and draws
+    // the bars taller.
+    VAV_VIS_FLOOR_GET = 42,
+    VAV_VIS_FLOOR = 43,
     VAV_VIS_MODE = 46,           // stored
     VAV_VIS_LAST = 46
 };

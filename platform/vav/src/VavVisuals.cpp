@@ -76,8 +76,8 @@ VisualizationControl::VisualizationControl()
     StoreValue(VAV_VIS_FRAMECOLOR, 0x808080);
     StoreValue(VAV_VIS_PEAKCOLOR, 0xFFFFFF);
     StoreValue(VAV_VIS_BLOCKSIZE, 4096);
-    StoreValue(VAV_VIS_GAIN, 100);
-    StoreValue(VAV_VIS_RANGE, 60);
+    StoreValue(VAV_VIS_SCALE, 100);
+    StoreValue(VAV_VIS_FLOOR, -60);
     BuildTable();
 }
 
@@ -86,7 +86,7 @@ bool VisualizationControl::IsPutSlot(int s) const
     switch (s) {
     case VAV_VIS_BACKCOLOR: case VAV_VIS_PANECOLOR: case VAV_VIS_FORECOLOR: case VAV_VIS_FRAMECOLOR:
     case VAV_VIS_PEAKCOLOR: case VAV_VIS_PRESET: case VAV_VIS_SHOWGRID: case VAV_VIS_SHOWFRAME:
-    case VAV_VIS_BLOCKSIZE: case VAV_VIS_GAIN: case VAV_VIS_RANGE: case VAV_VIS_MODE:
+    case VAV_VIS_BLOCKSIZE: case VAV_VIS_SCALE: case VAV_VIS_FLOOR: case VAV_VIS_MODE:
         return true;
     }
     return false;
@@ -134,9 +134,9 @@ void VisualizationControl::Paint(HDC dc, const RECT& rc)
     const int preset = std::clamp(int(Value(VAV_VIS_PRESET)), 0, 5);
     const COLORREF fore = COLORREF(Value(VAV_VIS_FORECOLOR)), peak = COLORREF(Value(VAV_VIS_PEAKCOLOR));
     if (preset == 0)
-        DrawScope(dc, in, x, float(std::clamp(Value(VAV_VIS_GAIN), 1L, 1000L)) / 100.0f, false, fore);
+        DrawScope(dc, in, x, 100.0f / float(std::clamp(Value(VAV_VIS_SCALE), 1L, 1000L)), false, fore);
     else
-        DrawSpectrum(dc, in, x, m_rate, preset != 1, double(std::clamp(Value(VAV_VIS_RANGE), 10L, 140L)),
+        DrawSpectrum(dc, in, x, m_rate, preset != 1, -double(std::clamp(Value(VAV_VIS_FLOOR), -140L, -10L)),
                      preset <= 2 ? kPlain : Palette(preset - 2), fore, peak);
 }
 

@@ -225,6 +225,34 @@ TEST_F(VavPicture, OscilloscopeTraceAcrossTheWidthAndNoDataLeavesTheBackground)
     }
 }
 
+// The oscilloscope's full scale and the spectrum's floor (the recorder page's spin buttons
+// lower them by their delta): a lower value draws the picture taller.
+TEST_F(VavPicture, LowerScaleAndFloorDrawTaller)
+{
+    IUnknown* p = Create(CLSID_VavVisualization, IID_IVavVisualization);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(100, GetSlot(p, VAV_VIS_SCALE));
+    EXPECT_EQ(-60, GetSlot(p, VAV_VIS_FLOOR));
+    ASSERT_EQ(S_OK, SendData(p, VAV_VIS_SETDATA, Sine(1000, 44100, 4096, 2, 0.1)));
+    auto tallest = [&] {
+        const std::vector<int> h = ColumnHeights(Render(p), Pixel(kBack));
+        return *std::max_element(h.begin(), h.end());
+    };
+    struct Case { int preset, slot; long lower; };
+    for (const Case& c : {Case{0, VAV_VIS_SCALE, 25}, Case{2, VAV_VIS_FLOOR, -100}}) {
+        SCOPED_TRACE(testing::Message() << "preset " << c.preset);
+        ASSERT_EQ(S_OK, VavCallSlot(p, VAV_VIS_PRESET, long(c.preset)));
+        const long normal = GetSlot(p, c.slot);
+        const int before = tallest();
+        EXPECT_GT(before, 0);
+        ASSERT_EQ(S_OK, VavCallSlot(p, c.slot, c.lower));
+        EXPECT_GT(tallest(), before + kH / 10);
+        ASSERT_EQ(S_OK, VavCallSlot(p, c.slot, normal));
+        EXPECT_EQ(before, tallest());
+    }
+    p->Release();
+}
+
 TEST_F(VavPicture, SetDataRefusesArraysOfOtherTypes)
 {
     IUnknown* p = Create(CLSID_VavVisualization, IID_IVavVisualization);

@@ -104,15 +104,40 @@ std::string BurnDisc(const std::string wavs[3], const int pregapFrames[3], Disc*
     const std::string folder = root + "disc\\";
     CreateDirectoryA(root.c_str(), NULL);
     const std::string ini = root + "Optavo.ini";
+    char previous[MAX_PATH] = "";
+    const DWORD had = GetEnvironmentVariableA("OPTAVO_CONFIG", previous, sizeof previous);
+    const std::string previousConfig = had > 0 && had < sizeof previous ? previous : "";
     const std::string iniText = "[Optavo]\r\nDrives=1\r\n[Drive0]\r\nAddress=1,0,2,0\r\nMediumType=2\r\nMediumStatus=0\r\n"
                                 "CapacityBlocks=360000\r\nOutputFolder=" + folder.substr(0, folder.size() - 1) + "\r\n";
     if (!WriteFileBytes(Wide(ini), iniText.data(), iniText.size()))
         return "cannot write " + ini;
     SetEnvironmentVariableA("OPTAVO_CONFIG", ini.c_str());
 
-    HMODULE lib = LoadLibraryA((BinDir() + "Optavo.dll").c_str());
+    // A program that already uses the disc library (a page of the program under test) has read
+    // its drives: the burner is loaded into it for this disc, and its own drives come back after.
+    const std::string libPath = BinDir() + "Optavo.dll";
+    const bool inUse = GetModuleHandleA(libPath.c_str()) != NULL;
+    HMODULE lib = LoadLibraryA(libPath.c_str());
     if (lib == NULL)
         return "Optavo.dll not loaded";
+    auto load = reinterpret_cast<decltype(&Optavo_Test_LoadConfig)>(GetProcAddress(lib, "Optavo_Test_LoadConfig"));
+    struct Restore {
+        decltype(&Optavo_Test_LoadConfig) load;
+        std::string previous;
+        ~Restore()
+        {
+            if (!load)
+                return;
+            SetEnvironmentVariableA("OPTAVO_CONFIG", previous.empty() ? nullptr : previous.c_str());
+            load(nullptr);
+        }
+    } restore{nullptr, previousConfig};
+    if (inUse) {
+        if (!load)
+            return "Optavo.dll lacks its functions";
+        restore.load = load;
+        load(ini.c_str());
+    }
     auto open = reinterpret_cast<decltype(&Optavo_CdvdBurnerGrabber_Open)>(GetProcAddress(lib, "Optavo_CdvdBurnerGrabber_Open"));
     auto burn = reinterpret_cast<decltype(&Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList)>(
         GetProcAddress(lib, "Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList"));
