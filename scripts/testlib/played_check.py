@@ -2,10 +2,12 @@
 """Whether a WAV file's samples reached a raw recording of the sound output (s16le, 44.1 kHz
 stereo): played_check.py <file.wav> <recording.raw> [<marker> <seconds>]
 
-A loaded machine can starve the stream: the sink then plays silence, and a device that ran
-dry may skip a few frames. So the sound between runs of silence is taken piece by piece:
-each piece must be the file's samples (each within 1 LSB) at its place, the pieces in order,
-and together at least 98 % of the file.
+A loaded machine starves Wine's sound output even when the program handed it every frame
+at once: the sink then plays silence between runs of sound, and the output can skip a few
+dozen frames without a silence. So the sound is taken run by run: each run must be the
+file's samples (each within 1 LSB) at their places, in order; a short skip inside a run
+starts a new run at the frame that follows; together the runs must hold at least 98 % of
+the file and reach its end.
 With a marker file and a time, the recording is looked at again as it grows, up to that time,
 and the marker is made once the samples are all there."""
 import os
@@ -30,30 +32,45 @@ def pieces(got):
     return joined
 
 
-def place(want, part):
-    """Where the part stands in the file (its frames each within 1 LSB), or -1."""
-    for at in np.flatnonzero(np.all(np.abs(want - part[0]) <= 1, axis=1)):
-        if at + len(part) <= len(want) and int(np.max(np.abs(want[at:at + len(part)] - part))) <= 1:
-            return int(at)
-    return -1
+def matched(want, at, part):
+    """How many frames of the part follow the file from frame `at` on, each within 1 LSB."""
+    n = min(len(part), len(want) - at)
+    bad = np.flatnonzero(np.any(np.abs(want[at:at + n] - part[:n]) > 1, axis=1))
+    return int(bad[0]) if len(bad) else n
+
+
+def runs(want, part, least=16, give_up=256):
+    """The part's runs of the file's frames: (file frame, frames) each, in the part's order.
+    Frames that start no run of `least` frames are passed over; after `give_up` of them in a
+    row the rest of the part is not the file."""
+    found, pos, missed = [], 0, 0
+    while pos < len(part) and missed < give_up:
+        best = (0, -1)
+        for at in np.flatnonzero(np.all(np.abs(want - part[pos]) <= 1, axis=1)):
+            best = max(best, (matched(want, int(at), part[pos:]), int(at)))
+        if best[0] >= least:
+            found.append((best[1], best[0]))
+            pos += best[0]
+            missed = 0
+        else:
+            pos += 1
+            missed += 1
+    return found
 
 
 def played(want, raw):
     got = np.frombuffer(open(raw, "rb").read(), "<i2").astype(np.int32)
     got = got[:len(got) // 2 * 2].reshape(-1, 2)
-    # The file's pieces, in order; the search starts again at a piece that does not follow.
+    # The file's runs in order; the count starts again at a run that goes back (a new play).
     covered, last = 0, -1
     for a, b in pieces(got):
-        at = place(want, got[a:b])
-        if at < 0 or at < last:
-            covered, last = 0, -1
-            at = place(want, got[a:b]) if at >= 0 else -1
-            if at < 0:
-                continue
-        covered += b - a
-        last = at + (b - a)
-        if covered >= 0.98 * len(want) and last >= len(want) - 64:
-            return "played: %d of %d frames, in order, each within 1 LSB" % (covered, len(want))
+        for at, n in runs(want, got[a:b]):
+            if at < last:
+                covered = 0
+            covered += n
+            last = at + n
+            if covered >= 0.98 * len(want) and last >= len(want) - 64:
+                return "played: %d of %d frames, in order, each within 1 LSB" % (covered, len(want))
     return None
 
 

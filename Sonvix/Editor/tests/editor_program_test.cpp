@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "../EditorResource.h"
 #include "program_test_util.h"
@@ -259,15 +260,64 @@ protected:
             uid::WaitUntil([&] { return !IsWindow(found); }, 20000);
         }
     }
-    // Selects the middle of the document by dragging across the wave view.
+    // The selection the view draws: its first and past-last column in the selection's colour
+    // along the view's top or bottom row (clear of the wave; a tool tip may hide one of them);
+    // the cursor line alone is one column wide.
+    std::pair<int, int> ShownSelection(HWND view)
+    {
+        const uid::Image img = uid::CaptureWindow(view);
+        if (img.Empty() || img.height < 4)
+            return {0, 0};
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width; ++x)
+            if (uid::Near(img.At(x, 2), uid::FromColorRef(0xB3E6FC), 4) ||
+                uid::Near(img.At(x, img.height - 3), uid::FromColorRef(0xB3E6FC), 4)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{first, last + 1};
+    }
+    // Selects the middle of the document by dragging across the wave view as a user who
+    // watches it: pressed (the view holds the mouse, the old selection gone), moved (the
+    // selection drawn to the end point), let go (the view lets the mouse go) and the selection
+    // still there. Wine's window system can hand the view a late move of the pointer's way
+    // before the release; such a drag is made again.
     bool SelectMiddle()
     {
         HWND view = P().Control(IDC_EDITOR_CONTROL);
         RECT rc{};
         if (!view || !GetClientRect(view, &rc))
             return false;
-        const int y = rc.bottom / 2;
-        return uid::Drag(view, POINT{rc.right * 3 / 10, y}, POINT{rc.right * 7 / 10, y});
+        const int x0 = rc.right * 3 / 10, x1 = rc.right * 7 / 10, y = rc.bottom / 2;
+        const DWORD thread = GetWindowThreadProcessId(view, nullptr);
+        const auto held = [&] {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof(gui);
+            return GetGUIThreadInfo(thread, &gui) && gui.hwndCapture == view;
+        };
+        const auto selected = [&] {
+            const auto [first, end] = ShownSelection(view);
+            return std::abs(first - x0) <= 2 && std::abs(end - x1) <= 2;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            uid::Activate(P().run.main);
+            if (!uid::MoveTo(view, POINT{x0, y}) || !uid::ButtonDown())
+                return false;
+            const bool pressed = uid::WaitUntil(
+                [&] {
+                    const auto [first, end] = ShownSelection(view);
+                    return held() && end - first <= 2;
+                },
+                30000);
+            const bool moved = pressed && uid::MoveTo(view, POINT{x1, y}, 8) && uid::WaitUntil(selected, 30000);
+            if (!uid::ButtonUp() || !uid::WaitUntil([&] { return !held(); }, 30000))
+                return false;
+            if (moved && selected())
+                return true;
+            const auto [first, end] = ShownSelection(view);
+            std::printf("drag %d..%d showed %d..%d: dragged again\n", x0, x1, first, end);
+        }
+        return false;
     }
     // Clicks the tool and waits until the page took it (its window thread answers again).
     bool Apply(const std::string& tip)
