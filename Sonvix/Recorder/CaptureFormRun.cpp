@@ -72,9 +72,11 @@ void CCaptureForm::OnDataReady()
     }
 }
 
-LRESULT CCaptureForm::OnWriteFailed(WPARAM, LPARAM)
+LRESULT CCaptureForm::OnWriteFailed(WPARAM closing, LPARAM)
 {
-    if (!m_bRecording || !m_bWriteFailed)
+    // While recording: a block could not be written. After a run (`closing`): what was still
+    // on its way to the disk when the file was closed did not reach it.
+    if (!m_bWriteFailed || (!closing && !m_bRecording))
         return 0;
     TraceMessage(g_Trace, KWF_TRACE_ERRORS, "AudioCapture: writing '%s' failed, recording stopped\n", LPCSTR(m_strFile));
     const CString file = m_strFile;
@@ -216,6 +218,12 @@ void CCaptureForm::Stop()
     try {
         VAVHelper::Call(m_pFormat, VAV_FMT_CLOSE);
     } catch (const _com_error&) {
+        // The file could not be finished (the disk filled with what was still buffered): the
+        // user hears of it as of a failure while recording, outside the caller's handler.
+        if (!m_bWriteFailed) {
+            m_bWriteFailed = true;
+            PostMessage(kMsgWriteFailed, TRUE);
+        }
     }
     m_visu.SetData(nullptr, 0);
     Start(true);

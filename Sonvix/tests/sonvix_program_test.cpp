@@ -66,21 +66,25 @@ std::string TraceToFile()
     return file;
 }
 
-// Waits up to 20 s for the previous dialog (if any) to go and a dialog of the process to come;
-// its text (empty when none came).
+// A bound for a state the program reaches after a step (a page shown, a trace line written, a
+// picture drawn): the wait ends when the state is there, so only a hang reaches it.
+constexpr DWORD kStateGuardMs = 60000;
+
+// Waits for the previous dialog (if any) to go and a dialog of the process to come (the first
+// comes while the program starts); its text (empty when none came).
 std::string NextDialog(const Running& r, HWND* dlg)
 {
     if (*dlg)
-        uid::WaitUntil([&] { return !IsWindow(*dlg) || !IsWindowVisible(*dlg); }, 20000);
-    *dlg = svrun::WaitDialog(r.process.id, 20000);
+        uid::WaitUntil([&] { return !IsWindow(*dlg) || !IsWindowVisible(*dlg); }, kStateGuardMs);
+    *dlg = svrun::WaitDialog(r.process.id, svrun::kProgramHangGuardMs);
     return *dlg ? svrun::DialogText(*dlg) : std::string();
 }
 
-// The exit code once the program ended (waits up to 20 s); 0x7FFFFFFF when it still runs.
+// The exit code once the program ended; 0x7FFFFFFF when it still runs at the hang guard.
 DWORD ExitCode(const svrun::Process& p)
 {
     DWORD code = 0x7FFFFFFF;
-    return p.WaitExit(20000, &code) ? code : 0x7FFFFFFF;
+    return p.WaitExit(svrun::kProgramHangGuardMs, &code) ? code : 0x7FFFFFFF;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -163,7 +167,7 @@ TEST(SonvixProgram, FirstStartAndStartTask)
                 RECT margin{0, 0, 8, shot.height};
                 return !shot.Empty() && shot.Count(0xCDCDCD, 0, &margin) > shot.height * 6;
             },
-            5000);
+            kStateGuardMs);
         EXPECT_TRUE(paneGrey) << "tasks pane background 0xCDCDCD";
         HWND header = FindChild(r.main, 1010);
         ASSERT_NE(header, nullptr);
@@ -179,7 +183,7 @@ TEST(SonvixProgram, FirstStartAndStartTask)
                         return false;
                 return true;
             },
-            5000);
+            kStateGuardMs);
         EXPECT_TRUE(edge) << "rows 0-3 of the page";
         uid::CaptureWindow(r.main, false).SavePng(uid::ArtifactPath("sonvix_main.png"));
 
@@ -252,13 +256,13 @@ TEST(SonvixProgram, HandOverDdeAndClose)
     svrun::Process other = svrun::Start({first});
     EXPECT_TRUE(other.WaitExit(svrun::kProgramHangGuardMs)) << "the second start ends";
     other.Close();
-    EXPECT_TRUE(WaitPage(r.main, "Internetradio", 5000)) << svrun::VisiblePageHeader(r.main);
-    EXPECT_TRUE(uid::WaitUntil([&] { return Contains(ReadFile(trace), "open location '" + first + "'"); }, 5000))
+    EXPECT_TRUE(WaitPage(r.main, "Internetradio", kStateGuardMs)) << svrun::VisiblePageHeader(r.main);
+    EXPECT_TRUE(uid::WaitUntil([&] { return Contains(ReadFile(trace), "open location '" + first + "'"); }, kStateGuardMs))
         << ReadFile(trace);
 
     // DDE from here (another process than the program).
     svrun::PostCommand(r.main, svrun::TaskCommand(13));
-    ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", 5000));
+    ASSERT_TRUE(WaitPage(r.main, "Allgemeine Einstellungen", kStateGuardMs));
     DWORD inst = 0;
     ASSERT_EQ(DdeInitializeA(&inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
                   return nullptr;
@@ -290,14 +294,14 @@ TEST(SonvixProgram, HandOverDdeAndClose)
     DdeFreeStringHandle(inst, service);
     DdeFreeStringHandle(inst, topic);
     DdeUninitialize(inst);
-    EXPECT_TRUE(WaitPage(r.main, "Internetradio", 5000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Contains(ReadFile(trace), "open location '" + second + "'"); }, 5000));
+    EXPECT_TRUE(WaitPage(r.main, "Internetradio", kStateGuardMs));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Contains(ReadFile(trace), "open location '" + second + "'"); }, kStateGuardMs));
     EXPECT_FALSE(Contains(ReadFile(trace), std::string(590, 'x')));
 
     // The framework ignores an activation within 1 s of the one before (the hand-over's).
     uid::PumpFor(1500);
     svrun::Process closer = svrun::Start({"close"});
-    closer.WaitExit(20000);
+    closer.WaitExit(svrun::kProgramHangGuardMs);
     closer.Close();
     EXPECT_EQ(ExitCode(r.process), 0u) << "the program ends on \"close\"";
     for (const auto& f : {first, second})

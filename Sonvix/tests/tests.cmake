@@ -20,7 +20,7 @@ sv_desktop_tests(sonvix_pages_tests)
 # The player task's program (files beside a program folder, the registry's play command).
 sv_add_test(sonvix_player_tests SOURCES ${SONVIX_TESTS}/sonvix_player_test.cpp LIBS SonvixCore TIMEOUT 60)
 # The real program from outside (registry values, start task, hand-over, DDE, close; reads the screen).
-sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 360)
+sv_add_test(sonvix_program_tests SOURCES ${SONVIX_TESTS}/sonvix_program_test.cpp LIBS svrun_lib uidriver user32 advapi32 TIMEOUT 900)
 add_dependencies(sonvix_program_tests Sonvix2)
 sv_desktop_tests(sonvix_program_tests)
 

@@ -72,8 +72,8 @@ def main():
         print(f"{name}: {codec} {rate} Hz {channels} ch, {duration:.3f} s (ran {seconds[0]:.3f} to {seconds[1]:.3f} s), "
               f"{freq} Hz, {level:.2f} dBFS" + ("" if not problems else "  FAIL: " + "; ".join(problems)))
         failures += bool(problems)
-    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.mp3", "planned.mp3", "voll/voll.wav",
-                "second_click.wav", "second_key.wav", "closed_altf4.wav", "closed_button.mp3"}
+    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.mp3", "planned.mp3", "voll/voll.wav", "voll/rest.wav",
+                "second_click.wav", "second_key.wav", "double_click.wav", "closed_altf4.wav", "closed_button.mp3"}
     missing = expected - set(wanted)
     if missing:
         print("missing recordings:", sorted(missing))

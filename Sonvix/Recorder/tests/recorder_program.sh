@@ -25,9 +25,9 @@ cp out/existing.wav out/readonly.wav
 cp out/existing.wav readonly.orig
 chmod 444 out/readonly.wav
 mkdir out/ordner.wav
-# A full disk: 256 KB of tmpfs as a Wine drive.
+# A full disk: 1.5 MB of tmpfs as a Wine drive (the test fills it as far as each check needs).
 mkdir -p out/voll
-mount -t tmpfs -o size=256k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
+mount -t tmpfs -o size=1536k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
 letter=
 for l in p q r s t u v w x y; do
   [ -e "$WINEPREFIX/dosdevices/$l:" ] || { letter=$l; break; }
@@ -45,6 +45,9 @@ wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/n
 export SV_REC_DIR="$(winpath "$PWD")"
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1
 rc=$?
+# The second capture device the two-device check names to Wine: gone again, should it not
+# have ended itself.
+wine reg delete 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAInputDevices /f </dev/null >/dev/null 2>&1
 cmp -s readonly.orig out/readonly.wav || { echo "FAIL: the read-only file changed"; rc=1; }
 [ -d out/ordner.wav ] || { echo "FAIL: the folder named like the target is gone"; rc=1; }
 left=$(find out -name '*.kwpart')

@@ -1,10 +1,11 @@
 // The "Audio aufzeichnen" page in the real Sonvix2.exe, met as a user meets it, with the
 // capture device fed a 1 kHz sine (recorder_program.sh): the source list against the trace,
 // recordings of each format from the listed sources, an existing file answered with "Nein",
-// a quick recording and a planned one set up in the schedule dialog, capturing stopped
-// while the page is left, a second press while a run goes, and the program closed while it
-// records (Alt+F4, and the close button after a second start). The script checks the written
-// files with ffprobe and sox against the lengths this program writes to its manifest.
+// a full disk, a quick recording and a planned one set up in the schedule dialog, capturing
+// stopped while the page is left, a second press and a double click, and the program closed
+// while it records (Alt+F4, and the close button after a second start that sees two capture
+// devices). The script checks the written files with ffprobe and sox against the lengths
+// this program writes to its manifest.
 #include "convert_program_util.h"
 
 #include <cstdio>
@@ -48,6 +49,22 @@ void Manifest(const std::string& file, double shortest, double longest)
 {
     std::ofstream out(Root() + "\\manifest.txt", std::ios::app);
     out << file << ' ' << shortest << ' ' << longest << '\n';
+}
+
+// Fills the small drive with a file until `leave` bytes are free (0: until it takes no more).
+void FillDrive(const std::string& drive, ULONGLONG leave)
+{
+    HANDLE fill = CreateFileA((drive + "\\fueller.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(fill, INVALID_HANDLE_VALUE);
+    ULARGE_INTEGER free{};
+    GetDiskFreeSpaceExA((drive + "\\").c_str(), &free, nullptr, nullptr);
+    std::vector<char> page(4096, 0);
+    ULONGLONG left = free.QuadPart > leave ? free.QuadPart - leave : 0;
+    DWORD written = 0;
+    while ((leave == 0 || left >= page.size()) &&
+           WriteFile(fill, page.data(), DWORD(page.size()), &written, nullptr) && written == page.size())
+        left -= leave ? written : 0;
+    CloseHandle(fill);
 }
 
 void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
@@ -95,20 +112,28 @@ struct RunTimes {
     }
 };
 
-// Starts recording into `name` in that format with a click on "Start" and waits until it has
-// run `ms`.
-void RecordSome(Page& page, const std::string& name, int format, DWORD ms, RunTimes* times)
+// How the user presses the start button.
+enum class Press { Click, Space, DoubleClick };
+
+// Starts recording into `name` in that format with a press on "Start" (a click, or a double
+// click) and waits until it has run `ms`: it still runs then.
+void RecordSome(Page& page, const std::string& name, int format, DWORD ms, RunTimes* times,
+                Press start = Press::Click)
 {
     ASSERT_TRUE(ChooseComboEntry(page.Control(IDC_REC_FORMATS), format)) << name;
     ASSERT_TRUE(TypeIntoEdit(page.Control(IDC_REC_FILE), Out(name)));
     times->click0 = GetTickCount64();
-    ASSERT_TRUE(ClickControl(page.StartButton()));
+    if (start == Press::DoubleClick)
+        ASSERT_TRUE(uid::DoubleClick(page.StartButton(), Centre(page.StartButton())));
+    else
+        ASSERT_TRUE(ClickControl(page.StartButton()));
     ASSERT_TRUE(uid::WaitUntil([&] { return page.Recording(); }, 20000)) << name;
     times->seen0 = GetTickCount64();
     for (int id : {IDC_REC_FILE, IDC_REC_SOURCES, IDC_REC_FORMATS, IDC_REC_SCHED_CHANGE})
         EXPECT_FALSE(IsWindowEnabled(page.Control(id))) << "control " << id << " while recording";
     while (GetTickCount64() - times->click0 < ms)
         Sleep(20);
+    EXPECT_TRUE(page.Recording()) << name << " still records";
 }
 
 // Closes the program while it records into `name` (`close` is the user's part) and expects
@@ -151,16 +176,16 @@ protected:
     HWND StartButton() { return P().StartButton(); }
     bool Recording() { return P().Recording(); }
 
-    // Records into `name` with a click on "Start" and, `ms` later, a second press on "Stopp"
-    // (`press`: a click, else the space key on the focused button). The recording began
-    // between the first click and the moment the button offered to stop, and ended between
-    // the second press and the moment it offered to start again: the manifest gets the
-    // shortest and the longest length these allow.
-    enum class Press { Click, Space };
-    void RecordFor(const std::string& name, int format, DWORD ms, Press press = Press::Click)
+    // Records into `name` with a press on "Start" (`start`) and, `ms` later, a second press
+    // on "Stopp" (`press`: a click, else the space key on the focused button). The recording
+    // began between the first press and the moment the button offered to stop, and ended
+    // between the second press and the moment it offered to start again: the manifest gets
+    // the shortest and the longest length these allow.
+    void RecordFor(const std::string& name, int format, DWORD ms, Press press = Press::Click,
+                   Press start = Press::Click)
     {
         RunTimes times;
-        ASSERT_NO_FATAL_FAILURE(RecordSome(P(), name, format, ms, &times));
+        ASSERT_NO_FATAL_FAILURE(RecordSome(P(), name, format, ms, &times, start));
         const ULONGLONG press1 = GetTickCount64();
         if (press == Press::Click) {
             ASSERT_TRUE(ClickControl(StartButton()));
@@ -215,7 +240,7 @@ TEST_F(RecorderPage, SourcesAndNewFileName)
     const size_t at = trace.find("AudioCapture: found ");
     ASSERT_NE(at, std::string::npos) << trace;
     counted = std::atoi(trace.c_str() + at + 20);
-    // Wine's pulse driver offers one capture device (the server's default source).
+    // Wine's sound driver offers one capture device: its default, the sound server's source.
     EXPECT_EQ(2, counted) << trace;
     const std::vector<std::string> sources = ComboEntries(P().Control(IDC_REC_SOURCES));
     ASSERT_FALSE(sources.empty());
@@ -258,15 +283,18 @@ TEST_F(RecorderPage, RecordsEachFormatFromTheSources)
 
 // A second press while a run goes (the button reads "Stopp"), by the mouse and by the space
 // key on the focused button: it ends the run, and no second run starts (which would ask
-// before it overwrote the file just written).
+// before it overwrote the file just written). A double click on "Start" starts one run that
+// goes on until the next press.
 TEST_F(RecorderPage, SecondPressEndsTheRun)
 {
     struct Case {
         const char* file;
-        Press press;
+        Press start, press;
     };
-    for (const Case& c : {Case{"second_click.wav", Press::Click}, Case{"second_key.wav", Press::Space}}) {
-        ASSERT_NO_FATAL_FAILURE(RecordFor(c.file, 0, 1500, c.press));
+    for (const Case& c : {Case{"second_click.wav", Press::Click, Press::Click},
+                          Case{"second_key.wav", Press::Click, Press::Space},
+                          Case{"double_click.wav", Press::DoubleClick, Press::Click}}) {
+        ASSERT_NO_FATAL_FAILURE(RecordFor(c.file, 0, 1500, c.press, c.start));
         // The button's text is read between the page's messages: the press was handled.
         EXPECT_EQ(nullptr, WaitDialogWith(Pid(), "", 0)) << c.file;
         EXPECT_FALSE(Recording()) << c.file;
@@ -329,6 +357,7 @@ TEST_F(RecorderPage, FullDiskEndsTheRecording)
 {
     const std::string drive = Env("SV_REC_FULL_DRIVE");
     ASSERT_FALSE(drive.empty()) << "the small drive";
+    ASSERT_NO_FATAL_FAILURE(FillDrive(drive, 256 * 1024));
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
     ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), drive + "\\voll.wav"));
     ASSERT_TRUE(ClickControl(StartButton()));
@@ -344,6 +373,48 @@ TEST_F(RecorderPage, FullDiskEndsTheRecording)
     EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
     // 256 KB hold about 1.49 s of 44.1 kHz stereo; the file ends with the last whole block.
     Manifest("voll/voll.wav", 1.0, 1.3);
+}
+
+// Files reach the disk in pieces of a megabyte, so a full disk can show when a recording ends
+// and its file is finished. A long recording keeps what reached the disk, and the message
+// says so; a short MP3 or Ogg recording had nothing there: no part of it is left, and the
+// message says nothing is kept (the script also looks for unfinished files).
+TEST_F(RecorderPage, FullDiskWhenTheFileIsFinished)
+{
+    const std::string drive = Env("SV_REC_FULL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "the small drive";
+    struct Case {
+        const char* name;
+        int format;
+        ULONGLONG room;  // bytes free on the drive
+        DWORD ms;        // how long it records
+    };
+    // 1.1 MB hold 6.4 s of 44.1 kHz stereo: the first megabyte is written after 5.9 s, the
+    // second (after 11.9 s) would come too late to fail while recording.
+    const Case cases[] = {{"rest.wav", 0, 1100 * 1024, 9000}, {"voll.mp3", 1, 0, 1000}, {"voll.ogg", 2, 0, 1000}};
+    for (const Case& c : cases) {
+        const std::string file = drive + "\\" + c.name;
+        ASSERT_NO_FATAL_FAILURE(FillDrive(drive, c.room));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), c.format));
+        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), file));
+        ASSERT_TRUE(ClickControl(StartButton()));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << c.name;
+        Sleep(c.ms);  // sound enough to fill what is free
+        ASSERT_TRUE(ClickControl(StartButton()));
+        HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", 60000);
+        ASSERT_NE(error, nullptr) << "the message of the full disk: " << c.name;
+        if (c.format == 1)
+            Shot(error, "recorder_disk_full_mp3.png");
+        const bool kept = svrun::DialogText(error).find("gespeichert") != std::string::npos;
+        EXPECT_EQ(c.room > 0, kept) << c.name << ": " << svrun::DialogText(error);
+        ASSERT_TRUE(ClickDialogButton(error, "OK"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+        EXPECT_EQ("&Start", Text(StartButton())) << c.name;
+        EXPECT_EQ(c.room > 0, GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) << c.name;
+        if (c.room > 0)  // cut after the last whole block that reached the disk
+            Manifest(std::string("voll/") + c.name, 5.9, double(c.room) / 176400.0);
+    }
+    DeleteFileA((drive + "\\fueller.bin").c_str());
 }
 
 // The controls beside the recording: the visualisation list (one preset of each kind of
@@ -545,11 +616,39 @@ TEST_F(RecorderPage, ClosingWhileRecording)
     }));
 }
 
-// The same by the close button of the title bar, in a second program start.
-TEST(RecorderClose, CloseButtonWhileRecording)
+// A second program start on a system of two capture devices: the sound server's own device is
+// named to Wine's sound driver as another one (for this start only). The first trace line
+// counts them with the mapper, which is skipped; both devices' sources are listed. The second
+// device records until the program is closed by the close button of the title bar.
+TEST(RecorderTwoDevices, MapperSkippedAndCloseButtonWhileRecording)
 {
+    struct ExtraDevice {
+        const char* key = "Software\\Wine\\Drivers\\winealsa.drv";
+        ExtraDevice()
+        {
+            static const char names[] = "pulse\0";
+            HKEY k = nullptr;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) == ERROR_SUCCESS) {
+                RegSetValueExA(k, "ALSAInputDevices", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(names), sizeof names);
+                RegCloseKey(k);
+            }
+        }
+        ~ExtraDevice() { RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "ALSAInputDevices"); }
+    } extra;
+    const size_t traced = ReadFile(TraceFile()).size();
     Page page;
     ASSERT_NO_FATAL_FAILURE(StartProgram(page));
+    const std::string trace = ReadFile(TraceFile()).substr(traced);
+    const size_t at = trace.find("AudioCapture: found ");
+    ASSERT_NE(at, std::string::npos) << trace;
+    EXPECT_EQ(3, std::atoi(trace.c_str() + at + 20)) << trace;
+    const std::vector<std::string> sources = ComboEntries(page.Control(IDC_REC_SOURCES));
+    ASSERT_EQ(2u, sources.size()) << trace;
+    for (const std::string& s : sources)
+        EXPECT_NE(0u, s.rfind("Microsoft Sound Mapper", 0)) << s;
+    EXPECT_EQ(0u, sources[1].rfind("In: pulse - ", 0)) << sources[1];
+    ASSERT_TRUE(ChooseComboEntry(page.Control(IDC_REC_SOURCES), 1));
+    Shot(page.run.main, "recorder_two_devices.png");
     HWND close = FindVisibleChild(page.run.main, 50004);
     ASSERT_NE(close, nullptr) << "the close button";
     ASSERT_NO_FATAL_FAILURE(RecordAndClose(page, "closed_button.mp3", 1, [&] { return ClickControl(close); }));

@@ -315,7 +315,10 @@ HRESULT CKwAudioWriter::CloseFile(std::wstring* closedPath)
     if (!m_file.IsOpen())
         return S_FALSE;
     // After a failed write the file is either dropped or, when the caller keeps it, cut back
-    // to what reached the disk and finished like any other.
+    // to what reached the disk and finished like any other. A caller that keeps it has what is
+    // still buffered written first: should that not fit, it is a failed write as well.
+    if (SUCCEEDED(m_writeError) && m_keepOnFailure)
+        m_writeError = m_file.Flush();
     const HRESULT failure = m_writeError;
     const bool keep = FAILED(failure) && m_keepOnFailure && SUCCEEDED(m_file.TruncateToWritten()) &&
                       m_file.Size() > m_dataStart;

@@ -29,14 +29,14 @@ public:
     HRESULT TruncateToWritten();
     uint64_t Size() const { return m_size; }
     const std::wstring& Path() const { return m_path; }
+    // Writes what is buffered; after a failure the rest stays buffered.
+    HRESULT Flush();
     // Flushes, closes and moves the file to its name.
     HRESULT Commit();
     // Closes and deletes the temporary file.
     void Abandon();
 
 private:
-    HRESULT Flush();
-
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::wstring m_path, m_temp;
     std::vector<uint8_t> m_buffer;
