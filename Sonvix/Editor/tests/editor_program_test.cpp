@@ -548,8 +548,14 @@ TEST_F(EditorPage, NewAsksAfterChanges)
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 
-    ASSERT_TRUE(ClickTool("Neu"));
-    ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    // The click once more when it went to no window (the page not yet back in front after
+    // the question): the page still shows the document, so a late first click only makes
+    // the second one a New of an unchanged document.
+    ask = nullptr;
+    for (int attempt = 0; attempt < 2 && !ask && Text(P().Control(IDC_EDITOR_NAME)) == name; ++attempt) {
+        ASSERT_TRUE(ClickTool("Neu"));
+        ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    }
     ASSERT_NE(ask, nullptr);
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
     EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));
