@@ -144,10 +144,10 @@ void CEditForm::OnInitialUpdate()
         SubRef view{SubObject(VAV_ED_VIEW)};
         VAVHelper::Put(view.p, VAV_EDV_BACKCOLOR, long(look.panelColor));
         VAVHelper::Put(view.p, VAV_EDV_FRAMECOLOR, long(look.frameColor));
-        VAVHelper::Put(view.p, VAV_EDV_WAVECOLOR, long(look.frameColor));
+        VAVHelper::Put(view.p, VAV_EDV_GRIDCOLOR, long(look.frameColor));
         VAVHelper::Put(view.p, VAV_EDV_SELECTCOLOR, 0xB3E6FC);
         VAVHelper::Put(view.p, VAV_EDV_CURSORCOLOR, 0xB3E6FC);
-        VAVHelper::Put(view.p, VAV_EDV_GRIDCOLOR, 0x808080);
+        VAVHelper::Put(view.p, VAV_EDV_WAVECOLOR, 0x808080);
         SubRef settings{SubObject(VAV_ED_SETTINGS)};
         VAVHelper::Put(settings.p, VAV_EDS_OPTION, 2);
     } catch (const _com_error& e) {

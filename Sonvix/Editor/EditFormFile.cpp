@@ -273,8 +273,9 @@ void CEditForm::AppendTag()
 {
     if (!m_bHasTag || memcmp(m_tag, "TAG", 3) != 0 || !EndsWithNoCase(m_strSavedPath, ".mp3"))
         return;
-    HANDLE file = ::CreateFileA(m_strSavedPath, FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    // Others may read the file meanwhile (a viewer, a scanner): they do not keep the tag out.
+    HANDLE file = ::CreateFileA(m_strSavedPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         TraceHResult(g_Trace, KWF_TRACE_ERRORS, ".\\EditForm", __LINE__, HRESULT_FROM_WIN32(::GetLastError()));
         return;

@@ -10,6 +10,8 @@
 # feed_pulse <raw file>: writes the file (s16le, 44.1 kHz stereo) into the pipe at the
 #   real-time rate, then silence until it is ended; in the background, its pid in `pids`.
 #   The pipe source does not pace itself, and without a writer it gives no data at all.
+# record_output <raw file>: records what the null sink plays (s16le, 44.1 kHz stereo) into the
+#   file with parec, in the background; its pid in `parec_pid` and in `pids`.
 # tone_raw <file> <spec...>: makes a feed with sox; each spec is "<hz>:<seconds>" (0 Hz:
 #   silence), the tones at -6 dBFS on both channels.
 
@@ -41,6 +43,12 @@ start_pulse() {
 feed_pulse() {
   python3 "$SV_SOURCE_DIR/scripts/testlib/pace_feed.py" "$1" "$pulse_fifo" > log/feed.out 2>&1 &
   pids+=($!)
+}
+
+record_output() {
+  parec -d out.monitor --format=s16le --rate=44100 --channels=2 --raw > "$1" 2> log/parec.out &
+  parec_pid=$!
+  pids+=($parec_pid)
 }
 
 tone_raw() {

@@ -1,6 +1,7 @@
 // UI test driver (see uidriver.h).
 #include "uidriver.h"
 
+#include <commctrl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -381,6 +382,66 @@ bool Type(const std::string& text)
         PumpFor(5);
     }
     return true;
+}
+
+// ---- other processes' controls ---------------------------------------------------------
+
+Remote::Remote(DWORD pid, size_t size) : m_size(size)
+{
+    m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (m_process != nullptr)
+        m_base = static_cast<char*>(VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+Remote::~Remote()
+{
+    if (m_base != nullptr)
+        VirtualFreeEx(m_process, m_base, 0, MEM_RELEASE);
+    if (m_process != nullptr)
+        CloseHandle(m_process);
+}
+
+bool Remote::Write(size_t offset, const void* data, size_t n) const
+{
+    return m_base != nullptr && offset + n <= m_size && WriteProcessMemory(m_process, At(offset), data, n, nullptr);
+}
+
+bool Remote::Read(size_t offset, void* data, size_t n) const
+{
+    return m_base != nullptr && offset + n <= m_size && ReadProcessMemory(m_process, At(offset), data, n, nullptr);
+}
+
+RECT ToolbarButton(DWORD pid, const std::vector<HWND>& bars, const std::string& tip, HWND* bar)
+{
+    RECT found{};
+    Remote remote(pid, 1024);
+    // Tool tip windows are hidden while no tip shows: every top-level window is looked at.
+    std::vector<HWND> tips;
+    for (HWND wnd : FindWindows({.className = TOOLTIPS_CLASSA, .visibleOnly = false, .ownProcessOnly = false}))
+        if (ProcessOf(wnd) == pid)
+            tips.push_back(wnd);
+    for (HWND tipWnd : tips) {
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(tipWnd, TTM_GETTOOLCOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &count))
+            continue;
+        for (int i = 0; i < int(count); ++i) {
+            TTTOOLINFOA ti{};
+            ti.cbSize = sizeof ti;
+            ti.lpszText = remote.At(512);
+            char text[256] = "";
+            DWORD_PTR ok = 0;
+            if (!remote.Write(0, &ti, sizeof ti) || !remote.Write(512, text, sizeof text) ||
+                !SendMessageTimeoutA(tipWnd, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0)), SMTO_ABORTIFHUNG, 10000, &ok) ||
+                !ok || !remote.Read(0, &ti, sizeof ti) || !remote.Read(512, text, sizeof text - 1))
+                continue;
+            if (std::find(bars.begin(), bars.end(), ti.hwnd) != bars.end() && !(ti.uFlags & TTF_IDISHWND) && tip == text) {
+                if (bar)
+                    *bar = ti.hwnd;
+                return ti.rect;
+            }
+        }
+    }
+    return found;
 }
 
 // ---- pixels ----------------------------------------------------------------------------

@@ -99,6 +99,32 @@ bool KeyDownAndMoveTo(WORD vk, HWND wnd, POINT client);
 // Types text (code page 1252) as Unicode key events.
 bool Type(const std::string& text);
 
+// ---- other processes' controls ---------------------------------------------------------
+
+// Memory in another process, for the messages of its controls that take a pointer.
+class Remote {
+public:
+    Remote(DWORD pid, size_t size);
+    ~Remote();
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    bool Ok() const { return m_base != nullptr; }
+    char* At(size_t offset) const { return m_base + offset; }
+    bool Write(size_t offset, const void* data, size_t n) const;
+    bool Read(size_t offset, void* data, size_t n) const;
+
+private:
+    HANDLE m_process = nullptr;
+    char* m_base = nullptr;
+    size_t m_size;
+};
+
+// The rectangle (client coordinates of its toolbar) of the toolbar button whose tool tip
+// reads `tip`. The tool tip controls of process `pid` list every button with its rectangle
+// and text, also while no tip shows; only buttons of the toolbars in `bars` count. *bar (when
+// given) gets the button's toolbar. Empty when no such button is there.
+RECT ToolbarButton(DWORD pid, const std::vector<HWND>& bars, const std::string& tip, HWND* bar = nullptr);
+
 // ---- pixels ----------------------------------------------------------------------------
 
 using Rgb = uint32_t;  // 0x00RRGGBB

@@ -3,16 +3,55 @@
 # registers the audio components, lets editor_program_tests drive the page by real input,
 # then checks the saved files (check_saved.py: ffprobe for rate and channels, the last 128
 # bytes for the tag).
+# A private sound server (scripts/testlib/pulse.sh) takes the playback, recorded with parec
+# and compared with the played file as it grows (played.ok once it is all there), and feeds
+# the capture a 1 kHz tone; a 256 KB tmpfs as a Wine drive is the full disk.
 #   editor_program.sh <editor_program_tests.exe>
 set -u
 exe=$1
+# What an interrupted run left: the small drive's mount.
+full="${SV_BINARY_DIR:?}/editor_program/voll"
+mountpoint -q "$full" 2>/dev/null && umount "$full"
 source "${SV_SOURCE_DIR:?}/scripts/testlib/station_env.sh" editor_program media out
+for link in "$WINEPREFIX"/dosdevices/?:; do
+  [ "$(readlink "$link")" = "$full" ] && rm -f "$link"
+done
 # A 2-s stereo sweep, a 22.05 kHz mono tone, an MP3 with an ID3v1 tag, an Ogg Vorbis file.
 sox -q -n -r 44100 -c 2 -b 16 media/sweep.wav synth 2 sine 100-8000 sine 200-4000 vol 0.5
 sox -q -n -r 22050 -c 1 -b 16 media/mono22.wav synth 1.5 sine 440 vol 0.5
 lame --quiet -b 128 --id3v1-only --tt "Ein Titel" --ta "Ein Autor" media/sweep.wav media/tagged.mp3
 oggenc -Q -b 128 -t "Ogg Titel" -o media/comments.ogg media/sweep.wav
 cp media/mono22.wav media/locked.wav
+sox -q -n -r 44100 -c 2 -b 16 media/play.wav synth 1 sine 500-2000 sine 700-3000 gain -3
+# The full disk: a file the user has there, the rest filled but for 12 KB.
+mkdir -p "$full"
+mount -t tmpfs -o size=256k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
+letter=
+for l in p q r s t u v w x y; do
+  [ -e "$WINEPREFIX/dosdevices/$l:" ] || { letter=$l; break; }
+done
+[ -n "$letter" ] || { echo "no free drive letter"; exit 1; }
+ln -s "$full" "$WINEPREFIX/dosdevices/$letter:"
+trap 'rm -f "$WINEPREFIX/dosdevices/$letter:"; cleanup; umount "$full" 2>/dev/null; true' EXIT
+head -c 4096 media/tagged.mp3 > "$full/behalten.mp3"
+head -c $((240 * 1024)) /dev/zero > "$full/fuellung"
+export SV_EDIT_FULL_DRIVE="${letter^^}:"
+source "$SV_SOURCE_DIR/scripts/testlib/pulse.sh"
+start_pulse || exit 1
+tone_raw tone.raw 1000:300
+feed_pulse tone.raw
+record_output played.raw
+( /usr/bin/python3 "$SV_SOURCE_DIR/scripts/testlib/played_check.py" media/play.wav played.raw played.ok 1500 \
+    > log/played.out 2>&1; kill "$parec_pid" ) &
+pids+=($!)
+# The recording streams on the fed source, counted for the test.
+feed_index=$(pactl list short sources | awk '$2 == "feed" { print $1 }')
+( while true; do
+    pactl list short source-outputs 2>/dev/null | awk -v s="$feed_index" '$2 == s' | wc -l > streams.txt.new
+    mv streams.txt.new streams.txt
+    sleep 0.2
+  done ) &
+pids+=($!)
 wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || { echo "kwvav.dll not registered"; exit 1; }
 wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
   { echo "Ogg module not registered"; exit 1; }
@@ -22,5 +61,6 @@ rc=$?
 [ $rc = 0 ] || { echo "program test failed"; exit $rc; }
 [ ! -f manifest.txt ] || python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_saved.py" "$PWD"
 rc=$?
+[ ! -f recorded.txt ] || /usr/bin/python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_recorded.py" "$PWD" || rc=1
 [ ! -f effects.txt ] || /usr/bin/python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_effects.py" "$PWD" || rc=1
 exit $rc

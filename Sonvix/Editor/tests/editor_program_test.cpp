@@ -2,16 +2,19 @@
 // step is a real click or key on the page's toolbars, its file dialogs and its message boxes.
 // One program start serves all cases: the toolbars, an open/save table over WAV, MP3 and Ogg
 // (the script checks the written files with ffprobe and the tags with their last 128 bytes),
-// a name typed without extension, ".wma" refused, the question to save before New and when
+// a name typed without extension, ".wma" refused, play and record (the script records the
+// sound output and feeds the capture), a full disk, the question to save before New and when
 // the program is left.
 #include "convert_program_util.h"
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "../EditorResource.h"
 #include "program_test_util.h"
@@ -63,40 +66,34 @@ std::vector<std::string> Buttons(HWND dialog)
     return texts;
 }
 
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The recording streams the sound server has (the script counts them; the program cannot ask
+// the server itself); -1 while unknown.
+int CaptureStreams()
+{
+    const std::string text = ReadFile(Root() + "\\streams.txt");
+    return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+// The names in a folder (without "." and "..").
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..")
+            names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void Shot(HWND wnd, const std::string& name) { uid::CaptureWindow(wnd, false).SavePng(uid::ArtifactPath(name)); }
-
-// Memory in the other process for the tooltip queries.
-class Remote {
-public:
-    explicit Remote(DWORD pid)
-    {
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process)
-            m_at = static_cast<char*>(VirtualAllocEx(m_process, nullptr, 1024, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~Remote()
-    {
-        if (m_at)
-            VirtualFreeEx(m_process, m_at, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    Remote(const Remote&) = delete;
-    Remote& operator=(const Remote&) = delete;
-    char* At(size_t offset) const { return m_at + offset; }
-    bool Write(size_t offset, const void* data, size_t n) const
-    {
-        return m_at && WriteProcessMemory(m_process, m_at + offset, data, n, nullptr);
-    }
-    bool Read(size_t offset, void* data, size_t n) const
-    {
-        return m_at && ReadProcessMemory(m_process, m_at + offset, data, n, nullptr);
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    char* m_at = nullptr;
-};
 
 // Types of the save dialog, from 0.
 enum SaveType { kMpeg = 0, kOgg = 1, kWma = 2, kWav = 3 };
@@ -146,42 +143,8 @@ protected:
     // control lists every button with its rectangle); *bar gets the toolbar.
     RECT ToolRect(const std::string& tip, HWND* bar)
     {
-        RECT found{};
-        Remote remote(Pid());
-        const HWND bars[] = {P().Control(IDR_EDITOR_TOOLBAR_MAIN), P().Control(IDR_EDITOR_TOOLBAR_EFFECTS)};
-        // Tooltip windows are hidden while no tip shows: every top-level window is looked at.
-        struct Ctx {
-            DWORD pid;
-            std::vector<HWND> tips;
-        } ctx{Pid(), {}};
-        EnumWindows(
-            [](HWND wnd, LPARAM lp) -> BOOL {
-                auto* c = reinterpret_cast<Ctx*>(lp);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(wnd, &owner);
-                if (owner == c->pid && uid::ClassName(wnd) == TOOLTIPS_CLASSA)
-                    c->tips.push_back(wnd);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&ctx));
-        for (HWND tips : ctx.tips) {
-            const int count = int(Send(tips, TTM_GETTOOLCOUNT, 0, 0));
-            for (int i = 0; i < count; ++i) {
-                TTTOOLINFOA ti{};
-                ti.cbSize = sizeof ti;
-                ti.lpszText = remote.At(512);
-                char text[256] = "";
-                if (!remote.Write(0, &ti, sizeof ti) || !remote.Write(512, text, sizeof text) ||
-                    !Send(tips, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0))) || !remote.Read(0, &ti, sizeof ti) ||
-                    !remote.Read(512, text, sizeof text - 1))
-                    continue;
-                if ((ti.hwnd == bars[0] || ti.hwnd == bars[1]) && !(ti.uFlags & TTF_IDISHWND) && tip == text) {
-                    *bar = ti.hwnd;
-                    return ti.rect;
-                }
-            }
-        }
-        return found;
+        return uid::ToolbarButton(Pid(), {P().Control(IDR_EDITOR_TOOLBAR_MAIN), P().Control(IDR_EDITOR_TOOLBAR_EFFECTS)},
+                                  tip, bar);
     }
     bool ClickTool(const std::string& tip)
     {
@@ -233,11 +196,32 @@ protected:
         return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 20000);
     }
 
-    // Opens the file with the "Öffnen" button and its dialog; waits for its length in the
-    // format field.
+    // Opens the file with the "Öffnen" button and its dialog; waits for its name in the name
+    // field (shortened in the middle when long) and its length in the format field.
     bool Open(const std::string& path)
     {
-        const std::string before = Text(P().Control(IDC_EDITOR_FORMAT));
+        const std::string file = path.substr(path.find_last_of('\\') + 1);
+        const auto shown = [&] {
+            const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+            return name.size() >= file.size() && name.compare(name.size() - file.size(), file.size(), file) == 0;
+        };
+        if (shown()) {
+            // The same file again: New first, so that its opening shows (clicks that follow
+            // could otherwise reach the page while the dialog's end is still handled).
+            if (!ClickTool("Neu"))
+                return false;
+            HWND ask = nullptr;
+            uid::WaitUntil(
+                [&] {
+                    ask = WaitDialogWith(Pid(), kSaveQuestion, 0);
+                    return ask != nullptr || Text(P().Control(IDC_EDITOR_NAME)).empty();
+                },
+                20000);
+            if (ask)
+                ClickDialogButton(ask, "Nein");
+            if (!uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000))
+                return false;
+        }
         if (!ClickTool("\xD6" "ffnen"))
             return false;
         AnswerQuestionNo();
@@ -246,8 +230,7 @@ protected:
             return false;
         return uid::WaitUntil(
             [&] {
-                const std::string now = Text(P().Control(IDC_EDITOR_FORMAT));
-                return now.find("Samples") != std::string::npos && (now != before || Text(P().Control(IDC_EDITOR_NAME)) != "");
+                return Text(P().Control(IDC_EDITOR_FORMAT)).find("Samples") != std::string::npos && shown();
             },
             30000);
     }
@@ -277,15 +260,64 @@ protected:
             uid::WaitUntil([&] { return !IsWindow(found); }, 20000);
         }
     }
-    // Selects the middle of the document by dragging across the wave view.
+    // The selection the view draws: its first and past-last column in the selection's colour
+    // along the view's top or bottom row (clear of the wave; a tool tip may hide one of them);
+    // the cursor line alone is one column wide.
+    std::pair<int, int> ShownSelection(HWND view)
+    {
+        const uid::Image img = uid::CaptureWindow(view);
+        if (img.Empty() || img.height < 4)
+            return {0, 0};
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width; ++x)
+            if (uid::Near(img.At(x, 2), uid::FromColorRef(0xB3E6FC), 4) ||
+                uid::Near(img.At(x, img.height - 3), uid::FromColorRef(0xB3E6FC), 4)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? std::pair<int, int>{0, 0} : std::pair<int, int>{first, last + 1};
+    }
+    // Selects the middle of the document by dragging across the wave view as a user who
+    // watches it: pressed (the view holds the mouse, the old selection gone), moved (the
+    // selection drawn to the end point), let go (the view lets the mouse go) and the selection
+    // still there. Wine's window system can hand the view a late move of the pointer's way
+    // before the release; such a drag is made again.
     bool SelectMiddle()
     {
         HWND view = P().Control(IDC_EDITOR_CONTROL);
         RECT rc{};
         if (!view || !GetClientRect(view, &rc))
             return false;
-        const int y = rc.bottom / 2;
-        return uid::Drag(view, POINT{rc.right * 3 / 10, y}, POINT{rc.right * 7 / 10, y});
+        const int x0 = rc.right * 3 / 10, x1 = rc.right * 7 / 10, y = rc.bottom / 2;
+        const DWORD thread = GetWindowThreadProcessId(view, nullptr);
+        const auto held = [&] {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof(gui);
+            return GetGUIThreadInfo(thread, &gui) && gui.hwndCapture == view;
+        };
+        const auto selected = [&] {
+            const auto [first, end] = ShownSelection(view);
+            return std::abs(first - x0) <= 2 && std::abs(end - x1) <= 2;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            uid::Activate(P().run.main);
+            if (!uid::MoveTo(view, POINT{x0, y}) || !uid::ButtonDown())
+                return false;
+            const bool pressed = uid::WaitUntil(
+                [&] {
+                    const auto [first, end] = ShownSelection(view);
+                    return held() && end - first <= 2;
+                },
+                30000);
+            const bool moved = pressed && uid::MoveTo(view, POINT{x1, y}, 8) && uid::WaitUntil(selected, 30000);
+            if (!uid::ButtonUp() || !uid::WaitUntil([&] { return !held(); }, 30000))
+                return false;
+            if (moved && selected())
+                return true;
+            const auto [first, end] = ShownSelection(view);
+            std::printf("drag %d..%d showed %d..%d: dragged again\n", x0, x1, first, end);
+        }
+        return false;
     }
     // Clicks the tool and waits until the page took it (its window thread answers again).
     bool Apply(const std::string& tip)
@@ -361,6 +393,39 @@ TEST_F(EditorPage, LockedFileGetsMessage)
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 }
 
+// Play of a 1-s file: its samples reach the sound output (the script records the output and
+// leaves played.ok once they were all there, one after the other). Recording 3 s into a new
+// document made after a tagged MP3 was open: the script checks that the saved recording is the
+// fed tone and as long as the capture ran, and that the MP3 saved of it has no tag.
+TEST_F(EditorPage, PlaysAndRecords)
+{
+    ASSERT_TRUE(Open(Media("play.wav")));
+    ASSERT_TRUE(ClickTool("Abspielen"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Exists(Root() + "\\played.ok"); }, 120000))
+        << "the file's samples at the sound output";
+
+    ASSERT_TRUE(Open(Media("tagged.mp3")));
+    ASSERT_TRUE(ClickTool("Neu"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return CaptureStreams() == 0; }, 20000));
+    HWND bar = nullptr;
+    const RECT stop = ToolRect("Stopp", &bar);  // found before, so the click goes out on time
+    ASSERT_FALSE(IsRectEmpty(&stop));
+    const ULONGLONG pressed = GetTickCount64();
+    ASSERT_TRUE(ClickTool("Aufnahme"));
+    ASSERT_TRUE(uid::WaitUntil([] { return CaptureStreams() == 1; }, 30000)) << "the recording starts";
+    const ULONGLONG start = GetTickCount64();
+    uid::WaitUntil([&] { return GetTickCount64() - start >= 3000; }, 5000);  // the user records 3 s
+    ASSERT_TRUE(uid::Click(bar, POINT{(stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2}));
+    ASSERT_TRUE(uid::WaitUntil([] { return CaptureStreams() == 0; }, 30000)) << "the recording ends";
+    // The recording ran at least the 3 s held, at most from the first press to its end seen.
+    std::ofstream(Root() + "\\recorded.txt") << double(GetTickCount64() - pressed) / 1000.0 << '\n';
+    ASSERT_TRUE(SaveWav("recorded.wav"));
+    ASSERT_TRUE(Save(Out("recorded.mp3"), kMpeg));
+    ASSERT_TRUE(WaitWritten(Out("recorded.mp3")));
+    Manifest("recorded.mp3", 44100, 2, false);
+}
+
 // Open and save across the formats: the script checks rate, channels and the tag of each
 // saved file. An MP3 opened with a tag gives it to a saved MP3, not to a saved Ogg file.
 TEST_F(EditorPage, OpenSaveTable)
@@ -386,6 +451,16 @@ TEST_F(EditorPage, OpenSaveTable)
         if (std::string(r.source) == "sweep.wav") {
             EXPECT_EQ("PCM 44100 Hz, 16 Bit, Stereo 2.00 sec; 88200 Samples", Text(P().Control(IDC_EDITOR_FORMAT)));
             Shot(P().run.main, "editor_opened.png");
+            // The wave in the page's dark grey on its light panel, in every column of the view.
+            HWND view = P().Control(IDC_EDITOR_CONTROL);
+            uid::Image img;
+            EXPECT_TRUE(uid::WaitUntil(
+                [&] {
+                    img = uid::CaptureWindow(view);
+                    return !img.Empty() && img.Count(uid::MakeRgb(0x80, 0x80, 0x80), 8) > img.width * 10;
+                },
+                20000)) << "the wave in grey";
+            EXPECT_GT(img.Count(uid::MakeRgb(0xF0, 0xF0, 0xF0), 2), img.width * img.height / 5) << "the panel's background";
         }
         ASSERT_TRUE(Save(Out(r.target), r.type));
         ASSERT_TRUE(WaitWritten(Out(r.written)));
@@ -417,6 +492,45 @@ TEST_F(EditorPage, WmaIsRefused)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Out("refused.wma").c_str()));
 }
 
+// A full disk (a small drive): a WAV save gives message 2341 and leaves nothing on the drive;
+// an MP3 file the user had there, replaced after the question, stays as it was, also when the
+// next operation finishes (a failed save gets no tag); the document stays changed.
+TEST_F(EditorPage, FullDiskLosesNothing)
+{
+    const std::string drive = Env("SV_EDIT_FULL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "the small drive";
+    const std::string kept = drive + "\\behalten.mp3";
+    const std::string before = ReadFile(kept);
+    const std::vector<std::string> names = Names(drive);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(Open(Media("tagged.mp3")));
+    ASSERT_TRUE(Apply("Umkehren"));
+    const auto failedSave = [&](const std::string& typed, SaveType type, bool replace) {
+        ASSERT_TRUE(Save(drive + "\\" + typed, type));
+        if (replace) {
+            HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+            ASSERT_NE(ask, nullptr) << "the question before replacing the file";
+            ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
+        }
+        HWND box = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 60000);
+        ASSERT_NE(box, nullptr) << "the message of the full disk";
+        Shot(box, "editor_disk_full.png");
+        ASSERT_TRUE(ClickDialogButton(box, "OK"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+    };
+    failedSave("voll", kWav, false);
+    failedSave("behalten", kMpeg, true);
+    // The next operation's finished event, then New: the page still has the changes.
+    ASSERT_TRUE(Apply("Umkehren"));
+    ASSERT_TRUE(ClickTool("Neu"));
+    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    ASSERT_NE(ask, nullptr) << "the changes are still there";
+    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
+    EXPECT_TRUE(ReadFile(kept) == before) << "the user's file unchanged";
+    EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
+}
+
 // Copy marks the document modified: New asks (Yes/No/Cancel); "Abbrechen" keeps the
 // document, "Nein" makes a new one.
 TEST_F(EditorPage, NewAsksAfterChanges)
@@ -434,8 +548,14 @@ TEST_F(EditorPage, NewAsksAfterChanges)
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 
-    ASSERT_TRUE(ClickTool("Neu"));
-    ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    // The click once more when it went to no window (the page not yet back in front after
+    // the question): the page still shows the document, so a late first click only makes
+    // the second one a New of an unchanged document.
+    ask = nullptr;
+    for (int attempt = 0; attempt < 2 && !ask && Text(P().Control(IDC_EDITOR_NAME)) == name; ++attempt) {
+        ASSERT_TRUE(ClickTool("Neu"));
+        ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    }
     ASSERT_NE(ask, nullptr);
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
     EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));

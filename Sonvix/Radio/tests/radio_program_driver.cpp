@@ -123,45 +123,7 @@ void Program::Close(const char* answer)
     EXPECT_EQ(code, 0u);
 }
 
-RECT Program::ToolButton(const std::string& tip) const
-{
-    RECT found{};
-    Remote remote(pid, 1024);
-    if (!remote.Ok())
-        return found;
-    // The toolbar's tool tip control lists every button with its rectangle and text (hidden
-    // while no tip shows, so every window of the class is looked at).
-    struct Ctx {
-        DWORD pid;
-        std::vector<HWND> tips;
-    } ctx{pid, {}};
-    EnumWindows(
-        [](HWND wnd, LPARAM lp) -> BOOL {
-            auto* c = reinterpret_cast<Ctx*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(wnd, &owner);
-            if (owner == c->pid && ClassOf(wnd) == TOOLTIPS_CLASSA)
-                c->tips.push_back(wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    for (HWND tips : ctx.tips) {
-        const int count = int(Send(tips, TTM_GETTOOLCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            TTTOOLINFOA ti{};
-            ti.cbSize = sizeof ti;
-            ti.lpszText = remote.At(512);
-            char text[256] = "";
-            if (!remote.Write(0, &ti, sizeof ti) || !remote.Write(512, text, sizeof text) ||
-                !Send(tips, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0))) || !remote.Read(0, &ti, sizeof ti) ||
-                !remote.Read(512, text, sizeof text - 1))
-                continue;
-            if (ti.hwnd == toolbar && !(ti.uFlags & TTF_IDISHWND) && tip == text)
-                return ti.rect;
-        }
-    }
-    return found;
-}
+RECT Program::ToolButton(const std::string& tip) const { return uid::ToolbarButton(pid, {toolbar}, tip); }
 
 bool Program::ClickTool(const std::string& tip) const
 {

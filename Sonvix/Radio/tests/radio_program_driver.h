@@ -20,40 +20,7 @@ namespace radioprog {
 
 inline const char kUserKey[] = "Software\\Morvent\\Sonvix2";
 
-// Memory in the program's process, for the messages of its controls that take a pointer.
-class Remote {
-public:
-    Remote(DWORD pid, size_t size) : m_size(size)
-    {
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process != nullptr)
-            m_base = static_cast<char*>(VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~Remote()
-    {
-        if (m_base != nullptr)
-            VirtualFreeEx(m_process, m_base, 0, MEM_RELEASE);
-        if (m_process != nullptr)
-            CloseHandle(m_process);
-    }
-    Remote(const Remote&) = delete;
-    Remote& operator=(const Remote&) = delete;
-    bool Ok() const { return m_base != nullptr; }
-    char* At(size_t offset) const { return m_base + offset; }
-    bool Write(size_t offset, const void* data, size_t n) const
-    {
-        return offset + n <= m_size && WriteProcessMemory(m_process, At(offset), data, n, nullptr);
-    }
-    bool Read(size_t offset, void* data, size_t n) const
-    {
-        return offset + n <= m_size && ReadProcessMemory(m_process, At(offset), data, n, nullptr);
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    char* m_base = nullptr;
-    size_t m_size;
-};
+using uid::Remote;
 
 inline LRESULT Send(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {

@@ -200,10 +200,10 @@ enum VavEditorEvent : DISPID { VAV_ED_EV_PROGRESS = 6, VAV_ED_EV_FINISHED = 11 }
 enum VavEditorSettingsSlot { VAV_EDS_OPTION = 11, VAV_EDS_LAST = 11 };
 enum VavEditorViewSlot {
     VAV_EDV_CURSORCOLOR = 10,    // the cursor line
-    VAV_EDV_GRIDCOLOR = 14,      // the middle lines of the channels
+    VAV_EDV_WAVECOLOR = 14,      // the wave
     VAV_EDV_SELECTCOLOR = 16,    // the selection's background
     VAV_EDV_BACKCOLOR = 18,
-    VAV_EDV_WAVECOLOR = 24,
+    VAV_EDV_GRIDCOLOR = 24,      // the middle lines of the channels
     VAV_EDV_FRAMECOLOR = 34,
     VAV_EDV_LAST = 34
 };

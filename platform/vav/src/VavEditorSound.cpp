@@ -89,11 +89,17 @@ void EditorPlayer::Loop()
         HANDLE waits[2] = {m_stop, m_done};
         if (WaitForMultipleObjects(2, waits, FALSE, 50) == WAIT_OBJECT_0) break;
     }
-    // And until the device says it played all of it (or a stop; the guard bounds a device
-    // that does not count).
+    // And until the device says it played all of it (or a stop). The guard bounds a device
+    // that stopped counting, not a slow one: a starved output can stand still for a second
+    // or two and then play on.
     const size_t written = m_end - m_first + chunk;
-    for (int i = 0; i < 300 && next >= m_end + chunk && DevicePosition() < written; ++i)
+    size_t position = DevicePosition();
+    for (DWORD still = GetTickCount(); next >= m_end + chunk && position < written && GetTickCount() - still < 5000;) {
         if (WaitForSingleObject(m_stop, 10) == WAIT_OBJECT_0) break;
+        const size_t now = DevicePosition();
+        if (now != position) still = GetTickCount();
+        position = now;
+    }
     // The reset hands every buffer back before they go.
     waveOutReset(m_wave);
     for (WAVEHDR& h : headers)

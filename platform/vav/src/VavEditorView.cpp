@@ -92,16 +92,15 @@ void EditorControl::OnMouse(UINT msg, WPARAM wp, LPARAM lp)
         Redraw();
         break;
     case WM_MOUSEMOVE:
-        if (m_dragging && (wp & MK_LBUTTON)) {
+    case WM_LBUTTONUP:   // the selection ends where the button is let go, moves before it merged or not
+        if (m_dragging && (msg == WM_LBUTTONUP || (wp & MK_LBUTTON))) {
             const size_t f = FrameAt(x);
             m_selFirst = std::min(m_anchor, f);
             m_selEnd = std::max(m_anchor, f);
             m_cursor = m_selFirst;
             Redraw();
         }
-        break;
-    case WM_LBUTTONUP:
-        if (m_dragging) {
+        if (msg == WM_LBUTTONUP && m_dragging) {
             m_dragging = false;
             ReleaseCapture();
         }

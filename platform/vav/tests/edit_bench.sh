@@ -4,7 +4,7 @@
 # sox doing the same, and the undo of each effect. Whole processes, in alternating pairs.
 # usage: edit_bench.sh [rounds]   (from a configured build tree: SV_BUILD or build/)
 set -eu
-export LC_ALL=C
+export LC_ALL=C  # env.sh sets the German locale again: printf gets its own below
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 export SV_BUILD=${SV_BUILD:-$root/build}
 source "$root/scripts/env.sh"
@@ -27,13 +27,14 @@ pair() {  # label, our command..., --, peer command...
     a=$(run "${ours[@]}"); b=$(run "${peer[@]}")
     sa=$(echo "$sa + $a" | bc); sb=$(echo "$sb + $b" | bc)
   done
-  printf '%-10s ours %6.2f s  peer %6.2f s  ratio %.2f\n' "$label" "$(echo "$sa / $rounds" | bc -l)" \
+  LC_ALL=C printf '%-10s ours %6.2f s  peer %6.2f s  ratio %.2f\n' "$label" "$(echo "$sa / $rounds" | bc -l)" \
     "$(echo "$sb / $rounds" | bc -l)" "$(echo "$sa / $sb" | bc -l)"
 }
-ed() { "$root/scripts/wine-run.sh" "$bin/edit_bench.exe" "$@"; }
-pair open ed open "$(wpath "$work/long.mp3")" -- ffmpeg -nostdin -loglevel error -y -i long.mp3 dec.wav
+# A program, not a shell function: /usr/bin/time runs it.
+ed=("$root/scripts/wine-run.sh" "$bin/edit_bench.exe")
+pair open "${ed[@]}" open "$(wpath "$work/long.mp3")" -- ffmpeg -nostdin -loglevel error -y -i long.mp3 dec.wav
 for e in "reverse|reverse" "invert|vol -1" "level120|vol 1.2" "fadein|fade t 600" "norm80|norm -1.9382"; do
   name=${e%%|*} fx=${e#*|}
-  pair "$name" ed effect "$name" "$(wpath "$work/long.wav")" "$(wpath "$work/ed.wav")" -- sox -q -D long.wav sx.wav $fx
+  pair "$name" "${ed[@]}" effect "$name" "$(wpath "$work/long.wav")" "$(wpath "$work/ed.wav")" -- sox -q -D long.wav sx.wav $fx
 done
-ed undo "$(wpath "$work/long.wav")"
+"${ed[@]}" undo "$(wpath "$work/long.wav")"

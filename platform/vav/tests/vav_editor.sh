@@ -36,9 +36,7 @@ source "$SV_SOURCE_DIR/scripts/testlib/pulse.sh"
 start_pulse || exit 1
 tone_raw tone.raw 1000:60
 feed_pulse tone.raw
-parec -d out.monitor --format=s16le --rate=44100 --channels=2 --raw > played.raw 2> log/parec.out &
-parec_pid=$!
-pids+=($parec_pid)
+record_output played.raw
 for _ in $(seq 100); do [ -s played.raw ] && break; sleep 0.1; done  # recording
 SV_EDIT_DIR=$(winpath .) "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1 "$@" || exit 1
 
@@ -57,32 +55,7 @@ probe out.wav pcm_s16le,22050,1
 probe out.mp3 mp3,44100,2
 probe out.ogg vorbis,44100,2
 
-# The played file within what reached the output. A loaded machine can starve the stream
-# (the sink then plays silence), so runs of silence are taken out first: the file's samples
-# must then follow each other unchanged.
+# The played file within what reached the output.
 kill "$parec_pid"; wait "$parec_pid" 2>/dev/null
-if ! /usr/bin/python3 - <<'PY'
-import sys, wave, numpy as np
-w = wave.open("play.wav")
-want = np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(np.int32).reshape(-1, 2)
-got = np.frombuffer(open("played.raw", "rb").read(), "<i2").astype(np.int32)
-got = got[:len(got) // 2 * 2].reshape(-1, 2)
-silent = np.all(got == 0, axis=1)
-keep = ~silent
-edges = np.flatnonzero(np.diff(np.concatenate(([0], silent.astype(np.int8), [0]))))
-for a, b in zip(edges[::2], edges[1::2]):
-    if b - a < 64: keep[a:b] = True
-got = got[keep]
-first = np.flatnonzero(np.any(want != 0, axis=1))[0]
-hits = np.flatnonzero(np.all(got == want[first], axis=1))
-for h in hits:
-    part = got[h - first:h - first + len(want)] if h >= first else None
-    if part is not None and len(part) == len(want):
-        d = int(np.max(np.abs(part - want)))
-        if d <= 1:
-            print("played: all %d frames, largest difference %d" % (len(want), d))
-            sys.exit(0)
-sys.exit("the played file is not in the output (%d frames there)" % len(got))
-PY
-then fail=1; fi
+/usr/bin/python3 "$SV_SOURCE_DIR/scripts/testlib/played_check.py" play.wav played.raw || fail=1
 exit $fail
