@@ -20,8 +20,8 @@
 namespace burntest {
 
 // How long a wait for the program to show or take something may last before the test calls it a
-// hang: a loaded machine may take many seconds to bring up a window such as the file chooser.
-constexpr DWORD kWaitGuardMs = 60000;
+// hang: a machine loaded several times over took more than a minute to bring up the file chooser.
+constexpr DWORD kWaitGuardMs = svrun::kProgramHangGuardMs;
 
 inline std::string Text(HWND wnd)
 {
