@@ -24,18 +24,11 @@ oggenc -Q -b 128 -t "Ogg Titel" -o media/comments.ogg media/sweep.wav
 cp media/mono22.wav media/locked.wav
 sox -q -n -r 44100 -c 2 -b 16 media/play.wav synth 1 sine 500-2000 sine 700-3000 gain -3
 # The full disk: a file the user has there, the rest filled but for 12 KB.
-mkdir -p "$full"
-mount -t tmpfs -o size=256k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
-letter=
-for l in p q r s t u v w x y; do
-  [ -e "$WINEPREFIX/dosdevices/$l:" ] || { letter=$l; break; }
-done
-[ -n "$letter" ] || { echo "no free drive letter"; exit 1; }
-ln -s "$full" "$WINEPREFIX/dosdevices/$letter:"
-trap 'rm -f "$WINEPREFIX/dosdevices/$letter:"; cleanup; umount "$full" 2>/dev/null; true' EXIT
+source "$SV_SOURCE_DIR/scripts/testlib/full_drive.sh"
+full_drive "$full" 256k || exit 1
 head -c 4096 media/tagged.mp3 > "$full/behalten.mp3"
 head -c $((240 * 1024)) /dev/zero > "$full/fuellung"
-export SV_EDIT_FULL_DRIVE="${letter^^}:"
+export SV_EDIT_FULL_DRIVE=$full_drive
 source "$SV_SOURCE_DIR/scripts/testlib/pulse.sh"
 start_pulse || exit 1
 tone_raw tone.raw 1000:300

@@ -26,16 +26,9 @@ cp out/existing.wav readonly.orig
 chmod 444 out/readonly.wav
 mkdir out/ordner.wav
 # A full disk: 1.5 MB of tmpfs as a Wine drive (the test fills it as far as each check needs).
-mkdir -p out/voll
-mount -t tmpfs -o size=1536k tmpfs "$full" || { echo "cannot mount a tmpfs (needs root)"; exit 1; }
-letter=
-for l in p q r s t u v w x y; do
-  [ -e "$WINEPREFIX/dosdevices/$l:" ] || { letter=$l; break; }
-done
-[ -n "$letter" ] || { echo "no free drive letter"; exit 1; }
-ln -s "$full" "$WINEPREFIX/dosdevices/$letter:"
-trap 'rm -f "$WINEPREFIX/dosdevices/$letter:"; cleanup; umount "$full" 2>/dev/null; true' EXIT
-export SV_REC_FULL_DRIVE="${letter^^}:"
+source "$SV_SOURCE_DIR/scripts/testlib/full_drive.sh"
+full_drive "$full" 1536k || exit 1
+export SV_REC_FULL_DRIVE=$full_drive
 # The server's recording streams, counted for the test (it cannot ask the server itself).
 ( while true; do pactl list short source-outputs 2>/dev/null | wc -l > streams.txt.new; mv streams.txt.new streams.txt; sleep 0.2; done ) &
 pids+=($!)
