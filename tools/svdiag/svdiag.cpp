@@ -158,6 +158,7 @@ int report()
     }
     return 0;
 }
+
 // Holds the prefix's desktop until ended: Wine closes a desktop (and its explorer) shortly
 // after its last program ends, and the next program that shows a window starts it again and
 // gives it only a few seconds, which a loaded machine can miss. The test run keeps one such
