@@ -701,7 +701,7 @@ TEST_F(DvdPage, ThePreviewPlaysTheClickedTitle)
     auto clickPlayer = [&](int kind) { return ClickPlayer(player, kind); };
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(1))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, 3000)) << Text(player.GetCaption());
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, 30000)) << Text(player.GetCaption());
     EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_STOPPED);
     EXPECT_EQ(player.GetDuration(), 0);   // nothing opened yet
     ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_PLAY));

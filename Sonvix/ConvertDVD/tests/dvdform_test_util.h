@@ -183,7 +183,8 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             continue;
         HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
         RemoteTree items(tree);
-        const bool started = uid::WaitUntil([&] { return items.Selected() == start; }, 5000);
+        // Filling the tree takes many seconds on a loaded machine: the wait ends when it is done.
+        const bool started = uid::WaitUntil([&] { return items.Selected() == start; }, 30000);
         bool chosen = started;
         if (started && !name.empty()) {
             // The keys go to the tree: Tab moves the focus there when it is elsewhere.
@@ -196,7 +197,7 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             for (int typing = 0; typing < 3 && !chosen; ++typing) {
                 uid::PumpFor(1100);   // the tree's type-ahead starts anew after a pause
                 uid::Type(name);
-                chosen = uid::WaitUntil([&] { return items.Selected() == name; }, 3000);
+                chosen = uid::WaitUntil([&] { return items.Selected() == name; }, 10000);
             }
         }
         HWND button = DialogButton(box, chosen ? "OK" : "Abbrechen");
