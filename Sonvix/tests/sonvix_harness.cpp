@@ -3,12 +3,29 @@
 
 #include <windows.h>
 
-#include "sonvix_harness_res.h"
 #include "uidriver.h"
 
 namespace sonvixtest {
 namespace {
-const char kKey[] = "Software\\Morvent\\Sonvix2FrameTest";
+// One profile per test program: programs that run side by side in one prefix must not clear
+// or overwrite each other's settings.
+const std::string& ProfileName()
+{
+    static const std::string name = [] {
+        char path[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string image = path;
+        image = image.substr(image.find_last_of("\\/") + 1);
+        return "Sonvix2FrameTest-" + image.substr(0, image.find_last_of('.'));
+    }();
+    return name;
+}
+
+const std::string& KeyPath()
+{
+    static const std::string key = "Software\\Morvent\\" + ProfileName();
+    return key;
+}
 
 void SetDword(const std::string& path, const char* name, DWORD value)
 {
@@ -18,19 +35,23 @@ void SetDword(const std::string& path, const char* name, DWORD value)
 CSonvixTestApp theApp;
 } // namespace
 
-CSonvixTestApp::CSonvixTestApp() { m_nProfileNameId = IDS_HARNESS_PROFILE; }
+CSonvixTestApp::CSonvixTestApp()
+{
+    m_nProfileNameId = 0;
+    m_strProfileName = ProfileName().c_str();
+}
 
 CSonvixTestApp& App() { return theApp; }
-const char* ProfileKey() { return kKey; }
+const char* ProfileKey() { return KeyPath().c_str(); }
 
 bool StartApp(const std::function<void(const std::string& key)>& preset)
 {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-    SetDword(std::string(kKey) + "\\Settings", "FirstTimeRun", 0);
-    SetDword(std::string(kKey) + "\\MessageBoxes", "2458", IDOK);
-    SetDword(std::string(kKey) + "\\MessageBoxes", "2459", IDOK);
+    RegDeleteTreeA(HKEY_CURRENT_USER, KeyPath().c_str());
+    SetDword(KeyPath() + "\\Settings", "FirstTimeRun", 0);
+    SetDword(KeyPath() + "\\MessageBoxes", "2458", IDOK);
+    SetDword(KeyPath() + "\\MessageBoxes", "2459", IDOK);
     if (preset)
-        preset(kKey);
+        preset(KeyPath());
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
     if (!theApp.InitApplication() || !theApp.InitInstance() || !Frame())
         return false;
@@ -46,7 +67,7 @@ void EndApp()
         uid::WaitUntil([&] { return !IsWindow(h); }, 10000);  // the frame goes
     }
     theApp.ExitInstance();
-    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    RegDeleteTreeA(HKEY_CURRENT_USER, KeyPath().c_str());
 }
 
 CMainFrame* Frame() { return theApp.m_pMainFrame; }

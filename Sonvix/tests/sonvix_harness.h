@@ -1,8 +1,8 @@
-// Test harness: the program's application object in the test process, under its own profile
-// name ("Sonvix2FrameTest", key HKCU\Software\Morvent\Sonvix2FrameTest), started as the program
-// starts (InitApplication, InitInstance: main frame, tasks pane, every page in the right pane's
-// view stack). For tests of the frame and of the task pages: link sonvix_harness.cpp and
-// sonvix_harness.rc, call StartApp() once (for example in SetUpTestSuite) and EndApp() at the
+// Test harness: the program's application object in the test process, under a profile of its
+// own per test program ("Sonvix2FrameTest-<program>", below HKCU\Software\Morvent), started as
+// the program starts (InitApplication, InitInstance: main frame, tasks pane, every page in the
+// right pane's view stack). For tests of the frame and of the task pages: link
+// sonvix_harness.cpp, call StartApp() once (for example in SetUpTestSuite) and EndApp() at the
 // end; ShowPage(type) brings a task's page up. The start question and the MP3 warning are
 // answered in the profile beforehand, so no box comes up.
 #pragma once

@@ -49,7 +49,7 @@ sv_desktop_tests(sonvix_settings_pages_tests)
 # title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
 # The harness (sonvix_harness.h: the application object in a test program) serves page tests too.
 sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp
-    ${SONVIX_TESTS}/sonvix_harness.rc LIBS SonvixCore uidriver TIMEOUT 180)
+    LIBS SonvixCore uidriver TIMEOUT 180)
 target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
 sv_desktop_tests(sonvix_frame_tests)
 # The size limit at 120 dots per inch, in a prefix of its own.

@@ -15,7 +15,7 @@ set_tests_properties(dvdform_fixtures PROPERTIES FIXTURES_SETUP dvdform_fx TIMEO
 
 # The page in the program's application object, driven by real clicks and keys.
 sv_add_test(dvdform_page_tests SOURCES ${DVDFORM_TESTS}/dvdform_page_test.cpp ${DVDFORM_TESTS}/dvdform_cd_test.cpp
-    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc
+    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp
     LIBS SonvixCore uidriver cdaudio_testsupport TIMEOUT 420)
 target_include_directories(dvdform_page_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 add_dependencies(dvdform_page_tests dslib_dvdaudio_modules)

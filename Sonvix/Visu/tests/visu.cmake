@@ -12,7 +12,7 @@ sv_desktop_tests(visu_helper_tests)
 # The visualisation window under the program's tasks pane (the application object in the test
 # process) with stations on loopback (visu_station.sh starts icecast2 and runs the program).
 add_executable(visu_window_tests ${VISU_TESTS}/visu_window_test.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp
-    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc)
+   )
 target_include_directories(visu_window_tests PRIVATE ${VISU_TESTS} ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 target_link_libraries(visu_window_tests PRIVATE SonvixVisu uidriver GTest::gtest_main)
 add_dependencies(visu_window_tests kwvav KwHttpRadio)
@@ -30,7 +30,7 @@ sv_desktop_tests(visu_program_tests)
 
 # Benchmark (run on demand through visu_station.sh, not a test).
 add_executable(visu_bench ${VISU_TESTS}/visu_bench.cpp ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.cpp
-    ${CMAKE_SOURCE_DIR}/Sonvix/tests/sonvix_harness.rc)
+   )
 target_include_directories(visu_bench PRIVATE ${VISU_TESTS} ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 target_link_libraries(visu_bench PRIVATE SonvixVisu uidriver)
 add_dependencies(visu_bench kwvav KwHttpRadio)
