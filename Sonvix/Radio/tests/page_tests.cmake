@@ -14,7 +14,7 @@ sv_desktop_tests(radio_form_live)
 # the recordings).
 add_executable(radio_program_tests ${RADIO_PAGE_TESTS}/radio_program_test.cpp ${RADIO_PAGE_TESTS}/radio_program_driver.cpp)
 target_link_libraries(radio_program_tests PRIVATE svrun_lib uidriver user32 advapi32 shell32 GTest::gtest_main)
-target_include_directories(radio_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(radio_program_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 add_dependencies(radio_program_tests Sonvix2 KwHttpRadio)
 sv_add_script_test(radio_program COMMAND bash ${RADIO_PAGE_TESTS}/radio_program.sh TIMEOUT 600)
 sv_desktop_tests(radio_program)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "program_test_util.h"
 #include "radio_program_driver.h"
 
 using namespace radioprog;
@@ -561,55 +562,12 @@ TEST_F(RadioProgram, DamagedStationListsAreKept)
     }
 }
 
-namespace {
-
-// The pictures of the tasks pane (bitmap 201 of the program, 16 x 16 each) as patterns: each
-// pixel the number of its colour in the order the colours first appear. Two pictures that
-// differ only in their colours have the same pattern.
-std::vector<std::vector<int>> TaskIconPatterns()
-{
-    std::vector<std::vector<int>> patterns;
-    HMODULE exe = LoadLibraryExA(svrun::ProgramPath().c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (exe == nullptr)
-        return patterns;
-    HBITMAP bitmap = HBITMAP(LoadImageA(exe, MAKEINTRESOURCEA(201), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    BITMAP info{};
-    if (bitmap != nullptr && GetObjectA(bitmap, sizeof info, &info) && info.bmHeight == 16) {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -16, 1, 32, BI_RGB};
-        std::vector<DWORD> pixels(size_t(info.bmWidth) * 16);
-        HDC dc = GetDC(nullptr);
-        GetDIBits(dc, bitmap, 0, 16, pixels.data(), &bi, DIB_RGB_COLORS);
-        ReleaseDC(nullptr, dc);
-        for (int icon = 0; icon < info.bmWidth / 16; ++icon) {
-            std::vector<DWORD> colours;
-            std::vector<int> pattern;
-            for (int y = 0; y < 16; ++y)
-                for (int x = 0; x < 16; ++x) {
-                    const DWORD c = pixels[size_t(y) * size_t(info.bmWidth) + size_t(icon * 16 + x)] & 0xFFFFFF;
-                    auto at = std::find(colours.begin(), colours.end(), c);
-                    if (at == colours.end())
-                        at = colours.insert(colours.end(), c);
-                    pattern.push_back(int(at - colours.begin()));
-                }
-            patterns.push_back(pattern);
-        }
-    }
-    if (bitmap != nullptr)
-        DeleteObject(bitmap);
-    FreeLibrary(exe);
-    return patterns;
-}
-
-}  // namespace
-
 // Seen in the first trial: the tasks pane's icons each of its own, the bandwidth of
 // "Allgemein" on its first visit, the "Anzeigen" header of "Ansicht" in full.
 TEST_F(RadioProgram, SettingsPagesAndPaneIcons)
 {
     // Every task shown in the pane has a picture of its own, not one picture in other colours.
-    const std::vector<std::vector<int>> icons = TaskIconPatterns();
+    const std::vector<std::vector<int>> icons = progtest::TaskIconPatterns();
     ASSERT_EQ(icons.size(), 20u);
     const int tasks[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19};
     for (int a : tasks) {

@@ -78,8 +78,9 @@ struct Page {
 };
 Page* g_page = nullptr;
 
-// Starts the program on the recorder page with a fresh profile that traces to trace.txt.
-void StartProgram(Page& page)
+// Starts the program with a fresh profile that traces to trace.txt: on the recorder page as
+// its start task (the tasks pane then stays closed), or without a start task.
+void StartProgram(Page& page, bool onRecorderPage = true)
 {
     ASSERT_FALSE(Root().empty()) << "SV_REC_DIR";
     FreshProfile();
@@ -90,12 +91,17 @@ void StartProgram(Page& page)
     SetDword(HKEY_CURRENT_USER, trace, "TraceFlag", 1);
     SetDword(HKEY_CURRENT_USER, trace, "TraceMode", 3);
     SetString(HKEY_CURRENT_USER, trace, "TraceFileName", TraceFile());
-    page.run.process = svrun::Start({"/f1"});
+    page.run.process = onRecorderPage ? svrun::Start({"/f1"}) : svrun::Start({});
     ASSERT_NE(page.run.process.handle, nullptr);
     page.run.main = svrun::WaitMainWindow(page.run.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(page.run.main, nullptr);
-    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", svrun::kProgramHangGuardMs));
-    page.form = VisibleForm(page.run.main);
+    if (onRecorderPage) {
+        ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", svrun::kProgramHangGuardMs));
+        page.form = VisibleForm(page.run.main);
+    } else {
+        ASSERT_TRUE(uid::WaitUntil([&] { return !svrun::VisiblePageHeader(page.run.main).empty(); },
+                                   svrun::kProgramHangGuardMs));
+    }
     SetWindowPos(page.run.main, nullptr, 0, 0, 1000, 740, SWP_NOZORDER);
     uid::Activate(page.run.main);
 }
@@ -576,21 +582,6 @@ TEST_F(RecorderPage, PlannedRecording)
     EXPECT_FALSE(IsWindowEnabled(StartButton()));
 }
 
-// Leaving the page while it monitors stops capturing; coming back starts it again (the
-// script's watcher counts the server's recording streams into a file).
-TEST_F(RecorderPage, LeavingThePageStopsCapturing)
-{
-    const std::string streams = Root() + "\\streams.txt";
-    auto count = [&] { return std::atoi(ReadFile(streams).c_str()); };
-    ASSERT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "monitoring";
-    ASSERT_TRUE(svrun::PostCommand(P().run.main, svrun::TaskCommand(kOtherTask)));
-    ASSERT_TRUE(WaitPage(P().run.main, "Audio konvertieren", 20000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "capturing stopped";
-    ASSERT_TRUE(svrun::PostCommand(P().run.main, svrun::TaskCommand(kRecorderTask)));
-    ASSERT_TRUE(WaitPage(P().run.main, "Audio aufzeichnen", 20000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
-}
-
 // Closing the program while it records (Alt+F4, here after the schedule is turned off in its
 // dialog): the recording ends with a complete file and the program ends.
 TEST_F(RecorderPage, ClosingWhileRecording)
@@ -652,4 +643,31 @@ TEST(RecorderTwoDevices, MapperSkippedAndCloseButtonWhileRecording)
     HWND close = FindVisibleChild(page.run.main, 50004);
     ASSERT_NE(close, nullptr) << "the close button";
     ASSERT_NO_FATAL_FAILURE(RecordAndClose(page, "closed_button.mp3", 1, [&] { return ClickControl(close); }));
+}
+
+// Leaving the page while it monitors stops capturing, and coming back starts it again: the
+// user goes from task to task by clicks in the tasks pane (a start without a start task shows
+// it). The script's watcher counts the sound server's recording streams into a file.
+TEST(RecorderLeaving, LeavingThePageStopsCapturing)
+{
+    const std::string streams = Root() + "\\streams.txt";
+    auto count = [&] { return std::atoi(ReadFile(streams).c_str()); };
+    Page page;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(page, false));
+    if (svrun::VisiblePageHeader(page.run.main) != "Audio konvertieren") {
+        ASSERT_TRUE(ClickTask(page.run.main, kOtherTask)) << "the task in the pane";
+        ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", 20000));
+    }
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "nothing captures";
+    ASSERT_TRUE(ClickTask(page.run.main, kRecorderTask)) << "the task in the pane";
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", 20000));
+    Shot(page.run.main, "recorder_from_the_pane.png");
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "monitoring";
+    ASSERT_TRUE(ClickTask(page.run.main, kOtherTask)) << "the task in the pane";
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "capturing stopped";
+    ASSERT_TRUE(ClickTask(page.run.main, kRecorderTask)) << "the task in the pane";
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
+    CloseProgram(page.run);
 }
