@@ -167,44 +167,11 @@ uid::Image SteadyPane(HWND pane)
     return now;
 }
 
-// Memory in another process, for list view messages that take a pointer.
-class RemoteMemory {
-public:
-    RemoteMemory(DWORD pid, size_t size)
-    {
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process)
-            m_base = static_cast<char*>(
-                VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteMemory()
-    {
-        if (m_base)
-            VirtualFreeEx(m_process, m_base, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    bool Ok() const { return m_base != nullptr; }
-    char* At(size_t offset) const { return m_base + offset; }
-    bool Write(size_t offset, const void* data, size_t n)
-    {
-        return WriteProcessMemory(m_process, At(offset), data, n, nullptr) != 0;
-    }
-    bool Read(size_t offset, void* data, size_t n)
-    {
-        return ReadProcessMemory(m_process, At(offset), data, n, nullptr) != 0;
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    char* m_base = nullptr;
-};
-
 // The list row with that text in column 0 and the bounds of its cell in `column` (client
 // coordinates of the list); -1 when there is none.
 int FindListRow(DWORD pid, HWND list, const std::string& text, int column, RECT* cell)
 {
-    RemoteMemory remote(pid, 1024);
+    uid::Remote remote(pid, 1024);
     if (!remote.Ok())
         return -1;
     const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));

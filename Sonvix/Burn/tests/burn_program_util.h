@@ -205,35 +205,21 @@ inline void ChooseComboEntry(HWND combo, int index)
 // A list view of the program read through a buffer in its memory.
 class RemoteListView {
 public:
-    explicit RemoteListView(HWND list) : m_list(list)
-    {
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, ProcessOf(list));
-        if (m_process)
-            m_remote = static_cast<char*>(VirtualAllocEx(m_process, nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteListView()
-    {
-        if (m_remote)
-            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    RemoteListView(const RemoteListView&) = delete;
-    RemoteListView& operator=(const RemoteListView&) = delete;
+    explicit RemoteListView(HWND list) : m_list(list), m_remote(ProcessOf(list), kSize) {}
 
     int Count() const { return static_cast<int>(Send(m_list, LVM_GETITEMCOUNT)); }
     std::string Cell(int row, int column) const
     {
         LVITEMA item{};
         item.iSubItem = column;
-        item.pszText = m_remote + sizeof item;
+        item.pszText = m_remote.At(sizeof item);
         item.cchTextMax = static_cast<int>(kSize - sizeof item);
-        if (!m_remote || !WriteProcessMemory(m_process, m_remote, &item, sizeof item, nullptr))
+        if (!m_remote.Ok() || !m_remote.Write(0, &item, sizeof item))
             return {};
-        const int n = static_cast<int>(Send(m_list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(m_remote)));
+        const int n = static_cast<int>(Send(m_list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(m_remote.At(0))));
         std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
         if (n > 0)
-            ReadProcessMemory(m_process, m_remote + sizeof item, text.data(), text.size(), nullptr);
+            m_remote.Read(sizeof item, text.data(), text.size());
         return text;
     }
     // Every row's cells of a column, one line each.
@@ -247,10 +233,10 @@ public:
     RECT ItemRect(int row) const
     {
         RECT rc{LVIR_LABEL, 0, 0, 0};
-        if (!m_remote || !WriteProcessMemory(m_process, m_remote, &rc, sizeof rc, nullptr))
+        if (!m_remote.Ok() || !m_remote.Write(0, &rc, sizeof rc))
             return rc;
-        Send(m_list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(m_remote));
-        ReadProcessMemory(m_process, m_remote, &rc, sizeof rc, nullptr);
+        Send(m_list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(m_remote.At(0)));
+        m_remote.Read(0, &rc, sizeof rc);
         return rc;
     }
     int Selected() const { return static_cast<int>(Send(m_list, LVM_GETSELECTEDCOUNT)); }
@@ -258,8 +244,7 @@ public:
 private:
     static constexpr size_t kSize = 4096;
     HWND m_list;
-    HANDLE m_process = nullptr;
-    char* m_remote = nullptr;
+    uid::Remote m_remote;
 };
 
 inline std::string Env(const char* name)
