@@ -2,8 +2,8 @@
 // source opens the file (WAV and its compressed kinds, MPEG audio, Windows Media, whatever it
 // builds a chain for) and its decoded output runs into a queue; Ogg Vorbis files, for which
 // the library builds no chain, are decoded with libvorbisfile, and plain 16-bit PCM WAV files
-// are read as they are. The blocks come out in the
-// source's own layout, or converted to one the caller sets.
+// are read as they are. The blocks come out in the source's own layout, or converted to one
+// the caller sets.
 #pragma once
 
 #include <windows.h>
