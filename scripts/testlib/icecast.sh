@@ -32,9 +32,30 @@ start_icecast() {
   <security><chroot>0</chroot>$owner</security>
 </icecast>
 XML
-  icecast2 -c icecast.xml > log/icecast.out 2>&1 &
-  pids+=($!)
-  wait_port "$icecast_port" && return 0
+  # Up when it has answered three status requests in a row and still runs. The server has
+  # been seen to die of a crash of its own within its first second, when requests came
+  # early: then it is started once more.
+  local try pid answered
+  for try in 1 2 3; do
+    icecast2 -c icecast.xml >> log/icecast.out 2>&1 &
+    pid=$!
+    pids+=($pid)
+    answered=0
+    for _ in $(seq 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ "$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 \
+              "http://127.0.0.1:$icecast_port/status-json.xsl")" = 200 ]; then
+        answered=$((answered + 1))
+        [ $answered = 3 ] && kill -0 "$pid" 2>/dev/null && return 0
+      else
+        answered=0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "icecast2 ended or did not answer (start $try)" >> log/icecast.out
+  done
   echo "icecast2 did not start: $(cat log/icecast.out log/error.log 2>/dev/null | tail -5)" >&2
   return 1
 }

@@ -28,6 +28,9 @@ constexpr int kEditorTask = 2;
 const char kPage[] = "Audiodateien bearbeiten";
 const char kSaveQuestion[] = "M\xF6" "chten Sie die \xC4nderungen speichern?";
 const char kNoCodec[] = "Es ist kein Audiocodec installiert der diese Aktion unterst\xFCtzt!";
+// How long a wait for a window or a state the program shows may last: a hang guard only, as
+// each wait ends when the state is there. Under load the file chooser took over 20 s to open.
+constexpr DWORD kShowsGuardMs = 90000;
 
 std::string Env(const char* name)
 {
@@ -172,7 +175,7 @@ protected:
                 }
                 return false;
             },
-            20000);
+            kShowsGuardMs);
         return found;
     }
     // Chooses type `index` (from 0) when >= 0, types the name and presses the dialog's OK.
@@ -193,7 +196,7 @@ protected:
         }
         if (!ClickControl(GetDlgItem(dlg, IDOK)))
             return false;
-        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 20000);
+        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, kShowsGuardMs);
     }
 
     // Opens the file with the "Öffnen" button and its dialog; waits for its name in the name
@@ -216,10 +219,10 @@ protected:
                     ask = WaitDialogWith(Pid(), kSaveQuestion, 0);
                     return ask != nullptr || Text(P().Control(IDC_EDITOR_NAME)).empty();
                 },
-                20000);
+                kShowsGuardMs);
             if (ask)
                 ClickDialogButton(ask, "Nein");
-            if (!uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000))
+            if (!uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, kShowsGuardMs))
                 return false;
         }
         if (!ClickTool("\xD6" "ffnen"))
@@ -254,10 +257,10 @@ protected:
                 }
                 return false;
             },
-            20000);
+            kShowsGuardMs);
         if (found) {
             ClickDialogButton(found, "Nein");
-            uid::WaitUntil([&] { return !IsWindow(found); }, 20000);
+            uid::WaitUntil([&] { return !IsWindow(found); }, kShowsGuardMs);
         }
     }
     // The selection the view draws: its first and past-last column in the selection's colour
@@ -389,7 +392,7 @@ TEST_F(EditorPage, LockedFileGetsMessage)
     ASSERT_NE(box, nullptr);
     Shot(box, "editor_no_access.png");
     ASSERT_TRUE(ClickDialogButton(box, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 }
 
@@ -406,8 +409,8 @@ TEST_F(EditorPage, PlaysAndRecords)
 
     ASSERT_TRUE(Open(Media("tagged.mp3")));
     ASSERT_TRUE(ClickTool("Neu"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));
-    ASSERT_TRUE(uid::WaitUntil([] { return CaptureStreams() == 0; }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, kShowsGuardMs));
+    ASSERT_TRUE(uid::WaitUntil([] { return CaptureStreams() == 0; }, kShowsGuardMs));
     HWND bar = nullptr;
     const RECT stop = ToolRect("Stopp", &bar);  // found before, so the click goes out on time
     ASSERT_FALSE(IsRectEmpty(&stop));
@@ -459,7 +462,7 @@ TEST_F(EditorPage, OpenSaveTable)
                     img = uid::CaptureWindow(view);
                     return !img.Empty() && img.Count(uid::MakeRgb(0x80, 0x80, 0x80), 8) > img.width * 10;
                 },
-                20000)) << "the wave in grey";
+                kShowsGuardMs)) << "the wave in grey";
             EXPECT_GT(img.Count(uid::MakeRgb(0xF0, 0xF0, 0xF0), 2), img.width * img.height / 5) << "the panel's background";
         }
         ASSERT_TRUE(Save(Out(r.target), r.type));
@@ -473,7 +476,7 @@ TEST_F(EditorPage, OpenSaveTable)
                     const std::string saved = ReadFile(Out(r.written));
                     return saved.size() > 128 && saved.substr(saved.size() - 128) == tag;
                 },
-                20000)) << "the tag at the end";
+                kShowsGuardMs)) << "the tag at the end";
         }
         Manifest(r.written, r.rate, r.channels, r.tag);
     }
@@ -488,7 +491,7 @@ TEST_F(EditorPage, WmaIsRefused)
     ASSERT_NE(box, nullptr);
     Shot(box, "editor_no_codec.png");
     ASSERT_TRUE(ClickDialogButton(box, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Out("refused.wma").c_str()));
 }
 
@@ -508,7 +511,7 @@ TEST_F(EditorPage, FullDiskLosesNothing)
     const auto failedSave = [&](const std::string& typed, SaveType type, bool replace) {
         ASSERT_TRUE(Save(drive + "\\" + typed, type));
         if (replace) {
-            HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+            HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", kShowsGuardMs);
             ASSERT_NE(ask, nullptr) << "the question before replacing the file";
             ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
         }
@@ -516,17 +519,17 @@ TEST_F(EditorPage, FullDiskLosesNothing)
         ASSERT_NE(box, nullptr) << "the message of the full disk";
         Shot(box, "editor_disk_full.png");
         ASSERT_TRUE(ClickDialogButton(box, "OK"));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
     };
     failedSave("voll", kWav, false);
     failedSave("behalten", kMpeg, true);
     // The next operation's finished event, then New: the page still has the changes.
     ASSERT_TRUE(Apply("Umkehren"));
     ASSERT_TRUE(ClickTool("Neu"));
-    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
     ASSERT_NE(ask, nullptr) << "the changes are still there";
     ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
     EXPECT_TRUE(ReadFile(kept) == before) << "the user's file unchanged";
     EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
 }
@@ -540,12 +543,12 @@ TEST_F(EditorPage, NewAsksAfterChanges)
     ASSERT_FALSE(name.empty());
     ASSERT_TRUE(ClickTool("Kopieren"));
     ASSERT_TRUE(ClickTool("Neu"));
-    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
     ASSERT_NE(ask, nullptr);
     Shot(ask, "editor_save_question.png");
     EXPECT_EQ((std::vector<std::string>{"Ja", "Nein", "Abbrechen"}), Buttons(ask));
     ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 
     // The click once more when it went to no window (the page not yet back in front after
@@ -554,11 +557,11 @@ TEST_F(EditorPage, NewAsksAfterChanges)
     ask = nullptr;
     for (int attempt = 0; attempt < 2 && !ask && Text(P().Control(IDC_EDITOR_NAME)) == name; ++attempt) {
         ASSERT_TRUE(ClickTool("Neu"));
-        ask = WaitDialogWith(Pid(), kSaveQuestion, 20000);
+        ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
     }
     ASSERT_NE(ask, nullptr);
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, 20000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_EDITOR_NAME)).empty(); }, kShowsGuardMs));
     EXPECT_EQ("PCM 44100 Hz, 16 Bit, Stereo 0.00 sec; 0 Samples", Text(P().Control(IDC_EDITOR_FORMAT)));
     // Unchanged since: New asks nothing.
     ASSERT_TRUE(ClickTool("Neu"));
