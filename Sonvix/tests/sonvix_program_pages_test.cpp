@@ -169,32 +169,13 @@ uid::Image SteadyPane(HWND pane)
 
 // The list row with that text in column 0 and the bounds of its cell in `column` (client
 // coordinates of the list); -1 when there is none.
-int FindListRow(DWORD pid, HWND list, const std::string& text, int column, RECT* cell)
+int FindListRow(HWND list, const std::string& text, int column, RECT* cell)
 {
-    uid::Remote remote(pid, 1024);
-    if (!remote.Ok())
-        return -1;
-    const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) {
-        LVITEMA item{};
-        item.iSubItem = 0;
-        item.pszText = remote.At(512);
-        item.cchTextMax = 256;
-        char buf[256] = "";
-        if (!remote.Write(0, &item, sizeof item) ||
-            SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote.At(0))) < 0 ||
-            !remote.Read(512, buf, sizeof buf - 1))
-            return -1;
-        if (text != buf)
-            continue;
-        RECT rc{LVIR_BOUNDS, column, 0, 0};
-        if (!remote.Write(0, &rc, sizeof rc) ||
-            !SendMessageA(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(remote.At(0))) ||
-            !remote.Read(0, cell, sizeof *cell))
-            return -1;
-        return row;
-    }
-    return -1;
+    const uid::RemoteListView view(list);
+    const int row = view.Find(0, text);
+    if (row >= 0)
+        *cell = view.ItemRect(row, LVIR_BOUNDS, column);
+    return row;
 }
 
 // Clicks the check box cell (column 1) of the row named `task` in the views page's list and
@@ -210,7 +191,7 @@ void ClickShowCell(const Running& r, const std::string& task)
     ASSERT_NE(apply, nullptr);
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, 20000)) << "no change left before the click";
     RECT cell{};
-    const int row = FindListRow(r.process.id, list, task, 1, &cell);
+    const int row = FindListRow(list, task, 1, &cell);
     ASSERT_GE(row, 0) << "row \"" << task << "\"";
     ASSERT_TRUE(uid::Click(list, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
     ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(apply) != FALSE; }, 20000)) << "the click changed the page";
@@ -259,7 +240,7 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         before.SavePng(uid::ArtifactPath("sonvix_program_pane_before.png"));
         EXPECT_FALSE(IsWindowEnabled(FindVisibleChild(r.main, IDC_PAGE_APPLY)));
         RECT cell;
-        EXPECT_LT(FindListRow(r.process.id, FindVisibleChild(r.main, IDC_VIEWS_LIST), "Hilfe", 0, &cell), 0)
+        EXPECT_LT(FindListRow(FindVisibleChild(r.main, IDC_VIEWS_LIST), "Hilfe", 0, &cell), 0)
             << "no help file: no row";
 
         // Uncheck "Player", start with "CD/DVD erstellen", apply.

@@ -411,6 +411,97 @@ bool Remote::Read(size_t offset, void* data, size_t n) const
     return m_base != nullptr && offset + n <= m_size && ReadProcessMemory(m_process, At(offset), data, n, nullptr);
 }
 
+namespace {
+
+DWORD ProcessOfWindow(HWND wnd)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    return pid;
+}
+
+// The control's answer, or 0 when it gave none within 10 s.
+LRESULT Ask(HWND wnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(wnd, msg, wp, lp, SMTO_ABORTIFHUNG, 10000, &result) ? LRESULT(result) : 0;
+}
+
+}  // namespace
+
+RemoteListView::RemoteListView(HWND list) : m_list(list), m_remote(ProcessOfWindow(list), kSize) {}
+
+int RemoteListView::Count() const { return int(Ask(m_list, LVM_GETITEMCOUNT)); }
+
+std::string RemoteListView::Cell(int row, int column) const
+{
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = m_remote.At(sizeof item);
+    item.cchTextMax = int(kSize - sizeof item);
+    if (!m_remote.Write(0, &item, sizeof item))
+        return {};
+    const int n = int(Ask(m_list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(m_remote.At(0))));
+    std::string text(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0 && !m_remote.Read(sizeof item, text.data(), text.size()))
+        return {};
+    return text;
+}
+
+std::string RemoteListView::Column(int column) const
+{
+    std::string all;
+    for (int row = 0, n = Count(); row < n; ++row)
+        all += Cell(row, column) + "\n";
+    return all;
+}
+
+int RemoteListView::Find(int column, const std::string& text) const
+{
+    for (int row = 0, n = Count(); row < n; ++row)
+        if (Cell(row, column) == text)
+            return row;
+    return -1;
+}
+
+RECT RemoteListView::ItemRect(int row, int area, int column) const
+{
+    RECT rc{area, column, 0, 0};
+    const UINT msg = column > 0 ? LVM_GETSUBITEMRECT : LVM_GETITEMRECT;
+    if (!m_remote.Write(0, &rc, sizeof rc) || !Ask(m_list, msg, WPARAM(row), LPARAM(m_remote.At(0))) ||
+        !m_remote.Read(0, &rc, sizeof rc))
+        return RECT{};
+    return rc;
+}
+
+std::vector<int> RemoteListView::Selected() const
+{
+    std::vector<int> rows;
+    for (int r = int(Ask(m_list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); r >= 0;
+         r = int(Ask(m_list, LVM_GETNEXTITEM, WPARAM(r), LVNI_SELECTED)))
+        rows.push_back(r);
+    return rows;
+}
+
+RemoteTreeView::RemoteTreeView(HWND tree) : m_tree(tree), m_remote(ProcessOfWindow(tree), kSize) {}
+
+std::string RemoteTreeView::SelectedText() const
+{
+    const LRESULT item = Ask(m_tree, TVM_GETNEXTITEM, TVGN_CARET);
+    if (!item)
+        return {};
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = reinterpret_cast<HTREEITEM>(item);
+    tv.pszText = m_remote.At(sizeof tv);
+    tv.cchTextMax = int(kSize - sizeof tv - 1);
+    char text[kSize] = "";
+    if (!m_remote.Write(0, &tv, sizeof tv) || !Ask(m_tree, TVM_GETITEMA, 0, LPARAM(m_remote.At(0))) ||
+        !m_remote.Read(sizeof tv, text, kSize - sizeof tv - 1))
+        return {};
+    return text;
+}
+
 RECT ToolbarButton(DWORD pid, const std::vector<HWND>& bars, const std::string& tip, HWND* bar)
 {
     RECT found{};

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,41 @@ private:
     HANDLE m_process = nullptr;
     char* m_base = nullptr;
     size_t m_size;
+};
+
+// A list view of another process, read through a buffer in its memory.
+class RemoteListView {
+public:
+    explicit RemoteListView(HWND list);
+    HWND Window() const { return m_list; }
+    int Count() const;
+    std::string Cell(int row, int column) const;
+    // Every row's cell of a column, one line each.
+    std::string Column(int column) const;
+    // The first row whose cell in `column` reads `text`; -1 when none does.
+    int Find(int column, const std::string& text) const;
+    // A row's rectangle (`area` as LVM_GETITEMRECT takes it), or a cell's when `column` > 0;
+    // client coordinates of the list, empty when it could not be read.
+    RECT ItemRect(int row, int area = LVIR_BOUNDS, int column = 0) const;
+    std::vector<int> Selected() const;
+
+private:
+    static constexpr size_t kSize = 4096;
+    HWND m_list;
+    Remote m_remote;
+};
+
+// A tree view of another process, read through a buffer in its memory.
+class RemoteTreeView {
+public:
+    explicit RemoteTreeView(HWND tree);
+    // The text of the selected item ("" when none).
+    std::string SelectedText() const;
+
+private:
+    static constexpr size_t kSize = 2048;
+    HWND m_tree;
+    Remote m_remote;
 };
 
 // The rectangle (client coordinates of its toolbar) of the toolbar button whose tool tip

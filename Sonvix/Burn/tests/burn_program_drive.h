@@ -84,10 +84,10 @@ inline void AcceptChooser(size_t expected)
     RemoteListView list(files);
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == static_cast<int>(expected); }, kWaitGuardMs))
         << "entries: " << list.Count();
-    const RECT first = list.ItemRect(0);
+    const RECT first = list.ItemRect(0, LVIR_LABEL);
     ASSERT_TRUE(uid::Click(files, {first.left + 8, (first.top + first.bottom) / 2}));
     ASSERT_TRUE(WaitFocus(files));
-    ASSERT_TRUE(Chord(VK_CONTROL, 'A', [&] { return list.Selected() == static_cast<int>(expected); }));
+    ASSERT_TRUE(Chord(VK_CONTROL, 'A', [&] { return list.Selected().size() == expected; }));
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDOK)));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 120000));
 }
@@ -110,15 +110,15 @@ inline void RemoveAllRows()
         return;
     HWND list = Ctl(IDC_BURN_LIST);
     RemoteListView view(list);
-    const RECT first = view.ItemRect(0);
+    const RECT first = view.ItemRect(0, LVIR_LABEL);
     ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(GetAncestor(list, GA_ROOT)); }, kWaitGuardMs));
     ASSERT_TRUE(uid::Click(list, {first.left + 30, (first.top + first.bottom) / 2}));
-    ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return view.Selected() >= 1; }, kWaitGuardMs));
+    ASSERT_TRUE(WaitFocus(list) && uid::WaitUntil([&] { return !view.Selected().empty(); }, kWaitGuardMs));
     // Every row with Ctrl+A (pressed again while a dropped Ctrl left it without effect).
-    const bool all = Chord(VK_CONTROL, 'A', [&] { return view.Selected() == Rows(); });
+    const bool all = Chord(VK_CONTROL, 'A', [&] { return static_cast<int>(view.Selected().size()) == Rows(); });
     if (!all)
         uid::CaptureScreen().SavePng(Shot("select_all_failed"));
-    ASSERT_TRUE(all) << view.Selected() << " of " << Rows() << " rows selected";
+    ASSERT_TRUE(all) << view.Selected().size() << " of " << Rows() << " rows selected";
     uid::Key(VK_DELETE);
     const bool empty = uid::WaitUntil([] { return Rows() == 0; }, kWaitGuardMs);
     if (!empty)

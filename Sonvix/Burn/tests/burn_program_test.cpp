@@ -158,7 +158,7 @@ std::string Order()
 void ClickRow(int row, uid::Button button = uid::Button::Left)
 {
     HWND list = Ctl(IDC_BURN_LIST);
-    const RECT rc = RemoteListView(list).ItemRect(row);
+    const RECT rc = RemoteListView(list).ItemRect(row, LVIR_LABEL);
     ASSERT_TRUE(uid::Click(list, {rc.left + 30, (rc.top + rc.bottom) / 2}, button));
     if (button == uid::Button::Left) {
         ASSERT_TRUE(WaitFocus(list));

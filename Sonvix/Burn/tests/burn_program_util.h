@@ -202,50 +202,7 @@ inline void ChooseComboEntry(HWND combo, int index)
     ASSERT_TRUE(uid::WaitUntil([&] { return ComboSelection(combo) == index; }, kWaitGuardMs)) << "entry " << index;
 }
 
-// A list view of the program read through a buffer in its memory.
-class RemoteListView {
-public:
-    explicit RemoteListView(HWND list) : m_list(list), m_remote(ProcessOf(list), kSize) {}
-
-    int Count() const { return static_cast<int>(Send(m_list, LVM_GETITEMCOUNT)); }
-    std::string Cell(int row, int column) const
-    {
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = m_remote.At(sizeof item);
-        item.cchTextMax = static_cast<int>(kSize - sizeof item);
-        if (!m_remote.Ok() || !m_remote.Write(0, &item, sizeof item))
-            return {};
-        const int n = static_cast<int>(Send(m_list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(m_remote.At(0))));
-        std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-        if (n > 0)
-            m_remote.Read(sizeof item, text.data(), text.size());
-        return text;
-    }
-    // Every row's cells of a column, one line each.
-    std::string Column(int column) const
-    {
-        std::string all;
-        for (int r = 0; r < Count(); ++r)
-            all += Cell(r, column) + "\n";
-        return all;
-    }
-    RECT ItemRect(int row) const
-    {
-        RECT rc{LVIR_LABEL, 0, 0, 0};
-        if (!m_remote.Ok() || !m_remote.Write(0, &rc, sizeof rc))
-            return rc;
-        Send(m_list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(m_remote.At(0)));
-        m_remote.Read(0, &rc, sizeof rc);
-        return rc;
-    }
-    int Selected() const { return static_cast<int>(Send(m_list, LVM_GETSELECTEDCOUNT)); }
-
-private:
-    static constexpr size_t kSize = 4096;
-    HWND m_list;
-    uid::Remote m_remote;
-};
+using uid::RemoteListView;
 
 inline std::string Env(const char* name)
 {

@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     HWND progress = control(IDC_CONV_PROGRESS);
 
     // The sources dropped onto the list from this process, as from a file manager.
-    RemoteList rows(list);
+    RemoteListView rows(list);
     // Dropped again while nothing came in: a drop onto a window that is just coming up can miss.
     for (int attempt = 0; attempt < 3 && rows.Count() == 0; ++attempt) {
         DragFilesOnto(sources, list, Centre(list));

@@ -137,13 +137,13 @@ protected:
         HWND dlg = WaitDialogWith(Pid(), "Auswählen von Dateien", 20000);
         ASSERT_NE(dlg, nullptr) << "the file chooser";
         HWND files = GetDlgItem(dlg, 50032);
-        RemoteList view(files);
+        RemoteListView view(files);
         for (const std::string& name : names) {
             int row = -1;
             ASSERT_TRUE(uid::WaitUntil([&] { return (row = view.Find(0, name)) >= 0; }, 20000)) << name;
             const RECT rc = view.ItemRect(row, LVIR_LABEL);
             uid::DoubleClick(files, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
-            RemoteList chosen(GetDlgItem(dlg, 50034));
+            RemoteListView chosen(GetDlgItem(dlg, 50034));
             ASSERT_TRUE(uid::WaitUntil([&] { return chosen.Find(0, name) >= 0 || chosen.Count() > 0; }, 10000)) << name;
         }
         Shot(dlg, "convert_chooser.png");
@@ -169,7 +169,7 @@ protected:
 
     void ClearList()
     {
-        RemoteList list(List());
+        RemoteListView list(List());
         if (list.Count() == 0)
             return;
         // Ctrl+A pressed again while it has had no effect: Wine takes its modifier state from the
@@ -238,7 +238,7 @@ protected:
 
     std::string StatusOfRows()
     {
-        RemoteList list(List());
+        RemoteListView list(List());
         std::string s;
         for (int r = 0; r < list.Count(); ++r)
             s += RowStatus(list, r);
@@ -254,7 +254,7 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
 {
     Shot(P().run.main, "convert_page_empty.png");
     AddWithChooser({"sine44s.wav", "sine22m.wav"});
-    RemoteList list(List());
+    RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 20000)) << list.Count() << " rows";
     const int s44 = list.Find(1, Media("sine44s.wav")) >= 0 ? list.Find(1, Media("sine44s.wav")) : 0;
     EXPECT_EQ("PCM", list.Cell(s44, 2));
@@ -299,7 +299,7 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
 // (no message while typing), the same-folder box. (Delete is used by every test's ClearList.)
 TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
 {
-    RemoteList list(List());
+    RemoteListView list(List());
     ASSERT_EQ(6, list.Count());
     // Remove a.MP3 with the toolbar.
     auto select = [&](int row) {
@@ -406,7 +406,7 @@ TEST_F(ConvertPage, ConversionTable)
         {IDC_CONV_FORMAT_WAV, 1, 0, -1, "wav_48000_2", true},     {IDC_CONV_FORMAT_MP3, 0, 4, 10, "mp3_22050_1_64", false},
         {IDC_CONV_FORMAT_MP3, 1, 1, 0, "mp3_44100_2_320", false}, {IDC_CONV_FORMAT_OGG, 1, 2, 6, "ogg_32000_2_128", false},
     };
-    RemoteList list(List());
+    RemoteListView list(List());
     ASSERT_EQ(4, list.Count());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -456,7 +456,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     ClearList();
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
     DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")});
-    RemoteList list(List());
+    RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, 10000));
     const ULONGLONG before = SizeOf(Work("full(1000).wav"));
     RunToEnd();
@@ -484,7 +484,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         const std::string folder = Out(std::string("stop_") + answer);
         SetFolder(folder);
         DropFiles({Work("long.wav"), Work("after.wav")});
-        RemoteList list(List());
+        RemoteListView list(List());
         ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 10000)) << list.Count() << " rows";
         HWND start = P().Control(IDC_CONV_START);
         HWND progress = P().Control(IDC_CONV_PROGRESS);
@@ -510,7 +510,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
 {
     ClearList();
     DropFiles({Media("sine44s.wav")});
-    RemoteList list(List());
+    RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, 10000));
     for (int format : {IDC_CONV_FORMAT_MP2, IDC_CONV_FORMAT_WMA}) {
         SCOPED_TRACE(format);

@@ -42,77 +42,7 @@ inline POINT Centre(HWND wnd)
     return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
-// A list view of the other process: texts and rectangles through a buffer in its memory.
-class RemoteList {
-public:
-    explicit RemoteList(HWND list) : m_list(list)
-    {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(list, &pid);
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process)
-            m_remote = static_cast<char*>(VirtualAllocEx(m_process, nullptr, kSize, MEM_COMMIT | MEM_RESERVE,
-                                                         PAGE_READWRITE));
-    }
-    ~RemoteList()
-    {
-        if (m_remote)
-            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    RemoteList(const RemoteList&) = delete;
-    RemoteList& operator=(const RemoteList&) = delete;
-
-    int Count() const { return int(Send(m_list, LVM_GETITEMCOUNT, 0, 0)); }
-    std::string Cell(int row, int column) const
-    {
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = m_remote + sizeof item;
-        item.cchTextMax = int(kSize - sizeof item);
-        if (!m_remote || !WriteProcessMemory(m_process, m_remote, &item, sizeof item, nullptr))
-            return {};
-        const int n = int(Send(m_list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(m_remote)));
-        std::string text(size_t(n > 0 ? n : 0), '\0');
-        if (n > 0)
-            ReadProcessMemory(m_process, m_remote + sizeof item, text.data(), size_t(n), nullptr);
-        return text;
-    }
-    // The row whose cell holds the text (-1 when none does).
-    int Find(int column, const std::string& text) const
-    {
-        for (int r = 0; r < Count(); ++r)
-            if (Cell(r, column) == text)
-                return r;
-        return -1;
-    }
-    RECT ItemRect(int row, int area = LVIR_BOUNDS) const
-    {
-        RECT rc{area, 0, 0, 0};
-        if (!m_remote)
-            return rc;
-        WriteProcessMemory(m_process, m_remote, &rc, sizeof rc, nullptr);
-        Send(m_list, LVM_GETITEMRECT, WPARAM(row), LPARAM(m_remote));
-        ReadProcessMemory(m_process, m_remote, &rc, sizeof rc, nullptr);
-        return rc;
-    }
-    std::vector<int> Selected() const
-    {
-        std::vector<int> rows;
-        for (int r = int(Send(m_list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); r >= 0;
-             r = int(Send(m_list, LVM_GETNEXTITEM, WPARAM(r), LVNI_SELECTED)))
-            rows.push_back(r);
-        return rows;
-    }
-    HWND Window() const { return m_list; }
-
-private:
-    static constexpr size_t kSize = 4096;
-    HWND m_list;
-    HANDLE m_process = nullptr;
-    char* m_remote = nullptr;
-};
+using uid::RemoteListView;
 
 // A real click in the middle of a control (or at a client point).
 inline bool ClickControl(HWND control) { return control && uid::Click(control, Centre(control)); }
@@ -218,7 +148,7 @@ inline bool TypeIntoEdit(HWND edit, const std::string& text)
 
 // What the status picture of a row shows: 'w' waiting (grey), 'c' converted (green),
 // 'f' failed (red), '?' none of these.
-inline char RowStatus(const RemoteList& list, int row)
+inline char RowStatus(const RemoteListView& list, int row)
 {
     RECT rc = list.ItemRect(row);
     const uid::Image shot = uid::CaptureWindow(list.Window());

@@ -61,50 +61,6 @@ inline POINT Centre(HWND wnd)
     return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
-// Reads tree view items of any process through a buffer in its memory.
-class RemoteTree {
-public:
-    explicit RemoteTree(HWND tree) : m_tree(tree)
-    {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(tree, &pid);
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (m_process)
-            m_remote = static_cast<char*>(VirtualAllocEx(m_process, nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-    ~RemoteTree()
-    {
-        if (m_remote)
-            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    // The text of the selected item ("" when none).
-    std::string Selected() const
-    {
-        DWORD_PTR item = 0;
-        if (!SendMessageTimeoutA(m_tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 3000, &item) || !item ||
-            !m_remote)
-            return {};
-        TVITEMA tv{};
-        tv.mask = TVIF_TEXT;
-        tv.hItem = reinterpret_cast<HTREEITEM>(item);
-        tv.pszText = m_remote + sizeof tv;
-        tv.cchTextMax = 1024;
-        WriteProcessMemory(m_process, m_remote, &tv, sizeof tv, nullptr);
-        DWORD_PTR ok = 0;
-        SendMessageTimeoutA(m_tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(m_remote), SMTO_ABORTIFHUNG, 3000, &ok);
-        char text[1025] = "";
-        ReadProcessMemory(m_process, m_remote + sizeof tv, text, 1024, nullptr);
-        return ok ? text : "";
-    }
-
-private:
-    HWND m_tree;
-    HANDLE m_process = nullptr;
-    char* m_remote = nullptr;
-};
-
 // The folder chooser of the process (a dialog with a tree), waited for up to the time.
 inline HWND WaitChooser(DWORD pid, DWORD ms)
 {
@@ -146,7 +102,7 @@ inline HWND FocusOf(HWND wnd)
 inline bool SelectDriveInChooser(HWND box, char letter)
 {
     HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
-    RemoteTree items(tree);
+    const uid::RemoteTreeView items(tree);
     uid::Activate(box);
     for (int tab = 0; tab < 6 && FocusOf(box) != tree; ++tab) {
         uid::Key(VK_TAB);
@@ -154,7 +110,7 @@ inline bool SelectDriveInChooser(HWND box, char letter)
     }
     auto walkTo = [&](const std::function<bool(const std::string&)>& wanted) {
         for (int step = 0; step < 40; ++step) {
-            if (uid::WaitUntil([&] { return wanted(items.Selected()); }, 300))
+            if (uid::WaitUntil([&] { return wanted(items.SelectedText()); }, 300))
                 return true;
             uid::Key(VK_DOWN);
         }
@@ -182,9 +138,9 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
         if (!box)
             continue;
         HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
-        RemoteTree items(tree);
+        const uid::RemoteTreeView items(tree);
         // Filling the tree takes many seconds on a loaded machine: the wait ends when it is done.
-        const bool started = uid::WaitUntil([&] { return items.Selected() == start; }, 30000);
+        const bool started = uid::WaitUntil([&] { return items.SelectedText() == start; }, 30000);
         bool chosen = started;
         if (started && !name.empty()) {
             // The keys go to the tree: Tab moves the focus there when it is elsewhere.
@@ -197,7 +153,7 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             for (int typing = 0; typing < 3 && !chosen; ++typing) {
                 uid::PumpFor(1100);   // the tree's type-ahead starts anew after a pause
                 uid::Type(name);
-                chosen = uid::WaitUntil([&] { return items.Selected() == name; }, 10000);
+                chosen = uid::WaitUntil([&] { return items.SelectedText() == name; }, 10000);
             }
         }
         HWND button = DialogButton(box, chosen ? "OK" : "Abbrechen");

@@ -133,39 +133,11 @@ bool Program::ClickTool(const std::string& tip) const
     return uid::Click(toolbar, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
 }
 
-std::string Program::Cell(int row, int column) const
-{
-    Remote remote(pid, 4096);
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = remote.At(sizeof item);
-    item.cchTextMax = int(4096 - sizeof item);
-    if (!remote.Ok() || !remote.Write(0, &item, sizeof item))
-        return {};
-    const int n = int(Send(list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(remote.At(0))));
-    std::string text(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        remote.Read(sizeof item, text.data(), size_t(n));
-    return text;
-}
+std::string Program::Cell(int row, int column) const { return uid::RemoteListView(list).Cell(row, column); }
 
-int Program::RowOf(const std::string& url) const
-{
-    for (int row = 0; row < RowCount(); ++row)
-        if (Cell(row, 2) == url)
-            return row;
-    return -1;
-}
+int Program::RowOf(const std::string& url) const { return uid::RemoteListView(list).Find(2, url); }
 
-RECT Program::RowRect(int row) const
-{
-    RECT rc = {LVIR_LABEL, 0, 0, 0};
-    Remote remote(pid, sizeof rc);
-    if (!remote.Ok() || !remote.Write(0, &rc, sizeof rc) || !Send(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(remote.At(0))) ||
-        !remote.Read(0, &rc, sizeof rc))
-        return RECT{};
-    return rc;
-}
+RECT Program::RowRect(int row) const { return uid::RemoteListView(list).ItemRect(row, LVIR_LABEL); }
 
 bool Program::ClickRow(int row, uid::Button button) const
 {
