@@ -73,9 +73,19 @@ int main(int argc, char** argv)
     if (SUCCEEDED(hr) && cmd == "open") {
         hr = Call(ed, VAV_ED_OPEN, argv[2]);
     } else if (SUCCEEDED(hr) && cmd == "effect" && argc >= 5) {
+        // The steps' times go to the error output, for a look at where the time goes.
+        auto t = std::chrono::steady_clock::now();
+        auto lap = [&t](const char* step) {
+            const auto now = std::chrono::steady_clock::now();
+            std::fprintf(stderr, "%s %.3f s\n", step, std::chrono::duration<double>(now - t).count());
+            t = now;
+        };
         hr = Call(ed, VAV_ED_OPEN, argv[3]);
+        lap("open");
         if (SUCCEEDED(hr)) hr = Effect(fx, argv[2]);
+        lap("effect");
         if (SUCCEEDED(hr)) hr = Call(ed, VAV_ED_SAVE, argv[4]);
+        lap("save");
     } else if (SUCCEEDED(hr) && cmd == "undo") {
         hr = Call(ed, VAV_ED_OPEN, argv[2]);
         for (const char* name : {"reverse", "invert", "level120", "fadein", "norm80"}) {
