@@ -1,5 +1,5 @@
 // The editor control on long files, as whole processes beside the peer tools (edit_bench.sh):
-//   edit_bench open <file>                     opens the file
+//   edit_bench open <file> [out.wav]           opens the file (and saves it, to look at what was read)
 //   edit_bench effect <name> <in.wav> <out.wav> opens, applies the effect to all, saves
 //   edit_bench undo <in.wav>                   applies each effect and prints how long its undo took
 // Effects: reverse, invert, level120, fadein, norm80.
@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1];
     if (SUCCEEDED(hr) && cmd == "open") {
         hr = Call(ed, VAV_ED_OPEN, argv[2]);
+        if (SUCCEEDED(hr) && argc >= 4) hr = Call(ed, VAV_ED_SAVE, argv[3]);
     } else if (SUCCEEDED(hr) && cmd == "effect" && argc >= 5) {
         // The steps' times go to the error output, for a look at where the time goes.
         auto t = std::chrono::steady_clock::now();
