@@ -28,7 +28,8 @@ struct IVavPcmSink : public IUnknown {
     // Copies up to maxFrames queued frames. S_OK with *frames possibly 0 (nothing queued
     // yet), S_FALSE once the stream has ended and the queue is empty.
     virtual HRESULT STDMETHODCALLTYPE Take(int16_t* dst, size_t maxFrames, size_t* frames) = 0;
-    // A manual-reset event, signalled while frames wait or the stream has ended.
+    // A manual-reset event, signalled while about a second of audio waits (half of what the
+    // sink holds) or the stream has ended or stops. Take may find fewer frames at any time.
     virtual HANDLE STDMETHODCALLTYPE DataEvent() = 0;
 };
 

@@ -171,6 +171,7 @@ STDMETHODIMP PcmSinkPin::EndFlush()
         m_sink->m_carry.clear();
         m_sink->m_ended = false;
         m_sink->m_stopping = false;
+        m_sink->m_dataSet = false;
         ResetEvent(m_sink->m_dataEvent);
     }
     return CBaseInputPin::EndFlush();
@@ -214,6 +215,7 @@ PcmSinkFilter::~PcmSinkFilter()
 void PcmSinkFilter::Wake()
 {
     SetEvent(m_dataEvent);
+    m_dataSet = true;
     SetEvent(m_spaceEvent);
 }
 
@@ -255,11 +257,15 @@ HRESULT PcmSinkFilter::Queue(const BYTE* data, long bytes)
     if (align == 0)
         return VFW_E_NOT_CONNECTED;
     // About two seconds of audio may wait; the decoder stops until the reader takes some.
+    // The reader is woken at half of that.
     const size_t limit = std::max<size_t>(65536, size_t(m_format.nSamplesPerSec) * m_format.nChannels * 2);
+    m_wakeAt = limit / 2;
     while (m_queued >= limit && !m_stopping) {
+        m_writerWaits = true;
         m_queueLock.Unlock();
         WaitForSingleObject(m_spaceEvent, 1000);   // also a stop, which sets the event
         m_queueLock.Lock();
+        m_writerWaits = false;
     }
     if (m_stopping)
         return S_FALSE;
@@ -276,7 +282,10 @@ HRESULT PcmSinkFilter::Queue(const BYTE* data, long bytes)
         ToInt16(data, block.size(), m_format.wBitsPerSample, m_float, block.data());
         m_queued += block.size();
         m_queue.push_back(std::move(block));
-        SetEvent(m_dataEvent);
+        if (!m_dataSet && m_queued >= m_wakeAt) {
+            SetEvent(m_dataEvent);
+            m_dataSet = true;
+        }
     }
     m_carry.assign(data + frames * align, data + bytes);
     return S_OK;
@@ -306,10 +315,12 @@ STDMETHODIMP PcmSinkFilter::Take(int16_t* dst, size_t maxFrames, size_t* frames)
             m_queueHead = 0;
         }
     }
-    if (*frames > 0)
+    if (*frames > 0 && m_writerWaits)
         SetEvent(m_spaceEvent);
-    if (m_queue.empty() && !m_ended)
+    if (m_dataSet && m_queued < m_wakeAt && !m_ended && !m_stopping) {
         ResetEvent(m_dataEvent);
+        m_dataSet = false;
+    }
     return *frames == 0 && m_ended ? S_FALSE : S_OK;
 }
 

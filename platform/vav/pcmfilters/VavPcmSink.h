@@ -1,7 +1,9 @@
 // The end of a decoding graph: a sink filter that takes PCM of any common sample format
 // (8, 16, 24 or 32-bit integers, 32 or 64-bit floats), turns it into interleaved 16-bit
 // samples and queues them for a reader on another thread. The graph's streaming thread
-// waits while the queue is full, so decoding runs only a little ahead of the reader.
+// waits while the queue is full, so decoding runs only a little ahead of the reader. The two
+// threads meet once per second of audio or so, not once per decoded buffer: each event set
+// or reset is a call to the system, and a decoder hands over a few milliseconds at a time.
 #pragma once
 
 #include <streams.h>
@@ -66,9 +68,12 @@ private:
     size_t m_queueHead = 0;          // samples already taken from the first block
     size_t m_queued = 0;             // samples in the queue
     std::vector<BYTE> m_carry;       // bytes of a frame split between two samples
+    size_t m_wakeAt = 0;             // queued samples that wake the reader
     bool m_ended = false;
     bool m_stopping = false;
-    HANDLE m_dataEvent = nullptr;    // manual reset: frames or the end are there
+    bool m_dataSet = false;          // the state of m_dataEvent
+    bool m_writerWaits = false;      // the streaming thread waits for room
+    HANDLE m_dataEvent = nullptr;    // manual reset: m_wakeAt samples, the end or a stop are there
     HANDLE m_spaceEvent = nullptr;   // auto reset: the reader made room
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace vav {
 
@@ -11,11 +12,15 @@ namespace {
 
 constexpr size_t kPiece = size_t(1) << 18;  // frames between progress reports
 
+// Rounds half away from zero, as lround does, without its call per sample: the cut-off
+// fraction of a value below 2^15 is exact.
 inline int16_t Saturate(double v)
 {
     if (v >= 32767.0) return 32767;
     if (v <= -32768.0) return -32768;
-    return int16_t(std::lround(v));
+    const int t = int(v);
+    const double f = v - double(t);
+    return int16_t(t + int(f >= 0.5) - int(f <= -0.5));  // no branch: the fraction is random
 }
 
 template <class F>
@@ -26,6 +31,18 @@ void Pieces(size_t frames, const std::function<void(int)>& progress, int from, i
         f(at, n);
         if (progress) progress(from + int((to - from) * double(at + n) / double(frames)));
     }
+}
+
+// One gain for every sample: the 65536 results are worked out once.
+void ApplyGain(int16_t* data, size_t frames, size_t ch, double g, const std::function<void(int)>& progress, int from,
+               int to)
+{
+    std::vector<int16_t> table(65536);
+    for (int v = -32768; v <= 32767; ++v) table[size_t(v + 32768)] = Saturate(v * g);
+    const int16_t* map = table.data() + 32768;
+    Pieces(frames, progress, from, to, [&](size_t at, size_t n) {
+        for (int16_t *s = data + at * ch, *e = s + n * ch; s != e; ++s) *s = map[*s];
+    });
 }
 
 }  // namespace
@@ -51,13 +68,9 @@ void ApplyEffect(int16_t* data, size_t frames, int channels, const EffectParams&
         });
         break;
     }
-    case EditEffect::Level: {
-        const double g = p.a / 100.0;
-        Pieces(frames, progress, 0, 100, [&](size_t at, size_t n) {
-            for (int16_t *s = data + at * ch, *e = s + n * ch; s != e; ++s) *s = Saturate(*s * g);
-        });
+    case EditEffect::Level:
+        ApplyGain(data, frames, ch, p.a / 100.0, progress, 0, 100);
         break;
-    }
     case EditEffect::Fade: {
         // Frame k of n gets start + (end - start) * k / n.
         const double g0 = p.a / 100.0, dg = (p.b - p.a) / 100.0, n = double(frames);
@@ -78,10 +91,7 @@ void ApplyEffect(int16_t* data, size_t frames, int channels, const EffectParams&
             if (progress) progress(100);
             break;
         }
-        const double g = p.a / 100.0 * 32767.0 / peak;
-        Pieces(frames, progress, 50, 100, [&](size_t at, size_t n) {
-            for (int16_t *s = data + at * ch, *e = s + n * ch; s != e; ++s) *s = Saturate(*s * g);
-        });
+        ApplyGain(data, frames, ch, p.a / 100.0 * 32767.0 / peak, progress, 50, 100);
         break;
     }
     }

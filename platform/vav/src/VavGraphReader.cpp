@@ -149,8 +149,16 @@ HRESULT GraphReader::Read(int16_t* dst, size_t maxFrames, size_t* got)
         if (SUCCEEDED(e->GetEventHandle(&h)))
             events = reinterpret_cast<HANDLE>(h);
     }
+    // The sink's event is set once a good piece of audio waits (or at the end), so the reader
+    // waits for it before it takes: taking whatever is there would meet the decoder at each of
+    // its small buffers. At the time-out whatever came is taken.
+    const HANDLE handles[2] = {m_sink->DataEvent(), events};
     DWORD waited = 0;
     for (;;) {
+        const DWORD woke = WaitForMultipleObjects(events ? 2 : 1, handles, FALSE, 500);
+        HRESULT error = S_OK;
+        if (woke == WAIT_OBJECT_0 + 1 && CheckEvents(&error) == S_FALSE)
+            return VAV_TRACE_HR(error);
         size_t frames = 0;
         HRESULT hr = m_sink->Take(dst, maxFrames, &frames);
         if (FAILED(hr))
@@ -163,14 +171,11 @@ HRESULT GraphReader::Read(int16_t* dst, size_t maxFrames, size_t* got)
             m_done = true;
             return S_OK;
         }
-        HRESULT error = S_OK;
         if (CheckEvents(&error) == S_FALSE)
             return VAV_TRACE_HR(error);
+        waited += 500;   // a bound on a stall, not a measure of time
         if (waited >= kStallMs)
             return VAV_TRACE_HR(VFW_E_TIMEOUT);
-        const HANDLE handles[2] = {m_sink->DataEvent(), events};
-        WaitForMultipleObjects(events ? 2 : 1, handles, FALSE, 500);
-        waited += 500;   // a bound on a stall, not a measure of time
     }
 }
 

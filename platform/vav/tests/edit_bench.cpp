@@ -1,5 +1,5 @@
 // The editor control on long files, as whole processes beside the peer tools (edit_bench.sh):
-//   edit_bench open <file>                     opens the file
+//   edit_bench open <file> [out.wav]           opens the file (and saves it, to look at what was read)
 //   edit_bench effect <name> <in.wav> <out.wav> opens, applies the effect to all, saves
 //   edit_bench undo <in.wav>                   applies each effect and prints how long its undo took
 // Effects: reverse, invert, level120, fadein, norm80.
@@ -72,10 +72,21 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1];
     if (SUCCEEDED(hr) && cmd == "open") {
         hr = Call(ed, VAV_ED_OPEN, argv[2]);
+        if (SUCCEEDED(hr) && argc >= 4) hr = Call(ed, VAV_ED_SAVE, argv[3]);
     } else if (SUCCEEDED(hr) && cmd == "effect" && argc >= 5) {
+        // The steps' times go to the error output, for a look at where the time goes.
+        auto t = std::chrono::steady_clock::now();
+        auto lap = [&t](const char* step) {
+            const auto now = std::chrono::steady_clock::now();
+            std::fprintf(stderr, "%s %.3f s\n", step, std::chrono::duration<double>(now - t).count());
+            t = now;
+        };
         hr = Call(ed, VAV_ED_OPEN, argv[3]);
+        lap("open");
         if (SUCCEEDED(hr)) hr = Effect(fx, argv[2]);
+        lap("effect");
         if (SUCCEEDED(hr)) hr = Call(ed, VAV_ED_SAVE, argv[4]);
+        lap("save");
     } else if (SUCCEEDED(hr) && cmd == "undo") {
         hr = Call(ed, VAV_ED_OPEN, argv[2]);
         for (const char* name : {"reverse", "invert", "level120", "fadein", "norm80"}) {
