@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 using namespace cdtest;
@@ -64,6 +66,43 @@ void SaveBitmap(const std::string& path, const std::vector<uint32_t>& pixels, in
         std::fwrite(pixels.data(), 4, pixels.size(), f);
         std::fclose(f);
     }
+}
+
+// Answers this thread's window messages for `ms`, or until `done` (when given) is signalled.
+void PumpFor(DWORD ms, HANDLE done = nullptr)
+{
+    const DWORD begin = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const DWORD elapsed = GetTickCount() - begin;
+        if (elapsed >= ms ||
+            MsgWaitForMultipleObjects(done ? 1 : 0, &done, FALSE, ms - elapsed, QS_ALLINPUT) == WAIT_OBJECT_0)
+            return;
+    }
+}
+
+// The renderer's window belongs to the thread that made the renderer, and its streaming
+// thread may send that window messages while it renders: a graph call that waits for the
+// streaming thread runs on a thread of its own while this one answers the window.
+HRESULT CallAnswering(const std::function<HRESULT()>& call)
+{
+    HRESULT hr = E_FAIL;
+    HANDLE done = CreateEventW(NULL, TRUE, FALSE, NULL);
+    std::thread worker([&] {
+        if (SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED))) {
+            hr = call();
+            CoUninitialize();
+        }
+        SetEvent(done);
+    });
+    PumpFor(INFINITE, done);
+    worker.join();
+    CloseHandle(done);
+    return hr;
 }
 
 class VisualizationTest : public ::testing::Test {
@@ -202,10 +241,11 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     window->put_Caption(const_cast<BSTR>(L"Visualisierung"));
     Ptr<IMediaControl> control;
     ASSERT_EQ(graph.As(IID_IMediaControl, control), S_OK);
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_TRUE(SUCCEEDED(CallAnswering([&] { return control->Run(); })));
     // Played in real time: track 1's 2-s tone.
     OAFilterState state = State_Stopped;
-    EXPECT_TRUE(SUCCEEDED(control->GetState(5000, &state)));   // bounded wait for the transition to running
+    // A bounded wait for the transition to running.
+    EXPECT_TRUE(SUCCEEDED(CallAnswering([&] { return control->GetState(5000, &state); })));
     // The renderer's window: the top-level window with our caption.
     HWND hwnd = FindWindowW(NULL, L"Visualisierung");
     ASSERT_NE(hwnd, (HWND)NULL);
@@ -216,7 +256,7 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     const DWORD begin = GetTickCount();
     for (bool first = true; lit <= static_cast<long>(w) * h / 50 && GetTickCount() - begin < 8000; first = false) {
         if (!first)
-            Sleep(100);
+            PumpFor(100);
         RECT rc;
         GetClientRect(hwnd, &rc);
         w = rc.right;
@@ -236,7 +276,7 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     GetTempPathA(MAX_PATH, tmp);
     const std::string shot = std::string(tmp) + "cdvis_vmr7.bmp";
     SaveBitmap(shot, pixels, w, h);
-    control->Stop();
+    EXPECT_TRUE(SUCCEEDED(CallAnswering([&] { return control->Stop(); })));
     window->put_Visible(OAFALSE);
     EXPECT_GT(lit, static_cast<long>(w) * h / 50) << "the window is black (screenshot " << shot << ")";
 }
