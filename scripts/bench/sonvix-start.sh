@@ -11,8 +11,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/env.sh"
 source "$here/xvfb.sh"
+# A prefix of its own with the audio components registered, as scripts/run.sh starts the
+# program: without them the recorder, editor and conversion pages stop their set-up at the
+# first component they cannot create, and the start measured is shorter than a user's.
+export WINEPREFIX=$SV_BUILD/wineprefix-start
 "$here/wine-prefix.sh" >/dev/null
 wineserver -p </dev/null >/dev/null 2>&1 || true  # a server already up for the prefix is reused
+wine regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
+  echo "regsvr32 kwvav.dll failed: the pages that need it are measured without their set-up"
 # The server of this prefix: its working folder is named after the prefix's device and inode.
 tag=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
 server=

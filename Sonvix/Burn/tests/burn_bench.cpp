@@ -47,8 +47,9 @@ TEST(BurnBench, OneJob)
     uid::Activate(dialog);
     EXPECT_TRUE(ClickMiddle(GetDlgItem(dialog, IDCANCEL)));
     EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
+    const double dialogGone = Seconds(start);
     CloseProgram(g_app->run);
-    std::printf("close: %.2f s\n", Seconds(start));
+    std::printf("close: %.2f s (the progress dialog %.2f s)\n", Seconds(start), dialogGone);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 # each next to `xorriso -as mkisofs -J` of the same tree. Whole processes in alternating
 # pairs (scripts/bench/pairs.py); every command ends with the flush of its file to the disk.
 # The program's side includes its start and close and the clicks that set the job up.
+# It runs in a prefix of its own whose windows Wine does not hand to a window manager (see
+# below; SV_BENCH_WM_WAITS=1 runs in the test prefix, with Wine's waits for a manager).
 #   SV_BUILD=<build> burn_bench.sh [work folder = $SV_BUILD/burn-bench] [pairs = 3] [disc|image|both]
 # Figures: seconds, and MiB/s of the image (1 MiB = 1,048,576 bytes). The tree is deleted
 # afterwards.
@@ -36,8 +38,20 @@ echo "tree: $(du -sb "$tree" | cut -f1) bytes"
   printf 'MediumType=5\r\nWriteModes=1,1,1,1\r\nWriteSpeeds=22160\r\nOutputFolder=%s\r\n' "$(winpath "$work/dvd")"
 } > "$work/drives.ini"
 export OPTAVO_CONFIG=$(winpath "$work/drives.ini") SV_BURN_WORK=$(winpath "$work")
+# A prefix of its own (made on first use): its windows are not handed to a window manager.
+# The desktop here (Xvfb) has none, and Wine waits up to 2 s for the manager's answer each
+# time a managed window is hidden: the file chooser, the progress dialog and the main
+# window, 6 s of every run, which no user with a desktop waits (notepad waits the same).
+# SV_BENCH_WM_WAITS=1 keeps the test prefix and those waits.
+if [ -z "${SV_BENCH_WM_WAITS:-}" ]; then
+  export WINEPREFIX=$SV_BUILD/wineprefix-bench
+  echo "prefix $WINEPREFIX: windows not managed (no window-manager waits)"
+fi
 "$root/scripts/wine-prefix.sh"
 wineserver -p 2>/dev/null || true
+if [ -z "${SV_BENCH_WM_WAITS:-}" ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+fi
 
 bench="'$root/scripts/wine-run.sh' '$SV_BUILD/bin/burn_bench.exe' --gtest_brief=1"
 peer="xorriso -as mkisofs -quiet -J -V MyDisc -o '$work/b.iso' '$tree' 2>/dev/null && sync '$work/b.iso'"
