@@ -217,12 +217,8 @@ void CKWFWinAppBase::ShowSplashWindow()
 {
     if (m_pSplashThread && m_pSplashThread->m_pSplashWnd) {
         HWND h = m_pSplashThread->m_pSplashWnd->m_hWnd;
-        // Shown without taking the activation: the splash is a notice, the main window gets
-        // the focus when the splash closes. (An activated window of another thread also
-        // makes Wine hand the splash to the window manager, and its close then waits for the
-        // manager's answer while the main thread waits for the splash thread.)
         if (h && ::IsWindow(h))
-            ::ShowWindow(h, SW_SHOWNOACTIVATE);
+            ::ShowWindow(h, SW_SHOW);
     }
 }
 
