@@ -7,7 +7,8 @@
 //         renderer has presented its first picture;
 //   seek  from a click on the timeline while paused until the position is the clicked time and
 //         the paused graph reports its change done (the new picture is presented).
-//   player_bench [runs]      (default 20; prints "open <s>" and "seek <s>" per run)
+//   player_bench [runs]      (default 20; prints "open <s> caption <s>" and "seek <s>" per
+//                             run, the caption's the part until the caption named the title)
 #include <windows.h>
 
 #include <atomic>
@@ -134,10 +135,11 @@ int main(int argc, char** argv)
         ClickRow(Title(0));
         if (!WaitFor([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 30000))
             return Fail("the title's caption did not show");
+        const double captioned = Now();
         ClickPlayer(player, MediaPlayerSettings::KIND_PLAY);
         if (!WaitFor([&] { return Settled(player, State_Running); }, 60000))
             return Fail("the title did not play");
-        std::printf("open %.3f\n", Now() - t0);
+        std::printf("open %.3f caption %.3f\n", Now() - t0, captioned - t0);
         std::fflush(stdout);
     }
 

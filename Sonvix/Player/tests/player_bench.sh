@@ -33,3 +33,5 @@ for kind in open seek; do
     "$(awk -v k=$kind '$1 == k { print $2 }' "$work/out" | sort -g | head -1)" \
     "$(awk -v k=$kind '$1 == k { print $2 }' "$work/out" | sort -g | tail -1)"
 done
+printf 'open, of it until the caption named the title: median %.3f s\n' \
+  "$(awk '$1 == "open" { print $4 }' "$work/out" | median)"
