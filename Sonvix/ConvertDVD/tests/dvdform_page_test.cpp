@@ -3,7 +3,9 @@
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
 // disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
-// with typed tags, a failed file logged and asked, and a second press that stops a run.
+// with typed tags, a failed file logged and asked, a second press that stops a run, and the
+// preview: what it lets be heard (the page's sound device writes to a file) against ffmpeg's
+// decode of the chosen stream, across a stream switch and the sound and muted buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -801,8 +803,8 @@ Match Locate(const std::vector<short>& heard, size_t start, const std::vector<sh
     return best;
 }
 
-// What a second of play let be heard, block by block against both streams' decodes around
-// the position the play started from. The test device takes what the sound system hands it
+// What a second of play let be heard, block by block against both streams' decodes from
+// `back` seconds before the position the play started from to 2 s after it. The test device takes what the sound system hands it
 // without a clock of its own, so the output comes in pieces of 10 to 30 ms, silence between
 // them, some out of order or twice: each short block of it is looked for on its own.
 struct Heard {
@@ -810,7 +812,7 @@ struct Heard {
     std::vector<Match> chosen, other;   // of up to 16 of them, spread over the output
 };
 
-Heard Hear(size_t from, size_t to, REFERENCE_TIME start, int chosen, int other)
+Heard Hear(size_t from, size_t to, REFERENCE_TIME start, int chosen, int other, double back = 0.3)
 {
     Heard heard;
     const std::vector<short> left = HeardLeft(from, to);
@@ -827,8 +829,8 @@ Heard Hear(size_t from, size_t to, REFERENCE_TIME start, int chosen, int other)
     const size_t picks = std::min<size_t>(16, loud.size());
     for (size_t k = 0; k < picks; ++k) {
         const size_t at = loud[k * loud.size() / picks];
-        heard.chosen.push_back(Locate(left, at, Decode(chosen), t - 1.2, t + 2.0));
-        heard.other.push_back(Locate(left, at, Decode(other), t - 1.2, t + 2.0));
+        heard.chosen.push_back(Locate(left, at, Decode(chosen), t - back, t + 2.0));
+        heard.other.push_back(Locate(left, at, Decode(other), t - back, t + 2.0));
     }
     return heard;
 }
@@ -856,10 +858,11 @@ void PlayASecond(CDSGMediaPlayer& player, size_t* from, size_t* to, REFERENCE_TI
 // (correlation at least 0.9, the rest fall on the seams between the pieces), each between the
 // start position and where the play paused, and none in the other stream's (a block of
 // the other stream would be found there at 0.9 or more; the onsets of the two decodes look
-// alike for a block's length, up to about 0.6). After a seek (an open,
-// a stream switch) the sound starts at the position; a play that resumes a plain pause first
-// plays what the sound renderer still held queued, up to `queued` seconds before it. Answers
-// the heard level against the source's (the median of the found blocks).
+// alike for a block's length, up to about 0.6). After a seek (an open, a stream switch) the
+// sound starts at the position; a play that resumes a plain pause first plays what the sound
+// renderer still held queued, up to `queued` seconds before it (on a loaded machine the
+// sound fell a second behind the clock). Answers the heard level against the source's (the
+// median of the found blocks).
 double ExpectHeard(const Heard& heard, REFERENCE_TIME start, REFERENCE_TIME paused, size_t from, size_t to,
                    double queued = 0.1)
 {
@@ -977,7 +980,11 @@ TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_MUTED));
     ASSERT_TRUE(uid::WaitUntil([&] { return !player.IsMuted(); }, 3000));
     PlayASecond(player, &from, &to, &start);
-    const double after = ExpectHeard(Hear(from, to, start, 0xc0, 0xc1), start, player.GetPosition(), from, to, 1.0);
+    // The play resumes the pause after the muted play: anything queued since the title's
+    // start may come first.
+    const double queued = start / 1e7 + 0.1;
+    const double after =
+        ExpectHeard(Hear(from, to, start, 0xc0, 0xc1, queued), start, player.GetPosition(), from, to, queued);
     EXPECT_GT(before, 0.1);
     EXPECT_NEAR(after, before, 0.1 * before) << "heard at another level";
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
