@@ -126,6 +126,8 @@ public:
     CDSGMediaPlayerFileDropTarget* GetDropTarget() const { return m_pDropTarget; }
     // The player of a media file (null without one); its video renderer holds the shown picture.
     CDSGBatchPlayer* GetBatchPlayer() const { return m_pBatch; }
+    // The preview of a disc's title (null without one).
+    CDSGDvdPlayer* GetDvdPlayer() const { return m_pDvd; }
     // The time at a timeline x (factor 1: follows the mouse; 10: ten times slower).
     REFERENCE_TIME TimeAtX(int x, int factor) const;
 

@@ -3,7 +3,9 @@
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
 // disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
-// with typed tags, a failed file logged and asked, and a second press that stops a run.
+// with typed tags, a failed file logged and asked, a second press that stops a run, and the
+// preview: what it lets be heard (the page's sound device writes to a file) against ffmpeg's
+// decode of the chosen stream, across a stream switch and the sound and muted buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -732,52 +734,115 @@ size_t HeardSize()
     return GetFileAttributesExA(HeardFile().c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
-// The strength of two tones in what was heard between two byte offsets (the silence the
-// device is fed while nothing plays left out), by Goertzel over blocks of 0.1 s.
-struct Tones {
-    double low = 0, high = 0;
-    int blocks = 0;
-};
+const int kRate = 48000;
 
-Tones Listen(size_t from, size_t to, double lowHz, double highHz)
+// The left channel of what the device wrote between two byte offsets.
+std::vector<short> HeardLeft(size_t from, size_t to)
 {
-    Tones tones;
+    std::vector<short> left;
     std::ifstream in(HeardFile(), std::ios::binary);
     if (to <= from || !in.seekg(static_cast<std::streamoff>(from & ~size_t(3))))
-        return tones;
-    std::vector<short> samples((to - from) / 2);
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    samples.resize(static_cast<size_t>(in.gcount()) / 2);
-    const size_t block = 4800;
-    auto power = [&](size_t at, double hz) {
-        const double k = 2 * std::cos(2 * 3.14159265358979 * hz / 48000);
-        double s1 = 0, s2 = 0;
-        for (size_t i = 0; i < block; ++i) {
-            const double s0 = samples[(at + i) * 2] + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        return s1 * s1 + s2 * s2 - k * s1 * s2;
-    };
-    for (size_t at = 0; (at + block) * 2 <= samples.size(); at += block) {
-        double energy = 0;
-        for (size_t i = 0; i < block; ++i)
-            energy += double(samples[(at + i) * 2]) * samples[(at + i) * 2];
-        if (energy / block < 100.0 * 100.0)
-            continue;
-        tones.low += power(at, lowHz);
-        tones.high += power(at, highHz);
-        ++tones.blocks;
+        return left;
+    std::vector<short> frames((to - from) / 2);
+    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
+    frames.resize(static_cast<size_t>(in.gcount()) / 2);
+    for (size_t i = 0; i + 1 < frames.size(); i += 2)
+        left.push_back(frames[i]);
+    return left;
+}
+
+// ffmpeg's decode of one of the "duo" title's streams from the disc (mono, 48 kHz).
+const std::vector<short>& Decode(int id)
+{
+    static std::map<int, std::vector<short>> decodes;
+    std::vector<short>& samples = decodes[id];
+    if (samples.empty()) {
+        std::ifstream in(FixtureDir() + (id == 0xc0 ? "\\duo_c0.s16" : "\\duo_c1.s16"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        samples.resize(bytes.size() / 2);
+        std::copy_n(bytes.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
     }
-    return tones;
+    return samples;
+}
+
+// Where a short block of what was heard (7.5 ms from sample `start`) lies in a decode, looked
+// for from source time `from` to `to` (seconds): the best normalised correlation of the
+// samples, the source time it is found at, and the heard level against the source's there.
+struct Match {
+    double correlation = 0, at = -1, gain = 0;
+};
+
+const size_t kBlock = kRate * 3 / 400;
+
+Match Locate(const std::vector<short>& heard, size_t start, const std::vector<short>& source, double from, double to)
+{
+    Match best;
+    if (start + kBlock > heard.size() || source.size() < kBlock)
+        return best;
+    double hh = 0;
+    for (size_t i = 0; i < kBlock; ++i)
+        hh += double(heard[start + i]) * heard[start + i];
+    const size_t first = static_cast<size_t>(std::max(0.0, from) * kRate);
+    const size_t last = std::min(source.size() - kBlock, static_cast<size_t>(std::max(0.0, to) * kRate));
+    for (size_t lag = first; lag <= last; ++lag) {
+        double hs = 0, ss = 0;
+        for (size_t i = 0; i < kBlock; ++i) {
+            const double v = source[lag + i];
+            hs += heard[start + i] * v;
+            ss += v * v;
+        }
+        if (ss <= 0 || hh <= 0)
+            continue;
+        const double c = hs / std::sqrt(hh * ss);
+        if (c > best.correlation) {
+            best.correlation = c;
+            best.at = double(lag) / kRate;
+            best.gain = hs / ss;
+        }
+    }
+    return best;
+}
+
+// What a second of play let be heard, block by block against both streams' decodes from
+// `back` seconds before the position the play started from to 2 s after it. The test device takes what the sound system hands it
+// without a clock of its own, so the output comes in pieces of 10 to 30 ms, silence between
+// them, some out of order or twice: each short block of it is looked for on its own.
+struct Heard {
+    int loud = 0;   // blocks louder than the silence the device is fed while nothing plays
+    std::vector<Match> chosen, other;   // of up to 16 of them, spread over the output
+};
+
+Heard Hear(size_t from, size_t to, REFERENCE_TIME start, int chosen, int other, double back = 0.3)
+{
+    Heard heard;
+    const std::vector<short> left = HeardLeft(from, to);
+    std::vector<size_t> loud;
+    for (size_t at = 0; at + kBlock <= left.size(); at += kBlock) {
+        double energy = 0;
+        for (size_t i = 0; i < kBlock; ++i)
+            energy += double(left[at + i]) * left[at + i];
+        if (energy / kBlock >= 100.0 * 100.0)
+            loud.push_back(at);
+    }
+    heard.loud = static_cast<int>(loud.size());
+    const double t = start / 1e7;
+    const size_t picks = std::min<size_t>(16, loud.size());
+    for (size_t k = 0; k < picks; ++k) {
+        const size_t at = loud[k * loud.size() / picks];
+        heard.chosen.push_back(Locate(left, at, Decode(chosen), t - back, t + 2.0));
+        heard.other.push_back(Locate(left, at, Decode(other), t - back, t + 2.0));
+    }
+    return heard;
 }
 
 // Plays the preview until its position has moved on by a second, then pauses it; answers the
-// bytes the sound device wrote meanwhile.
-void PlayASecond(CDSGMediaPlayer& player, size_t* from, size_t* to)
+// bytes the sound device wrote meanwhile and the position the play started from.
+void PlayASecond(CDSGMediaPlayer& player, size_t* from, size_t* to, REFERENCE_TIME* started = nullptr)
 {
     *from = HeardSize();
     const REFERENCE_TIME start = player.GetPosition();
+    if (started != nullptr)
+        *started = start;
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_PLAY));
     ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, 20000));
     ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPosition() >= start + 10000000; }, 20000));
@@ -788,11 +853,43 @@ void PlayASecond(CDSGMediaPlayer& player, size_t* from, size_t* to)
         *from = 0;
 }
 
+// What one second of play let be heard must be the chosen stream's samples, from where the
+// play started: at least half the blocks looked at are found in that stream's decode
+// (correlation at least 0.9, the rest fall on the seams between the pieces), each between the
+// start position and where the play paused, and none in the other stream's (a block of
+// the other stream would be found there at 0.9 or more; the onsets of the two decodes look
+// alike for a block's length, up to about 0.6). After a seek (an open, a stream switch) the
+// sound starts at the position; a play that resumes a plain pause first plays what the sound
+// renderer still held queued, up to `queued` seconds before it (on a loaded machine the
+// sound fell a second behind the clock). Answers the heard level against the source's (the
+// median of the found blocks).
+double ExpectHeard(const Heard& heard, REFERENCE_TIME start, REFERENCE_TIME paused, size_t from, size_t to,
+                   double queued = 0.1)
+{
+    EXPECT_GT(heard.loud, 0) << "nothing heard, bytes " << from << "-" << to;
+    std::vector<double> gains;
+    for (size_t i = 0; i < heard.chosen.size(); ++i) {
+        const Match& m = heard.chosen[i];
+        EXPECT_LT(heard.other[i].correlation, 0.9) << "the other stream heard at " << heard.other[i].at << " s";
+        if (m.correlation < 0.9)
+            continue;
+        gains.push_back(m.gain);
+        EXPECT_GE(m.at, start / 1e7 - queued) << "heard from before the start position " << start / 1e7;
+        EXPECT_LE(m.at, paused / 1e7 + 0.1) << "heard from after the paused position " << paused / 1e7;
+    }
+    EXPECT_GE(2 * gains.size(), heard.chosen.size())
+        << gains.size() << " of " << heard.chosen.size() << " blocks found, bytes " << from << "-" << to;
+    if (gains.empty())
+        return 0;
+    std::nth_element(gains.begin(), gains.begin() + gains.size() / 2, gains.end());
+    return gains[gains.size() / 2];
+}
+
 }  // namespace
 
 // Switching the audio stream while paused keeps the position and stays paused, and from then
-// on the chosen stream is the one heard: the fixture's title has two streams, tones of 440 Hz
-// (de, id 0xc0) and 880 Hz (en, id 0xc1).
+// on the chosen stream is the one heard: the fixture's title has two streams of noise, each
+// of its own (de, id 0xc0, and en, id 0xc1).
 TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamIsHeard)
 {
     Analyse("duo");
@@ -802,17 +899,19 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
     ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 3000));
     size_t from = 0, to = 0;
-    PlayASecond(player, &from, &to);
+    REFERENCE_TIME start = 0;
+    PlayASecond(player, &from, &to, &start);
     const REFERENCE_TIME paused = player.GetPosition();
+    ExpectHeard(Hear(from, to, start, 0xc0, 0xc1), start, paused, from, to);
 
     CBCGProp* stream = Title(0)->GetSubItem(2);
     struct Step {
         UINT key;
-        int id;
-        double heard, other;
-    } steps[] = {{VK_DOWN, 0xc1, 880, 440}, {VK_UP, 0xc0, 440, 880}};
+        int id, other;
+    } steps[] = {{VK_DOWN, 0xc1, 0xc0}, {VK_UP, 0xc0, 0xc1}};
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "stream " << std::hex << step.id);
+        const REFERENCE_TIME before = player.GetPosition();
         ASSERT_TRUE(uid::Click(List(), ValuePoint(stream)));
         ASSERT_TRUE(uid::WaitUntil([&] { return stream->m_pWndCombo != nullptr; }, 3000));
         uid::Key(step.key);
@@ -820,13 +919,9 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
         ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedStreamId() == step.id; }, 3000));
         Settle(500);
         EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_PAUSED);
-        if (step.id == 0xc1) {
-            EXPECT_EQ(player.GetPosition(), paused);
-        }
-        PlayASecond(player, &from, &to);
-        const Tones tones = Listen(from, to, step.heard, step.other);
-        EXPECT_GT(tones.blocks, 0) << "nothing heard, bytes " << from << "-" << to;
-        EXPECT_GT(tones.low, 100 * tones.high) << "the chosen stream's tone is heard, bytes " << from << "-" << to;
+        EXPECT_EQ(player.GetPosition(), before);
+        PlayASecond(player, &from, &to, &start);
+        ExpectHeard(Hear(from, to, start, step.id, step.other), start, player.GetPosition(), from, to);
     }
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
 }
@@ -849,9 +944,48 @@ TEST_F(DvdPage, TheFirstPlayOfATitleIsHeard)
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
     ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
     size_t from = 0, to = 0;
-    PlayASecond(player, &from, &to);
-    const Tones tones = Listen(from, to, 440, 880);
-    EXPECT_GT(tones.blocks, 0) << "nothing heard, bytes " << from << "-" << to;
-    EXPECT_GT(tones.low, 100 * tones.high) << "bytes " << from << "-" << to;
+    REFERENCE_TIME start = 0;
+    PlayASecond(player, &from, &to, &start);
+    ExpectHeard(Hear(from, to, start, 0xc0, 0xc1), start, player.GetPosition(), from, to);
+    ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
+}
+
+// The sound button mutes what is heard; the muted button in its place brings the sound back
+// at the volume read when it was muted (the renderer's own, as first read: full).
+TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
+{
+    Analyse("duo");
+    CDSGMediaPlayer& player = g_form->GetPlayer();
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 0))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 1"; }, 10000));
+    ApartFromLastClick();
+    ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
+    size_t from = 0, to = 0;
+    REFERENCE_TIME start = 0;
+    PlayASecond(player, &from, &to, &start);
+    const double before = ExpectHeard(Hear(from, to, start, 0xc0, 0xc1), start, player.GetPosition(), from, to);
+    const long read = player.GetStoredVolume();
+    EXPECT_EQ(read, 0);   // the renderer starts at full volume
+
+    ApartFromLastClick();
+    ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_SOUND));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.IsMuted(); }, 3000));
+    EXPECT_EQ(player.GetStoredVolume(), read);
+    PlayASecond(player, &from, &to, &start);
+    EXPECT_EQ(Hear(from, to, start, 0xc0, 0xc1).loud, 0) << "heard while muted, bytes " << from << "-" << to;
+
+    ApartFromLastClick();
+    ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_MUTED));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !player.IsMuted(); }, 3000));
+    PlayASecond(player, &from, &to, &start);
+    // The play resumes the pause after the muted play: anything queued since the title's
+    // start may come first.
+    const double queued = start / 1e7 + 0.1;
+    const double after =
+        ExpectHeard(Hear(from, to, start, 0xc0, 0xc1, queued), start, player.GetPosition(), from, to, queued);
+    EXPECT_GT(before, 0.1);
+    EXPECT_NEAR(after, before, 0.1 * before) << "heard at another level";
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
 }

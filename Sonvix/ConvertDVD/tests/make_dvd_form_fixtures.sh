@@ -13,7 +13,9 @@
 #   charlie/VIDEO_TS  alpha with text data in two languages
 #   vr/VR_MANGR.IFO   a DVD-VR recording's manager file
 #   long/VIDEO_TS   one 60 s title, MP2 stereo (the benchmark's)
-#   duo/VIDEO_TS    one 16 s title, two MP2 stereo streams: 440 Hz (de) and 880 Hz (en)
+#   duo/VIDEO_TS    one 16 s title, two MP2 stereo streams of white noise, each of its own
+#                   seed (de, id 0xc0, and en, id 0xc1); duo_c0.s16 and duo_c1.s16 beside it
+#                   are ffmpeg's decodes of the two streams from the disc (mono, 16 bit, 48 kHz)
 #   cd/tone*.wav    the audio CD's three tracks: 16 s tones of 440, 660 and 880 Hz, CD format
 #                   and whole CD sectors long (the page's test burns the disc from them)
 #   make_dvd_form_fixtures.sh <output folder>     (nothing to do when all exist)
@@ -29,7 +31,8 @@ for f in 440 660 880; do
 done
 if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
-   [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ]; then
+   [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ] &&
+   [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ]; then
   exit 0
 fi
 work=$(mktemp -d "$out/work.XXXXXX")
@@ -38,14 +41,18 @@ cd "$work"
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel fatal -y "$@"; }
 
-# clip <name> <seconds> <audio spec...>; each audio spec: codec:channels:frequency
+# clip <name> <seconds> <audio spec...>; each audio spec: codec:channels:frequency, or
+# codec:channels:noise<seed> for white noise
 clip() {
   local name=$1 secs=$2; shift 2
   local args=(-f lavfi -i "testsrc=size=352x288:rate=25:duration=$secs")
   local maps=(-map 0:v) codecs=() i=0
   for a in "$@"; do
     IFS=: read -r codec ch freq <<<"$a"
-    args+=(-f lavfi -i "sine=frequency=$freq:sample_rate=48000:duration=$secs")
+    case $freq in
+      noise*) args+=(-f lavfi -i "anoisesrc=color=white:seed=${freq#noise}:amplitude=0.25:sample_rate=48000:duration=$secs") ;;
+      *) args+=(-f lavfi -i "sine=frequency=$freq:sample_rate=48000:duration=$secs") ;;
+    esac
     maps+=(-map $((i + 1)):a)
     codecs+=(-c:a:$i "$codec" -ac:a:$i "$ch")
     case $codec in
@@ -102,14 +109,17 @@ cat > long.xml <<XML
 XML
 VIDEO_FORMAT=PAL dvdauthor -x long.xml >/dev/null 2>&1
 
-clip duo 16 mp2:2:440 mp2:2:880
+clip duo 16 mp2:2:noise1 mp2:2:noise2
 cat > duo.xml <<XML
 <dvdauthor dest="$work/duo"><vmgm/><titleset><titles><video format="pal"/><audio lang="de"/><audio lang="en"/>
 <pgc><vob file="duo.mpg"/></pgc></titles></titleset></dvdauthor>
 XML
 VIDEO_FORMAT=PAL dvdauthor -x duo.xml >/dev/null 2>&1
+for id in c0 c1; do
+  ff -i duo/VIDEO_TS/VTS_01_1.VOB -map "0:i:0x1$id" -ac 1 -ar 48000 -f s16le -c:a pcm_s16le "duo_$id.s16"
+done
 
-for name in alpha bravo charlie vr long duo; do
+for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16; do
   rm -rf "${out:?}/$name"
   mv "$name" "$out/$name"
 done

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DSGMediaPlayer.h"
+#include "DSLibGraph.h"
+#include "DSLibUniPlayer.h"
 #include "uidriver.h"
 
 namespace {
@@ -381,6 +383,56 @@ TEST_F(PlayerWindow, MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
     ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_MUTED));
     ASSERT_TRUE(WaitApp([&] { return !player->IsMuted(); }, 3000));
     EXPECT_EQ(player->GetStoredVolume(), initial);
+}
+
+// The sound renderer of the segment player's graph, with a reference of the caller's (it
+// outlives the graph); null when the graph has none.
+IBasicAudio* SoundRenderer(CDSGMediaPlayer* player)
+{
+    CDSGBatchPlayer* batch = player->GetBatchPlayer();
+    CDSLibUniPlayer* uni = batch != nullptr ? batch->GetUniPlayer() : nullptr;
+    CDSLibGraph* graph = uni != nullptr ? uni->GetGraph() : nullptr;
+    IEnumFilters* filters = nullptr;
+    if (graph == nullptr || graph->GetGraph() == nullptr || FAILED(graph->GetGraph()->EnumFilters(&filters)))
+        return nullptr;
+    IBasicAudio* audio = nullptr;
+    IBaseFilter* filter = nullptr;
+    while (audio == nullptr && filters->Next(1, &filter, nullptr) == S_OK) {
+        filter->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio));
+        filter->Release();
+    }
+    filters->Release();
+    return audio;
+}
+
+// Closing the window's host by the keyboard ends the window, which gives the renderer back
+// the volume first read from it, though its sound button had muted it.
+TEST_F(PlayerWindow, EndingTheWindowRestoresTheInitialVolume)
+{
+    Open(320, 240);
+    ASSERT_HRESULT_SUCCEEDED(player->SetSource(Clip("clip2.avi").c_str()));
+    IBasicAudio* renderer = SoundRenderer(player);
+    ASSERT_NE(renderer, nullptr);
+    const long initial = player->GetStoredVolume();
+    long volume = 1;
+    ASSERT_HRESULT_SUCCEEDED(renderer->get_Volume(&volume));
+    EXPECT_EQ(volume, initial);
+    ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_SOUND));
+    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, 3000));
+    renderer->get_Volume(&volume);
+    EXPECT_EQ(volume, -10000);
+
+    // Alt+F4 on the host: the host's end takes the window with it; its owner then deletes it.
+    ASSERT_TRUE(uid::Activate(host));
+    ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
+    ASSERT_TRUE(WaitApp([&] { return !IsWindow(host); }, 5000));
+    host = nullptr;
+    delete player;
+    player = nullptr;
+    volume = 1;
+    EXPECT_HRESULT_SUCCEEDED(renderer->get_Volume(&volume));
+    EXPECT_EQ(volume, initial);
+    renderer->Release();
 }
 
 TEST(PlayerDrop, AFileNeedsAnExtensionAndOneOfTheFilter)
