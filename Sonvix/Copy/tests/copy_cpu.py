@@ -36,8 +36,13 @@ def sample(out, fragment):
     tag, verdict = server_tag(), {}
     with open(out, "a") as f:
         while True:
-            for pid in os.listdir("/proc"):
-                if not pid.isdigit() or pid in verdict:
+            # a process is looked at when its number appears (numbers are reused on a busy machine)
+            now_running = {pid for pid in os.listdir("/proc") if pid.isdigit()}
+            for pid in list(verdict):
+                if pid not in now_running:
+                    del verdict[pid]
+            for pid in now_running:
+                if pid in verdict:
                     continue
                 try:
                     with open("/proc/%s/cmdline" % pid, "rb") as c:
@@ -54,9 +59,7 @@ def sample(out, fragment):
             for pid, kind in list(verdict.items()):
                 if kind:
                     t = cpu(pid)
-                    if t is None:
-                        verdict[pid] = None
-                    else:
+                    if t is not None:
                         f.write("%.3f %s %s %.2f\n" % (now, kind, pid, t))
             f.flush()
             time.sleep(0.1)
@@ -79,7 +82,7 @@ def report(samples, log):
         # per process: its last reading before the phase (0 if it started later), its first after
         total = 0.0
         for pid in {r[2] for r in rows if r[1] == kind and t0 - 5 <= r[0] <= t1 + 5}:
-            mine = [r for r in rows if r[2] == pid]
+            mine = [r for r in rows if r[2] == pid and t0 - 10 <= r[0] <= t1 + 10]
             before = [r[3] for r in mine if r[0] <= t0]
             after = [r[3] for r in mine if r[0] >= t1]
             if after:
