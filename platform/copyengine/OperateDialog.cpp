@@ -13,7 +13,10 @@ namespace Dialog {
 namespace {
 
 enum : int { kDevice = 100, kStatus = 101, kProgress = 102, kButton = IDCANCEL };
-enum : UINT { kProgressMessage = WM_APP + 1 };
+enum : UINT_PTR { kProgressTimer = 1 };
+// How often the bar follows the worker while a procedure runs. Each move of the bar costs a
+// repaint; following every chunk the worker copies took more processor time than the copy.
+constexpr UINT kProgressPeriodMs = 50;
 const char kClass[] = "SonvixCopyEngineDialog";
 
 HWND g_wnd = nullptr;
@@ -21,9 +24,16 @@ HWND g_owner = nullptr;
 HFONT g_font = nullptr;
 bool g_running = false;
 bool g_closeMode = false;
-// The bar's position (0-1000) last posted by the worker: a message goes out only when the
-// position moves, not for every chunk the worker copies.
-std::atomic<int> g_posted{0};
+// The bar's position (0-1000) as the worker last set it, and as the bar shows it.
+std::atomic<int> g_position{0};
+int g_shown = 0;
+
+void ShowProgress() {
+  const int pos = g_position.load();
+  if (!g_wnd || pos == g_shown) return;
+  g_shown = pos;
+  SendDlgItemMessageA(g_wnd, kProgress, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+}
 
 LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -40,9 +50,12 @@ LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       SendMessageA(wnd, WM_COMMAND, kButton, 0);
       return 0;
-    case kProgressMessage:
-      SendDlgItemMessageA(wnd, kProgress, PBM_SETPOS, wp, 0);
-      return 0;
+    case WM_TIMER:
+      if (wp == kProgressTimer) {
+        ShowProgress();
+        return 0;
+      }
+      break;
   }
   return DefWindowProcA(wnd, msg, wp, lp);
 }
@@ -108,7 +121,8 @@ void Begin(const char* title, const char* device) {
   SetDlgItemTextA(g_wnd, kDevice, device);
   SetDlgItemTextA(g_wnd, kStatus, (std::string(title) + "...").c_str());
   SendDlgItemMessageA(g_wnd, kProgress, PBM_SETPOS, 0, 0);
-  g_posted = 0;
+  g_position = 0;
+  g_shown = 0;
   SetDlgItemTextA(g_wnd, kButton, "Abbrechen");
   g_closeMode = false;
   ShowWindow(g_wnd, SW_SHOW);
@@ -120,10 +134,8 @@ void Status(const char* text) {
 }
 
 void Progress(uint64_t total, uint64_t done) {
-  HWND w = g_wnd;
-  if (!w || !total) return;
-  const int pos = static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total);
-  if (g_posted.exchange(pos) != pos) PostMessageA(w, kProgressMessage, static_cast<WPARAM>(pos), 0);
+  if (!total) return;
+  g_position = static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total);
 }
 
 void ToggleCancelClose() {
@@ -140,6 +152,7 @@ void Pump(HANDLE done) {
   const bool disable = g_owner && IsWindowEnabled(g_owner);
   if (disable) EnableWindow(g_owner, FALSE);
   g_running = true;
+  if (g_wnd) SetTimer(g_wnd, kProgressTimer, kProgressPeriodMs, nullptr);
   for (;;) {
     DWORD r = MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
@@ -158,9 +171,8 @@ void Pump(HANDLE done) {
   }
 out:
   g_running = false;
-  // the last progress the worker posted
-  MSG m;
-  while (g_wnd && PeekMessageA(&m, g_wnd, kProgressMessage, kProgressMessage, PM_REMOVE)) DispatchMessageA(&m);
+  if (g_wnd) KillTimer(g_wnd, kProgressTimer);
+  ShowProgress();  // where the worker ended
   if (disable) EnableWindow(g_owner, TRUE);
 }
 

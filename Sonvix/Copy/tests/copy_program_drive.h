@@ -99,8 +99,9 @@ inline void ClickStart()
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_COPY_START)));
 }
 
-// Waits for the written copy, then closes the engine's dialog with its button.
-inline void FinishCopy(size_t writtenBefore, const std::string& shot, DWORD ms = 120000)
+// Waits for the written copy, then closes the engine's dialog with its button (returns once
+// the dialog is hidden).
+inline void CloseFinishedCopy(size_t writtenBefore, const std::string& shot, DWORD ms)
 {
     ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), kWritten) > writtenBefore; }, ms)) << EngineLog();
     HWND dialog = EngineDialog();
@@ -112,7 +113,14 @@ inline void FinishCopy(size_t writtenBefore, const std::string& shot, DWORD ms =
     uid::Activate(dialog);
     ASSERT_TRUE(ClickMiddle(button));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
-    uid::Activate(g_app->main);
+}
+
+// The same, then the main window is brought back to the front.
+inline void FinishCopy(size_t writtenBefore, const std::string& shot, DWORD ms = 120000)
+{
+    CloseFinishedCopy(writtenBefore, shot, ms);
+    if (!::testing::Test::HasFatalFailure())
+        uid::Activate(g_app->main);
 }
 
 }  // namespace copytest

@@ -3,6 +3,9 @@
 // drive, and runs that must write nothing. The script checks the written files afterwards.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstring>
 #include <string>
 
@@ -85,6 +88,12 @@ class Engine : public ::testing::Test {
 
   std::string Image(const char* name) { return Env("SV_CE_WORK") + "\\img\\" + name; }
 
+  // Where the operation dialog's bar stands (0-1000), -1 without the dialog.
+  static int Bar() {
+    HWND dialog = FindWindowA("SonvixCopyEngineDialog", nullptr);
+    return dialog ? static_cast<int>(SendDlgItemMessageA(dialog, 102, PBM_GETPOS, 0, 0)) : -1;
+  }
+
 #define DECL(name) CopyEngine_##name name = nullptr;
   DECL(SetResource) DECL(InitDeviceManager) DECL(RescanDevices) DECL(GetDeviceName) DECL(InitOperateDialog)
   DECL(GetFailedCount) DECL(SupportedWritingMode) DECL(GetImageInfoList)
@@ -134,6 +143,7 @@ TEST_F(Engine, CopiesDataAndAudioDiscs) {
     CopyEngineDevice* dst = Device(c.target);
     ASSERT_TRUE(src && dst);
     ASSERT_EQ(0, Run(kCopyOperationRead, src, dst, Image(c.image)));
+    EXPECT_EQ(1000, Bar()) << "the bar ends full";
     BringToTop();
     EXPECT_EQ(c.tracks, GetImageInfoList(Image(c.image).c_str(), nullptr, 0));
     if (src == dst) {
@@ -146,6 +156,7 @@ TEST_F(Engine, CopiesDataAndAudioDiscs) {
       EXPECT_FALSE(dst->HasDisc());
     }
     EXPECT_EQ(0, Run(kCopyOperationWrite, src, dst, Image(c.image)));
+    EXPECT_EQ(1000, Bar()) << "the bar ends full";
     EXPECT_TRUE(dst->HasDisc());
   }
 }
