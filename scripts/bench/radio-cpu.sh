@@ -60,6 +60,11 @@ mkdir -p "$list"
 printf '[favorites]\r\nnumberofentries=0\r\n\r\n\r\n[playlist]\r\nnumberofentries=1\r\n\r\nFile1=%s\r\nTitle1=Bench\r\nType1=\r\nGenre1=\r\nTitleFormat1=%%1 - %%2\r\nSplitSize1=0\r\nSplitMode1=3\r\nBitrate1=\r\nOffset1=0\r\nOverlap1=10\r\nFavorites1=0\r\nRating1=0\r\nBlackList1=\r\n\r\n' \
   "$url" > "$list/Station.pls"
 
+# The audio components (the visualisation's controls) registered in the prefix, as the
+# program's installation does; without them the main window shows no visualisation.
+wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
+  { echo "kwvav.dll not registered"; exit 1; }
+
 awk() { LC_ALL=C command awk "$@"; }  # figures with a decimal point whatever the locale
 # CPU ticks (user + system) of a process; the wineserver of this prefix.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -74,6 +79,24 @@ window() {
   p1=$(ticks "$1"); s1=$(ticks "$server")
   awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$seconds" \
     'BEGIN { printf "%.2f %.2f %.2f\n", 100 * p / hz / t, 100 * s / hz / t, 100 * (p + s) / hz / t }'
+}
+
+# With SV_RADIO_THREADS=1 each "play" window also lists the program's busiest threads (percent
+# of a core, Linux thread id and name), to see where the time goes.
+threadticks() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ -r "$t/stat" ] && echo "${t##*/} $(sed 's/^[0-9]* (\(.*\)) . \(.*\)$/\1|\2/' "$t/stat" |
+      awk -F'|' '{ split($2, f, " "); gsub(/ /, "_", $1); print f[11] + f[12], $1 }')"
+  done
+}
+threadwindow() {
+  local before
+  before=$(threadticks "$1")
+  sleep "$seconds"
+  threadticks "$1" | awk -v hz="$hz" -v t="$seconds" -v before="$before" '
+    BEGIN { n = split(before, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, " "); b[f[1]] = f[2] } }
+    { d = $2 - b[$1]; if (d > 0) printf "  thread %-8s %6.2f %s\n", $1, 100 * d / hz / t, $3 }' | sort -k3 -rn | head -12
 }
 
 # winprocess <name pattern>: the Windows process of this prefix (not its starter).
@@ -137,7 +160,9 @@ xclick 333 206 1   # "Aufzeichnen"
 sleep 8
 svrun shot "$(winpath log/playing.png)" >/dev/null
 for r in $(seq "$rounds"); do
+  if [ "${SV_RADIO_THREADS:-0}" = 1 ]; then threadwindow "$program" & tw=$!; fi
   echo "play   $r      $(window "$program")"
+  [ "${SV_RADIO_THREADS:-0}" = 1 ] && wait "$tw"
   streamripper "$url" -d rip -s -a "peer.mp3" --quiet >/dev/null 2>&1 &
   rip=$!
   sleep 2
