@@ -2,14 +2,14 @@
 # What the internet radio costs while it runs: CPU of the Sonvix2 process and of the
 # wineserver, in percent of one core, over windows of a few seconds, beside streamripper
 # recording the same mount (its own process's CPU).
-#   scripts/bench/radio-cpu.sh [seconds per window] [rounds] [preset]
+#   scripts/bench/radio-cpu.sh [seconds per window] [rounds] [preset] [sample rate]
 # Phases, each measured in `rounds` windows:
 #   wine     a bare Wine program (Wine's own notepad, its window open, alone in the prefix):
 #            what Wine itself costs while a program waits, to set the idle figure against;
 #   idle     the main window on the radio page with a visualisation preset (default 5)
 #            selected, nothing playing;
 #   play     one 128 kbit/s MP3 station (icecast2 on loopback, its title changing every
-#            10 s) played and recorded per title;
+#            10 s, 44100 Hz unless the sample rate is given) played and recorded per title;
 #   peer     streamripper recording the same mount (windows alternate with "play").
 # Needs a built tree (Sonvix2, svrun) and icecast2, ffmpeg, curl, streamripper; starts Xvfb
 # when no display works. The machine's load is printed before and after: on a shared machine
@@ -18,6 +18,7 @@ set -uo pipefail
 seconds=${1:-20}
 rounds=${2:-3}
 preset=${3:-5}
+rate=${4:-44100}
 here=$(cd "$(dirname "$0")/.." && pwd)
 export SV_SOURCE_DIR=${SV_SOURCE_DIR:-$(cd "$here/.." && pwd)}
 export SV_BINARY_DIR=${SV_BINARY_DIR:-$SV_SOURCE_DIR/build}
@@ -29,7 +30,7 @@ reg() { wine reg add "HKCU\\Software\\Morvent\\Sonvix2$1" /v "$2" /t "$3" /d "$4
 # The station: 10 s of MP3 at 128 kbit/s sent round and round, its title changed every 10 s.
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
   -f lavfi -i "anoisesrc=d=10:a=0.1:seed=7" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || exit 1
+  -ar "$rate" -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || exit 1
 start_icecast 2 || exit 1
 feed_mount s128.mp3 s128.mp3 log/ffmpeg.out
 url="http://127.0.0.1:$icecast_port/s128.mp3"
