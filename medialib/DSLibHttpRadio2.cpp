@@ -1,6 +1,10 @@
 #include "DSLibHttpRadio2.h"
+#include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 #include "DSLibLock.h"
+
+#include <audioclient.h>
+#include <mmdeviceapi.h>
 
 #include <new>
 
@@ -14,6 +18,35 @@ const CLSID CLSID_RadioMp3Decoder = {0x38be3000, 0xdbf4, 0x11d0, {0x86, 0x0e, 0x
 
 // How often the start wait looks at the stop flag and the filter's state.
 const DWORD kStartPollMs = 50;
+
+// {BCDE0395-E52F-467C-8E3D-C4579291692E}
+const CLSID kClsidDeviceEnumerator = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
+// {A95664D2-9614-4F35-A746-DE8DB63617E6}
+const IID kIidDeviceEnumerator = {0xa95664d2, 0x9614, 0x4f35, {0xa7, 0x46, 0xde, 0x8d, 0xb6, 0x36, 0x17, 0xe6}};
+// {1CB9AD4C-DBFA-4C32-B178-C2F568A703B2}
+const IID kIidAudioClient = {0x1cb9ad4c, 0xdbfa, 0x4c32, {0xb1, 0x78, 0xc2, 0xf5, 0x68, 0xa7, 0x03, 0xb2}};
+
+// The sample rate the default sound output mixes at (what DirectSound converts every
+// buffer to), or 0 when it cannot be told.
+DWORD DeviceMixRate()
+{
+    IMMDeviceEnumerator* devices = nullptr;
+    IMMDevice* device = nullptr;
+    IAudioClient* client = nullptr;
+    WAVEFORMATEX* mix = nullptr;
+    DWORD rate = 0;
+    if (SUCCEEDED(CoCreateInstance(kClsidDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER, kIidDeviceEnumerator,
+                                   reinterpret_cast<void**>(&devices))) &&
+        SUCCEEDED(devices->GetDefaultAudioEndpoint(eRender, eConsole, &device)) &&
+        SUCCEEDED(device->Activate(kIidAudioClient, CLSCTX_INPROC_SERVER, nullptr, reinterpret_cast<void**>(&client))) &&
+        SUCCEEDED(client->GetMixFormat(&mix)) && mix != nullptr)
+        rate = mix->nSamplesPerSec;
+    CoTaskMemFree(mix);
+    SafeRelease(client);
+    SafeRelease(device);
+    SafeRelease(devices);
+    return rate;
+}
 
 } // namespace
 
@@ -93,6 +126,7 @@ CDSLibHttpRadio2::~CDSLibHttpRadio2()
     DSLibFreeMediaType(&m_mt);
     SafeRelease(m_pMp3Decoder);
     SafeRelease(m_pRenderer);
+    SafeRelease(m_pConverter);
     SafeRelease(m_pGrabber);
     delete m_pGrabberCB;
     if (m_hEnded != nullptr)
@@ -278,9 +312,9 @@ HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
     IMediaControl* control = m_graph.GetControl();
     IGraphBuilder* graph = m_graph.GetGraph();
     // What a failed build left behind goes before a new one: no filter stays orphaned.
-    if (m_pMp3Decoder != nullptr || m_pRenderer != nullptr || m_pGrabber != nullptr) {
+    if (m_pMp3Decoder != nullptr || m_pConverter != nullptr || m_pRenderer != nullptr || m_pGrabber != nullptr) {
         control->Stop();
-        for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pRenderer, &m_pGrabber}) {
+        for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber}) {
             if (*filter != nullptr) {
                 graph->RemoveFilter(*filter);
                 SafeRelease(*filter);
@@ -304,13 +338,30 @@ HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
     if (m_bStop) {
         hr = E_FAIL;
     } else if (wfx.wFormatTag == WAVE_FORMAT_PCM) {
-        hr = CreateAndAddFilter(graph, &m_pRenderer, CLSID_DSoundRender, L"DSound Renderer");
-        if (SUCCEEDED(hr) && m_bStop)
-            hr = E_FAIL;
-        if (SUCCEEDED(hr))
-            hr = GetInputPin(m_pRenderer, 0, &in);
-        if (SUCCEEDED(hr))
-            hr = graph->Connect(sourcePin, in);
+        const DWORD mixRate = wfx.wBitsPerSample == 16 ? DeviceMixRate() : 0;
+        if (mixRate != 0 && mixRate != wfx.nSamplesPerSec) {
+            hr = ConnectThroughConverter(sourcePin, wfx, mixRate);
+            if (FAILED(hr)) {
+                // Played as it comes; DirectSound converts the rate itself.
+                DSLIB_TRACEHR(hr);
+                hr = S_OK;
+                for (IBaseFilter** filter : {&m_pConverter, &m_pRenderer, &m_pGrabber}) {
+                    if (*filter != nullptr) {
+                        graph->RemoveFilter(*filter);
+                        SafeRelease(*filter);
+                    }
+                }
+            }
+        }
+        if (m_pRenderer == nullptr) {
+            hr = CreateAndAddFilter(graph, &m_pRenderer, CLSID_DSoundRender, L"DSound Renderer");
+            if (SUCCEEDED(hr) && m_bStop)
+                hr = E_FAIL;
+            if (SUCCEEDED(hr))
+                hr = GetInputPin(m_pRenderer, 0, &in);
+            if (SUCCEEDED(hr))
+                hr = graph->Connect(sourcePin, in);
+        }
     } else if (wfx.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
         hr = CreateAndAddFilter(graph, &m_pMp3Decoder, CLSID_RadioMp3Decoder, L"Mp3 Decoder");
         if (SUCCEEDED(hr) && m_bStop)
@@ -342,13 +393,64 @@ HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
         return DSLIB_TRACEHR(hr);
     if (m_bStop)
         return E_FAIL;
-    hr = InsertGrabber(m_pRenderer);
-    if (FAILED(hr))
-        return DSLIB_TRACEHR(hr);
+    if (m_pGrabber == nullptr) {
+        hr = InsertGrabber(m_pRenderer);
+        if (FAILED(hr))
+            return DSLIB_TRACEHR(hr);
+    }
     if (m_bStop)
         return E_FAIL;
     hr = control->Run();
     m_bPlaying = true;
+    return hr;
+}
+
+HRESULT CDSLibHttpRadio2::ConnectThroughConverter(IPin* sourcePin, const WAVEFORMATEX& wfx, DWORD rate)
+{
+    IGraphBuilder* graph = m_graph.GetGraph();
+    HRESULT hr = CDSLibPcmConverter::Create(&m_pConverter);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(m_pConverter, L"Rate Converter");
+    IPin* in = nullptr;
+    IPin* out = nullptr;
+    if (SUCCEEDED(hr))
+        hr = GetInputPin(m_pConverter, 0, &in);
+    if (SUCCEEDED(hr))
+        hr = graph->ConnectDirect(sourcePin, in, nullptr);
+    // The level meter keeps the stream's own samples: the grabber goes before the converter,
+    // whose output is still unconnected.
+    if (SUCCEEDED(hr))
+        hr = InsertGrabber(m_pConverter);
+    if (SUCCEEDED(hr))
+        hr = CreateAndAddFilter(graph, &m_pRenderer, CLSID_DSoundRender, L"DSound Renderer");
+    SafeRelease(in);
+    if (SUCCEEDED(hr) && m_bStop)
+        hr = E_FAIL;
+    if (SUCCEEDED(hr))
+        hr = GetOutputPin(m_pConverter, 0, &out);
+    if (SUCCEEDED(hr))
+        hr = GetInputPin(m_pRenderer, 0, &in);
+    if (SUCCEEDED(hr)) {
+        WAVEFORMATEX played = {};
+        played.wFormatTag = WAVE_FORMAT_PCM;
+        played.nChannels = wfx.nChannels;
+        played.nSamplesPerSec = rate;
+        played.wBitsPerSample = 16;
+        played.nBlockAlign = WORD(wfx.nChannels * 2);
+        played.nAvgBytesPerSec = rate * played.nBlockAlign;
+        CMediaType type;
+        type.InitMediaType();
+        type.SetType(&MEDIATYPE_Audio);
+        type.SetSubtype(&MEDIASUBTYPE_PCM);
+        type.SetFormatType(&FORMAT_WaveFormatEx);
+        type.SetTemporalCompression(FALSE);
+        type.SetSampleSize(played.nBlockAlign);
+        hr = type.SetFormat(reinterpret_cast<BYTE*>(&played), sizeof(played)) ? S_OK : E_OUTOFMEMORY;
+        if (SUCCEEDED(hr))
+            hr = graph->ConnectDirect(out, in, &type);
+    }
+    SafeRelease(in);
+    SafeRelease(out);
     return hr;
 }
 
@@ -454,7 +556,7 @@ HRESULT CDSLibHttpRadio2::TearDownPlayback()
     if (m_graph.GetControl() != nullptr)
         m_graph.GetControl()->Stop();
     IGraphBuilder* graph = m_graph.GetGraph();
-    for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pRenderer, &m_pGrabber}) {
+    for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber}) {
         if (*filter != nullptr) {
             graph->RemoveFilter(*filter);
             SafeRelease(*filter);

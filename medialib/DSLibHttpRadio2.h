@@ -2,7 +2,10 @@
 // radio source filter. The filter's reception is started on the worker thread "HRadio";
 // playback and recording asked for before the stream runs are queued and carried out once
 // it runs. Playback goes through the DirectSound renderer behind a sample grabber that
-// keeps the newest audio for the level meter.
+// keeps the newest audio for the level meter. A stream whose sample rate differs from the
+// sound device's mixing rate is converted to that rate on its way to the renderer (after
+// the grabber), by the polyphase converter of the media library: DirectSound's own rate
+// conversion would cost several times as much processor time.
 #pragma once
 
 #include "DSLibBaseThread.h"
@@ -80,6 +83,8 @@ private:
     HRESULT StartWorker(int command, bool* started);
     HRESULT BuildAndRunPlayback();
     HRESULT BuildPlaybackLocked();   // under the playback lock, nothing playing
+    // Source -> grabber -> rate converter -> renderer, the renderer taking `rate`.
+    HRESULT ConnectThroughConverter(IPin* sourcePin, const WAVEFORMATEX& wfx, DWORD rate);
     HRESULT InsertGrabber(IBaseFilter* renderer);
     HRESULT TearDownPlayback();
     HRESULT SwitchRecordingOn();
@@ -108,6 +113,7 @@ private:
     IBaseFilter* m_pSource = nullptr;
     IBaseFilter* m_pMp3Decoder = nullptr;
     IBaseFilter* m_pRenderer = nullptr;
+    IBaseFilter* m_pConverter = nullptr;   // only while the stream's rate is not the device's
     IKWHttpRadio2* m_pRadio = nullptr;
     CDSLibHttpRadioGrabberCB* m_pGrabberCB = nullptr;
     IBaseFilter* m_pGrabber = nullptr;

@@ -44,6 +44,38 @@ struct Recorder {
 
 class Radio : public ::testing::Test {
 protected:
+    // The sample rate the DirectSound renderer of the radio's graph is connected with, or 0.
+    int RendererRate()
+    {
+        int rate = 0;
+        IEnumFilters* filters = nullptr;
+        if (FAILED(radio->GetGraph().GetGraph()->EnumFilters(&filters)))
+            return 0;
+        IBaseFilter* filter = nullptr;
+        while (rate == 0 && filters->Next(1, &filter, nullptr) == S_OK) {
+            CLSID clsid = {};
+            IEnumPins* pins = nullptr;
+            IPin* pin = nullptr;
+            AM_MEDIA_TYPE mt = {};
+            if (SUCCEEDED(filter->GetClassID(&clsid)) && IsEqualCLSID(clsid, CLSID_DSoundRender) &&
+                SUCCEEDED(filter->EnumPins(&pins)) && pins->Next(1, &pin, nullptr) == S_OK &&
+                SUCCEEDED(pin->ConnectionMediaType(&mt))) {
+                if (mt.pbFormat != nullptr && mt.cbFormat >= sizeof(WAVEFORMAT))
+                    rate = (int)reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec;
+                CoTaskMemFree(mt.pbFormat);
+                if (mt.pUnk != nullptr)
+                    mt.pUnk->Release();
+            }
+            if (pin != nullptr)
+                pin->Release();
+            if (pins != nullptr)
+                pins->Release();
+            filter->Release();
+        }
+        filters->Release();
+        return rate;
+    }
+
     void SetUp() override
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -195,6 +227,13 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
     }
     // Already running: no rebuild.
     EXPECT_EQ(S_OK, radio->StartPlayback());
+    // The renderer is given the sound device's rate (the level samples below keep the
+    // station's own).
+    const int deviceRate = atoi(Env("SV_RADIO_DEVICE_RATE").c_str());
+    if (deviceRate > 0) {
+        EXPECT_EQ(deviceRate, RendererRate());
+        Sleep(1500);   // sound enough for the script to tell its pitch
+    }
 
     // Level samples: none until 4096 frames have arrived, then the station's sine.
     HRESULT hr = radio->GetLevelSamples(&wfx, buffer.data(), (int)buffer.size(), &count);

@@ -38,6 +38,16 @@ export SV_RADIO_CYCLES=${SV_RADIO_CYCLES:-6}
 if [ -f "$SV_SOURCE_DIR/DSFilters/KwHttpRadio/src/HttpFilesSaver.cpp" ]; then
   export SV_RADIO_SAVER=1
 fi
+# What the wrapper plays is added to a file (a device that mixes at 48 kHz): the station's
+# 44.1 kHz sine must be heard at its own pitch after the rate conversion.
+cat > alsa_heard.conf <<EOF
+</usr/share/alsa/alsa.conf>
+pcm.!default { type plug; slave { pcm "heard"; format S16_LE; rate 48000; channels 2 } }
+pcm.heard { type file; slave.pcm "null"; file "$PWD/heard.raw"; format "raw"; truncate false }
+pcm.null { type null }
+EOF
+export SV_ALSA_CONFIG=$PWD/alsa_heard.conf SV_RADIO_DEVICE_RATE=48000
+export ALSA_CONFIG_PATH=$SV_ALSA_CONFIG
 export WINEDEBUG=-all
 run_tests() { "$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/dslib_radio_tests.exe" --gtest_brief=1 ${SV_RADIO_GTEST:-}; }
 run_tests
@@ -54,4 +64,26 @@ if [ $rc != 0 ] && ! kill -0 "$icecast_pid" 2>/dev/null; then
   run_tests
   rc=$?
 fi
-exit $rc
+[ $rc = 0 ] || exit $rc
+# The pitch heard: zero crossings of the left channel in each tenth of a second at the
+# sine's full level (each playback is heard for a few tenths only); the median must be the
+# station's tone. Played at the wrong rate, it would be heard about 80 Hz off.
+python3 - heard.raw "$freq" <<'PY' || exit 1
+import array, statistics, sys
+data = array.array("h", open(sys.argv[1], "rb").read())
+left = data[0::2]
+rate, want, win = 48000, float(sys.argv[2]), 4800
+found = []
+for at in range(0, len(left) - win + 1, win):
+    w = left[at:at + win]
+    if sum(v * v for v in w) / win < 10000 ** 2:
+        continue
+    found.append(sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0)) / 2 / (win / rate))
+if len(found) < 3:
+    sys.exit("radio_station: %d tenths of a second heard at full level, 3 expected" % len(found))
+heard = statistics.median(found)
+print("radio_station: %d tenths of a second heard, median %.1f Hz" % (len(found), heard))
+if abs(heard - want) > 10:
+    sys.exit("radio_station: heard %.1f Hz instead of %.0f Hz" % (heard, want))
+PY
+exit 0

@@ -2,14 +2,14 @@
 # What the internet radio costs while it runs: CPU of the Sonvix2 process and of the
 # wineserver, in percent of one core, over windows of a few seconds, beside streamripper
 # recording the same mount (its own process's CPU).
-#   scripts/bench/radio-cpu.sh [seconds per window] [rounds] [preset]
+#   scripts/bench/radio-cpu.sh [seconds per window] [rounds] [preset] [sample rate]
 # Phases, each measured in `rounds` windows:
 #   wine     a bare Wine program (Wine's own notepad, its window open, alone in the prefix):
 #            what Wine itself costs while a program waits, to set the idle figure against;
 #   idle     the main window on the radio page with a visualisation preset (default 5)
 #            selected, nothing playing;
 #   play     one 128 kbit/s MP3 station (icecast2 on loopback, its title changing every
-#            10 s) played and recorded per title;
+#            10 s, 44100 Hz unless the sample rate is given) played and recorded per title;
 #   peer     streamripper recording the same mount (windows alternate with "play").
 # Needs a built tree (Sonvix2, svrun) and icecast2, ffmpeg, curl, streamripper; starts Xvfb
 # when no display works. The machine's load is printed before and after: on a shared machine
@@ -18,6 +18,7 @@ set -uo pipefail
 seconds=${1:-20}
 rounds=${2:-3}
 preset=${3:-5}
+rate=${4:-44100}
 here=$(cd "$(dirname "$0")/.." && pwd)
 export SV_SOURCE_DIR=${SV_SOURCE_DIR:-$(cd "$here/.." && pwd)}
 export SV_BINARY_DIR=${SV_BINARY_DIR:-$SV_SOURCE_DIR/build}
@@ -29,7 +30,7 @@ reg() { wine reg add "HKCU\\Software\\Morvent\\Sonvix2$1" /v "$2" /t "$3" /d "$4
 # The station: 10 s of MP3 at 128 kbit/s sent round and round, its title changed every 10 s.
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
   -f lavfi -i "anoisesrc=d=10:a=0.1:seed=7" -filter_complex "[0][1]amix=inputs=2:normalize=0" \
-  -ar 44100 -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || exit 1
+  -ar "$rate" -ac 2 -b:a 128k -write_xing 0 -id3v2_version 0 s128.mp3 || exit 1
 start_icecast 2 || exit 1
 feed_mount s128.mp3 s128.mp3 log/ffmpeg.out
 url="http://127.0.0.1:$icecast_port/s128.mp3"
@@ -60,6 +61,11 @@ mkdir -p "$list"
 printf '[favorites]\r\nnumberofentries=0\r\n\r\n\r\n[playlist]\r\nnumberofentries=1\r\n\r\nFile1=%s\r\nTitle1=Bench\r\nType1=\r\nGenre1=\r\nTitleFormat1=%%1 - %%2\r\nSplitSize1=0\r\nSplitMode1=3\r\nBitrate1=\r\nOffset1=0\r\nOverlap1=10\r\nFavorites1=0\r\nRating1=0\r\nBlackList1=\r\n\r\n' \
   "$url" > "$list/Station.pls"
 
+# The audio components (the visualisation's controls) registered in the prefix, as the
+# program's installation does; without them the main window shows no visualisation.
+wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
+  { echo "kwvav.dll not registered"; exit 1; }
+
 awk() { LC_ALL=C command awk "$@"; }  # figures with a decimal point whatever the locale
 # CPU ticks (user + system) of a process; the wineserver of this prefix.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -74,6 +80,24 @@ window() {
   p1=$(ticks "$1"); s1=$(ticks "$server")
   awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$hz" -v t="$seconds" \
     'BEGIN { printf "%.2f %.2f %.2f\n", 100 * p / hz / t, 100 * s / hz / t, 100 * (p + s) / hz / t }'
+}
+
+# With SV_RADIO_THREADS=1 each "play" window also lists the program's busiest threads (percent
+# of a core, Linux thread id and name), to see where the time goes.
+threadticks() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ -r "$t/stat" ] && echo "${t##*/} $(sed 's/^[0-9]* (\(.*\)) . \(.*\)$/\1|\2/' "$t/stat" |
+      awk -F'|' '{ split($2, f, " "); gsub(/ /, "_", $1); print f[11] + f[12], $1 }')"
+  done
+}
+threadwindow() {
+  local before
+  before=$(threadticks "$1")
+  sleep "$seconds"
+  threadticks "$1" | awk -v hz="$hz" -v t="$seconds" -v before="$before" '
+    BEGIN { n = split(before, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, " "); b[f[1]] = f[2] } }
+    { d = $2 - b[$1]; if (d > 0) printf "  thread %-8s %6.2f %s\n", $1, 100 * d / hz / t, $3 }' | sort -k3 -rn | head -12
 }
 
 # winprocess <name pattern>: the Windows process of this prefix (not its starter).
@@ -137,7 +161,9 @@ xclick 333 206 1   # "Aufzeichnen"
 sleep 8
 svrun shot "$(winpath log/playing.png)" >/dev/null
 for r in $(seq "$rounds"); do
+  if [ "${SV_RADIO_THREADS:-0}" = 1 ]; then threadwindow "$program" & tw=$!; fi
   echo "play   $r      $(window "$program")"
+  [ "${SV_RADIO_THREADS:-0}" = 1 ] && wait "$tw"
   streamripper "$url" -d rip -s -a "peer.mp3" --quiet >/dev/null 2>&1 &
   rip=$!
   sleep 2
