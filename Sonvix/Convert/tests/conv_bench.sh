@@ -75,10 +75,14 @@ for mode in $modes; do
 done
 for mode in $modes; do
   case $mode in stop*) ;; *) continue ;; esac
-  # A file long enough that the run is still going when the stop is clicked.
-  [ -f "$work/long.wav" ] ||
-    sox -q -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 200-4000 synth 600 pinknoise mix vol 0.4
-  wine "$SV_BUILD/bin/conv_bench.exe" "$mode" "$(winpath "$work/out_$mode")" "$(winpath "$work/long.wav")" \
+  # Files long enough that the run is still going when the stop is clicked, however quick the
+  # target: 10 minutes under five names.
+  if [ ! -f "$work/long1.wav" ]; then
+    sox -q -n -r 44100 -c 2 -b 16 "$work/long1.wav" synth 600 sine 200-4000 synth 600 pinknoise mix vol 0.4
+    for i in 2 3 4 5; do ln "$work/long1.wav" "$work/long$i.wav"; done
+  fi
+  wine "$SV_BUILD/bin/conv_bench.exe" "$mode" "$(winpath "$work/out_$mode")" \
+    $(for i in 1 2 3 4 5; do winpath "$work/long$i.wav"; done) \
     2>"$work/err_$mode" | tr -d '\r' |
     awk -v m="$mode" '$1 == "stop_ms" { e = $3; for (i = 4; i <= NF; ++i) e = e " " $i
                                           printf "%-8s answered within %d ms (each: %s)\n", m, $2, e }' || true
