@@ -5,8 +5,10 @@
 //          ogg  Ogg Vorbis at 160 kbit/s, 44 kHz stereo
 //          wav  WAV at 22 kHz stereo
 //          stop the stop button's answer: MP3 runs stopped several times after a moment
+//          stop-ogg, stop-wav  the same during Ogg Vorbis and WAV runs
 // The sources are dropped onto the list; the time runs from the click on "Start" until the
-// button reads "&Start" again. Prints "seconds <s>" or "stop_ms <max> <each>...".
+// button reads "&Start" again, the stop's answer from the press until the question shows.
+// Prints "seconds <s>" or "stop_ms <max> <each>...".
 #include "convert_program_util.h"
 
 #include <algorithm>
@@ -70,8 +72,11 @@ HWND MessageBoxOf(DWORD pid)
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        return Fail("usage: conv_bench mp3|ogg|wav|stop <target folder> <source>...");
+        return Fail("usage: conv_bench mp3|ogg|wav|stop|stop-ogg|stop-wav <target folder> <source>...");
     const std::string mode = argv[1];
+    // The stop's answer is measured with one of the three targets.
+    const bool stop = mode.rfind("stop", 0) == 0;
+    const std::string format = !stop ? mode : mode.size() > 5 ? mode.substr(5) : "mp3";
     const std::string folder = argv[2];
     std::vector<std::wstring> sources;
     for (int i = 3; i < argc; ++i) {
@@ -111,14 +116,14 @@ int main(int argc, char** argv)
         return Fail("the sources did not all come into the list");
 
     // Format, channels (stereo), rate (index 1: 44 kHz, 4: 22 kHz), bitrate (4: 192, 5: 160).
-    const bool wav = mode == "wav";
-    ClickControl(control(mode == "ogg" ? IDC_CONV_FORMAT_OGG : wav ? IDC_CONV_FORMAT_WAV : IDC_CONV_FORMAT_MP3));
+    const bool wav = format == "wav";
+    ClickControl(control(format == "ogg" ? IDC_CONV_FORMAT_OGG : wav ? IDC_CONV_FORMAT_WAV : IDC_CONV_FORMAT_MP3));
     if (!ChooseComboEntry(control(IDC_CONV_CHANNELS), 1) || !ChooseComboEntry(control(IDC_CONV_RATE), wav ? 4 : 1))
         return Fail("channels or rate not chosen");
-    if (!wav && !ChooseComboEntry(control(IDC_CONV_BITRATE), mode == "ogg" ? 5 : 4))
+    if (!wav && !ChooseComboEntry(control(IDC_CONV_BITRATE), format == "ogg" ? 5 : 4))
         return Fail("bitrate not chosen");
 
-    if (mode == "stop") {
+    if (stop) {
         // Stopped a moment into the run: the answer is the question about the partial file.
         std::vector<double> answers;
         for (int i = 0; i < 5; ++i) {
@@ -127,8 +132,12 @@ int main(int argc, char** argv)
                                 120000))
                 return Fail("the run did not begin");
             uid::PumpFor(300);
+            // From the press: the pointer is on the button first.
+            if (!uid::MoveTo(start, Centre(start)))
+                return Fail("the pointer did not reach the button");
             const double t0 = Now();
-            ClickControl(start);
+            if (!uid::ButtonDown(uid::Button::Left) || !uid::ButtonUp(uid::Button::Left))
+                return Fail("the stop was not clicked");
             HWND box = nullptr;
             while (!(box = MessageBoxOf(run.process.id)) && Now() - t0 < 60)
                 Sleep(1);

@@ -4,13 +4,15 @@
 # the real Sonvix2.exe (conv_bench.exe times from the click on Start until the button reads
 # "&Start" again) and, in alternating pairs, by the peer one file after another:
 #   MP3 192 kbit/s beside lame -b 192, Ogg Vorbis 160 kbit/s beside oggenc -b 160,
-#   WAV 22.05 kHz beside sox. Then the stop button's answer during an MP3 run.
-#   Sonvix/Convert/tests/conv_bench.sh [pairs]     (default 3; medians printed)
+#   WAV 22.05 kHz beside sox. Then the stop button's answer during a run to each target.
+#   Sonvix/Convert/tests/conv_bench.sh [pairs [modes]]   (default 3 pairs, medians printed;
+#   modes: some of "mp3 ogg wav stop stop-ogg stop-wav", all by default)
 # Needs a built tree (targets conv_bench, Sonvix2 and the encoder modules) and a display
 # (Xvfb is started when none works). The load is printed: on a shared machine the figures
 # are only comparable beside it.
 set -euo pipefail
 pairs=${1:-3}
+modes=${2:-mp3 ogg wav stop stop-ogg stop-wav}
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$here/scripts/env.sh"
 # Figures with a decimal point, whatever the locale the programs run in.
@@ -38,6 +40,8 @@ program() {   # program <mode>: seconds of the page's run
   rm -rf "$out"; mkdir -p "$out"
   wine "$SV_BUILD/bin/conv_bench.exe" "$1" "$(winpath "$out")" "${sources[@]}" 2>"$work/err_$1" | tr -d '\r' |
     awk '$1 == "seconds" { print $2 }'
+  # The program's messages (a trace, for one) of the last run, kept when asked for.
+  [ -z "${CONV_BENCH_KEEP:-}" ] || cp "$work/err_$1" "$CONV_BENCH_KEEP.$1"
 }
 peer() {   # peer <mode>: seconds of the tool over the same files one after another
   local t0 t1 f
@@ -56,7 +60,8 @@ peer() {   # peer <mode>: seconds of the tool over the same files one after anot
 median() { num sort -g | num awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-for mode in mp3 ogg wav; do
+for mode in $modes; do
+  case $mode in stop*) continue ;; esac
   ours=() theirs=()
   for _ in $(seq "$pairs"); do
     ours+=("$(program $mode)")
@@ -68,6 +73,20 @@ for mode in mp3 ogg wav; do
   num printf '%-4s Sonvix2 %7.2f s  %-14s %7.2f s  speed %.2f x the peer  (runs: %s | %s)\n' \
     "$mode" "$o" "$name" "$t" "$(num awk -v a="$t" -v b="$o" 'BEGIN { print a / b }')" "${ours[*]}" "${theirs[*]}"
 done
-wine "$SV_BUILD/bin/conv_bench.exe" stop "$(winpath "$work/out_stop")" "${sources[0]}" 2>/dev/null | tr -d '\r' |
-  awk '$1 == "stop_ms" { printf "stop answered within %d ms (each: %s)\n", $2, substr($0, index($0, $3)) }'
+for mode in $modes; do
+  case $mode in stop*) ;; *) continue ;; esac
+  # Files long enough that the run is still going when the stop is clicked, however quick the
+  # target: 10 minutes under five names.
+  if [ ! -f "$work/long1.wav" ]; then
+    sox -q -n -r 44100 -c 2 -b 16 "$work/long1.wav" synth 600 sine 200-4000 synth 600 pinknoise mix vol 0.4
+    for i in 2 3 4 5; do ln "$work/long1.wav" "$work/long$i.wav"; done
+  fi
+  wine "$SV_BUILD/bin/conv_bench.exe" "$mode" "$(winpath "$work/out_$mode")" \
+    $(for i in 1 2 3 4 5; do winpath "$work/long$i.wav"; done) \
+    2>"$work/err_$mode" | tr -d '\r' |
+    awk -v m="$mode" '$1 == "stop_ms" { e = $3; for (i = 4; i <= NF; ++i) e = e " " $i
+                                          printf "%-8s answered within %d ms (each: %s)\n", m, $2, e }' || true
+  grep -a "conv_bench:" "$work/err_$mode" >&2 || true
+  [ -z "${CONV_BENCH_KEEP:-}" ] || cp "$work/err_$mode" "$CONV_BENCH_KEEP.$mode"
+done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -471,9 +471,8 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
 }
 
 // Stopping during a 15-minute file (long enough however quick the encoder): the run stops after
-// the current block and asks about the partial file; "Nein" keeps it, "Ja" removes it; the next
-// file does not start; with
-// "delete sources" a cancelled source stays.
+// the current block and asks about the partial file, already finished; "Nein" keeps it, "Ja"
+// removes it; the next file does not start; with "delete sources" a cancelled source stays.
 TEST_F(ConvertPage, StopDuringALongFile)
 {
     for (const char* answer : {"Nein", "Ja"}) {
@@ -494,6 +493,9 @@ TEST_F(ConvertPage, StopDuringALongFile)
         ASSERT_TRUE(ClickControl(start));
         HWND box = WaitDialogWith(Pid(), "teilweise konvertierte Datei", 30000);
         ASSERT_NE(box, nullptr);
+        // While the question is up the run has already stopped: the partial file is finished.
+        EXPECT_TRUE(Exists(folder + "\\long.mp3"));
+        EXPECT_FALSE(Exists(folder + "\\long.mp3.kwpart")) << "still being written";
         ASSERT_TRUE(ClickDialogButton(box, answer));
         ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "&Start"; }, kRunMs));
         EXPECT_EQ(std::string(answer) == "Nein", Exists(folder + "\\long.mp3"));

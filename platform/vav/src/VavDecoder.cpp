@@ -62,33 +62,58 @@ std::string AudioDecoder::FormatName() const { return m_reader ? m_reader->Forma
 
 HRESULT AudioDecoder::Read(size_t maxSamples, std::vector<int16_t>& out)
 {
+    const size_t at = out.size();
+    out.resize(at + maxSamples);
+    size_t got = 0;
+    const HRESULT hr = Read(out.data() + at, maxSamples, &got);
+    out.resize(at + (SUCCEEDED(hr) ? got : 0));
+    return hr;
+}
+
+HRESULT AudioDecoder::Read(int16_t* dst, size_t maxSamples, size_t* got)
+{
+    *got = 0;
     if (!m_reader)
         return E_UNEXPECTED;
     const size_t channels = size_t(m_converter.Output().channels);
     const size_t want = maxSamples / channels * channels;
     const size_t inChannels = size_t(m_reader->Layout().channels);
-    while (m_pending.size() < want && !m_sourceDone) {
-        const size_t frames = std::max<size_t>(4096, (want - m_pending.size()) / channels);
-        m_raw.resize(frames * inChannels);
-        size_t got = 0;
-        HRESULT hr = m_reader->Read(m_raw.data(), frames, &got);
+    size_t done = 0;
+    for (;;) {
+        // What was converted before goes first.
+        if (!m_pending.empty()) {
+            const size_t n = std::min(want - done, m_pending.size());
+            std::copy_n(m_pending.begin(), n, dst + done);
+            m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
+            done += n;
+        }
+        if (done >= want || m_sourceDone)
+            break;
+        // Samples that pass unchanged are read straight into the caller's block.
+        const bool direct = m_converter.Passthrough();
+        const size_t frames = direct ? (want - done) / channels : std::max<size_t>(4096, (want - done) / channels);
+        if (!direct)
+            m_raw.resize(frames * inChannels);
+        size_t read = 0;
+        HRESULT hr = m_reader->Read(direct ? dst + done : m_raw.data(), frames, &read);
         if (FAILED(hr))
             return hr;
-        if (got == 0) {
+        if (read == 0) {
             // A source that is not known to be empty but gave no sound at all was not
             // decoded: that is a failure, not an empty target.
             if (m_decodedFrames == 0 && m_reader->Frames() != 0)
                 return VAV_E_NO_DECODER;
             m_sourceDone = true;
             m_converter.Flush(m_pending);
-            break;
+            continue;
         }
-        m_decodedFrames += got;
-        m_converter.Process(m_raw.data(), got * inChannels, m_pending);
+        m_decodedFrames += read;
+        if (direct)
+            done += read * channels;
+        else
+            m_converter.Process(m_raw.data(), read * inChannels, m_pending);
     }
-    const size_t n = std::min(want, m_pending.size());
-    out.insert(out.end(), m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
+    *got = done;
     return S_OK;
 }
 

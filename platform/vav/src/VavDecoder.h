@@ -54,6 +54,8 @@ public:
     // Appends up to maxSamples samples (whole frames of the output layout) to `out`; fewer
     // only at the end of the file, nothing once it is over.
     HRESULT Read(size_t maxSamples, std::vector<int16_t>& out);
+    // The same into `dst` (room for maxSamples); *got samples were written.
+    HRESULT Read(int16_t* dst, size_t maxSamples, size_t* got);
 
 private:
     std::unique_ptr<SourceReader> m_reader;

@@ -260,8 +260,6 @@ HRESULT FormatObject::Close()
     if (m_role == Role::Output)
         hr = m_encoder.Close();
     m_decoder.Close();
-    std::vector<int16_t>().swap(m_read);
-    std::vector<short>().swap(m_written);
     m_role = Role::None;
     m_state = VAV_FMT_READY;
     return hr;
@@ -271,10 +269,28 @@ HRESULT FormatObject::Write(SAFEARRAY* samples)
 {
     if (m_role != Role::Output)
         return VAV_TRACE_HR(E_UNEXPECTED);
-    HRESULT hr = CopySamples(samples, m_written);
+    if (!samples)
+        return m_encoder.Write(nullptr, 0);
+    VARTYPE vt = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(samples, &vt)) || vt != VT_I2 || SafeArrayGetDim(samples) != 1)
+        return VAV_TRACE_HR(E_INVALIDARG);
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(samples, 1, &lo);
+    SafeArrayGetUBound(samples, 1, &hi);
+    const LONGLONG n = LONGLONG(hi) - LONGLONG(lo) + 1;
+    if (n <= 0)
+        return m_encoder.Write(nullptr, 0);
+    // Any block a read hands out is taken.
+    if (n > kMaxReadSamples)
+        return VAV_TRACE_HR(E_INVALIDARG);
+    // The caller's samples go to the encoder as they are, without a copy of their own.
+    void* data = nullptr;
+    HRESULT hr = SafeArrayAccessData(samples, &data);
     if (FAILED(hr))
-        return hr;
-    return m_encoder.Write(reinterpret_cast<const int16_t*>(m_written.data()), m_written.size());
+        return VAV_TRACE_HR(hr);
+    hr = m_encoder.Write(static_cast<const int16_t*>(data), size_t(n));
+    SafeArrayUnaccessData(samples);
+    return hr;
 }
 
 HRESULT FormatObject::Read(long count, SAFEARRAY** out)
@@ -286,25 +302,27 @@ HRESULT FormatObject::Read(long count, SAFEARRAY** out)
         return VAV_TRACE_HR(E_UNEXPECTED);
     if (count > kMaxReadSamples)
         return VAV_TRACE_HR(E_INVALIDARG);
-    std::vector<int16_t>& block = m_read;
-    block.clear();
-    if (count > 0) {
-        block.reserve(size_t(count));
-        HRESULT hr = m_decoder.Read(size_t(count), block);
-        if (FAILED(hr))
-            return hr;
-    }
-    SAFEARRAY* psa = SafeArrayCreateVector(VT_I2, 0, ULONG(block.size()));
+    const ULONG want = count > 0 ? ULONG(count) : 0;
+    SAFEARRAY* psa = SafeArrayCreateVector(VT_I2, 0, want);
     if (!psa)
         return E_OUTOFMEMORY;
-    if (!block.empty()) {
+    size_t got = 0;
+    if (want > 0) {
+        // Decoded straight into the block handed out, then cut to what the file still had.
         void* p = nullptr;
-        if (FAILED(SafeArrayAccessData(psa, &p))) {
-            SafeArrayDestroy(psa);
-            return E_OUTOFMEMORY;
+        HRESULT hr = SafeArrayAccessData(psa, &p);
+        if (SUCCEEDED(hr)) {
+            hr = m_decoder.Read(static_cast<int16_t*>(p), want, &got);
+            SafeArrayUnaccessData(psa);
         }
-        memcpy(p, block.data(), block.size() * sizeof(int16_t));
-        SafeArrayUnaccessData(psa);
+        if (SUCCEEDED(hr) && got < want) {
+            SAFEARRAYBOUND bound = {ULONG(got), 0};
+            hr = SafeArrayRedim(psa, &bound);
+        }
+        if (FAILED(hr)) {
+            SafeArrayDestroy(psa);
+            return hr;
+        }
     }
     *out = psa;
     return S_OK;

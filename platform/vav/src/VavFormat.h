@@ -47,9 +47,6 @@ private:
     bool m_configured = false;       // false: the next target's kind comes from its name
     TargetFormat m_opened;           // the target of the open file
     PcmLayout m_input;               // what the output gets, as set before the open
-    // The last block read or written, kept so that a run of blocks reuses their memory.
-    std::vector<int16_t> m_read;
-    std::vector<short> m_written;
 };
 
 }  // namespace vav

@@ -32,14 +32,19 @@ double BesselI0(double x)
     return sum;
 }
 
-int16_t Clip(float v)
+inline int16_t Clip(float v)
 {
     const float s = v * 32768.0f;
     if (s >= 32767.0f)
         return 32767;
     if (s <= -32768.0f)
         return -32768;
+#ifdef VAV_HAVE_SSE
+    // Rounded to nearest as lrint does, without the library call.
+    return int16_t(_mm_cvt_ss2si(_mm_set_ss(s)));
+#else
     return int16_t(std::lrint(s));
+#endif
 }
 
 float Dot(const float* a, const float* b, int n)
@@ -63,6 +68,37 @@ float Dot(const float* a, const float* b, int n)
         for (int j = 0; j < 4; ++j)
             s[j] += a[i + j] * b[i + j];
     return (s[0] + s[1]) + (s[2] + s[3]);
+#endif
+}
+
+// Two channels through the same coefficients at once: each coefficient is loaded once.
+void DotPair(const float* c, const float* a, const float* b, int n, float* ra, float* rb)
+{
+#ifdef VAV_HAVE_SSE
+    __m128 sa0 = _mm_setzero_ps(), sa1 = _mm_setzero_ps(), sb0 = _mm_setzero_ps(), sb1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 c0 = _mm_loadu_ps(c + i), c1 = _mm_loadu_ps(c + i + 4);
+        sa0 = _mm_add_ps(sa0, _mm_mul_ps(c0, _mm_loadu_ps(a + i)));
+        sa1 = _mm_add_ps(sa1, _mm_mul_ps(c1, _mm_loadu_ps(a + i + 4)));
+        sb0 = _mm_add_ps(sb0, _mm_mul_ps(c0, _mm_loadu_ps(b + i)));
+        sb1 = _mm_add_ps(sb1, _mm_mul_ps(c1, _mm_loadu_ps(b + i + 4)));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128 c0 = _mm_loadu_ps(c + i);
+        sa0 = _mm_add_ps(sa0, _mm_mul_ps(c0, _mm_loadu_ps(a + i)));
+        sb0 = _mm_add_ps(sb0, _mm_mul_ps(c0, _mm_loadu_ps(b + i)));
+    }
+    sa0 = _mm_add_ps(sa0, sa1);
+    sb0 = _mm_add_ps(sb0, sb1);
+    float la[4], lb[4];
+    _mm_storeu_ps(la, sa0);
+    _mm_storeu_ps(lb, sb0);
+    *ra = (la[0] + la[1]) + (la[2] + la[3]);
+    *rb = (lb[0] + lb[1]) + (lb[2] + lb[3]);
+#else
+    *ra = Dot(c, a, n);
+    *rb = Dot(c, b, n);
 #endif
 }
 
@@ -163,6 +199,19 @@ void PcmConverter::Reset()
 void PcmConverter::MixInto(const int16_t* frames, size_t count)
 {
     const int ic = m_in.channels, oc = m_out.channels;
+    if (ic == oc) {
+        // The channels as they are (the matrix is the identity): only taken apart.
+        for (int o = 0; o < oc; ++o) {
+            std::vector<float>& b = m_buffer[size_t(o)];
+            const size_t at = b.size();
+            b.resize(at + count);
+            float* d = b.data() + at;
+            const int16_t* s = frames + o;
+            for (size_t f = 0; f < count; ++f)
+                d[f] = float(s[f * size_t(ic)]) * (1.0f / 32768.0f);
+        }
+        return;
+    }
     for (int o = 0; o < oc; ++o) {
         std::vector<float>& b = m_buffer[size_t(o)];
         const size_t at = b.size();
@@ -222,8 +271,17 @@ void PcmConverter::Resample(std::vector<int16_t>& out, bool final)
     const int oc = m_out.channels;
     const uint64_t target = final ? (m_inFrames * m_up + m_down / 2) / m_down : UINT64_MAX;
     const size_t have = m_buffer[0].size();
-    
-    while (m_outFrames < target) {
+    // Room for every output the frames at hand can give; what is not used goes again below.
+    const size_t at = out.size();
+    const uint64_t most = have > m_start ? (uint64_t(have - m_start) * m_up) / m_down + 2 : 0;
+    out.resize(at + size_t(std::min<uint64_t>(most, target - m_outFrames)) * size_t(oc));
+    int16_t* dst = out.data() + at;
+    int16_t* const end = out.data() + out.size();
+    const float* b0 = m_buffer[0].data();
+    const float* b1 = oc > 1 ? m_buffer[1].data() : nullptr;
+    const uint64_t wholeStep = m_down / m_up, restStep = m_down % m_up;
+
+    while (m_outFrames < target && dst < end) {
         size_t first = m_start;
         int phase;
         if (m_phases == int(m_up)) {
@@ -236,15 +294,26 @@ void PcmConverter::Resample(std::vector<int16_t>& out, bool final)
         if (first + size_t(m_taps) > have)
             break;
         const float* c = &m_coeffs[size_t(phase) * size_t(m_taps)];
-        for (int o = 0; o < oc; ++o)
-            out.push_back(Clip(Dot(c, m_buffer[size_t(o)].data() + first, m_taps)));
+        if (oc == 2) {
+            float l, r;
+            DotPair(c, b0 + first, b1 + first, m_taps, &l, &r);
+            dst[0] = Clip(l);
+            dst[1] = Clip(r);
+        } else {
+            for (int o = 0; o < oc; ++o)
+                dst[o] = Clip(Dot(c, m_buffer[size_t(o)].data() + first, m_taps));
+        }
+        dst += oc;
         ++m_outFrames;
-        m_frac += m_down;
-        const uint64_t step = m_frac / m_up;
-        m_frac %= m_up;
+        // m_frac + m_down split into whole frames and the rest, without a division per frame.
+        uint64_t step = wholeStep;
+        m_frac += restStep;
+        if (m_frac >= m_up)
+            m_frac -= m_up, ++step;
         m_pos += step;
         m_start += size_t(step);
     }
+    out.resize(size_t(dst - out.data()));
     // Frames no output needs any more go.
     if (m_start > 8192) {
         for (auto& b : m_buffer)

@@ -432,6 +432,67 @@ TEST_F(FormatObject, AFileClosedEarlyIsWhole)
     EXPECT_EQ(22050u, ReadAll(in).size());
 }
 
+// The largest blocks a run reads (a second of eight channels at 192 kHz) go from a WAV source
+// to a WAV target of the same layout sample for sample; the last block holds what is left.
+TEST_F(FormatObject, CopiesTheLargestBlocksWhole)
+{
+    const long rate = 192000, channels = 8;
+    std::vector<short> samples(size_t(rate * channels) * 3 / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short(i * 7919);
+    const std::string data(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+    auto le32 = [](std::string& b, uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    std::string file = "RIFF";
+    le32(file, uint32_t(36 + data.size()));
+    file += "WAVEfmt ";
+    le32(file, 16);
+    le32(file, 0x00080001);   // PCM, eight channels
+    le32(file, uint32_t(rate));
+    le32(file, uint32_t(rate * channels * 2));
+    le32(file, 0x00100010);   // 16 bytes a frame, 16 bits
+    file += "data";
+    le32(file, uint32_t(data.size()));
+    file += data;
+    const std::wstring source = TempFolder() + L"eight.wav", target = TempFolder() + L"eight_copy.wav";
+    DeleteFileW(target.c_str());
+    HANDLE h = CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, file.data(), DWORD(file.size()), &written, nullptr));
+    CloseHandle(h);
+
+    ASSERT_EQ(S_OK, OpenSource(in, source));
+    ASSERT_EQ(S_OK, VavCallSlot(out, VAV_FMT_TARGET_PCM, rate, channels, 16L));
+    ASSERT_EQ(S_OK, OpenTarget(out, target));
+    ASSERT_EQ(S_OK, VavCallSlot(out, VAV_FMT_SET_LAYOUT, rate, channels));
+    std::vector<long> sizes;
+    for (;;) {
+        SAFEARRAY* psa = nullptr;
+        ASSERT_EQ(S_OK, VavCallSlot(in, VAV_FMT_READ, rate * channels, &psa));
+        LONG hi = -1;
+        SafeArrayGetUBound(psa, 1, &hi);
+        sizes.push_back(hi + 1);
+        if (hi >= 0) {
+            EXPECT_EQ(S_OK, VavCallSlot(out, VAV_FMT_WRITE, psa));
+        }
+        SafeArrayDestroy(psa);
+        if (hi < 0)
+            break;
+    }
+    EXPECT_EQ((std::vector<long>{rate * channels, rate * channels / 2, 0}), sizes);
+    EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
+    ASSERT_EQ(S_OK, VavCallSlot(out, VAV_FMT_CLOSE));
+    // The target's data chunk (after its format block, whatever its kind) holds the samples.
+    std::string copy(size_t(file.size()) + 4096, '\0');
+    h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(h, copy.data(), DWORD(copy.size()), &got, nullptr));
+    CloseHandle(h);
+    copy.resize(got);
+    const size_t at = copy.find("data");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_TRUE(copy.compare(at + 8, std::string::npos, data) == 0) << got << " bytes";
+}
+
 // The layout converter alone: rate pairs up and down (also ones without a small common
 // ratio), channels folded and spread, pieces of any size: the output's length is the input's
 // at the new rate, the tone and its level stay.
