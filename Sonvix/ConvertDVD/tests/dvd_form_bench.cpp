@@ -107,8 +107,13 @@ int main(int argc, char** argv)
     // The pointer on the button and the button pressed; the click is its release.
     if (!uid::MoveTo(convert, Centre(convert)) || !uid::ButtonDown())
         return Fail("the button was not pressed");
+    const std::string idle = uid::WindowText(convert);
     const double t0 = Now();
     uid::ButtonUp();
+    // A run that started names the button "Stopp" until its box is answered; on a busy
+    // machine a click can be lost, and the run is given up instead of waited for.
+    if (!uid::WaitUntil([&] { return uid::WindowText(convert) != idle; }, 20000))
+        return Fail("the click did not start the run");
     HWND done = WaitBox(run.process.id, "Konvertierung abgeschlossen", 3600000);
     const double seconds = Now() - t0;
     if (!done)
