@@ -132,7 +132,29 @@ STDMETHODIMP CKwDvdPlusSourceFilter::NonDelegatingQueryInterface(REFIID riid, vo
 
 CBaseParser* CKwDvdPlusSourceFilter::CreateParser()
 {
-    return new (std::nothrow) CMPEG2Parser(&m_ParserNotify, 1.0);
+    CMPEG2Parser* parser = new (std::nothrow) CMPEG2Parser(&m_ParserNotify, 1.0);
+    if (parser)
+        parser->UseScanMemory(&m_scanMemory);
+    return parser;
+}
+
+HRESULT CKwDvdPlusSourceFilter::SelectionKey(const std::vector<dvdnav::DPCell>& cells, std::vector<int64_t>& key)
+{
+    int title = -1;
+    int64_t size = 0;
+    HRESULT hr = m_pReader->GetCurrentTitle(&title);
+    if (SUCCEEDED(hr))
+        hr = m_pReader->GetSelectionSize(&size);
+    if (FAILED(hr))
+        return hr;
+    key = {title, m_pReader->SelectedChapter(), m_pReader->SelectedTitleSetNumber(), size};
+    for (const dvdnav::DPCell& c : cells) {
+        key.push_back(c.selected);
+        key.push_back(c.angle);
+        key.push_back(c.firstSector);
+        key.push_back(c.lastSector);
+    }
+    return S_OK;
 }
 
 HRESULT CKwDvdPlusSourceFilter::HandOverPalette()
@@ -159,6 +181,10 @@ HRESULT CKwDvdPlusSourceFilter::RebuildPins()
     hr = m_pReader->GetSelectedCells(cells);
     if (FAILED(hr))
         return E_POINTER;
+    std::vector<int64_t> key;
+    if (FAILED(SelectionKey(cells, key)))
+        key.clear();   // no identity: scanned anew
+    m_scanMemory.Expect(key);
     RemoveAllPins();
 
     CKwAngelsManager angles;
@@ -200,6 +226,7 @@ STDMETHODIMP CKwDvdPlusSourceFilter::Load(LPCOLESTR pszFileName, const AM_MEDIA_
         return E_INVALIDARG;
     m_wszPath[0] = 0;
     m_szPath[0] = 0;
+    m_scanMemory.Forget();
     if (!m_pReader)
         return E_POINTER;
     UINT cp = AreFileApisANSI() ? CP_ACP : CP_OEMCP;

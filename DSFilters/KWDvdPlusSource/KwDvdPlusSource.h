@@ -85,6 +85,8 @@ public:
 
 private:
     HRESULT RebuildPins();
+    // What the selection is, for the scan memory: title, chapter, size and its cells.
+    HRESULT SelectionKey(const std::vector<dvdnav::DPCell>& cells, std::vector<int64_t>& key);
     HRESULT HandOverPalette();
     HRESULT ReservedCall();
 
@@ -94,4 +96,6 @@ private:
     REFERENCE_TIME m_llSelectionDuration = 0;
     CCritSec m_csInterface;
     CKwDvdPlusSourceReader* m_pReader = nullptr;
+    // The last scan of a selection, reused while the same selection of the same disc is built.
+    KwScanMemory m_scanMemory;
 };

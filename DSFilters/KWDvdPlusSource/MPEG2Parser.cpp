@@ -277,67 +277,75 @@ HRESULT CMPEG2Parser::CreateStream(uint8_t id, uint8_t sub, bool hasSub, LPCWSTR
     return S_OK;
 }
 
-HRESULT CMPEG2Parser::OfferStream(const BYTE* pes, LONG plen, const std::vector<dvdnav::DPSubpictureName>* pNames)
+bool KwScanRecord::Has(uint8_t id, uint8_t sub, bool hasSub) const
+{
+    for (const Stream& s : streams)
+        if (s.id == id && (!hasSub || s.sub == sub))
+            return true;
+    return false;
+}
+
+void CMPEG2Parser::OfferStream(const BYTE* pes, LONG plen, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                               KwScanRecord& rec)
 {
     uint8_t id = pes[3];
     LONG off = PayloadOffset(pes, plen);
     if (off < 0)
-        return S_FALSE;
+        return;
     const BYTE* pay = pes + off;
     LONG cb = plen - off;
     WCHAR name[128];
-    std::vector<CMediaType> types;
+    KwScanRecord::Stream s;
+    s.id = id;
     if (id >= 0xC0 && id <= 0xDF) {
-        if (FindStream(id, 0, false))
-            return S_FALSE;
+        if (rec.Has(id, 0, false))
+            return;
         // Frames run across packets: the first frame header of the payload counts.
         LONG k = 0;
-        while (k + 4 <= cb && MpegAudioTypes(pay + k, cb - k, types) != S_OK)
+        while (k + 4 <= cb && MpegAudioTypes(pay + k, cb - k, s.types) != S_OK)
             ++k;
-        if (types.empty())
-            return VFW_E_UNKNOWN_FILE_TYPE;
+        if (s.types.empty())
+            return;
         swprintf(name, 128, L"MPEG Audio[0x%2x]", id);
-        if (!m_firstAudio)
-            m_firstAudio = id;
-        return CreateStream(id, 0, false, name, types, 0);
-    }
-    if (id >= 0xE0 && id <= 0xEF) {
-        if (FindStream(id, 0, false))
-            return S_FALSE;
-        if (VideoTypes(pay, cb, types) != S_OK)
-            return VFW_E_UNKNOWN_FILE_TYPE;
+        if (!rec.firstAudio)
+            rec.firstAudio = id;
+    } else if (id >= 0xE0 && id <= 0xEF) {
+        if (rec.Has(id, 0, false))
+            return;
+        if (VideoTypes(pay, cb, s.types) != S_OK)
+            return;
         swprintf(name, 128, L"Video");
-        if (!m_firstVideo)
-            m_firstVideo = id;
-        return CreateStream(id, 0, false, name, types, 0);
-    }
-    if (id == 0xBD && cb >= 1) {
+        if (!rec.firstVideo)
+            rec.firstVideo = id;
+    } else if (id == 0xBD && cb >= 1) {
         uint8_t sub = pay[0];
-        if (FindStream(id, sub, true))
-            return S_FALSE;
+        if (rec.Has(id, sub, true))
+            return;
+        s.sub = sub;
+        s.hasSub = true;
         if (sub >= 0xA0 && sub <= 0xA7) {
-            if (LpcmTypes(pay, cb, types) != S_OK)
-                return VFW_E_UNKNOWN_FILE_TYPE;
+            if (LpcmTypes(pay, cb, s.types) != S_OK)
+                return;
             swprintf(name, 128, L"LPCM[0x%2x]", sub);
-            if (!m_firstAudio)
-                m_firstAudio = id;
-            return CreateStream(id, sub, true, name, types, 7);
-        }
-        if (sub >= 0x80 && sub <= 0x87) {
-            if (Ac3Types(pay, cb, types) != S_OK)
-                return VFW_E_UNKNOWN_FILE_TYPE;
+            s.skip = 7;
+        } else if (sub >= 0x80 && sub <= 0x87) {
+            if (Ac3Types(pay, cb, s.types) != S_OK)
+                return;
             swprintf(name, 128, L"AC3[0x%2x]", sub);
-            if (!m_firstAudio)
-                m_firstAudio = id;
-            return CreateStream(id, sub, true, name, types, 4);
-        }
-        if (sub >= 0x20 && sub <= 0x3F && !pNames) {
-            SubpictureTypes(types);
+            s.skip = 4;
+        } else if (sub >= 0x20 && sub <= 0x3F && !pNames) {
+            SubpictureTypes(s.types);
             swprintf(name, 128, L"SubPic[0x%2x]", sub);
-            return CreateStream(id, sub, true, name, types, 0);
+        } else {
+            return;
         }
+        if (s.skip && !rec.firstAudio)
+            rec.firstAudio = id;
+    } else {
+        return;
     }
-    return S_FALSE;
+    s.name = name;
+    rec.streams.push_back(std::move(s));
 }
 
 HRESULT CMPEG2Parser::Scan(CBaseInputStream* pStream, const std::vector<dvdnav::DPSubpictureName>* pNames,
@@ -345,6 +353,10 @@ HRESULT CMPEG2Parser::Scan(CBaseInputStream* pStream, const std::vector<dvdnav::
 {
     if (!pStream)
         return E_POINTER;
+    if (pNames && pNames->empty())
+        pNames = nullptr;
+    if (m_pMemory && m_pMemory->valid)
+        return ApplyScan(m_pMemory->record, pNames, pAngles);
     LONGLONG size = 0;
     HRESULT hr = pStream->GetTotalSize(&size);
     if (FAILED(hr))
@@ -356,9 +368,16 @@ HRESULT CMPEG2Parser::Scan(CBaseInputStream* pStream, const std::vector<dvdnav::
     LONG got = 0;
     pStream->SetPosition(0);
     hr = pStream->ReadCount(buf, probe, &got);
+    KwScanRecord rec;
     if (SUCCEEDED(hr))
-        hr = ScanBuffer(buf, got, pNames, pAngles);
+        hr = ScanBytes(buf, got, pNames, rec);
     delete[] buf;
+    if (SUCCEEDED(hr))
+        hr = ApplyScan(rec, pNames, pAngles);
+    if (hr == S_OK && m_pMemory) {
+        m_pMemory->record = std::move(rec);
+        m_pMemory->valid = true;
+    }
     return hr;
 }
 
@@ -367,82 +386,112 @@ HRESULT CMPEG2Parser::ScanBuffer(const BYTE* p, LONG cb, const std::vector<dvdna
 {
     if (pNames && pNames->empty())
         pNames = nullptr;
-    bool navFound = false;
+    KwScanRecord rec;
+    HRESULT hr = ScanBytes(p, cb, pNames, rec);
+    return FAILED(hr) ? hr : ApplyScan(rec, pNames, pAngles);
+}
+
+HRESULT CMPEG2Parser::ScanBytes(const BYTE* p, LONG cb, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                                KwScanRecord& rec)
+{
     LONG pos = 0;
-    while (cb - pos > 139) {
-        pos = NextStartCode(p, pos, cb);
-        if (cb - pos <= 139)
-            break;
-        uint8_t code = p[pos + 3];
-        if (code == 0xBA) {
-            pos += 14 + (p[pos + 13] & 7);
-            continue;
-        }
-        if (code == 0xBB) {
-            LONG len = Be16(p + pos + 4) + 6;
-            // Marker bits and whole 3-byte entries of ids B8, B9 or from BC on.
-            bool ok = pos + len <= cb && len >= 12 && (p[pos + 6] & 0x80) && (p[pos + 8] & 1) && (p[pos + 10] & 0x20) &&
-                      ((len - 12) % 3) == 0;
-            for (LONG e = pos + 12; ok && e + 3 <= pos + len; e += 3) {
-                uint8_t sid = p[e];
-                if (sid != 0xB8 && sid != 0xB9 && sid < 0xBC)
-                    ok = false;
-            }
-            if (ok) {
-                for (LONG e = pos + 12; e + 3 <= pos + len; e += 3) {
-                    uint8_t sid = p[e];
-                    if (sid == 0xB8)
-                        m_bAllAudio = true;
-                    else if (sid == 0xB9)
-                        m_bAllVideo = true;
-                    else {
-                        m_Listed[sid - 0xBC] = true;
-                        if (sid >= 0xC0 && sid <= 0xDF && !m_firstAudio)
-                            m_firstAudio = sid;
-                        if (sid >= 0xE0 && sid <= 0xEF && !m_firstVideo)
-                            m_firstVideo = sid;
-                    }
-                }
-                pos += len;
-            } else {
-                pos += 1;
-            }
-            continue;
-        }
-        if (code < 0xBC) {
-            pos += 1;
-            continue;
-        }
-        LONG plen = Be16(p + pos + 4) + 6;
-        if (pos + plen > cb)
-            break;
-        if (code == 0xBF) {
-            NavInfo nav;
-            int r = NavPack(p + pos, cb - pos, nav);
-            if (r < 0)
+    try {
+        while (cb - pos > 139) {
+            pos = NextStartCode(p, pos, cb);
+            if (cb - pos <= 139)
                 break;
-            if (r > 0) {
-                if (!navFound) {
-                    navFound = true;
-                    if (pAngles)
-                        m_Angles = *pAngles;
-                    m_Angles.m_reevaluate = true;
-                    m_Angles.AngleSearch(nav.vobId, nav.cellId);
-                    int64_t pending = m_Angles.m_pendingStart >= 0 ? m_Angles.m_pendingStart : 0;
-                    m_firstVobu = m_firstVobu2 = nav.vobuStart;
-                    m_tOrigin = To100ns(nav.vobuStart) + pending;
-                    m_bOriginValid = true;
-                }
-                pos += nav.length;
+            uint8_t code = p[pos + 3];
+            if (code == 0xBA) {
+                pos += 14 + (p[pos + 13] & 7);
                 continue;
             }
+            if (code == 0xBB) {
+                LONG len = Be16(p + pos + 4) + 6;
+                // Marker bits and whole 3-byte entries of ids B8, B9 or from BC on.
+                bool ok = pos + len <= cb && len >= 12 && (p[pos + 6] & 0x80) && (p[pos + 8] & 1) &&
+                          (p[pos + 10] & 0x20) && ((len - 12) % 3) == 0;
+                for (LONG e = pos + 12; ok && e + 3 <= pos + len; e += 3) {
+                    uint8_t sid = p[e];
+                    if (sid != 0xB8 && sid != 0xB9 && sid < 0xBC)
+                        ok = false;
+                }
+                if (ok) {
+                    for (LONG e = pos + 12; e + 3 <= pos + len; e += 3) {
+                        uint8_t sid = p[e];
+                        if (sid == 0xB8)
+                            rec.allAudio = true;
+                        else if (sid == 0xB9)
+                            rec.allVideo = true;
+                        else {
+                            rec.listed[sid - 0xBC] = true;
+                            if (sid >= 0xC0 && sid <= 0xDF && !rec.firstAudio)
+                                rec.firstAudio = sid;
+                            if (sid >= 0xE0 && sid <= 0xEF && !rec.firstVideo)
+                                rec.firstVideo = sid;
+                        }
+                    }
+                    pos += len;
+                } else {
+                    pos += 1;
+                }
+                continue;
+            }
+            if (code < 0xBC) {
+                pos += 1;
+                continue;
+            }
+            LONG plen = Be16(p + pos + 4) + 6;
+            if (pos + plen > cb)
+                break;
+            if (code == 0xBF) {
+                NavInfo nav;
+                int r = NavPack(p + pos, cb - pos, nav);
+                if (r < 0)
+                    break;
+                if (r > 0) {
+                    if (!rec.navFound) {
+                        rec.navFound = true;
+                        rec.navVobId = nav.vobId;
+                        rec.navCellId = nav.cellId;
+                        rec.navVobuStart = nav.vobuStart;
+                    }
+                    pos += nav.length;
+                    continue;
+                }
+            }
+            OfferStream(p + pos, plen, pNames, rec);
+            pos += plen;
         }
-        HRESULT hr = OfferStream(p + pos, plen, pNames);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CMPEG2Parser::ApplyScan(const KwScanRecord& rec, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                                const CKwAngelsManager* pAngles)
+{
+    for (const KwScanRecord::Stream& s : rec.streams) {
+        HRESULT hr = CreateStream(s.id, s.sub, s.hasSub, s.name.c_str(), s.types, s.skip);
         if (hr == E_OUTOFMEMORY)
             return hr;
-        pos += plen;
     }
-    if (!navFound || (!m_firstAudio && !m_firstVideo))
+    m_bAllAudio = rec.allAudio;
+    m_bAllVideo = rec.allVideo;
+    std::copy(std::begin(rec.listed), std::end(rec.listed), std::begin(m_Listed));
+    m_firstAudio = rec.firstAudio;
+    m_firstVideo = rec.firstVideo;
+    if (rec.navFound) {
+        if (pAngles)
+            m_Angles = *pAngles;
+        m_Angles.m_reevaluate = true;
+        m_Angles.AngleSearch(rec.navVobId, rec.navCellId);
+        int64_t pending = m_Angles.m_pendingStart >= 0 ? m_Angles.m_pendingStart : 0;
+        m_firstVobu = m_firstVobu2 = rec.navVobuStart;
+        m_tOrigin = To100ns(rec.navVobuStart) + pending;
+        m_bOriginValid = true;
+    }
+    if (!rec.navFound || (!m_firstAudio && !m_firstVideo))
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (pNames) {
         for (const dvdnav::DPSubpictureName& n : *pNames) {

@@ -5,6 +5,7 @@
 #include "BaseSource.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct KwAngleEntry {
@@ -37,6 +38,48 @@ public:
     bool m_reevaluate = false;
 };
 
+// What the scan of a selection's first bytes found: the streams in the order they were met,
+// with their types, and the first navigation pack. Pins and the time origin are made from
+// it; a filter keeps it, so that building the same selection again reads nothing.
+struct KwScanRecord {
+    struct Stream {
+        uint8_t id = 0;
+        uint8_t sub = 0;
+        bool hasSub = false;
+        std::wstring name;
+        std::vector<CMediaType> types;
+        int skip = 0;
+    };
+    std::vector<Stream> streams;
+    bool navFound = false;
+    uint16_t navVobId = 0;
+    uint8_t navCellId = 0;
+    uint32_t navVobuStart = 0;
+    bool allAudio = false, allVideo = false;
+    bool listed[68] = {};
+    uint8_t firstAudio = 0, firstVideo = 0;
+
+    bool Has(uint8_t id, uint8_t sub, bool hasSub) const;
+};
+
+// The record of the last scan and what it was the scan of (the selection's identity, made
+// by the filter). A different identity forgets the record.
+struct KwScanMemory {
+    void Expect(const std::vector<int64_t>& key)
+    {
+        if (key != this->key || key.empty()) {
+            valid = false;
+            record = KwScanRecord();
+            this->key = key;
+        }
+    }
+    void Forget() { Expect({}); }
+
+    std::vector<int64_t> key;
+    bool valid = false;
+    KwScanRecord record;
+};
+
 class CMPEG2Parser : public CBaseParser {
 public:
     struct CStream {
@@ -67,9 +110,11 @@ public:
     HRESULT Parse(const BYTE* pData, LONG cb, LONG* pConsumed, BOOL* pCurrentAngle, BOOL bFinal) override;
     void Reset() override;
 
-    // Scans a buffer (the probe) for streams; exposed for tests.
+    // Scans a buffer (the probe) for streams and makes them; exposed for tests.
     HRESULT ScanBuffer(const BYTE* p, LONG cb, const std::vector<dvdnav::DPSubpictureName>* pNames,
                        const CKwAngelsManager* pAngles);
+    // Scan reuses the memory's record when it holds one, and fills it after a scan.
+    void UseScanMemory(KwScanMemory* pMemory) { m_pMemory = pMemory; }
     static LONG ProbeLength(LONGLONG streamSize);
     // Media-type builders (exposed for tests): S_OK with the types, or VFW_E_UNKNOWN_FILE_TYPE.
     static HRESULT VideoTypes(const BYTE* payload, LONG cb, std::vector<CMediaType>& types);
@@ -92,12 +137,20 @@ private:
     // 1: a navigation pack at p (info filled); 0: none; -1: the buffer ends inside it.
     static int NavPack(const BYTE* p, LONG cb, NavInfo& nav);
     CStream* FindStream(uint8_t id, uint8_t sub, bool hasSub);
-    HRESULT OfferStream(const BYTE* pes, LONG plen, const std::vector<dvdnav::DPSubpictureName>* pNames);
+    // The bytes' part of a scan: what they hold, into the record (no stream is made).
+    static HRESULT ScanBytes(const BYTE* p, LONG cb, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                             KwScanRecord& rec);
+    static void OfferStream(const BYTE* pes, LONG plen, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                            KwScanRecord& rec);
+    // Makes the recorded streams, the named sub-pictures and the time origin.
+    HRESULT ApplyScan(const KwScanRecord& rec, const std::vector<dvdnav::DPSubpictureName>* pNames,
+                      const CKwAngelsManager* pAngles);
     HRESULT CreateStream(uint8_t id, uint8_t sub, bool hasSub, LPCWSTR name, const std::vector<CMediaType>& types,
                          int skip);
     void OnNavPack(const NavInfo& nav, BOOL* pCurrentAngle);
 
     CParserNotify* m_pNotify;
+    KwScanMemory* m_pMemory = nullptr;
     int64_t m_tOffset = 0;
     bool m_bNavSync = false;
     int64_t m_tSegStart = 0;

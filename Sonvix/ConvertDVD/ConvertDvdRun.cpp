@@ -117,7 +117,17 @@ void CConvertDvdForm2::SetValueLabel(CKWFLabel& label, LPCSTR text)
     if (label.GetSafeHwnd() == nullptr)
         return;
     label.SetText(text);
-    label.Repaint();
+    // The label and the page under it are painted by the next paint pass, not here: the
+    // encoder's worker waits while its reports are handled.
+    CWnd* parent = label.GetParent();
+    if (parent == nullptr) {
+        label.Invalidate();
+        return;
+    }
+    CRect area;
+    label.GetWindowRect(&area);
+    parent->ScreenToClient(&area);
+    parent->RedrawWindow(&area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CConvertDvdForm2::SwitchBusy(bool busy)

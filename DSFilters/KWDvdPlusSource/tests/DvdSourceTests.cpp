@@ -212,6 +212,104 @@ TEST_F(DvdSource, RemovedPinFailsCleanly)
     old->Release();
 }
 
+// What a selection built on the graph's source offers and delivers: per pin its name,
+// stream, media types (with their format blocks), and when run to the end its sample count,
+// bytes, their hash and the first sample's time. The sinks are taken out again.
+std::vector<std::string> SelectionPrint(DvdGraph& g)
+{
+    std::vector<std::string> out;
+    if (FAILED(g.ConnectAll("", false))) {
+        out.push_back("connect failed");
+        return out;
+    }
+    long code = 0;
+    if (FAILED(g.RunToEnd(60000, &code)) || code != EC_COMPLETE)
+        out.push_back("run failed");
+    for (PinCapture& pc : g.pins) {
+        char line[256];
+        snprintf(line, sizeof line, "%ls stream %x", pc.name.c_str(), pc.streamId);
+        std::string text = line;
+        IEnumMediaTypes* em = NULL;
+        AM_MEDIA_TYPE* mt = NULL;
+        if (SUCCEEDED(pc.pin->EnumMediaTypes(&em))) {
+            while (em->Next(1, &mt, NULL) == S_OK) {
+                unsigned long long h = 14695981039346656037ull;
+                auto mix = [&h](const void* p, size_t n) {
+                    for (size_t i = 0; i < n; ++i)
+                        h = (h ^ static_cast<const BYTE*>(p)[i]) * 1099511628211ull;
+                };
+                mix(&mt->majortype, sizeof(GUID));
+                mix(&mt->subtype, sizeof(GUID));
+                mix(&mt->formattype, sizeof(GUID));
+                mix(mt->pbFormat, mt->cbFormat);
+                snprintf(line, sizeof line, " type %016llx", h);
+                text += line;
+                DeleteMediaType(mt);
+            }
+            em->Release();
+        }
+        if (pc.sink) {
+            REFERENCE_TIME first = -1;
+            pc.sink->FirstTime(&first);
+            snprintf(line, sizeof line, " samples %lld bytes %lld hash %016llx first %lld", pc.sink->Samples(),
+                     pc.sink->TotalBytes(), pc.sink->Hash(), (long long)first);
+            text += line;
+        }
+        out.push_back(text);
+    }
+    g.ReleaseSinks();
+    return out;
+}
+
+HRESULT Select(DvdGraph& g, int title, int chapter)
+{
+    IDvdPlusControls2* c = g.Source<IDvdPlusControls2>(IID_IDvdPlusControls2);
+    HRESULT hr = c->SelectTitle(title);
+    if (SUCCEEDED(hr) && chapter >= 0)
+        hr = c->SelectChapter(title, chapter);
+    if (SUCCEEDED(hr))
+        hr = c->ApplySelection();
+    c->Release();
+    return hr;
+}
+
+// A selection is scanned once and built again from what the scan found while it stays
+// chosen; each build must equal that of a fresh filter, also after other titles, chapters
+// and title sets were chosen in between.
+TEST(DvdSourceSelection, BuiltAgainEqualsAFreshBuild)
+{
+    ComInit com;
+    struct Case {
+        const char* disc;
+        int title, chapter;
+    };
+    const Case cases[] = {
+        {"pal", 1, -1},  {"pal", 1, -1}, {"pal", 1, 1},  {"pal", 1, -1}, {"pal", 0, -1}, {"pal", 2, -1},
+        {"pal", 1, -1},  {"ntsc", 3, -1}, {"ntsc", 0, -1}, {"ntsc", 0, -1}, {"ntsc", 2, 2}, {"ntsc", 1, -1},
+        {"ntsc", 3, -1},
+    };
+    DvdGraph kept;
+    ASSERT_HRESULT_SUCCEEDED(kept.Create());
+    std::string loaded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.disc) + " title " + std::to_string(c.title) + " chapter " +
+                     std::to_string(c.chapter));
+        const std::wstring path = Fixture((std::string(c.disc) + "/VIDEO_TS/VIDEO_TS.IFO").c_str());
+        DvdGraph fresh;
+        ASSERT_HRESULT_SUCCEEDED(fresh.Create());
+        ASSERT_EQ(S_OK, fresh.Load(path));
+        ASSERT_EQ(S_OK, Select(fresh, c.title, c.chapter));
+        const std::vector<std::string> expected = SelectionPrint(fresh);
+        ASSERT_FALSE(expected.empty());
+        if (loaded != c.disc) {
+            ASSERT_EQ(S_OK, kept.Load(path));   // the longest title, scanned
+            loaded = c.disc;
+        }
+        ASSERT_EQ(S_OK, Select(kept, c.title, c.chapter));
+        EXPECT_EQ(expected, SelectionPrint(kept));
+    }
+}
+
 TEST_F(DvdSource, SeekingOwnerIsOnePin)
 {
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));

@@ -3,8 +3,9 @@
 //   dvd_form_bench <format entry> <quality step> <DVD folder> <target folder>
 // The program starts on the page with the DVD folder as its source chooser's folder, the format
 // and quality stored as the page stores them, and the target as destination; the folder is
-// picked in the chooser (OK), and the time runs from the click on "Konvertieren" until its
-// completion message. Prints "seconds <s>".
+// picked in the chooser (OK), and the time runs from the click on "Konvertieren" (the release
+// of the pressed button, when it acts) until its completion message shows. Prints
+// "seconds <s>".
 #include "convert_program_util.h"
 
 #include <cstdio>
@@ -32,6 +33,34 @@ int Fail(const char* what)
 {
     std::fprintf(stderr, "dvd_form_bench: %s\n", what);
     return 1;
+}
+
+// The visible dialog of the process with `part` in its caption or text, looked for every
+// millisecond (the encode tool's own time ends in its callback, without a wait). Null when
+// none showed within the time.
+HWND WaitBox(DWORD processId, const std::string& part, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        for (HWND d = FindWindowExA(nullptr, nullptr, "#32770", nullptr); d;
+             d = FindWindowExA(nullptr, d, "#32770", nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(d, &pid);
+            if (pid != processId || !IsWindowVisible(d))
+                continue;
+            char caption[256] = "";
+            GetWindowTextA(d, caption, sizeof caption);
+            if (std::string(caption).find(part) != std::string::npos ||
+                svrun::DialogText(d).find(part) != std::string::npos)
+                return d;
+        }
+        if (GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(1);
+    }
 }
 
 }  // namespace
@@ -75,9 +104,17 @@ int main(int argc, char** argv)
     // The analysed source's first title is checked: the button starts its run.
     if (!uid::WaitUntil([&] { return IsWindowEnabled(convert) != FALSE; }, 30000))
         return Fail("nothing to convert");
+    // The pointer on the button and the button pressed; the click is its release.
+    if (!uid::MoveTo(convert, Centre(convert)) || !uid::ButtonDown())
+        return Fail("the button was not pressed");
+    const std::string idle = uid::WindowText(convert);
     const double t0 = Now();
-    ClickControl(convert);
-    HWND done = WaitDialogWith(run.process.id, "Konvertierung abgeschlossen", 3600000);
+    uid::ButtonUp();
+    // A run that started names the button "Stopp" until its box is answered; on a busy
+    // machine a click can be lost, and the run is given up instead of waited for.
+    if (!uid::WaitUntil([&] { return uid::WindowText(convert) != idle; }, 20000))
+        return Fail("the click did not start the run");
+    HWND done = WaitBox(run.process.id, "Konvertierung abgeschlossen", 3600000);
     const double seconds = Now() - t0;
     if (!done)
         return Fail("the run did not end with its message");

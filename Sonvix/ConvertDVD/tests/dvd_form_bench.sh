@@ -59,7 +59,8 @@ for mode in ogg mp3; do
   esac
   ours=() runs=() procs=() theirs=()
   for _ in $(seq "$pairs"); do
-    ours+=("$(program "$entry")")
+    o=$(program "$entry")
+    if [ -n "$o" ]; then ours+=("$o"); else echo "  $mode: a run of the program failed: $(tr -d '\r' <"$work/err" | tail -1)"; fi
     read -r r p < <(tool "$mode" "$kbit")
     runs+=("$r") procs+=("$p")
     theirs+=("$(peer "$mode" "${codec[@]}" -ar 48000)")
