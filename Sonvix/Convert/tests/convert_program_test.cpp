@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kConvertTask = 4;
 constexpr DWORD kRunMs = 120000;   // a bound on one run, not a measure of it
+// A bound on a wait for a window or a state the program shows (a hang guard: each wait ends
+// when the state is there). Under load a dropped file took over 10 s to be listed.
+constexpr DWORD kShowsGuardMs = 90000;
 
 std::string Env(const char* name)
 {
@@ -144,11 +147,11 @@ protected:
             const RECT rc = view.ItemRect(row, LVIR_LABEL);
             uid::DoubleClick(files, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
             RemoteListView chosen(GetDlgItem(dlg, 50034));
-            ASSERT_TRUE(uid::WaitUntil([&] { return chosen.Find(0, name) >= 0 || chosen.Count() > 0; }, 10000)) << name;
+            ASSERT_TRUE(uid::WaitUntil([&] { return chosen.Find(0, name) >= 0 || chosen.Count() > 0; }, kShowsGuardMs)) << name;
         }
         Shot(dlg, "convert_chooser.png");
         ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kShowsGuardMs));
     }
 
     // With taken set, a drag that ended without any drop (Wine's drag loop missed the
@@ -182,7 +185,7 @@ protected:
         }
         ASSERT_TRUE(all) << "every row selected";
         uid::Key(VK_DELETE);
-        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 0; }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 0; }, kShowsGuardMs));
     }
 
     void ChooseFormat(int radioId) { ASSERT_TRUE(ClickControl(P().Control(radioId))); }
@@ -195,7 +198,7 @@ protected:
             uid::PumpFor(GetDoubleClickTime() + 100);
             ClickControl(box);
         }
-        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == on; }, 5000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == on; }, kShowsGuardMs));
     }
 
     void SetFolder(const std::string& folder)
@@ -213,7 +216,7 @@ protected:
         HWND progress = P().Control(IDC_CONV_PROGRESS);
         char mark[] = "-";
         Send(progress, WM_SETTEXT, 0, LPARAM(mark));
-        ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, kShowsGuardMs));
         ASSERT_TRUE(ClickControl(start));
         size_t next = 0;
         const bool ended = uid::WaitUntil(
@@ -309,7 +312,7 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     };
     select(list.Find(1, Media("a.MP3")));
     ASSERT_TRUE(ClickRemove());
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 5; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 5; }, kShowsGuardMs));
     // a.mp dragged out of the list (onto the folder's heading below it). The press waits out the
     // double-click time of the click that selected the row: a double click starts no drag.
     const int dragged = list.Find(1, Media("a.mp"));
@@ -320,16 +323,16 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     GetClientRect(List(), &listRect);
     ASSERT_TRUE(uid::Drag(List(), POINT{from.left + 30, (from.top + from.bottom) / 2},
                           POINT{from.left + 30, listRect.bottom + 40}, 12));
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, 5000)) << "dragged out";
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 4; }, kShowsGuardMs)) << "dragged out";
     EXPECT_LT(list.Find(1, Media("a.mp")), 0);
 
     // Up and down with the toolbar: the row moves and stays selected.
     select(1);
     const std::string second = list.Cell(1, 1);
     ASSERT_TRUE(ClickUp());
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, kShowsGuardMs));
     ASSERT_TRUE(ClickDown());
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(1, 1) == second; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(1, 1) == second; }, kShowsGuardMs));
 
     // The context menu on a selected row: "Markierte Dateien nach oben bewegen" (third entry).
     select(1);
@@ -347,19 +350,19 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
             }
             return menu != nullptr;
         },
-        10000));
+        kShowsGuardMs));
     Shot(menu, "convert_context_menu.png");
     uid::Key(VK_DOWN);
     uid::Key(VK_DOWN);
     uid::Key(VK_DOWN);
     uid::Key(VK_RETURN);
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, 5000)) << "moved up by the menu";
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Cell(0, 1) == second; }, kShowsGuardMs)) << "moved up by the menu";
 
     // Ctrl+A selects all; with several rows the menu offers no move: choosing the move entry
     // changes nothing.
     ClickControl(List());
     uid::Key('A', {VK_CONTROL});
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Selected().size() == 4; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Selected().size() == 4; }, kShowsGuardMs));
     // The moves are disabled now: the third step down passes them and comes round to
     // "Dateien hinzufügen", whose chooser is cancelled.
     const std::string first = list.Cell(0, 1);
@@ -372,7 +375,7 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     HWND chooser = WaitDialogWith(Pid(), "Auswählen von Dateien", 20000);
     ASSERT_NE(chooser, nullptr) << "the moves were not passed";
     ASSERT_TRUE(ClickDialogButton(chooser, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser); }, kShowsGuardMs));
     EXPECT_EQ(first, list.Cell(0, 1));
     EXPECT_EQ(4, list.Count());
 
@@ -457,7 +460,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
     DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")});
     RemoteListView list(List());
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, kShowsGuardMs));
     const ULONGLONG before = SizeOf(Work("full(1000).wav"));
     RunToEnd();
     EXPECT_TRUE(Exists(Work("broken.wav"))) << "a failed source stays";
@@ -484,7 +487,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         SetFolder(folder);
         DropFiles({Work("long.wav"), Work("after.wav")});
         RemoteListView list(List());
-        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 10000)) << list.Count() << " rows";
+        ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, kShowsGuardMs)) << list.Count() << " rows";
         HWND start = P().Control(IDC_CONV_START);
         HWND progress = P().Control(IDC_CONV_PROGRESS);
         ASSERT_TRUE(ClickControl(start));
@@ -513,7 +516,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     ClearList();
     DropFiles({Media("sine44s.wav")});
     RemoteListView list(List());
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     for (int format : {IDC_CONV_FORMAT_MP2, IDC_CONV_FORMAT_WMA}) {
         SCOPED_TRACE(format);
         ChooseFormat(format);
@@ -537,7 +540,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     HWND refused = WaitDialogWith(Pid(), "nicht unterst\xFCtzt", 20000);
     ASSERT_NE(refused, nullptr) << "message 2461";
     ASSERT_TRUE(ClickDialogButton(refused, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(refused); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(refused); }, kShowsGuardMs));
     EXPECT_EQ(mark, Text(progress)) << "the run did not begin";
     EXPECT_NE("Stopp", Text(P().Control(IDC_CONV_START)));
 
@@ -549,7 +552,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
     SetFolder(tmpfs);
     DropFiles({Work("big.wav")});
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     RunToEnd();
     EXPECT_EQ("f", StatusOfRows());
     EXPECT_TRUE(Exists(Work("big.wav")));
@@ -575,15 +578,15 @@ TEST_F(ConvertPage, SettingsDialog)
     HWND dlg = open();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_MP2)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 3; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 3; }, kShowsGuardMs));
     EXPECT_EQ("Joint Stereo", ComboText(item(dlg, IDC_CONV_CHANNELS), 2));
     ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_WMA)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 50; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0) == 50; }, kShowsGuardMs));
     EXPECT_EQ("Profil:", Text(item(dlg, IDC_CONV_CHANNELS_LABEL)));
     EXPECT_FALSE(IsWindowVisible(item(dlg, IDC_CONV_RATE)));
     Shot(dlg, "convert_settings_wma.png");
     ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_OGG)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowVisible(item(dlg, IDC_CONV_MIN)); }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowVisible(item(dlg, IDC_CONV_MIN)); }, kShowsGuardMs));
     EXPECT_EQ(2, int(Send(item(dlg, IDC_CONV_CHANNELS), CB_GETCOUNT, 0, 0)));
     for (int id : {IDC_CONV_BITRATE, IDC_CONV_MIN, IDC_CONV_MAX}) {
         const auto entries = ComboEntries(item(dlg, id));
@@ -597,7 +600,7 @@ TEST_F(ConvertPage, SettingsDialog)
     ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_MAX), 2));
     Shot(dlg, "convert_settings_ogg.png");
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kShowsGuardMs));
     EXPECT_EQ(BST_CHECKED, Send(P().Control(IDC_CONV_FORMAT_OGG), BM_GETCHECK, 0, 0));
     EXPECT_EQ(0, sel(IDC_CONV_CHANNELS));
     EXPECT_EQ(3, sel(IDC_CONV_RATE));
@@ -611,10 +614,10 @@ TEST_F(ConvertPage, SettingsDialog)
     dlg = open();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(ClickControl(item(dlg, IDC_CONV_FORMAT_WAV)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(item(dlg, IDC_CONV_BITRATE)); }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(item(dlg, IDC_CONV_BITRATE)); }, kShowsGuardMs));
     ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_RATE), 0));
     uid::Key(VK_ESCAPE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kShowsGuardMs));
     EXPECT_EQ(BST_CHECKED, Send(P().Control(IDC_CONV_FORMAT_WAV), BM_GETCHECK, 0, 0));
     EXPECT_FALSE(IsWindowVisible(P().ControlEvenHidden(IDC_CONV_BITRATE)));
     EXPECT_EQ(0, sel(IDC_CONV_CHANNELS));
