@@ -6,6 +6,7 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <initializer_list>
 #include <new>
 
 using dslib::Lock;
@@ -25,6 +26,17 @@ const CLSID kClsidDeviceEnumerator = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0
 const IID kIidDeviceEnumerator = {0xa95664d2, 0x9614, 0x4f35, {0xa7, 0x46, 0xde, 0x8d, 0xb6, 0x36, 0x17, 0xe6}};
 // {1CB9AD4C-DBFA-4C32-B178-C2F568A703B2}
 const IID kIidAudioClient = {0x1cb9ad4c, 0xdbfa, 0x4c32, {0xb1, 0x78, 0xc2, 0xf5, 0x68, 0xa7, 0x03, 0xb2}};
+
+// Takes the filters out of the graph and lets them go.
+void RemoveFilters(IGraphBuilder* graph, std::initializer_list<IBaseFilter**> filters)
+{
+    for (IBaseFilter** filter : filters) {
+        if (*filter != nullptr) {
+            graph->RemoveFilter(*filter);
+            SafeRelease(*filter);
+        }
+    }
+}
 
 // The sample rate the default sound output mixes at (what DirectSound converts every
 // buffer to), or 0 when it cannot be told.
@@ -314,12 +326,7 @@ HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
     // What a failed build left behind goes before a new one: no filter stays orphaned.
     if (m_pMp3Decoder != nullptr || m_pConverter != nullptr || m_pRenderer != nullptr || m_pGrabber != nullptr) {
         control->Stop();
-        for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber}) {
-            if (*filter != nullptr) {
-                graph->RemoveFilter(*filter);
-                SafeRelease(*filter);
-            }
-        }
+        RemoveFilters(graph, {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber});
     }
     if (m_bStop)
         return E_FAIL;
@@ -345,12 +352,7 @@ HRESULT CDSLibHttpRadio2::BuildPlaybackLocked()
                 // Played as it comes; DirectSound converts the rate itself.
                 DSLIB_TRACEHR(hr);
                 hr = S_OK;
-                for (IBaseFilter** filter : {&m_pConverter, &m_pRenderer, &m_pGrabber}) {
-                    if (*filter != nullptr) {
-                        graph->RemoveFilter(*filter);
-                        SafeRelease(*filter);
-                    }
-                }
+                RemoveFilters(graph, {&m_pConverter, &m_pRenderer, &m_pGrabber});
             }
         }
         if (m_pRenderer == nullptr) {
@@ -556,12 +558,7 @@ HRESULT CDSLibHttpRadio2::TearDownPlayback()
     if (m_graph.GetControl() != nullptr)
         m_graph.GetControl()->Stop();
     IGraphBuilder* graph = m_graph.GetGraph();
-    for (IBaseFilter** filter : {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber}) {
-        if (*filter != nullptr) {
-            graph->RemoveFilter(*filter);
-            SafeRelease(*filter);
-        }
-    }
+    RemoveFilters(graph, {&m_pMp3Decoder, &m_pConverter, &m_pRenderer, &m_pGrabber});
     m_bPlaying = false;
     return S_OK;
 }

@@ -21,14 +21,6 @@ using namespace progtest;
 
 namespace {
 
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
 int Fail(const char* what)
 {
     std::fprintf(stderr, "dvd_form_bench: %s\n", what);
@@ -108,14 +100,14 @@ int main(int argc, char** argv)
     if (!uid::MoveTo(convert, Centre(convert)) || !uid::ButtonDown())
         return Fail("the button was not pressed");
     const std::string idle = uid::WindowText(convert);
-    const double t0 = Now();
+    const double t0 = dvdtest::SecondsNow();
     uid::ButtonUp();
     // A run that started names the button "Stopp" until its box is answered; on a busy
     // machine a click can be lost, and the run is given up instead of waited for.
     if (!uid::WaitUntil([&] { return uid::WindowText(convert) != idle; }, 20000))
         return Fail("the click did not start the run");
     HWND done = WaitBox(run.process.id, "Konvertierung abgeschlossen", 3600000);
-    const double seconds = Now() - t0;
+    const double seconds = dvdtest::SecondsNow() - t0;
     if (!done)
         return Fail("the run did not end with its message");
     ClickDialogButton(done, "OK");

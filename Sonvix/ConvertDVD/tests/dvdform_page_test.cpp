@@ -168,6 +168,27 @@ std::string SourceText()
     return uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_SOURCE));
 }
 
+// Hands the first title to the player by clicks, as a user does, and waits for the caption to
+// name it. The page hands a clicked item to the player a moment after the click: the title's
+// chapter goes first, so that the title's caption shows that moment even when it was shown
+// before.
+testing::AssertionResult HandTitleToPlayer(CDSGMediaPlayer& player)
+{
+    const struct {
+        CBCGProp* item;
+        const char* caption;
+    } steps[] = {{ChapterItem(0, 0), "Titel: 1 Kapitel: 1"}, {Title(0), "Titel: 1"}};
+    for (const auto& step : steps) {
+        ApartFromLastClick();
+        if (!uid::Click(List(), NamePoint(step.item)))
+            return testing::AssertionFailure() << "no click on the list";
+        if (!uid::WaitUntil([&] { return Text(player.GetCaption()) == step.caption; }, 10000))
+            return testing::AssertionFailure() << "the caption reads \"" << Text(player.GetCaption())
+                                               << "\", not \"" << step.caption << "\"";
+    }
+    return testing::AssertionSuccess();
+}
+
 class DvdPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -934,15 +955,7 @@ TEST_F(DvdPage, TheFirstPlayOfATitleIsHeard)
     CDSGMediaPlayer& player = g_form->GetPlayer();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
     ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
-    // The page hands a clicked title to the player a moment after the click: its chapter
-    // first, so that the title's caption shows that moment even when it was shown before.
-    ApartFromLastClick();
-    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 1"; }, 10000))
-        << Text(player.GetCaption());
-    ApartFromLastClick();
-    ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
+    ASSERT_TRUE(HandTitleToPlayer(player));
     size_t from = 0, to = 0;
     REFERENCE_TIME start = 0;
     PlayASecond(player, &from, &to, &start);
@@ -956,12 +969,7 @@ TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
 {
     Analyse("duo");
     CDSGMediaPlayer& player = g_form->GetPlayer();
-    ApartFromLastClick();
-    ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 1"; }, 10000));
-    ApartFromLastClick();
-    ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 10000));
+    ASSERT_TRUE(HandTitleToPlayer(player));
     size_t from = 0, to = 0;
     REFERENCE_TIME start = 0;
     PlayASecond(player, &from, &to, &start);

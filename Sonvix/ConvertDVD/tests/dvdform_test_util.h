@@ -25,6 +25,15 @@ inline std::string Env(const char* name)
 }
 
 // A Unix path of the build tree as Wine sees it (drive Z:).
+// A steady clock in seconds, for the benchmarks' times.
+inline double SecondsNow()
+{
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
 inline std::string WinPath(const std::string& unix)
 {
     std::string p = "Z:" + unix;

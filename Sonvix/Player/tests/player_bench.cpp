@@ -30,14 +30,6 @@ namespace {
 const int kDvdTask = 12;
 CConvertDvdForm2* g_form = nullptr;
 
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
 int Fail(const char* what)
 {
     std::fprintf(stderr, "player_bench: %s\n", what);
@@ -131,15 +123,15 @@ int main(int argc, char** argv)
         if (!WaitFor([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 2"; }, 30000))
             return Fail("the chapter's caption did not show");
         ApartFromLastClick();
-        const double t0 = Now();
+        const double t0 = dvdtest::SecondsNow();
         ClickRow(Title(0));
         if (!WaitFor([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 30000))
             return Fail("the title's caption did not show");
-        const double captioned = Now();
+        const double captioned = dvdtest::SecondsNow();
         ClickPlayer(player, MediaPlayerSettings::KIND_PLAY);
         if (!WaitFor([&] { return Settled(player, State_Running); }, 60000))
             return Fail("the title did not play");
-        std::printf("open %.3f caption %.3f\n", Now() - t0, captioned - t0);
+        std::printf("open %.3f caption %.3f\n", dvdtest::SecondsNow() - t0, captioned - t0);
         std::fflush(stdout);
     }
 
@@ -155,11 +147,11 @@ int main(int argc, char** argv)
         const int x = line.left + 6 + static_cast<int>((line.Width() - 12) * fraction);
         const REFERENCE_TIME target = player.TimeAtX(x, 1);
         ApartFromLastClick();
-        const double t0 = Now();
+        const double t0 = dvdtest::SecondsNow();
         uid::Click(player.m_hWnd, CPoint(x, line.CenterPoint().y));
         if (!WaitFor([&] { return player.GetPosition() == target && Settled(player, State_Paused); }, 30000))
             return Fail("the seek did not settle");
-        std::printf("seek %.3f\n", Now() - t0);
+        std::printf("seek %.3f\n", dvdtest::SecondsNow() - t0);
         std::fflush(stdout);
     }
     ClickPlayer(player, MediaPlayerSettings::KIND_STOP);
