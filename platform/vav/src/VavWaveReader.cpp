@@ -91,12 +91,18 @@ HRESULT WaveReader::Open(const std::wstring& path)
             return S_FALSE;
         const uint32_t bytes = Le32(head + 4);
         if (memcmp(head, "fmt ", 4) == 0) {
-            BYTE f[16];
-            if (haveFormat || bytes < sizeof f || !ReadFile(m_file, f, sizeof f, &n, nullptr) || n != sizeof f)
+            // The plain block, or the extensible one (40 bytes) whose sub-format names the
+            // encoding in its first two bytes, as files of more than two channels have it.
+            BYTE f[40];
+            const DWORD want = bytes < sizeof f ? bytes : DWORD(sizeof f);
+            if (haveFormat || bytes < 16 || !ReadFile(m_file, f, want, &n, nullptr) || n != want)
                 return S_FALSE;
             const uint16_t tag = Le16(f), channels = Le16(f + 2), align = Le16(f + 12), bits = Le16(f + 14);
             m_layout = {int(Le32(f + 4)), int(channels)};
-            if (tag != WAVE_FORMAT_PCM || bits != 16 || !m_layout.Valid() || align != channels * 2)
+            const bool pcm = tag == WAVE_FORMAT_PCM ||
+                             (tag == WAVE_FORMAT_EXTENSIBLE && n == sizeof f && Le16(f + 18) == 16 &&
+                              Le16(f + 24) == WAVE_FORMAT_PCM);
+            if (!pcm || bits != 16 || !m_layout.Valid() || align != channels * 2)
                 return S_FALSE;
             m_blockAlign = align;
             haveFormat = true;

@@ -491,6 +491,27 @@ TEST_F(FormatObject, CopiesTheLargestBlocksWhole)
     const size_t at = copy.find("data");
     ASSERT_NE(std::string::npos, at);
     EXPECT_TRUE(copy.compare(at + 8, std::string::npos, data) == 0) << got << " bytes";
+
+    // The copy, written with the extensible format block that more than two channels take, is
+    // read back as it was written.
+    ASSERT_EQ(S_OK, OpenSource(in, target));
+    std::string back;
+    for (;;) {
+        SAFEARRAY* psa = nullptr;
+        ASSERT_EQ(S_OK, VavCallSlot(in, VAV_FMT_READ, rate * channels, &psa));
+        LONG hi = -1;
+        SafeArrayGetUBound(psa, 1, &hi);
+        void* samplesRead = nullptr;
+        if (hi >= 0 && SUCCEEDED(SafeArrayAccessData(psa, &samplesRead))) {
+            back.append(static_cast<const char*>(samplesRead), size_t(hi + 1) * 2);
+            SafeArrayUnaccessData(psa);
+        }
+        SafeArrayDestroy(psa);
+        if (hi < 0)
+            break;
+    }
+    EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
+    EXPECT_TRUE(back == data) << back.size() << " bytes read back";
 }
 
 // The layout converter alone: rate pairs up and down (also ones without a small common
