@@ -429,15 +429,27 @@ TEST_F(RadioProgram, ContextMenuPutsAStationIntoAFavourite)
         const int mp3 = p.AddStation(m_mp3);
         ASSERT_GE(ogg, 0);
         ASSERT_GE(mp3, 0);
-        // The menu key and Shift+F10 open it at the list; Escape closes it.
+        // The menu key and Shift+F10 open it at the list; Escape closes it. The keys go out
+        // once the list has the keyboard focus in the window in front (the add dialog that
+        // just closed may still hold it), and once more when they reached no window.
         ASSERT_TRUE(p.ClickRow(ogg));
+        const auto listHasFocus = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetForegroundWindow() == p.main &&
+                   GetGUIThreadInfo(GetWindowThreadProcessId(p.list, nullptr), &info) && info.hwndFocus == p.list;
+        };
         for (WORD shift : {WORD(0), WORD(VK_SHIFT)}) {
             SCOPED_TRACE(shift ? "Shift+F10" : "menu key");
-            if (shift)
-                ASSERT_TRUE(uid::Key(VK_F10, {VK_SHIFT}));
-            else
-                ASSERT_TRUE(uid::Key(VK_APPS));
-            EXPECT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, 5000)) << "no menu";
+            bool opened = false;
+            for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+                if (!uid::WaitUntil(listHasFocus, 30000)) {
+                    ASSERT_TRUE(p.ClickRow(ogg));
+                }
+                ASSERT_TRUE(shift ? uid::Key(VK_F10, {VK_SHIFT}) : uid::Key(VK_APPS));
+                opened = uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, 10000);
+            }
+            EXPECT_TRUE(opened) << "no menu";
             if (HWND menu = p.PopupMenu())
                 uid::CaptureWindow(menu, false).SavePng(uid::ArtifactPath("radio_program_context_menu.png"));
             ASSERT_TRUE(uid::Key(VK_ESCAPE));
