@@ -167,13 +167,21 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
 {
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
-    // Started as its task, the page fills the main window: the list reaches the page's
-    // right edge (less the template's margin), however wide the window is.
+    // Started as its task, the page fills the main window: the page reaches the right edge of
+    // the main window's client area (less its frame), and the list the page's right edge (less
+    // the template's margin), however wide the window is. The template alone is about 575
+    // pixels wide, the window 800.
     {
-        RECT page{}, list{};
+        RECT frame{}, page{}, placed{}, list{};
+        GetClientRect(p.main, &frame);
         GetClientRect(p.page, &page);
+        GetWindowRect(p.page, &placed);
+        MapWindowPoints(nullptr, p.main, reinterpret_cast<POINT*>(&placed), 2);
         GetWindowRect(p.list, &list);
         MapWindowPoints(nullptr, p.page, reinterpret_cast<POINT*>(&list), 2);
+        uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_start.png"));
+        EXPECT_LE(placed.left, 16) << "page starts at " << placed.left;
+        EXPECT_GE(placed.right, frame.right - 16) << "page ends at " << placed.right << " of " << frame.right;
         EXPECT_GE(list.right, page.right - 24) << "list ends at " << list.right << " of " << page.right;
     }
 
