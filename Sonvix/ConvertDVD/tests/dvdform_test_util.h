@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -148,8 +149,14 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             continue;
         HWND tree = FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
         const uid::RemoteTreeView items(tree);
-        // Filling the tree takes many seconds on a loaded machine: the wait ends when it is done.
-        const bool started = uid::WaitUntil([&] { return items.SelectedText() == start; }, 30000);
+        // Filling the tree (Wine's chooser walks the folders of the drive) takes many seconds on
+        // a loaded machine, over half a minute beside a CPU load: the wait ends when it is done.
+        const bool started = uid::WaitUntil([&] { return items.SelectedText() == start; }, 90000);
+        if (!started) {
+            std::fprintf(stderr, "folder chooser: \"%s\" selected, not \"%s\" (try %d)\n",
+                         items.SelectedText().c_str(), start.c_str(), attempt + 1);
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("dvd_chooser_start_" + std::to_string(attempt + 1) + ".png"));
+        }
         bool chosen = started;
         if (started && !name.empty()) {
             // The keys go to the tree: Tab moves the focus there when it is elsewhere.
