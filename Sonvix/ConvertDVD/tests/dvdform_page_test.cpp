@@ -193,6 +193,15 @@ class DvdPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The fixtures get a drive of their own: the folder chooser then walks from
+        // "Arbeitsplatz" through one drive to its start, not through every folder above the
+        // build tree (on a loaded machine that took Wine's chooser minutes and lost its way).
+        std::string error;
+        s_drive = cdtest::MapDiskDrive(cdtest::Wide(FixtureDir()), &error);
+        ASSERT_NE(s_drive, 0) << error;
+        dvdtest::FixtureDrive() = std::string(1, static_cast<char>(s_drive)) + ":";
+        const DWORD disc = GetFileAttributesA((FixtureDir() + "\\alpha\\VIDEO_TS").c_str());
+        ASSERT_TRUE(disc != INVALID_FILE_ATTRIBUTES && (disc & FILE_ATTRIBUTE_DIRECTORY)) << FixtureDir();
         ASSERT_TRUE(sonvixtest::StartApp([](const std::string& key) {
             const std::string settings = key + "\\Settings";
             const std::string source = FixtureDir() + "\\alpha";
@@ -213,7 +222,11 @@ protected:
     {
         g_form = nullptr;
         sonvixtest::EndApp();
+        dvdtest::FixtureDrive().clear();
+        cdtest::UnmapDrive(s_drive);
+        s_drive = 0;
     }
+    static inline wchar_t s_drive = 0;
     void SetUp() override
     {
         ASSERT_NE(g_form, nullptr);

@@ -25,7 +25,6 @@ inline std::string Env(const char* name)
     return v != nullptr ? v : "";
 }
 
-// A Unix path of the build tree as Wine sees it (drive Z:).
 // A steady clock in seconds, for the benchmarks' times.
 inline double SecondsNow()
 {
@@ -35,6 +34,7 @@ inline double SecondsNow()
     return double(t.QuadPart) / double(f.QuadPart);
 }
 
+// A Unix path of the build tree as Wine sees it (drive Z:).
 inline std::string WinPath(const std::string& unix)
 {
     std::string p = "Z:" + unix;
@@ -44,8 +44,19 @@ inline std::string WinPath(const std::string& unix)
     return p;
 }
 
-// The fixture folders (make_dvd_form_fixtures.sh), as Windows paths.
-inline std::string FixtureDir() { return WinPath(Env("SV_BINARY_DIR") + "/dvdform_fx"); }
+// The root of a drive mapped onto the fixture folders ("K:"), empty while there is none.
+inline std::string& FixtureDrive()
+{
+    static std::string root;
+    return root;
+}
+
+// The fixture folders (make_dvd_form_fixtures.sh), as Windows paths: on their own drive when
+// one is mapped (the folder chooser's tree then stays small), else below drive Z:.
+inline std::string FixtureDir()
+{
+    return FixtureDrive().empty() ? WinPath(Env("SV_BINARY_DIR") + "/dvdform_fx") : FixtureDrive();
+}
 
 // The browse button glued to the right of an edit (the buttons share one control id).
 inline HWND BrowseButtonOf(HWND edit)
@@ -177,7 +188,18 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             button = DialogButton(box, chosen ? "OK" : "Cancel");
         if (button != nullptr)
             uid::Click(button, Centre(button));
-        uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+        if (!uid::WaitUntil([&] { return !IsWindow(box); }, 10000)) {
+            // A chooser that takes no click holds its thread for good: in this process that
+            // is the one the test runs on, so the test program ends here, with a picture.
+            std::fprintf(stderr, "folder chooser: no answer to \"%s\"\n", chosen ? "OK" : "Abbrechen");
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("dvd_chooser_stuck.png"));
+            if (pid == GetCurrentProcessId()) {
+                std::fflush(stdout);
+                std::fflush(stderr);
+                TerminateProcess(GetCurrentProcess(), 3);
+            }
+            return false;
+        }
         if (chosen)
             return true;
     }

@@ -37,6 +37,8 @@ bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 // dosdevices link and the drive-type value, as the configuration tool makes them).
 // Returns the letter, or 0 with `error` set.
 wchar_t MapCdDrive(const std::wstring& folder, std::string* error);
+// The same for a hard-disk volume; a letter that already shows the folder is used again.
+wchar_t MapDiskDrive(const std::wstring& folder, std::string* error);
 void UnmapDrive(wchar_t letter);
 
 } // namespace cdtest

@@ -253,30 +253,48 @@ bool DefineDrive(wchar_t letter, const std::string& unixPath, ULONG type)
     return ok != FALSE;
 }
 
-} // namespace
+const ULONG kTypeDiskVolume = 2;
 
-wchar_t MapCdDrive(const std::wstring& folder, std::string* error)
+// The Unix path Wine gives a Windows path, without a trailing slash ("" when it has none).
+std::string UnixPathOf(const std::wstring& path, std::string* error)
 {
     typedef char*(CDECL * UnixName)(LPCWSTR);
     auto unixName = reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
     if (unixName == nullptr) {
         *error = "not running under Wine";
-        return 0;
+        return std::string();
     }
-    char* path = unixName(folder.c_str());
-    if (path == nullptr) {
+    char* p = unixName(path.c_str());
+    if (p == nullptr) {
         *error = "no Unix path for the folder";
-        return 0;
+        return std::string();
     }
-    std::string unixPath = path;
-    HeapFree(GetProcessHeap(), 0, path);
+    std::string unixPath = p;
+    HeapFree(GetProcessHeap(), 0, p);
     while (unixPath.size() > 1 && unixPath.back() == '/')
         unixPath.pop_back();
+    return unixPath;
+}
+
+// Drives D: to O: are the tests' own (they hold the drive lock); P: on belong to others.
+wchar_t MapDrive(const std::wstring& folder, ULONG type, bool reuse, std::string* error)
+{
+    const std::string unixPath = UnixPathOf(folder, error);
+    if (unixPath.empty())
+        return 0;
     const DWORD used = GetLogicalDrives();
-    for (wchar_t letter = L'D'; letter <= L'Y'; ++letter) {
+    if (reuse) {
+        for (wchar_t letter = L'D'; letter <= L'O'; ++letter) {
+            std::string ignored;
+            if ((used & (1u << (letter - L'A'))) && GetDriveTypeW((std::wstring(1, letter) + L":\\").c_str()) == DRIVE_FIXED &&
+                UnixPathOf(std::wstring(1, letter) + L":\\", &ignored) == unixPath)
+                return letter;
+        }
+    }
+    for (wchar_t letter = L'D'; letter <= L'O'; ++letter) {
         if (used & (1u << (letter - L'A')))
             continue;
-        if (!DefineDrive(letter, unixPath, kTypeCdrom)) {
+        if (!DefineDrive(letter, unixPath, type)) {
             *error = "the mount manager refused the drive";
             return 0;
         }
@@ -284,6 +302,18 @@ wchar_t MapCdDrive(const std::wstring& folder, std::string* error)
     }
     *error = "no free drive letter";
     return 0;
+}
+
+} // namespace
+
+wchar_t MapCdDrive(const std::wstring& folder, std::string* error)
+{
+    return MapDrive(folder, kTypeCdrom, false, error);
+}
+
+wchar_t MapDiskDrive(const std::wstring& folder, std::string* error)
+{
+    return MapDrive(folder, kTypeDiskVolume, true, error);
 }
 
 void UnmapDrive(wchar_t letter)
