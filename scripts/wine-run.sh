@@ -12,12 +12,17 @@ source "$(dirname "$0")/env.sh"
 # outlive the program: give them a file, not the caller's pipe, and pass it on after.
 out=$(mktemp "${TMPDIR:-/tmp}/sv-wine.XXXXXX")
 trap 'rm -f "$out"' EXIT
-# What a program shows when it hangs: the desktop's windows (the box it waits on) and, where
-# ImageMagick is installed, a picture of the screen in the build's artifacts folder.
+# What a program shows when it hangs: the desktop's windows (the box it waits on), the
+# backtraces of its threads and, where ImageMagick is installed, a picture of the screen in
+# the build's artifacts folder.
 report_hang() {
   local bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts
   echo "wine-run: $(basename "$1") still runs at its time-out; the desktop's windows:"
   [ -x "$bin/svdiag.exe" ] && timeout 4 wine "$bin/svdiag.exe" windows 2>/dev/null </dev/null
+  # Where each of its threads waits (Wine's debugger looks and lets it go on).
+  echo "wine-run: the threads of $(basename "$1"):"
+  timeout 30 winedbg --command "bt all" 2>/dev/null </dev/null | tr -d '\r' |
+    awk -v exe="$(basename "$1")" '/^Backtracing for thread/ { keep = index(tolower($0), tolower(exe)) > 0 } keep && !/^0x[0-9a-f]+ ntdll/'
   if command -v import >/dev/null && [ -n "${DISPLAY:-}" ]; then
     mkdir -p "$artifacts"
     local shot="$artifacts/hang-$(basename "$1" .exe)-$(date +%H%M%S).png"
