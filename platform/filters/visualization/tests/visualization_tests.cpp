@@ -127,12 +127,17 @@ protected:
     }
     void TearDown() override
     {
-        videoSink.Reset();
-        audioSink.Reset();
-        vis.Reset();
-        parser.Reset();
-        source.Reset();
-        graph.Reset();
+        // Releasing the graph stops it and ends the renderer's window: this thread answers
+        // the window meanwhile.
+        CallAnswering([&] {
+            videoSink.Reset();
+            audioSink.Reset();
+            vis.Reset();
+            parser.Reset();
+            source.Reset();
+            graph.Reset();
+            return S_OK;
+        });
         CoUninitialize();
     }
     HRESULT Connect(IBaseFilter* from, IBaseFilter* to)
@@ -277,7 +282,7 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     const std::string shot = std::string(tmp) + "cdvis_vmr7.bmp";
     SaveBitmap(shot, pixels, w, h);
     EXPECT_TRUE(SUCCEEDED(CallAnswering([&] { return control->Stop(); })));
-    window->put_Visible(OAFALSE);
+    CallAnswering([&] { return window->put_Visible(OAFALSE); });
     EXPECT_GT(lit, static_cast<long>(w) * h / 50) << "the window is black (screenshot " << shot << ")";
 }
 
