@@ -22,7 +22,7 @@ source "$here/scripts/xvfb.sh"
 wineserver -p </dev/null >/dev/null 2>&1 || true
 # Inside the build tree, as the page's test keeps its media: the file chooser opens there.
 work=$(mktemp -d "$SV_BUILD/conv_bench.XXXXXX")
-trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1; [ -n "${SV_XVFB_PID:-}" ] && kill "$SV_XVFB_PID" 2>/dev/null; true' EXIT
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
 mkdir -p "$work/src" "$work/peer"

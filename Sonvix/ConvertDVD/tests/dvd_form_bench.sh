@@ -25,7 +25,7 @@ winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 bash "$here/Sonvix/ConvertDVD/tests/make_dvd_form_fixtures.sh" "$SV_BUILD/dvdform_fx"
 dvd="$SV_BUILD/dvdform_fx/long"
 work=$(mktemp -d "${TMPDIR:-/tmp}/dvd_form_bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -n "${SV_XVFB_PID:-}" ] && kill "$SV_XVFB_PID" 2>/dev/null; true' EXIT
 
 program() {   # program <format entry>: seconds of the page's run
   rm -rf "$work/page"; mkdir -p "$work/page"
@@ -59,7 +59,7 @@ for mode in ogg mp3; do
   esac
   ours=() runs=() procs=() theirs=()
   for _ in $(seq "$pairs"); do
-    o=$(program "$entry")
+    o=$(program "$entry") || o=
     if [ -n "$o" ]; then ours+=("$o"); else echo "  $mode: a run of the program failed: $(tr -d '\r' <"$work/err" | tail -1)"; fi
     read -r r p < <(tool "$mode" "$kbit")
     runs+=("$r") procs+=("$p")
