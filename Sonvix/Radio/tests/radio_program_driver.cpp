@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace radioprog {
@@ -235,6 +236,31 @@ bool PickerTime(DWORD pid, HWND picker, SYSTEMTIME* time)
     Remote remote(pid, sizeof(SYSTEMTIME));
     return remote.Ok() && Send(picker, DTM_GETSYSTEMTIME, 0, LPARAM(remote.At(0))) == GDT_VALID &&
            remote.Read(0, time, sizeof *time);
+}
+
+bool SetPickerDate(DWORD pid, HWND picker, const SYSTEMTIME& date)
+{
+    RECT rc{};
+    GetClientRect(picker, &rc);
+    // The first field (the day, in the German short date) under the mouse, then month and year
+    // typed field by field to the right.
+    if (!uid::Click(picker, POINT{6, (rc.top + rc.bottom) / 2}))
+        return false;
+    const WORD want[3] = {date.wDay, date.wMonth, date.wYear};
+    for (int field = 0; field < 3; ++field) {
+        if (field > 0 && !uid::Key(VK_RIGHT))
+            return false;
+        char text[8];
+        std::snprintf(text, sizeof text, field == 2 ? "%04u" : "%02u", unsigned(want[field]));
+        uid::Type(text);
+    }
+    SYSTEMTIME after{};
+    return uid::WaitUntil(
+        [&] {
+            return PickerTime(pid, picker, &after) && after.wDay == date.wDay && after.wMonth == date.wMonth &&
+                   after.wYear == date.wYear;
+        },
+        5000);
 }
 
 bool SetPickerTime(DWORD pid, HWND picker, WORD hour, WORD minute, WORD second)

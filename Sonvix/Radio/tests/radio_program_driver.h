@@ -102,6 +102,8 @@ struct Program {
 // (a click on its first field, then each field counted up or down to the value).
 bool PickerTime(DWORD pid, HWND picker, SYSTEMTIME* time);
 bool SetPickerTime(DWORD pid, HWND picker, WORD hour, WORD minute, WORD second);
+// Types a date into a date picker of the program by real keys; true once the picker holds it.
+bool SetPickerDate(DWORD pid, HWND picker, const SYSTEMTIME& date);
 
 // Selects the item of a drop-down list whose text holds `part` by keys; false when none has it.
 bool ChooseInCombo(HWND combo, const std::string& part);

@@ -334,7 +334,11 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     ASSERT_TRUE(ChooseInCombo(GetDlgItem(dlg, IDC_SCHED_SOURCE), p.Cell(mp3, 1)));
     const SYSTEMTIME start = Later(60), end = Later(90);
     ASSERT_EQ(start.wDay, end.wDay) << "not across midnight";
+    // The dates too: the dialog proposes an end an hour after the start, which is tomorrow
+    // from 23:00 on.
+    ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_START_DATE), start));
     ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_START_TIME), start.wHour, start.wMinute, start.wSecond));
+    ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_END_DATE), end));
     ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_END_TIME), end.wHour, end.wMinute, end.wSecond));
     RECT dlgRect{};
     GetWindowRect(dlg, &dlgRect);

@@ -232,6 +232,25 @@ protected:
         uid::Type(text);
         return true;
     }
+    // Types a date into a date picker of the dialog: day, month and year, as the German short
+    // date shows them.
+    static bool TypeDate(HWND picker, const SYSTEMTIME& date)
+    {
+        RECT rc{};
+        GetClientRect(picker, &rc);
+        if (!uid::Click(picker, POINT{6, (rc.bottom - rc.top) / 2}))
+            return false;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d", date.wDay);
+        uid::Type(text);
+        uid::Key(VK_RIGHT);
+        std::snprintf(text, sizeof text, "%02d", date.wMonth);
+        uid::Type(text);
+        uid::Key(VK_RIGHT);
+        std::snprintf(text, sizeof text, "%04d", date.wYear);
+        uid::Type(text);
+        return true;
+    }
 };
 
 }  // namespace
@@ -534,8 +553,9 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
     ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
     EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
     ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the quick recording ends by itself";
-    // The check every 500 ms stops it once half a second has passed after the length.
-    Manifest("quick.mp3", 5.0, 6.0);
+    // The check every 500 ms stops it once half a second has passed after the length, on a
+    // clock of whole seconds (the start's and the check's fractions are dropped): 5 to 6.5 s.
+    Manifest("quick.mp3", 5.0, 6.5);
 }
 
 // A planner 10 s to 14 s ahead, into an existing file (a planned start overwrites it
@@ -561,8 +581,13 @@ TEST_F(RecorderPage, PlannedRecording)
         return st;
     };
     const SYSTEMTIME start = plus(10), end = plus(14);
+    // The dates too: the dialog proposes an end an hour after the start, which is tomorrow
+    // from 23:00 on.
+    ASSERT_TRUE(TypeDate(GetDlgItem(dlg, 1169), start));
     ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1171), start.wHour, start.wMinute, start.wSecond));
+    ASSERT_TRUE(TypeDate(GetDlgItem(dlg, 1170), end));
     ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1184), end.wHour, end.wMinute, end.wSecond));
+
     Shot(dlg, "recorder_schedule_planner.png");
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     // The output file exists: confirming the planner asks, and "Ja" keeps it as the target.
@@ -574,8 +599,8 @@ TEST_F(RecorderPage, PlannedRecording)
     ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 30000)) << "the planned start";
     ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the planned end";
     // Started by the first check at or after the start, stopped by the first check half a
-    // second after the end.
-    Manifest("planned.mp3", 4.0, 5.0);
+    // second after the end, on a clock of whole seconds: 4.5 to 5.5 s.
+    Manifest("planned.mp3", 4.5, 5.5);
     EXPECT_FALSE(IsWindowEnabled(StartButton()));
     Sleep(1500);  // three schedule checks: none starts a second run
     EXPECT_FALSE(Recording());
