@@ -360,9 +360,15 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
 
     // Ctrl+A selects all; with several rows the menu offers no move: choosing the move entry
     // changes nothing.
-    ClickControl(List());
-    uid::Key('A', {VK_CONTROL});
-    ASSERT_TRUE(uid::WaitUntil([&] { return list.Selected().size() == 4; }, kShowsGuardMs));
+    // The keys go once the list has the focus, and once more when they found it without.
+    bool all = false;
+    for (int attempt = 0; attempt < 3 && !all; ++attempt) {
+        ClickControl(List());
+        WaitFocus(List());
+        uid::Key('A', {VK_CONTROL});
+        all = uid::WaitUntil([&] { return list.Selected().size() == 4; }, attempt < 2 ? 10000 : kShowsGuardMs);
+    }
+    ASSERT_TRUE(all) << "Ctrl+A selects all four rows";
     // The moves are disabled now: the third step down passes them and comes round to
     // "Dateien hinzufügen", whose chooser is cancelled.
     const std::string first = list.Cell(0, 1);

@@ -122,21 +122,27 @@ inline std::vector<std::string> ComboEntries(HWND combo)
     return texts;
 }
 
+// Waits (at most 5 s) until a control has the keyboard focus: keys go where the focus is.
+inline bool WaitFocus(HWND control)
+{
+    const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    return uid::WaitUntil(
+        [&] {
+            GUITHREADINFO gui{sizeof gui};
+            return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == control;
+        },
+        5000);
+}
+
 // Replaces an edit's text by typing: a click in it, Home, Shift+End, the new text.
 inline bool TypeIntoEdit(HWND edit, const std::string& text)
 {
-    // Keys go where the focus is: they wait for the click to give the edit the focus, and a
-    // selection that a loaded machine lost on the way is made again.
-    const DWORD thread = GetWindowThreadProcessId(edit, nullptr);
+    // The keys wait for the click to give the edit the focus, and a selection that a loaded
+    // machine lost on the way is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!ClickControl(edit))
             return false;
-        uid::WaitUntil(
-            [&] {
-                GUITHREADINFO gui{sizeof gui};
-                return GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == edit;
-            },
-            5000);
+        WaitFocus(edit);
         uid::Key(VK_HOME);
         uid::Key(VK_END, {VK_SHIFT});
         uid::Type(text);
