@@ -587,7 +587,6 @@ TEST_F(RecorderPage, PlannedRecording)
     ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1171), start.wHour, start.wMinute, start.wSecond));
     ASSERT_TRUE(TypeDate(GetDlgItem(dlg, 1170), end));
     ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1184), end.wHour, end.wMinute, end.wSecond));
-
     Shot(dlg, "recorder_schedule_planner.png");
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     // The output file exists: confirming the planner asks, and "Ja" keeps it as the target.
