@@ -384,6 +384,23 @@ bool Type(const std::string& text)
     return true;
 }
 
+bool TypePickerFields(HWND picker, std::initializer_list<std::string> fields)
+{
+    RECT rc{};
+    GetClientRect(picker, &rc);
+    if (!Click(picker, POINT{6, (rc.top + rc.bottom) / 2}))
+        return false;
+    bool first = true;
+    for (const std::string& field : fields) {
+        if (!first && !Key(VK_RIGHT))
+            return false;
+        first = false;
+        if (!Type(field))
+            return false;
+    }
+    return true;
+}
+
 // ---- other processes' controls ---------------------------------------------------------
 
 Remote::Remote(DWORD pid, size_t size) : m_size(size)

@@ -99,6 +99,9 @@ bool KeyUp(WORD vk);
 bool KeyDownAndMoveTo(WORD vk, HWND wnd, POINT client);
 // Types text (code page 1252) as Unicode key events.
 bool Type(const std::string& text);
+// Types into a date and time picker as a user does: a click on its first field, then each
+// value in turn, with the Right key between fields.
+bool TypePickerFields(HWND picker, std::initializer_list<std::string> fields);
 
 // ---- other processes' controls ---------------------------------------------------------
 

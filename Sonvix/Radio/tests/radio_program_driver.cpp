@@ -244,20 +244,12 @@ bool PickerTime(DWORD pid, HWND picker, SYSTEMTIME* time)
 
 bool SetPickerDate(DWORD pid, HWND picker, const SYSTEMTIME& date)
 {
-    RECT rc{};
-    GetClientRect(picker, &rc);
-    // The first field (the day, in the German short date) under the mouse, then month and year
-    // typed field by field to the right.
-    if (!uid::Click(picker, POINT{6, (rc.top + rc.bottom) / 2}))
+    // The German short date: day, month, year.
+    char day[8], month[8];
+    std::snprintf(day, sizeof day, "%02u", unsigned(date.wDay));
+    std::snprintf(month, sizeof month, "%02u", unsigned(date.wMonth));
+    if (!uid::TypePickerFields(picker, {day, month, std::to_string(date.wYear)}))
         return false;
-    const WORD want[3] = {date.wDay, date.wMonth, date.wYear};
-    for (int field = 0; field < 3; ++field) {
-        if (field > 0 && !uid::Key(VK_RIGHT))
-            return false;
-        char text[8];
-        std::snprintf(text, sizeof text, field == 2 ? "%04u" : "%02u", unsigned(want[field]));
-        uid::Type(text);
-    }
     SYSTEMTIME after{};
     return uid::WaitUntil(
         [&] {

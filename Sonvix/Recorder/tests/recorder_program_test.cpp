@@ -213,43 +213,22 @@ protected:
             return nullptr;
         return WaitDialogWith(Pid(), "Zeitplan", 20000);
     }
-    // Types a time of day into a time picker of the dialog: a click on its hour field, then
-    // hours, minutes and seconds.
+    // Types a time of day into a time picker of the dialog: hours, minutes and seconds.
     static bool TypeTime(HWND picker, int h, int m, int s)
     {
-        RECT rc{};
-        GetClientRect(picker, &rc);
-        if (!uid::Click(picker, POINT{6, (rc.bottom - rc.top) / 2}))
-            return false;
-        char text[16];
-        std::snprintf(text, sizeof text, "%02d", h);
-        uid::Type(text);
-        uid::Key(VK_RIGHT);
-        std::snprintf(text, sizeof text, "%02d", m);
-        uid::Type(text);
-        uid::Key(VK_RIGHT);
-        std::snprintf(text, sizeof text, "%02d", s);
-        uid::Type(text);
-        return true;
+        return uid::TypePickerFields(picker, {Two(h), Two(m), Two(s)});
     }
     // Types a date into a date picker of the dialog: day, month and year, as the German short
     // date shows them.
     static bool TypeDate(HWND picker, const SYSTEMTIME& date)
     {
-        RECT rc{};
-        GetClientRect(picker, &rc);
-        if (!uid::Click(picker, POINT{6, (rc.bottom - rc.top) / 2}))
-            return false;
+        return uid::TypePickerFields(picker, {Two(date.wDay), Two(date.wMonth), std::to_string(date.wYear)});
+    }
+    static std::string Two(int value)
+    {
         char text[16];
-        std::snprintf(text, sizeof text, "%02d", date.wDay);
-        uid::Type(text);
-        uid::Key(VK_RIGHT);
-        std::snprintf(text, sizeof text, "%02d", date.wMonth);
-        uid::Type(text);
-        uid::Key(VK_RIGHT);
-        std::snprintf(text, sizeof text, "%04d", date.wYear);
-        uid::Type(text);
-        return true;
+        std::snprintf(text, sizeof text, "%02d", value);
+        return text;
     }
 };
 
