@@ -12,6 +12,7 @@
 
 #include <DSLibDvdAudioEncoder.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,9 @@ class CConvertDvdForm2 : public CVixFormView {
 public:
     enum { IDD = IDD_CONVERT_DVD_FORM };
     enum { TIMER_PREVIEW = 42, TIMER_RUN = 43 };
-    // The encoder's reports, sent from its worker thread to the page.
+    // The encoder's reports, sent from its worker thread to the page (its start report is
+    // answered on the worker itself).
     enum {
-        WM_DVD_RUN_STARTED = WM_USER + 121,
         WM_DVD_RUN_PROGRESS = WM_USER + 122,    // lParam: const DvdAudioProgress*
         WM_DVD_RUN_ERROR = WM_USER + 123,       // lParam: const DvdAudioError*
         WM_DVD_RUN_FINISHED = WM_USER + 124,    // wParam: the run's result
@@ -103,7 +104,7 @@ protected:
     void CloseLog();
     void SetValueLabel(CKWFLabel& label, LPCSTR text);
     afx_msg void OnConvert();
-    afx_msg LRESULT OnRunStarted(WPARAM wParam, LPARAM lParam);
+    LONG OnRunStarted();
     afx_msg LRESULT OnRunProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRunError(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRunFinished(WPARAM wParam, LPARAM lParam);
@@ -145,8 +146,8 @@ protected:
     bool m_bInitialised = false;
     int m_nQuiet = 0;   // programmatic changes of the edits are no user's choice
 
-    // Run state.
-    bool m_bBusy = false;
+    // Run state. The busy flag is also read by the encoder's worker when its run starts.
+    std::atomic<bool> m_bBusy{false};
     __time64_t m_startTime = 0;
     int m_nProgress = 0;
     int m_nLastProgress = 0;

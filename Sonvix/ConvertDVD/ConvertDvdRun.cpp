@@ -105,9 +105,15 @@ void CConvertDvdForm2::StartConversion()
     m_encoder->GetJobCount(&jobs);
     if (jobs <= 0)
         return;
-    // Busy from here: a second press stops the run, even before the encoder reported.
-    if (SUCCEEDED(CONVERTDVD_TRACEHR(m_encoder->Start())))
-        SwitchBusy(true);
+    // Busy from here: a second press stops the run, even before the encoder reported. The
+    // worker reads the flag when it starts; the page turns busy while the worker builds its
+    // graph.
+    m_bBusy = true;
+    if (FAILED(CONVERTDVD_TRACEHR(m_encoder->Start()))) {
+        m_bBusy = false;
+        return;
+    }
+    SwitchBusy(true);
 }
 
 // ---- idle and busy ------------------------------------------------------------------------
@@ -199,7 +205,8 @@ void CConvertDvdForm2::CloseLog()
 
 LONG CALLBACK CConvertDvdForm2::StartedCallback(LONG, DWORD_PTR user)
 {
-    return SendReport(user, WM_DVD_RUN_STARTED, 0, 0);
+    auto* form = reinterpret_cast<CConvertDvdForm2*>(user);
+    return form != nullptr ? form->OnRunStarted() : -1;
 }
 
 LONG CALLBACK CConvertDvdForm2::FinishedCallback(HRESULT hrRun, DWORD_PTR user)
@@ -219,7 +226,9 @@ LONG CALLBACK CConvertDvdForm2::ErrorCallback(DvdAudioError error, DWORD_PTR use
     return SendReport(user, WM_DVD_RUN_ERROR, 0, reinterpret_cast<LPARAM>(&error));
 }
 
-LRESULT CConvertDvdForm2::OnRunStarted(WPARAM, LPARAM)
+// On the worker, before the run's first report: the page's thread set the busy flag before the
+// start and touches the log only after a report or after the worker ended.
+LONG CConvertDvdForm2::OnRunStarted()
 {
     // A run stopped before it began is refused.
     if (!m_bBusy)

@@ -57,13 +57,20 @@ for mode in ogg mp3; do
     ogg) entry=OGG kbit=224 codec=(-c:a libvorbis -b:a 224k) ;;
     mp3) entry=MP3 kbit=256 codec=(-c:a libmp3lame -b:a 256k) ;;
   esac
-  ours=() runs=() procs=() theirs=()
+  ours=() runs=() procs=() theirs=() toRun=() toProc=()
   for _ in $(seq "$pairs"); do
     o=$(program "$entry") || o=
-    if [ -n "$o" ]; then ours+=("$o"); else echo "  $mode: a run of the program failed: $(tr -d '\r' <"$work/err" | tail -1)"; fi
     read -r r p < <(tool "$mode" "$kbit")
     runs+=("$r") procs+=("$p")
     theirs+=("$(peer "$mode" "${codec[@]}" -ar 48000)")
+    if [ -n "$o" ]; then
+      ours+=("$o")
+      # The host's speed drifts between pairs: each run against its neighbour.
+      toRun+=("$(awk -v a="$o" -v b="$r" 'BEGIN { print (a - b) * 100 / b }')")
+      toProc+=("$(awk -v a="$o" -v b="$p" 'BEGIN { print (a - b) * 100 / b }')")
+    else
+      echo "  $mode: a run of the program failed: $(tr -d '\r' <"$work/err" | tail -1)"
+    fi
   done
   o=$(printf '%s\n' "${ours[@]}" | median)
   r=$(printf '%s\n' "${runs[@]}" | median)
@@ -72,6 +79,8 @@ for mode in ogg mp3; do
   printf '%s %d kbit: Sonvix2 %.2f s | tool run %.2f s (process %.2f s): %+.1f %% (target within 5 %%) | ffmpeg %.2f s: speed %.2f x (target >= 0.8)\n' \
     "$mode" "$kbit" "$o" "$r" "$p" "$(awk -v a="$o" -v b="$r" 'BEGIN { print (a - b) * 100 / b }')" "$f" \
     "$(awk -v a="$f" -v b="$o" 'BEGIN { print a / b }')"
+  printf '  per pair (medians): %+.1f %% against the tool'"'"'s run, %+.1f %% against its whole process\n' \
+    "$(printf '%s\n' "${toRun[@]}" | median)" "$(printf '%s\n' "${toProc[@]}" | median)"
   echo "  runs: Sonvix2 ${ours[*]} | tool ${runs[*]} | tool process ${procs[*]} | ffmpeg ${theirs[*]}"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
