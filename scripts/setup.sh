@@ -135,12 +135,14 @@ fetch_orig() {  # fetch_orig <source package> <unpacked folder name> -> prints t
     need_src
     local ver orig sum
     ver=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | head -n 1)
-    orig=${pkg}_${ver%-*}.orig.tar.gz
+    ver=${ver#*:}
+    orig=$(apt-cache showsrc "$pkg" | awk -v f="${pkg}_${ver%-*}.orig.tar." \
+             'index($3, f) == 1 && $3 !~ /\.asc$/ && length($1) == 64 {print $3; exit}')
     sum=$(apt-cache showsrc "$pkg" | awk -v f="$orig" '$3 == f && length($1) == 64 {print $1; exit}')
     (cd "$work" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1 || true)
-    [ -n "$sum" ] && echo "$sum  $work/$orig" | sha256sum -c --quiet - >&2 \
-      || { echo "setup: $orig missing or its checksum differs" >&2; exit 1; }
-    tar -xzf "$work/$orig" -C "$work"
+    [ -n "$orig" ] && [ -n "$sum" ] && echo "$sum  $work/$orig" | sha256sum -c --quiet - >&2 \
+      || { echo "setup: the original tarball of $pkg is missing or its checksum differs" >&2; exit 1; }
+    tar -xf "$work/$orig" -C "$work"
   fi
   echo "$work/$name"
 }
@@ -165,5 +167,21 @@ if [ ! -f "$SONVIX_DEPS/.libmpeg2" ]; then
   [ -f "$SONVIX_DEPS/lib/libmpeg2.a" ] && [ -f "$SONVIX_DEPS/lib/libmpeg2convert.a" ] \
     || { echo "setup: libmpeg2 failed to build" >&2; exit 1; }
   touch "$SONVIX_DEPS/.libmpeg2"
+fi
+# libmpg123, the audio components' MP3 decoder: the library alone (configure also builds the
+# output and synthesis libraries, which nothing links), with the x86-64 synthesis routines
+# chosen at run time. The Debian source index lists a signature the archive does not hold,
+# so the original tarball is taken by its checksum.
+if [ ! -f "$SONVIX_DEPS/.libmpg123" ]; then
+  dir=$(fetch_orig mpg123 mpg123-1.31.2)
+  echo "setup: cross-building libmpg123"
+  (cd "$dir" && CFLAGS="-O2" ./configure -q --host=$host --prefix="$SONVIX_DEPS" --disable-shared --enable-static \
+       --with-cpu=x86-64 --disable-modules >/dev/null \
+     && make -s -j"$(nproc)" src/libmpg123/libmpg123.la >/dev/null 2>&1 \
+     && cp src/libmpg123/.libs/libmpg123.a "$SONVIX_DEPS/lib/" \
+     && cp src/libmpg123/mpg123.h src/libmpg123/fmt123.h "$SONVIX_DEPS/include/" \
+     && make -s distclean >/dev/null 2>&1 || true)
+  [ -f "$SONVIX_DEPS/lib/libmpg123.a" ] || { echo "setup: libmpg123 failed to build" >&2; exit 1; }
+  touch "$SONVIX_DEPS/.libmpg123"
 fi
 echo "setup: ready (dependencies in $SONVIX_DEPS)"

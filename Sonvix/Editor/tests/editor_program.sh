@@ -23,11 +23,12 @@ lame --quiet -b 128 --id3v1-only --tt "Ein Titel" --ta "Ein Autor" media/sweep.w
 oggenc -Q -b 128 -t "Ogg Titel" -o media/comments.ogg media/sweep.wav
 cp media/mono22.wav media/locked.wav
 sox -q -n -r 44100 -c 2 -b 16 media/play.wav synth 1 sine 500-2000 sine 700-3000 gain -3
-# The full disk: a file the user has there, the rest filled but for 12 KB.
+# The full disk: a file the user has there, the rest filled but for 4 KB (less than a 2-s MP3
+# takes at the lowest bit rate the page sets, 48 kbit/s).
 source "$SV_SOURCE_DIR/scripts/testlib/full_drive.sh"
 full_drive "$full" 256k || exit 1
 head -c 4096 media/tagged.mp3 > "$full/behalten.mp3"
-head -c $((240 * 1024)) /dev/zero > "$full/fuellung"
+head -c $((248 * 1024)) /dev/zero > "$full/fuellung"
 export SV_EDIT_FULL_DRIVE=$full_drive
 source "$SV_SOURCE_DIR/scripts/testlib/pulse.sh"
 start_pulse || exit 1

@@ -516,7 +516,9 @@ TEST_F(EditorPage, FullDiskLosesNothing)
             ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
         }
         HWND box = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 60000);
-        ASSERT_NE(box, nullptr) << "the message of the full disk";
+        if (!box)
+            uid::CaptureScreen().SavePng(uid::ArtifactPath("editor_disk_full_missing_" + typed + ".png"));
+        ASSERT_NE(box, nullptr) << "the message of the full disk " << typed;
         Shot(box, "editor_disk_full.png");
         ASSERT_TRUE(ClickDialogButton(box, "OK"));
         ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));

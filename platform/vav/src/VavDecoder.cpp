@@ -14,6 +14,8 @@ HRESULT AudioDecoder::Open(const std::wstring& path)
     bool isOgg = false;
     HRESULT hr = OpenWaveReader(path, &reader);
     if (hr != S_OK)
+        hr = OpenMp3Reader(path, &reader);
+    if (hr != S_OK)
         hr = OpenGraphReader(path, &reader, &isOgg);
     if (FAILED(hr) && isOgg)
         hr = OpenVorbisReader(path, &reader);

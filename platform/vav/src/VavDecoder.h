@@ -1,8 +1,9 @@
 // Decoding an audio file into interleaved 16-bit blocks. The media library's audio file
-// source opens the file (WAV and its compressed kinds, MPEG audio, Windows Media, whatever it
-// builds a chain for) and its decoded output runs into a queue; Ogg Vorbis files, for which
-// the library builds no chain, are decoded with libvorbisfile, and plain 16-bit PCM WAV files
-// are read as they are. The blocks come out in the source's own layout, or converted to one
+// source opens the file (WAV and its compressed kinds, Windows Media, whatever it builds a
+// chain for) and its decoded output runs into a queue; MPEG audio files are decoded with
+// libmpg123 (the library's chain hands their frames between threads one by one), Ogg Vorbis
+// files, for which the library builds no chain, with libvorbisfile, and plain 16-bit PCM WAV
+// files are read as they are. The blocks come out in the source's own layout, or converted to one
 // the caller sets.
 #pragma once
 
@@ -69,9 +70,11 @@ private:
 // Result of opening a file whose kind nothing here decodes.
 constexpr HRESULT VAV_E_NO_DECODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);
 
-// The readers (VavGraphReader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp). The wave reader
-// answers S_FALSE for a file that is not a plain 16-bit PCM WAV.
+// The readers (VavGraphReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
+// The wave reader answers S_FALSE for a file that is not a plain 16-bit PCM WAV, the MP3
+// reader for one that is not MPEG audio by its name and first frame.
 HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
+HRESULT OpenMp3Reader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenWaveReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 

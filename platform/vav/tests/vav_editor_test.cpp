@@ -287,9 +287,10 @@ TEST_F(Editor, OpenAndSaveByKind)
     EXPECT_EQ(44100u, wav.s.size());
     EXPECT_EQ(ReadWave(Dir() + L"sweep.wav").s, ReadRaw(Dir() + L"out.raw"));
 
-    // Read back: each kind at its own layout and about its length.
+    // Read back: each kind at its own layout and its length (the MP3's from its encoder's
+    // delay and padding).
     struct Back { const wchar_t* name; long rate; long frames; long slack; } back[] = {
-        {L"out.wav", 22050, 44100, 0}, {L"out.mp3", 44100, 88200, 2400}, {L"out.ogg", 44100, 88200, 0},
+        {L"out.wav", 22050, 44100, 0}, {L"out.mp3", 44100, 88200, 0}, {L"out.ogg", 44100, 88200, 0},
         {L"out.raw", 44100, 88200, 0}, {L"pcm.pcm", 44100, 1000, 0}};
     std::vector<short> pcm(2000, 1234);
     std::ofstream(Narrow(Dir() + L"pcm.pcm"), std::ios::binary).write((const char*)pcm.data(), 4001);
@@ -318,7 +319,8 @@ TEST_F(Editor, OpenAndSaveByKind)
     // A file that is missing or not audio: a failure, the open document stays.
     ASSERT_EQ(S_OK, Open(Dir() + L"sweep.wav"));
     std::ofstream(Narrow(Dir() + L"junk.wav"), std::ios::binary) << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
-    for (const wchar_t* name : {L"missing.wav", L"junk.wav", L"missing.raw"}) {
+    std::ofstream(Narrow(Dir() + L"junk.mp3"), std::ios::binary) << std::string(5000, '\xFF') << "no frames here";
+    for (const wchar_t* name : {L"missing.wav", L"junk.wav", L"missing.raw", L"junk.mp3", L"missing.mp3"}) {
         SCOPED_TRACE(Narrow(name));
         EXPECT_TRUE(FAILED(Open(Dir() + name)));
         EXPECT_NE(0, Get(ed, VAV_ED_LAST_ERROR));
