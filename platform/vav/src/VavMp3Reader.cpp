@@ -51,6 +51,8 @@ public:
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (m_file == INVALID_HANDLE_VALUE)
             return VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+        LARGE_INTEGER size = {};
+        GetFileSizeEx(m_file, &size);
         int err = MPG123_OK;
         m_handle = mpg123_new(nullptr, &err);
         if (!m_handle)
@@ -83,12 +85,13 @@ public:
         mpg123_frameinfo info = {};
         mpg123_info(m_handle, &info);
         m_formatName = WaveFormatTagTable::GetName(info.layer == 3 ? WAVE_FORMAT_MPEGLAYER3 : WAVE_FORMAT_MPEG);
-        // The length a LAME/Xing header gives. Without one the length is not known: a guess
-        // from the first frame's bit rate can be far off in a variable-rate file, and callers
-        // reserve room for it.
+        // The length a LAME/Xing header gives; without one, the file's size at the first
+        // frame's bit rate (exact for a constant rate, the usual case without a header).
         const off_t length = mpg123_length(m_handle);
         if (length > 0)
             m_frames = int64_t(length);
+        else if (info.bitrate > 0)
+            m_frames = (size.QuadPart - m_id3v2Bytes) * 8 * rate / (int64_t(info.bitrate) * 1000);
         return S_OK;
     }
 
