@@ -168,10 +168,10 @@ if [ ! -f "$SONVIX_DEPS/.libmpeg2" ]; then
     || { echo "setup: libmpeg2 failed to build" >&2; exit 1; }
   touch "$SONVIX_DEPS/.libmpeg2"
 fi
-# libmpg123, the audio components' MP3 decoder: the library alone (configure also builds the
-# output and synthesis libraries, which nothing links), with the x86-64 synthesis routines
-# chosen at run time. The Debian source index lists a signature the archive does not hold,
-# so the original tarball is taken by its checksum.
+# libmpg123, the audio components' MP3 decoder: the library alone (the package's programs and
+# its output and synthesis libraries are not made), with its x86-64 synthesis routines chosen
+# at run time. Debian's source index lists a signature for the tarball that the archive does
+# not serve, which fails `apt-get source`: the original tarball is taken by its checksum.
 if [ ! -f "$SONVIX_DEPS/.libmpg123" ]; then
   dir=$(fetch_orig mpg123 mpg123-1.31.2)
   echo "setup: cross-building libmpg123"
