@@ -2,6 +2,8 @@
 // copies and font conversion.
 #include "KWFGdiPlus.h"
 
+#include "KWFPngDecode.h"
+
 #include <afx.h>
 #include <afxgdi.h>
 
@@ -57,6 +59,28 @@ Gdiplus::Status& LastStatus(Gdiplus::Image* image)
     return image->*MemberOf(LastStatusTag{});
 }
 
+// A bitmap of the pixels a plain PNG decoded to, in the formats the system's decoder gives
+// such a file (24-bit RGB, or 32-bit ARGB with alpha); null on failure.
+Gdiplus::GpBitmap* BitmapFromPixels(const KWF::PngPixels& png)
+{
+    using namespace Gdiplus;
+    const PixelFormat format = png.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    GpBitmap* bitmap = nullptr;
+    if (DllExports::GdipCreateBitmapFromScan0(INT(png.width), INT(png.height), 0, format, nullptr, &bitmap) != Ok)
+        return nullptr;
+    Rect whole(0, 0, INT(png.width), INT(png.height));
+    BitmapData data{};
+    if (DllExports::GdipBitmapLockBits(bitmap, &whole, ImageLockModeWrite, format, &data) != Ok) {
+        DllExports::GdipDisposeImage(bitmap);
+        return nullptr;
+    }
+    const size_t stride = png.rows.size() / png.height;
+    for (UINT y = 0; y < png.height; ++y)
+        std::memcpy(static_cast<BYTE*>(data.Scan0) + INT_PTR(y) * data.Stride, png.rows.data() + y * stride, stride);
+    DllExports::GdipBitmapUnlockBits(bitmap, &data);
+    return bitmap;
+}
+
 }  // namespace
 
 namespace Gdiplus {
@@ -108,6 +132,19 @@ bool ResBitmap::LoadFromResource(UINT id, LPCSTR type, HMODULE module)
     if (!bytes) {
         LastStatus(this) = InvalidParameter;
         return false;
+    }
+    // Plain PNGs (all the program's own) are decoded here: the system's decoder looks its
+    // codecs up in the registry for every picture, dozens of times while the program starts.
+    KWF::PngPixels png;
+    if (KWF::DecodePlainPng(static_cast<const uint8_t*>(bytes), size, png)) {
+        if (GpBitmap* bitmap = BitmapFromPixels(png)) {
+            ReplaceImage(bitmap, Ok);
+            if (m_stream) {
+                m_stream->Release();
+                m_stream = nullptr;
+            }
+            return true;
+        }
     }
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!memory) {

@@ -47,6 +47,7 @@ private:
     void ReplaceImage(GpImage* image, Status status);
 
     IStream* m_stream = nullptr;  // the copied resource bytes; live as long as the image
+                                  // (none when the picture was decoded here)
 };
 
 }  // namespace Gdiplus

@@ -68,7 +68,8 @@ bool CKWFLabel::RebuildFont(const LOGFONT& lf)
 
 void CKWFLabel::Repaint()
 {
-    if (!m_hWnd)
+    // A label nobody can see (its page not shown yet) is painted whole when it shows.
+    if (!m_hWnd || !IsWindowVisible())
         return;
     CWnd* pParent = GetParent();
     if (pParent) {

@@ -172,6 +172,7 @@ bool CResizeableWnd::BindControl(CWnd* pOwner, int nCtlId, CResizeCtlList& list,
         return false;
     auto* pBinding = new CBindCtlToConstraint;
     pBinding->m_nCtlId = nCtlId;
+    pBinding->m_hCtl = hCtl;
     pBinding->m_constraint = constraint;
     ::GetWindowRect(hCtl, &pBinding->m_rcInitial);
     ::MapWindowPoints(nullptr, pOwner->m_hWnd, (LPPOINT)&pBinding->m_rcInitial, 2);
@@ -237,7 +238,7 @@ void CResizeableWnd::CaptureInitialLayout()
     BindGeometryBoxes();
     for (int i = 0; i < m_bindings.GetCount(); i++) {
         CBindCtlToConstraint* p = m_bindings.GetAt(i);
-        HWND hCtl = ::GetDlgItem(hOwner, p->m_nCtlId);
+        HWND hCtl = BoundControl(*p);
         if (!hCtl)
             continue;
         ::GetWindowRect(hCtl, &p->m_rcInitial);
@@ -278,9 +279,20 @@ void CResizeableWnd::InitLayout()
     }
 }
 
+// The control of a binding: the one found before while it is still the owner's child with
+// that id (a look-up by id asks the window server for all of the owner's children).
+HWND CResizeableWnd::BoundControl(const CBindCtlToConstraint& b) const
+{
+    HWND hOwner = m_pOwner->m_hWnd;
+    if (b.m_hCtl && ::IsWindow(b.m_hCtl) && ::GetParent(b.m_hCtl) == hOwner && ::GetDlgCtrlID(b.m_hCtl) == b.m_nCtlId)
+        return b.m_hCtl;
+    b.m_hCtl = ::GetDlgItem(hOwner, b.m_nCtlId);
+    return b.m_hCtl;
+}
+
 void CResizeableWnd::MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& b, int W, int H, int W0, int H0)
 {
-    HWND hCtl = ::GetDlgItem(m_pOwner->m_hWnd, b.m_nCtlId);
+    HWND hCtl = BoundControl(b);
     if (!hCtl)
         return;
     const CRect& r = b.m_rcInitial;
@@ -288,11 +300,18 @@ void CResizeableWnd::MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& b,
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (::GetWindowLongPtr(hCtl, GWL_STYLE) & WS_VISIBLE)
         flags |= SWP_SHOWWINDOW;
-    // A hosted ActiveX control cannot be moved in a deferred batch: it moves at once.
-    if (hdwp && !AfxGetControlSite(hCtl))
-        hdwp = ::DeferWindowPos(hdwp, hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
-    else
-        ::SetWindowPos(hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
+    // A control already in its place is left alone: a move to the same place still costs
+    // a trip to the window server and a round of position messages.
+    CRect now;
+    ::GetWindowRect(hCtl, &now);
+    ::MapWindowPoints(nullptr, m_pOwner->m_hWnd, (LPPOINT)&now, 2);
+    if (now != CRect(pl.x, pl.y, pl.x + pl.cx, pl.y + pl.cy)) {
+        // A hosted ActiveX control cannot be moved in a deferred batch: it moves at once.
+        if (hdwp && !AfxGetControlSite(hCtl))
+            hdwp = ::DeferWindowPos(hdwp, hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
+        else
+            ::SetWindowPos(hCtl, nullptr, pl.x, pl.y, pl.cx, pl.cy, flags);
+    }
 
     const CResizeConstraint& c = b.m_constraint;
     if (!c.columnFactors.empty() && (c.flags & CResizeConstraint::CX)) {
@@ -303,7 +322,8 @@ void CResizeableWnd::MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& b,
                 if (!(f > 0.0 && f <= 1.0))
                     continue;
                 int width = ComputeColumnWidth(f, W - W0, c.cxFactor, b.m_initialColumnWidths[(size_t)i]);
-                ::SendMessage(hCtl, LVM_SETCOLUMNWIDTH, (WPARAM)i, MAKELPARAM((WORD)width, 0));
+                if (::SendMessage(hCtl, LVM_GETCOLUMNWIDTH, (WPARAM)i, 0) != width)
+                    ::SendMessage(hCtl, LVM_SETCOLUMNWIDTH, (WPARAM)i, MAKELPARAM((WORD)width, 0));
             }
         }
     }

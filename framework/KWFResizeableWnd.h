@@ -16,6 +16,7 @@ namespace KWFResizeableWnd {
 class CBindCtlToConstraint {
 public:
     int m_nCtlId = 0;
+    mutable HWND m_hCtl = nullptr;  // the control last found for the id
     CRect m_rcInitial;  // in the owner's client coordinates
     CResizeConstraint m_constraint;
     std::vector<int> m_initialColumnWidths;
@@ -112,6 +113,7 @@ public:
 
 private:
     void MoveBoundControl(HDWP& hdwp, const CBindCtlToConstraint& binding, int W, int H, int W0, int H0);
+    HWND BoundControl(const CBindCtlToConstraint& binding) const;
     static bool FillThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);
     static bool ImagesThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);
     static bool DrawnThunk(void* user, Gdiplus::Graphics* g, const RECT& rc);

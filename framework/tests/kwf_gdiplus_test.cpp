@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <psapi.h>
+#include <shlwapi.h>
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -277,6 +279,46 @@ TEST(GdiPlusPictures, ReloadingABitmapReplacesTheImageWithoutLeakingIt)
     const SIZE_T after = PrivateBytes();
     EXPECT_LT(after > before ? after - before : 0, SIZE_T(2) << 20) << "private bytes grew from " << before << " to "
                                                                    << after;
+}
+
+// The program's own PNGs are decoded without the system's codecs, and a picture loaded
+// again is a copy of the first decode: both give the pixel format and every pixel the
+// system's decoder gives (an RGBA and two RGB pictures).
+TEST(GdiPlusPictures, OwnDecodingGivesWhatTheSystemDecoderGives)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    for (UINT id : {UINT(IDP_TEST_ALPHA), UINT(IDP_TEST_KEY), UINT(IDP_KWF_PUSHBUTTON)}) {
+        SCOPED_TRACE(id);
+        HRSRC res = FindResourceA(self, MAKEINTRESOURCEA(id), "PNG");
+        ASSERT_TRUE(res);
+        const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(self, res)));
+        IStream* stream = SHCreateMemStream(bytes, SizeofResource(self, res));
+        ASSERT_TRUE(stream);
+        std::unique_ptr<Gdiplus::Bitmap> system(Gdiplus::Bitmap::FromStream(stream));
+        ASSERT_TRUE(system && system->GetLastStatus() == Gdiplus::Ok);
+        const UINT w = system->GetWidth(), h = system->GetHeight();
+        Gdiplus::Rect whole(0, 0, INT(w), INT(h));
+        Gdiplus::BitmapData want{};
+        ASSERT_EQ(system->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &want), Gdiplus::Ok);
+        for (int round = 0; round < 2; ++round) {
+            Gdiplus::ResBitmap ours(self, id, "PNG");
+            ASSERT_EQ(ours.GetLastStatus(), Gdiplus::Ok);
+            ASSERT_EQ(ours.GetWidth(), w);
+            ASSERT_EQ(ours.GetHeight(), h);
+            EXPECT_EQ(ours.GetPixelFormat(), system->GetPixelFormat());
+            Gdiplus::BitmapData got{};
+            ASSERT_EQ(ours.LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &got), Gdiplus::Ok);
+            for (UINT y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<BYTE*>(got.Scan0) + INT_PTR(y) * got.Stride,
+                                      static_cast<BYTE*>(want.Scan0) + INT_PTR(y) * want.Stride, w * 4),
+                          0)
+                    << "row " << y << ", load " << round + 1;
+            ours.UnlockBits(&got);
+        }
+        system->UnlockBits(&want);
+        system.reset();
+        stream->Release();
+    }
 }
 
 TEST(GdiPlusFonts, ConversionFallsBackAndANullFamilyGivesNoFont)

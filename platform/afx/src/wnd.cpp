@@ -197,7 +197,14 @@ static LRESULT CALLBACK AfxCbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
         if (old != AfxWndProc)
             pWnd->m_pfnSuper = old;
     }
-    return ::CallNextHookEx(st.hHookCbt, code, wParam, lParam);
+    // The hook is there for this one window: off it goes, so the controls a dialog template
+    // makes next are not each passed through it (every hook call is a trip to the window
+    // server).
+    HHOOK hook = st.hHookCbt;
+    st.hHookCbt = nullptr;
+    const LRESULT result = ::CallNextHookEx(hook, code, wParam, lParam);
+    ::UnhookWindowsHookEx(hook);
+    return result;
 }
 
 void AFXAPI AfxHookWindowCreate(CWnd* pWnd)
@@ -213,6 +220,10 @@ BOOL AFXAPI AfxUnhookWindowCreate()
     AfxWndThreadState& st = AfxWndState();
     BOOL bHooked = st.pWndInit == nullptr;  // the hook took the window
     st.pWndInit = nullptr;
+    if (st.hHookCbt) {  // no window came (the creation failed before it)
+        ::UnhookWindowsHookEx(st.hHookCbt);
+        st.hHookCbt = nullptr;
+    }
     return bHooked;
 }
 
