@@ -264,7 +264,9 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
     ASSERT_TRUE(uid::Key('P', {VK_CONTROL}));
     EXPECT_TRUE(PrintWithEnter(p, "plakdor_user_label")) << "no print job";
 
-    // New (nothing to ask: saved), then the file again: the same pixels.
+    // New (nothing to ask: saved), then the file again: the same pixels. The keys wait for
+    // the print's own dialog to have gone (a disabled window takes no shortcut).
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000));
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Key('N', {VK_CONTROL}));
     prompt.clear();
