@@ -3,7 +3,6 @@
 // data on the system clipboard.
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "VavComponents.h"
 #include "VavDecoder.h"
@@ -22,19 +21,9 @@ constexpr size_t kMaxClipBytes = size_t(0xFFFFFFFF) - 64;
 
 std::wstring PathOf(BSTR path) { return path ? std::wstring(path, SysStringLen(path)) : std::wstring(); }
 
-std::wstring Extension(const std::wstring& path)
-{
-    const size_t dot = path.find_last_of(L'.');
-    const size_t sep = path.find_last_of(L"\\/");
-    if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return std::wstring();
-    std::wstring e = path.substr(dot);
-    for (wchar_t& c : e) c = wchar_t(std::towlower(c));
-    return e;
-}
-
 bool IsRaw(const std::wstring& path)
 {
-    const std::wstring e = Extension(path);
+    const std::wstring e = LowerExtension(path);
     return e == L".raw" || e == L".pcm";
 }
 

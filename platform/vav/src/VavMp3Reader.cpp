@@ -9,9 +9,9 @@
 
 #include <mpg123.h>
 
-#include <cwctype>
 #include <vector>
 
+#include "VavTargetFormat.h"
 #include "VavTrace.h"
 
 namespace vav {
@@ -25,13 +25,8 @@ constexpr int64_t kFirstFrameWithin = 1024 * 1024;
 
 bool HasMpegExtension(const std::wstring& path)
 {
-    const size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos)
-        return false;
-    std::wstring ext = path.substr(dot + 1);
-    for (wchar_t& c : ext)
-        c = wchar_t(std::towlower(c));
-    return ext == L"mp3" || ext == L"mp2" || ext == L"mp1" || ext == L"mpa";
+    const std::wstring ext = LowerExtension(path);
+    return ext == L".mp3" || ext == L".mp2" || ext == L".mp1" || ext == L".mpa";
 }
 
 class Mp3Reader : public SourceReader {

@@ -71,15 +71,21 @@ const WmaProfile& Profile(int n)
 
 }  // namespace
 
-TargetKind KindFromExtension(const std::wstring& path)
+std::wstring LowerExtension(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"\\/");
     const size_t dot = path.find_last_of(L'.');
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return TargetKind::None;
+        return std::wstring();
     std::wstring ext = path.substr(dot);
     for (auto& c : ext)
         c = wchar_t(std::towlower(c));
+    return ext;
+}
+
+TargetKind KindFromExtension(const std::wstring& path)
+{
+    const std::wstring ext = LowerExtension(path);
     if (ext == L".wav")
         return TargetKind::Pcm;
     if (ext == L".mp3")

@@ -19,6 +19,8 @@ struct TargetFormat {
     int wmaProfile = 1;     // 1 .. WmaProfileCount()
 };
 
+// A file name's extension with its dot, in lower case ("" when the name has none).
+std::wstring LowerExtension(const std::wstring& path);
 // The kind a file name asks for by its extension (".wav", ".mp3", ".ogg", ".mp2", ".wma");
 // None for any other.
 TargetKind KindFromExtension(const std::wstring& path);
