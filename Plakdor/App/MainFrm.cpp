@@ -42,6 +42,17 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     cs.style |= FWS_PREFIXTITLE;
     return TRUE;
 }
+void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (!m_hWnd || !(GetStyle() & FWS_ADDTOTITLE))
+        return;
+    CDocument* doc = GetActiveDocument();
+    if (!doc)
+        if (auto* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))))
+            doc = view->GetDocument();
+    UpdateFrameTitleForDocument(bAddToTitle && doc ? doc->GetTitle().GetString() : nullptr);
+}
+
 CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)

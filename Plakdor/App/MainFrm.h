@@ -21,6 +21,9 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The document's name goes before the program's in the title.
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The label's name stays in the title while a text is edited in place (the text's own
+    // view, active meanwhile, belongs to no document).
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
 protected:
     BOOL CreateOutlookBar();

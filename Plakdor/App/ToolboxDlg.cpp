@@ -3,6 +3,7 @@
 #include <afxdlgs.h>
 
 #include "ObjectDialogs.h"
+#include "PictureObject.h"
 #include "resource.h"
 
 namespace {
@@ -200,18 +201,14 @@ void CToolboxDlg::OnComboChange(UINT) { Apply(); }
 
 void CToolboxDlg::OnPicture()
 {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "*.jpg;*.bmp|*.jpg;*.bmp||", this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kPictureFileFilter, this);
     if (dlg.DoModal() != IDOK)
         return;
     PressTool(-1);
     m_props.tool = kToolPicture;
     m_props.text = dlg.GetPathName();
-    CString ext = dlg.GetFileExt();
-    ext.MakeUpper();
-    if (ext == "JPG")
-        m_props.pictureKind = 0;
-    else if (ext == "BMP")
-        m_props.pictureKind = 1;
+    if (const int kind = PictureKindOfExtension(dlg.GetFileExt()); kind >= 0)
+        m_props.pictureKind = kind;
     if (m_host)
         m_host->DropSelection();
     Apply();

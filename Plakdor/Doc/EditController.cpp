@@ -136,8 +136,12 @@ void CEditController::MouseUp(UINT, int x, int y)
 
 void CEditController::Key(UINT vk)
 {
-    if (BeginChange())
-        m_part->Key(vk);
+    // Only the editing keys end the redo history: the Ctrl of Ctrl+Y reaches the view as a
+    // key too, and the step it asks to redo must still be there.
+    if (replay || !m_part)
+        return;
+    if (m_part->Key(vk))
+        ClearRedo();
 }
 
 void CEditController::Char()
@@ -232,8 +236,7 @@ void CEditController::LeaveReplay(CLabelPage* const* parts, int partCount)
     for (int i = 0; i < partCount; ++i)
         if (parts[i])
             parts[i]->SetReplay(0);
-    if (m_view && m_view->m_hWnd)
-        m_view->Invalidate(FALSE);
+    LabelRepaint(m_view);
 }
 
 // One step back or forward: the last record of `from` is played back by `apply`, and a record

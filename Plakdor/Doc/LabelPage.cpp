@@ -34,6 +34,23 @@ int CursorOf(int code)
     }
 }
 
+// A move of (dx, dy) cut short where it would take a corner of r past the bound a label file
+// holds (the reader refuses such a file as damaged).
+void KeepInside(const CRect& r, int& dx, int& dy)
+{
+    constexpr LONG bound = CLabelObject::kMaxCoordinate;
+    CRect n = r;
+    n.NormalizeRect();
+    const auto limit = [](int& d, LONG lo, LONG hi) {
+        if (d < 0)
+            d = int(std::max<LONG>(d, std::min<LONG>(0, -bound - lo)));
+        else
+            d = int(std::min<LONG>(d, std::max<LONG>(0, bound - hi)));
+    };
+    limit(dx, n.left, n.right);
+    limit(dy, n.top, n.bottom);
+}
+
 } // namespace
 
 CLabelPage::CLabelPage(int index) : m_index(index) {}
@@ -436,19 +453,24 @@ void CLabelPage::MouseUp(CPoint p)
     dragMode = kDragIdle;
 }
 
-void CLabelPage::Key(UINT vk)
+bool CLabelPage::Key(UINT vk)
 {
     int dx = 0, dy = 0;
     switch (vk) {
-    case VK_BACK: Cut(); return;
+    case VK_BACK: Cut(); return true;
     case VK_LEFT: dx = -10; break;
     case VK_RIGHT: dx = 10; break;
     case VK_UP: dy = -10; break;
     case VK_DOWN: dy = 10; break;
-    default: return;
+    default: return false;
     }
+    // The selection moves together, as far as each of its objects may.
     for (CSelectionTracker* t : m_selection)
-        t->Offset(dx, dy);
+        KeepInside(t->Wrapped()->rect, dx, dy);
+    if (dx || dy)
+        for (CSelectionTracker* t : m_selection)
+            t->Offset(dx, dy);
+    return true;
 }
 
 int CLabelPage::CursorCode(CPoint p)
@@ -518,7 +540,9 @@ bool CLabelPage::Paste()
             LabelMessage(kNoWindowMessage);
             return false;
         }
-        o->Offset(100, 100);
+        int dx = 100, dy = 100;
+        KeepInside(o->rect, dx, dy);
+        o->Offset(dx, dy);
         o->SetSelected(TRUE);
         AppendObject(o);
         Select(o);

@@ -73,7 +73,9 @@ public:
     void MouseDown(CPoint p);
     void MouseMove(CPoint p, bool leftButton);
     void MouseUp(CPoint p);
-    void Key(UINT vk);
+    // Backspace cuts, the arrow keys move the selection; false for every other key (they do
+    // nothing).
+    bool Key(UINT vk);
     int CursorCode(CPoint p);
     bool Cut();
     void Copy();

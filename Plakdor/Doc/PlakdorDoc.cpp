@@ -115,6 +115,24 @@ void CPlakdorDoc::ApplyToolboxProps()
     m_controller.ApplyProps(p);
 }
 
+// A new or opened label takes nothing of the one before: the record the toolbox and the
+// parts hand the next object carries the text of the object last made or selected (a text
+// effect's words, a serial number's text, a picture's path) and the tool armed for it.
+void CPlakdorDoc::ForgetPreviousLabel()
+{
+    CObjectProps p;
+    const bool fromToolbox = m_toolbox && m_toolbox->CurrentProps(p);
+    for (auto& part : m_parts) {
+        CObjectProps& q = fromToolbox ? p : part->props;
+        q.text.Empty();
+        q.tool = kToolSelect;
+        part->props = q;
+    }
+    if (fromToolbox)
+        m_toolbox->ShowProps(p);
+    ApplyToolboxProps();
+}
+
 void CPlakdorDoc::SetActivePart(int index)
 {
     CLabelPage* part = Part(index);
@@ -194,6 +212,7 @@ BOOL CPlakdorDoc::OnNewDocument()
         return FALSE;
     ClearAll();
     GiveFirstView();
+    ForgetPreviousLabel();
     KeepStoredState();
     return TRUE;
 }
@@ -357,7 +376,7 @@ void CPlakdorDoc::LoadFile(CArchive& ar)
             }
         }
     }
-    ApplyToolboxProps();
+    ForgetPreviousLabel();
     RebuildAfterLoad();
     m_controller.Reset();
     m_active = m_parts[0].get();

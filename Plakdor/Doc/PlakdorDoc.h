@@ -61,6 +61,7 @@ private:
     void ClearAll();
     void GiveFirstView();
     void ApplyToolboxProps();
+    void ForgetPreviousLabel();
     void StorePart(CArchive& ar, CLabelPage* part);
     // The label as it is stored; false when it cannot be stored.
     bool StoredBytes(std::vector<BYTE>& out);

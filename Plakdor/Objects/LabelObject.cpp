@@ -19,6 +19,12 @@ void LabelMessage(const char* text)
         AfxMessageBox(text);
 }
 
+void LabelRepaint(CWnd* view)
+{
+    if (view && view->m_hWnd)
+        view->SendMessage(kMsgLabelRepaint);
+}
+
 CLabelObject::CLabelObject() = default;
 CLabelObject::~CLabelObject() = default;
 
@@ -30,7 +36,7 @@ void CLabelObject::Draw(CDC*) { LabelMessage("Error Component is basiocally not 
 
 BOOL CLabelObject::IsInside(const CRect& r) const
 {
-    CRect n = rect;
+    CRect n = Frame();
     n.NormalizeRect();
     n.InflateRect(1, 1);
     CRect o = r;
@@ -40,7 +46,7 @@ BOOL CLabelObject::IsInside(const CRect& r) const
 
 int CLabelObject::HitTest(CPoint p)
 {
-    CRect n = rect;
+    CRect n = Frame();
     n.NormalizeRect();
     return p.x >= n.left && p.x <= n.right && p.y >= n.top && p.y <= n.bottom ? 1 : 0;
 }
@@ -112,7 +118,7 @@ int CSelectionTracker::MouseUp(CPoint p) { return m_wrapped->HitTest(p) == 1 ? m
 void CSelectionTracker::Draw(CDC* pDC)
 {
     m_wrapped->GetRect(rect);
-    DrawFrame(pDC, rect);
+    DrawFrame(pDC, m_wrapped->Frame());
 }
 
 void CSelectionTracker::SetSelected(BOOL b)
@@ -138,8 +144,8 @@ void CSelectionTracker::SetRect(const CRect& r)
 int CSelectionTracker::HitTest(CPoint p)
 {
     m_wrapped->GetRect(rect);
-    const POINT corners[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom},
-                              {rect.right, rect.bottom}};
+    const CRect f = m_wrapped->Frame();
+    const POINT corners[4] = {{f.left, f.top}, {f.right, f.top}, {f.left, f.bottom}, {f.right, f.bottom}};
     static const int codes[4] = {2, 4, 8, 6};
     for (int i = 0; i < 4; ++i) {
         if (std::abs(p.x - corners[i].x) <= kHandleSize && std::abs(p.y - corners[i].y) <= kHandleSize) {
@@ -147,7 +153,7 @@ int CSelectionTracker::HitTest(CPoint p)
             return codes[i];
         }
     }
-    CRect n = rect;
+    CRect n = f;
     n.NormalizeRect();
     if (p.x >= n.left && p.x <= n.right && p.y >= n.top && p.y <= n.bottom) {
         m_handle = 4;

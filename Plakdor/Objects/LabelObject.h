@@ -27,6 +27,10 @@ public:
 using LabelMessageSink = void (*)(const char* text);
 void SetLabelMessageSink(LabelMessageSink sink);  // nullptr: message boxes again
 void LabelMessage(const char* text);
+// The label view draws its image anew on this message (an object changed outside its own
+// input: a dialog's preview, editing in place, a step of the history).
+constexpr UINT kMsgLabelRepaint = WM_APP + 0x22;
+void LabelRepaint(CWnd* view);
 // The message when an object's copy could not be made (no window left for its text).
 extern const char kNoWindowMessage[];
 
@@ -62,7 +66,11 @@ public:
     virtual BOOL IsActive() const { return active; }
     virtual void GetRect(CRect& r) const { r = rect; }
     virtual void SetRect(const CRect& r) { rect = r; }
-    // True when the rect, normalised and grown by 1 on each side, lies inside r.
+    // What the object shows of itself for selecting: the frame drawn round it when selected,
+    // its handles at the corners, the area a click or a rubber band takes it by. The rect,
+    // unless what is drawn covers only part of it.
+    virtual CRect Frame() const { return rect; }
+    // True when the frame, normalised and grown by 1 on each side, lies inside r.
     virtual BOOL IsInside(const CRect& r) const;
     virtual int HitTest(CPoint p);
     // A new object of the same class with zIndex, type, rect, props and generated; reloaded.
@@ -93,9 +101,10 @@ protected:
     void CopyFieldsTo(CLabelObject* o) const;
 };
 
-// The selection frame round one selected object. Hit codes: 2 top-left, 4 top-right,
-// 8 bottom-left, 6 bottom-right (handles 0..3, squares of +-20 model units round the
-// corners, tested in that order), inside: the wrapped object's hit or 1 (handle 4).
+// The selection frame round one selected object (round its Frame). Hit codes: 2 top-left,
+// 4 top-right, 8 bottom-left, 6 bottom-right (handles 0..3, squares of +-20 model units round
+// the corners, tested in that order), inside: the wrapped object's hit or 1 (handle 4). A
+// handle moves the same corner of the object's rect.
 class CSelectionTracker : public CLabelObject {
 public:
     explicit CSelectionTracker(CLabelObject* wrapped);  // does not own the wrapped object

@@ -12,8 +12,7 @@ namespace {
 
 void Repaint(CWnd* view)
 {
-    if (view && view->m_hWnd)
-        view->Invalidate();
+    LabelRepaint(view);
 }
 
 } // namespace

@@ -5,6 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
+const char kPictureFileFilter[] =
+    "Pictures (*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.dib)|*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.dib|"
+    "JPEG pictures (*.jpg;*.jpeg;*.jpe;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif|"
+    "Bitmaps (*.bmp;*.dib)|*.bmp;*.dib||";
+
+int PictureKindOfExtension(CString ext)
+{
+    ext.MakeUpper();
+    if (ext == "JPG" || ext == "JPEG" || ext == "JPE" || ext == "JFIF")
+        return 0;
+    if (ext == "BMP" || ext == "DIB")
+        return 1;
+    return -1;
+}
+
 CPictureObject::~CPictureObject() { FreeImage(); }
 
 void CPictureObject::FreeImage()

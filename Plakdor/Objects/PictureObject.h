@@ -8,6 +8,12 @@
 
 #include <memory>
 
+// The file dialog filter of the pictures the editor opens (JPEG and BMP files under each of
+// their usual extensions).
+extern const char kPictureFileFilter[];
+// The picture kind of a file by its extension (any case): 0 JPEG, 1 BMP, -1 another one.
+int PictureKindOfExtension(CString ext);
+
 class CPictureObject : public CLabelObject {
 public:
     CPictureObject() { type = kTypePicture; }

@@ -165,6 +165,18 @@ void CRichTextObject::OnCharColor()
     SetCharFormat(c);
 }
 
+void CRichTextObject::OnPasteShown()
+{
+    OnEditPaste();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void CRichTextObject::OnUndoShown()
+{
+    OnEditUndo();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 void CRichTextObject::OnDeleteKey()
 {
     // The program turns the Delete key into its delete-object command; while the text has
@@ -190,10 +202,10 @@ BEGIN_MESSAGE_MAP(CRichTextObject, CRichEditView)
     ON_COMMAND_RANGE(ID_PART_FRONT, ID_PART_BACK, OnIgnoredCommand)
     ON_COMMAND_RANGE(57644, 57644, OnIgnoredCommand)  // Redo
     // The editing commands (the program's keys and menu) act on the text being edited.
-    ON_COMMAND(kEditUndo, OnEditUndo)
+    ON_COMMAND(kEditUndo, OnUndoShown)
     ON_COMMAND(kEditCut, OnEditCut)
     ON_COMMAND(kEditCopy, OnEditCopy)
-    ON_COMMAND(kEditPaste, OnEditPaste)
+    ON_COMMAND(kEditPaste, OnPasteShown)
     ON_COMMAND(kEditClear, OnEditClear)
     ON_COMMAND(kEditSelectAll, OnEditSelectAll)
     ON_COMMAND(ID_OBJECT_DELETE, OnDeleteKey)
@@ -264,7 +276,7 @@ int CRichTextPart::MouseUp(CPoint p)
     m_owner->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     m_owner->PostMessage(WM_LBUTTONUP, 0, at);
     m_shown = TRUE;
-    view->Invalidate(FALSE);
+    LabelRepaint(view);
     return 1;
 }
 

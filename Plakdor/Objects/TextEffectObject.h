@@ -16,6 +16,9 @@ public:
     void Refresh() override;
     void Draw(CDC* pDC) override;
     CLabelObject* Copy() const override;
+    // The bounds of the text as drawn (the object's rect before the first rendering, and for
+    // a text without ink): what is selected, framed and hit.
+    CRect Frame() const override;
     void Serialize(CArchive& ar) override;  // the body, then the inner rich text's body and RTF
 
     // Renders into the warped image when due (the target gives map mode and extents).
@@ -37,4 +40,8 @@ private:
     std::unique_ptr<CDib> m_band;  // the text drawn straight, before the warp
     BOOL m_renew = TRUE;
     CRect m_source{0, 0, 0, 0};  // x, y, width, height
+    // The text's pixels in the rendered image: columns left..right, rows top..bottom counted
+    // from the image's last stored row (as the image is drawn); empty when it has none.
+    CRect m_ink{0, 0, 0, 0};
+    void FindInk(const CDib& band);
 };

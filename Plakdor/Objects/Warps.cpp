@@ -32,6 +32,31 @@ void WarpImage::Set(int x, int y, uint32_t v) { SetPixel(bits.data() + Stride() 
 
 namespace {
 
+// Where a target pixel at (E, D) from the square's centre takes its band pixel: column pos and
+// row N within the band rectangle; false outside the ring.
+inline bool BendSource(double D, double E, double F, double r1, double r2, double rows, double cols, double offset,
+                       double& pos, double& N)
+{
+    if (F < r1 || F >= r2)
+        return false;
+    const double pi = 3.1415;
+    N = (F - r1) / (r2 - r1) * rows;
+    double K = E == 0 ? 1.5707963267948966 : std::fabs(std::atan(D / E));
+    if (D < 0 && E >= 0)
+        K = K + pi;
+    else if (D < 0 && E < 0)
+        K = 2 * pi - K;
+    else if (D >= 0 && E >= 0)
+        K = pi - K;
+    double M = (K - offset) * 0.1592356687898089;
+    if (M >= 1)
+        M -= 1;
+    if (M < 0)
+        M += 1;  // the tail of the text before the offset's angle
+    pos = M * cols;
+    return true;
+}
+
 struct Bend {
     const WarpView* band;
     WarpImage* out;
@@ -46,7 +71,6 @@ void BendRing(const Bend& t)
 {
     const WarpView& band = *t.band;
     WarpImage& out = *t.out;
-    const double pi = 3.1415;
     const double rows = t.d - t.b, cols = t.c - t.a;
     const double r1 = t.r1, r2 = t.r2;
     const double lo2 = r1 > 1 ? (r1 - 1) * (r1 - 1) : 0, hi2 = (r2 + 1) * (r2 + 1);
@@ -80,23 +104,9 @@ void BendRing(const Bend& t)
             const double F2 = D2 + E * E;
             if (F2 < lo2 || F2 >= hi2)
                 continue;  // well outside the ring: no root needed
-            const double F = std::sqrt(F2);
-            if (F < r1 || F >= r2)
+            double pos = 0, N = 0;
+            if (!BendSource(D, E, std::sqrt(F2), r1, r2, rows, cols, t.offset, pos, N))
                 continue;
-            const double N = (F - r1) / (r2 - r1) * rows;
-            double K = E == 0 ? 1.5707963267948966 : std::fabs(std::atan(D / E));
-            if (D < 0 && E >= 0)
-                K = K + pi;
-            else if (D < 0 && E < 0)
-                K = 2 * pi - K;
-            else if (D >= 0 && E >= 0)
-                K = pi - K;
-            double M = (K - t.offset) * 0.1592356687898089;
-            if (M >= 1)
-                M -= 1;
-            if (M < 0)
-                M += 1;  // the tail of the text before the offset's angle
-            const double pos = M * cols;
             const int px = int(pos) + t.a, py = int(N) + t.b;
             if (pos < 0 || N < 0 || px < 0 || py < 0 || px >= band.width || py >= band.height || px >= t.c || py >= t.d)
                 continue;
@@ -145,4 +155,41 @@ WarpImage BendTextAlongCircle(const WarpView& band, int a, int b, int c, int d, 
     default: BendAs<32>(t, background); break;
     }
     return out;
+}
+
+bool BendBounds(int a, int b, int c, int d, int e, int f, int g, int h, double r1, double r2, double offset,
+                int colLo, int rowLo, int colHi, int rowHi, int& left, int& bottom, int& right, int& top)
+{
+    if (!std::isfinite(r1) || !std::isfinite(r2) || !std::isfinite(offset) || !(r2 > r1) || g - e <= 0 ||
+        h - f <= 0 || g - e > kMaxSide || h - f > kMaxSide || colHi < colLo || rowHi < rowLo)
+        return false;
+    const double cx = (e + g) / 2.0, cy = (f + h) / 2.0, rows = d - b, cols = c - a;
+    const double hi2 = (r2 + 1) * (r2 + 1);
+    bool any = false;
+    left = bottom = INT32_MAX;
+    right = top = INT32_MIN;
+    // The pixels the warp visits, each taken when its band pixel lies in the box.
+    for (int i = 2; i < h - f - 3; ++i) {
+        const double D = i - cy;
+        if (D * D >= hi2)
+            continue;
+        const double outer = std::sqrt(hi2 - D * D) + 2;
+        const int kLo = std::max(2, int(std::floor(cx - outer)));
+        const int kHi = std::min(g - e - 3, int(std::ceil(cx + outer)) + 1);
+        for (int k = kLo; k < kHi; ++k) {
+            const double E = k - cx;
+            double pos = 0, N = 0;
+            if (!BendSource(D, E, std::sqrt(D * D + E * E), r1, r2, rows, cols, offset, pos, N))
+                continue;
+            const int px = int(pos) + a, py = int(N) + b;
+            if (px < colLo || px > colHi || py < rowLo || py > rowHi)
+                continue;
+            any = true;
+            left = std::min(left, k);
+            right = std::max(right, k);
+            bottom = std::min(bottom, i);
+            top = std::max(top, i);
+        }
+    }
+    return any;
 }

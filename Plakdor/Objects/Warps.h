@@ -37,5 +37,10 @@ struct WarpView {
 // background value. Empty result for a bad band or square.
 WarpImage BendTextAlongCircle(const WarpView& band, int a, int b, int c, int d, int e, int f, int g, int h,
                               double r1, double r2, double offset, uint32_t background);
+// The pixels of the bent image (same arguments as above) whose band pixel lies in the band box
+// [colLo, colHi] x [rowLo, rowHi]: their extent, columns left..right and rows bottom..top
+// (rows counted as the image stores them, from the bottom). False when there are none.
+bool BendBounds(int a, int b, int c, int d, int e, int f, int g, int h, double r1, double r2, double offset,
+                int colLo, int rowLo, int colHi, int rowHi, int& left, int& bottom, int& right, int& top);
 WarpImage BendTextAlongCircle(const WarpImage& band, int a, int b, int c, int d, int e, int f, int g, int h,
                               double r1, double r2, double offset, uint32_t background);

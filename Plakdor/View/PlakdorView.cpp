@@ -46,6 +46,7 @@ BEGIN_MESSAGE_MAP(CPlakdorView, CView)
     ON_WM_ERASEBKGND()
     ON_WM_SETFOCUS()
     ON_MESSAGE(kMsgTemplateFileDamaged, OnTemplateFileDamaged)
+    ON_MESSAGE(kMsgLabelRepaint, OnLabelRepaint)
     ON_COMMAND(ID_VIEW_TOOLBOX, OnToolbox)
     ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateAlwaysEnabled)
     ON_UPDATE_COMMAND_UI(kCmdRedo, OnUpdateAlwaysEnabled)
@@ -136,6 +137,8 @@ void CPlakdorView::OnInitialUpdate()
     }
     Redraw();
 }
+
+void CPlakdorView::OnUpdate(CView*, LPARAM, CObject*) { Redraw(); }
 
 CPoint CPlakdorView::ToModel(CPoint pixel) const { return CPoint(pixel.x * kUnitsPerPixel, pixel.y * kUnitsPerPixel); }
 
@@ -411,6 +414,12 @@ LRESULT CPlakdorView::OnTemplateFileDamaged(WPARAM, LPARAM)
     return 0;
 }
 
+LRESULT CPlakdorView::OnLabelRepaint(WPARAM, LPARAM)
+{
+    Redraw();
+    return 0;
+}
+
 // ---- commands --------------------------------------------------------------------------------
 void CPlakdorView::OnToolbox()
 {
@@ -443,7 +452,7 @@ void CPlakdorView::OnLoadBackground()
 {
     if (!GetDocument())
         return;
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "*.jpg;*.bmp|*.jpg;*.bmp||", this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kPictureFileFilter, this);
     if (dlg.DoModal() != IDOK)
         return;
     CEditController* ctl = Controller();
@@ -454,12 +463,8 @@ void CPlakdorView::OnLoadBackground()
         m_toolbox->CurrentProps(props);
     props.tool = 5;
     props.text = dlg.GetPathName();
-    CString ext = dlg.GetFileExt();
-    ext.MakeUpper();
-    if (ext == "JPG")
-        props.pictureKind = 0;
-    else if (ext == "BMP")
-        props.pictureKind = 1;
+    if (const int kind = PictureKindOfExtension(dlg.GetFileExt()); kind >= 0)
+        props.pictureKind = kind;
     auto* picture = new CPictureObject;
     picture->props = props;
     ctl->SetBackground(picture);

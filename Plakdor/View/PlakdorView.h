@@ -25,6 +25,9 @@ public:
 
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;
+    // The document changed (undo, redo, another part shown, a file opened): the image is
+    // drawn anew, not the last one copied.
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
     void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
@@ -75,6 +78,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     // Tells the user once the view is up that the template file could not be read.
     afx_msg LRESULT OnTemplateFileDamaged(WPARAM, LPARAM);
+    afx_msg LRESULT OnLabelRepaint(WPARAM, LPARAM);
 
     afx_msg void OnToolbox();
     afx_msg void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);

@@ -59,7 +59,7 @@ bool CPositionDlg::ReadRect()
 void CPositionDlg::Repaint()
 {
     if (m_view && m_view->m_hWnd) {
-        m_view->Invalidate(FALSE);
+        LabelRepaint(m_view);
         m_view->UpdateWindow();
     }
 }

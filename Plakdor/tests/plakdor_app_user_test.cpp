@@ -214,6 +214,7 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
         << "writing in place";
     ASSERT_TRUE(uid::Type("Plakdor"));
     uid::PumpFor(300);
+    EXPECT_EQ(uid::WindowText(p.main), Title(first)) << "the title while the text is written";
     ASSERT_TRUE(uid::Click(view, {500, 580}));
     const RECT textArea{380, 420, 600, 480};
     img = WaitForView(view, [&](const uid::Image& i) { return !::IsWindowVisible(text) && DarkIn(i, textArea) > 60; },

@@ -151,6 +151,31 @@ TEST_F(Edit, ArrowsMoveByHalfAMillimetreAndBackspaceCuts)
     EXPECT_EQ(CLabelClipboard::Get().Objects()[0], o) << "the cut object lives on the clipboard";
 }
 
+// Arrow keys and pastes stop at the bound a label file holds (a rect beyond it is refused as
+// damaged when the file is read): a selection moves together, as far as each object may.
+TEST_F(Edit, MovesStopAtTheBoundOfTheFile)
+{
+    CLabelObject* a = w->Make(kToolRect, 32700, -32700, 32740, -32600);
+    CLabelObject* b = w->Make(kToolRect, 32600, -32500, 32640, -32400);
+    w->P().Select(a);
+    ASSERT_EQ(w->P().Selection().size(), 2u);
+    for (int i = 0; i < 10; ++i) {
+        w->C().Key(VK_RIGHT);
+        w->C().Key(VK_UP);
+    }
+    EXPECT_EQ(RectOf(a), CRect(32727, -32767, 32767, -32667));
+    EXPECT_EQ(RectOf(b), CRect(32627, -32567, 32667, -32467)) << "moved as far as a, together with it";
+    w->C().Copy();
+    w->C().Paste();
+    ASSERT_EQ(w->P().Selection().size(), 2u);
+    for (CLabelObject* o : w->P().SelectedObjects()) {
+        const CRect r = RectOf(o);
+        EXPECT_LE(r.right, 32767);
+        EXPECT_GE(r.top, -32767);
+    }
+    EXPECT_EQ(RectOf(w->P().ZOrder().back()).right, 32767) << "a pasted copy goes down, not out";
+}
+
 TEST_F(Edit, PastesAreMovedFromTheClipboardObject)
 {
     CLabelObject* o = w->Make(kToolEllipse, 100, 100, 300, 300);

@@ -183,8 +183,15 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     ASSERT_TRUE(Key(VK_END, false, true));
     ASSERT_TRUE(Key('C', true));
     ASSERT_TRUE(Key(VK_END));
+    const LONG onceRight = Shot().InkBounds(uid::MakeRgb(255, 255, 255), 60, &box).right;
     ASSERT_TRUE(Key('V', true));
     EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "EtikettenEtiketten"; }, 5000)) << "Ctrl+V gave: " << TextOf(rt);
+    // The pasted (rich) text shows at once, without another key.
+    LONG twiceRight = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] { return (twiceRight = Shot().InkBounds(uid::MakeRgb(255, 255, 255), 60, &box).right) > onceRight + 30; },
+        5000))
+        << "the pasted text is not on the screen: ink to " << twiceRight << ", " << onceRight << " before";
     EXPECT_EQ(doc->ActivePart()->ZOrder().size(), 1u) << "Ctrl+V pasted an object";
     ASSERT_TRUE(Key('Z', true));
     EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, 5000)) << "Ctrl+Z after pasting left: " << TextOf(rt);

@@ -150,3 +150,11 @@ sv_add_test(plakdor_inplace_tests SOURCES ${PLAKDOR_TESTS}/plakdor_inplace_test.
 target_include_directories(plakdor_inplace_tests PRIVATE ${PLAKDOR_TESTS})
 set_target_properties(plakdor_inplace_tests PROPERTIES WIN32_EXECUTABLE OFF)
 sv_desktop_tests(plakdor_inplace_tests)
+
+# The canvas against the saved label after each step of a user's (real clicks and keys; a
+# second program opens each saved file); a discarded label leaves nothing in the next; text
+# effects are selected by their text.
+sv_add_test(plakdor_canvas_tests SOURCES ${PLAKDOR_TESTS}/plakdor_app_canvas_test.cpp LIBS uidriver TIMEOUT 400)
+add_dependencies(plakdor_canvas_tests Plakdor)
+set_target_properties(plakdor_canvas_tests PROPERTIES WIN32_EXECUTABLE OFF)
+sv_desktop_tests(plakdor_canvas_tests)
