@@ -168,18 +168,25 @@ bool BendBounds(int a, int b, int c, int d, int e, int f, int g, int h, double r
     bool any = false;
     left = bottom = INT32_MAX;
     right = top = INT32_MIN;
-    // The pixels the warp visits, each taken when its band pixel lies in the box.
-    for (int i = 2; i < h - f - 3; ++i) {
+    // The pixels the warp visits, every second one each way (the extent is widened by that
+    // step below), each taken when its band pixel lies in the box.
+    constexpr int kStep = 2;
+    for (int i = 2; i < h - f - 3; i += kStep) {
         const double D = i - cy;
         if (D * D >= hi2)
             continue;
         const double outer = std::sqrt(hi2 - D * D) + 2;
         const int kLo = std::max(2, int(std::floor(cx - outer)));
         const int kHi = std::min(g - e - 3, int(std::ceil(cx + outer)) + 1);
-        for (int k = kLo; k < kHi; ++k) {
+        for (int k = kLo; k < kHi; k += kStep) {
             const double E = k - cx;
+            const double F = std::sqrt(D * D + E * E);
+            // The row first: it needs no angle.
+            if (F < r1 || F >= r2 || int((F - r1) / (r2 - r1) * rows) + b < rowLo ||
+                int((F - r1) / (r2 - r1) * rows) + b > rowHi)
+                continue;
             double pos = 0, N = 0;
-            if (!BendSource(D, E, std::sqrt(D * D + E * E), r1, r2, rows, cols, offset, pos, N))
+            if (!BendSource(D, E, F, r1, r2, rows, cols, offset, pos, N))
                 continue;
             const int px = int(pos) + a, py = int(N) + b;
             if (px < colLo || px > colHi || py < rowLo || py > rowHi)
@@ -190,6 +197,12 @@ bool BendBounds(int a, int b, int c, int d, int e, int f, int g, int h, double r
             bottom = std::min(bottom, i);
             top = std::max(top, i);
         }
+    }
+    if (any) {
+        left = std::max(0, left - kStep + 1);
+        bottom = std::max(0, bottom - kStep + 1);
+        right = std::min(g - e - 1, right + kStep - 1);
+        top = std::min(h - f - 1, top + kStep - 1);
     }
     return any;
 }

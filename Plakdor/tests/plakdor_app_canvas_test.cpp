@@ -118,6 +118,25 @@ void ExpectCanvasIsTheFile(const Program& p, const std::string& path, PartButton
     ASSERT_TRUE(uid::Activate(p.main));
 }
 
+// Edit › Undo with the mouse: the Edit menu opened by a click on the menu bar, then a click
+// on its first item (six items and two separators lie below it).
+bool ClickEditUndo(const Program& p)
+{
+    HWND bar = ::GetDlgItem(p.main, 59398);
+    HWND popup = nullptr;
+    uid::WaitUntil(
+        [&] {
+            if ((popup = OpenMenu(p)) != nullptr)
+                return true;
+            uid::Click(bar, {49, 10});
+            uid::PumpFor(300);
+            return (popup = OpenMenu(p)) != nullptr;
+        },
+        10000);
+    return popup && uid::Click(popup, FromMenuBottom(popup, 6, 2)) &&
+           uid::WaitUntil([&] { return OpenMenu(p) == nullptr; }, 5000);
+}
+
 // A program with an empty label saved as `path`, maximised, ready for the mouse.
 bool StartWithFile(Program& p, const std::string& path)
 {
@@ -151,8 +170,12 @@ TEST(PlakdorCanvas, EveryStepShowsTheSavedLabel)
     ASSERT_TRUE(uid::Drag(view, {375, 365}, {450, 450}));  // the bottom-right handle
     ExpectCanvasIsTheFile(p, path, kCoverFront, {360, 360}, "4_resized");
 
-    ASSERT_TRUE(MenuKeys(p, 'E', 'U'));  // Edit, Undo: back where it was selected
+    ASSERT_TRUE(ClickEditUndo(p));  // back where it was selected
     ExpectCanvasIsTheFile(p, path, kCoverFront, {150, 140}, "5_undone");
+    ASSERT_TRUE(MenuKeys(p, 'E', 'R'));  // Edit, Redo (by the keys): resized in the middle again
+    ExpectCanvasIsTheFile(p, path, kCoverFront, {360, 360}, "5_redone");
+    ASSERT_TRUE(MenuKeys(p, 'E', 'U'));
+    ExpectCanvasIsTheFile(p, path, kCoverFront, {150, 140}, "5_undone_again");
 
     // The parts, each by its button, four times in a row.
     HWND bar = ::GetDlgItem(p.main, 32817);
@@ -338,6 +361,88 @@ TEST(PlakdorCanvas, ATextEffectIsSelectedByItsText)
     EXPECT_EQ(saved, std::vector<unsigned char>(32, 0)) << "the click on the text did not take the text effect";
     EXPECT_EQ(p.Stop(), 0u);
     ::DeleteFileA(path.c_str());
+}
+
+
+// An 80 x 40 BMP of pure red (24 bits, rows bottom-up).
+std::vector<unsigned char> RedBmp()
+{
+    Writer w;
+    const int32_t width = 80, height = 40, stride = width * 3, image = stride * height;
+    w.Raw("BM", 2);
+    w.Int(14 + 40 + image);
+    w.Int(0);
+    w.Int(14 + 40);
+    for (int32_t v : {40, width, height})
+        w.Int(v);
+    const uint16_t planes = 1, bits = 24;
+    w.Raw(&planes, 2);
+    w.Raw(&bits, 2);
+    for (int32_t v : {0, image, 2835, 2835, 0, 0})
+        w.Int(v);
+    for (int i = 0; i < width * height; ++i)
+        w.Raw("\x00\x00\xff", 3);
+    return w.bytes;
+}
+
+// The "Bitmap" tool's file dialog names every kind of picture file the editor reads, and a
+// BMP named ".dib", then a JPEG named ".jpeg", each shows in the middle of the label.
+TEST(PlakdorCanvas, PicturesOfEveryKindTheDialogOffersOpen)
+{
+    const std::string dir = TempFolder("plakdor_kinds");
+    const std::string dib = dir + "red.dib", jpeg = dir + "red.jpeg";
+    ASSERT_TRUE(WriteBytes(dib, RedBmp()));
+    ASSERT_TRUE(WriteBytes(jpeg, RedJpeg()));
+    Program p;
+    ASSERT_TRUE(p.StartForDrawing());
+    ASSERT_TRUE(ShowWholeLabel(p));
+    bool first = true;
+    for (const std::string& file : {dib, jpeg}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(ClickTool(p, kToolPicture));
+        if (first) {
+            HWND types = nullptr;
+            ASSERT_TRUE(uid::WaitUntil(
+                [&] {
+                    for (HWND h : p.Dialogs())
+                        if (HWND c = ::GetDlgItem(h, 0x470))
+                            types = c;
+                    return types != nullptr;
+                },
+                20000));
+            // The chosen type's text (asked of the combo itself: it lives in the program); the
+            // dialog fills its lists after it shows.
+            std::string shown;
+            uid::WaitUntil(
+                [&] {
+                    char text[512] = "";
+                    DWORD_PTR got = 0;
+                    ::SendMessageTimeoutA(types, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &got);
+                    return !(shown = text).empty();
+                },
+                10000);
+            for (const char* ext : {"*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.bmp", "*.dib"})
+                EXPECT_NE(shown.find(ext), std::string::npos) << ext << " is not offered: " << shown;
+            first = false;
+        }
+        ASSERT_TRUE(TypeIntoFileDialog(p, file));
+        // The picture fills the middle of the label: red there, and no message about it.
+        const bool red = uid::WaitUntil(
+            [&] {
+                const uid::Image img = uid::CaptureWindow(p.view);
+                return !img.Empty() && uid::Red(img.At(325, 300)) > 200 && uid::Green(img.At(325, 300)) < 60;
+            },
+            10000);
+        EXPECT_TRUE(red) << "the picture does not show";
+        EXPECT_EQ(p.HasDialog(), false) << "a message about the picture";
+        if (HWND box = p.DialogTitled(""))
+            ClickMiddle(::GetDlgItem(box, IDOK));
+        ASSERT_TRUE(uid::Activate(p.main));
+        ASSERT_TRUE(uid::Key(VK_DELETE));
+    }
+    EXPECT_EQ(p.Stop(), 0u);
+    ::DeleteFileA(dib.c_str());
+    ::DeleteFileA(jpeg.c_str());
 }
 
 }  // namespace
