@@ -42,6 +42,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     cs.style |= FWS_PREFIXTITLE;
     return TRUE;
 }
+
 void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
     if (!m_hWnd || !(GetStyle() & FWS_ADDTOTITLE))

@@ -165,18 +165,6 @@ void CRichTextObject::OnCharColor()
     SetCharFormat(c);
 }
 
-void CRichTextObject::OnPasteShown()
-{
-    OnEditPaste();
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-}
-
-void CRichTextObject::OnUndoShown()
-{
-    OnEditUndo();
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-}
-
 void CRichTextObject::OnDeleteKey()
 {
     // The program turns the Delete key into its delete-object command; while the text has
@@ -202,10 +190,10 @@ BEGIN_MESSAGE_MAP(CRichTextObject, CRichEditView)
     ON_COMMAND_RANGE(ID_PART_FRONT, ID_PART_BACK, OnIgnoredCommand)
     ON_COMMAND_RANGE(57644, 57644, OnIgnoredCommand)  // Redo
     // The editing commands (the program's keys and menu) act on the text being edited.
-    ON_COMMAND(kEditUndo, OnUndoShown)
+    ON_COMMAND(kEditUndo, OnEditUndo)
     ON_COMMAND(kEditCut, OnEditCut)
     ON_COMMAND(kEditCopy, OnEditCopy)
-    ON_COMMAND(kEditPaste, OnPasteShown)
+    ON_COMMAND(kEditPaste, OnEditPaste)
     ON_COMMAND(kEditClear, OnEditClear)
     ON_COMMAND(kEditSelectAll, OnEditSelectAll)
     ON_COMMAND(ID_OBJECT_DELETE, OnDeleteKey)

@@ -69,10 +69,6 @@ protected:
     afx_msg void OnCharColor();
     afx_msg void OnIgnoredCommand(UINT) {}
     afx_msg void OnDeleteKey();
-    // Paste and undo, the text shown as it now is (a paste of formatted text is not drawn by
-    // the control until its next key otherwise).
-    afx_msg void OnPasteShown();
-    afx_msg void OnUndoShown();
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 

@@ -445,4 +445,76 @@ TEST(PlakdorCanvas, PicturesOfEveryKindTheDialogOffersOpen)
     ::DeleteFileA(jpeg.c_str());
 }
 
+
+// A rich text written in place, selected, copied and pasted with the keys: the pasted copy
+// shows at once, as the saved label shows it. Its words, copied while they were written and
+// pasted into a new text being written, show at once too.
+TEST(PlakdorCanvas, PastedRichTextShowsAtOnce)
+{
+    const std::string path = TempFolder("plakdor_canvas_paste") + "paste.pkd";
+    Program p;
+    ASSERT_TRUE(StartWithFile(p, path));
+    HWND view = p.view;
+    ASSERT_TRUE(ClickTool(p, kToolRichText));
+    ASSERT_TRUE(uid::Drag(view, {100, 400}, {320, 460}));
+    HWND text = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            HWND f = p.Focus();
+            if (f && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
+                text = f;
+                return true;
+            }
+            uid::Click(view, {200, 430});
+            uid::PumpFor(300);
+            return false;
+        },
+        10000))
+        << "writing in place";
+    ASSERT_TRUE(uid::Type("Plakdor"));
+    ASSERT_TRUE(uid::Key(VK_HOME, {VK_SHIFT}));
+    ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));  // the text, formatted, to the system's clipboard
+    ASSERT_TRUE(uid::Key(VK_END));
+    uid::PumpFor(300);
+    ASSERT_TRUE(uid::Click(view, {500, 580}));  // the writing ends
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(text); }, 10000));
+    ASSERT_TRUE(uid::Click(view, {200, 430}));  // selected
+    uid::PumpFor(300);
+    ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
+    ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
+    uid::PumpFor(300);
+    ExpectCanvasIsTheFile(p, path, kCoverFront, {300, 470}, "paste_richtext");
+
+    // Pasted into a new text being written: its letters are on the screen without another key.
+    ASSERT_TRUE(ClickTool(p, kToolRichText));
+    ASSERT_TRUE(uid::Drag(view, {100, 530}, {320, 590}));
+    HWND second = nullptr;
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            HWND f = p.Focus();
+            if (f && f != text && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
+                second = f;
+                return true;
+            }
+            uid::Click(view, {200, 560});
+            uid::PumpFor(300);
+            return false;
+        },
+        10000))
+        << "writing in place";
+    ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
+    auto dark = [&] {
+        const uid::Image img = uid::CaptureWindow(second);
+        int n = 0;
+        for (uid::Rgb c : img.pixels)
+            n += uid::Red(c) < 90 && uid::Green(c) < 90 && uid::Blue(c) < 90;
+        return n;
+    };
+    EXPECT_TRUE(uid::WaitUntil([&] { return dark() > 40; }, 5000)) << "the pasted text is not shown: " << dark();
+    ASSERT_TRUE(uid::Click(view, {500, 610}));  // the writing ends
+    ExpectCanvasIsTheFile(p, path, kCoverFront, kNowhere, "paste_into_text");
+    EXPECT_EQ(p.Stop(), 0u);
+    ::DeleteFileA(path.c_str());
+}
+
 }  // namespace
