@@ -104,6 +104,69 @@ TEST(Warps, RingInFloatingPoint)
     EXPECT_EQ(BendTextAlongCircle(band, 0, 0, 100, 10, 0, 0, 200, 200, NAN, 60, 0, 0).width, 0);
 }
 
+// A text effect's frame is its text's bounds: every dark pixel it draws lies inside the frame
+// (give or take a pixel), the frame keeps close to them (its room, the letters' paler edges and
+// a turned text's box: at most 12 pixels), and it lies inside the object; for Round and
+// Rotated texts, turned and mirrored.
+TEST_F(Effects, FrameIsTheTextsBounds)
+{
+    struct Case {
+        int type;
+        double angle;
+        bool mirrorV, mirrorH;
+    } cases[] = {{0, 0, false, false}, {0, 90, false, true}, {0, 200, true, false},
+                 {1, 0, false, false}, {1, 30, true, false}, {1, 90, false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << " angle " << k.angle << " mirrored " << k.mirrorV
+                                        << k.mirrorH);
+        CTextEffectObject t;
+        t.props.text = "ARC TEXT";
+        t.props.effectType = k.type;
+        t.props.effectQuality = 2;
+        t.props.rotationAngle = k.angle;
+        t.props.ringInner = 0.8;
+        t.props.ringOuter = 0.97;
+        t.props.adjust.mirrorVertical = k.mirrorV;
+        t.props.adjust.mirrorHorizontal = k.mirrorH;
+        t.props.charFormat.cbSize = sizeof(CHARFORMAT2A);
+        t.props.charFormat.dwMask = CFM_SIZE | CFM_FACE | CFM_CHARSET;
+        t.rect.SetRect(200, 200, 2400, 2400);
+        ASSERT_TRUE(t.AttachPart(&part));
+        EXPECT_EQ(t.Frame(), t.rect) << "before the first rendering";
+        Canvas c(700, 700);
+        c.Scale4();
+        CDC dc;
+        dc.Attach(c.dc);
+        t.Draw(&dc);
+        dc.Detach();
+        // The dark pixels (the band's grey frame left out) in model units.
+        CRect ink(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const BYTE* px = c.bits + size_t(y) * c.stride + size_t(x) * 3;
+                if (px[0] < 90 && px[1] < 90 && px[2] < 90) {
+                    ink.left = std::min<LONG>(ink.left, x * 4);
+                    ink.top = std::min<LONG>(ink.top, y * 4);
+                    ink.right = std::max<LONG>(ink.right, x * 4 + 4);
+                    ink.bottom = std::max<LONG>(ink.bottom, y * 4 + 4);
+                }
+            }
+        ASSERT_LT(ink.left, ink.right) << "no text drawn";
+        const CRect f = t.Frame();
+        EXPECT_LE(f.left, ink.left + 4);
+        EXPECT_LE(f.top, ink.top + 4);
+        EXPECT_GE(f.right, ink.right - 4);
+        EXPECT_GE(f.bottom, ink.bottom - 4);
+        EXPECT_GE(f.left, ink.left - 48);
+        EXPECT_GE(f.top, ink.top - 48);
+        EXPECT_LE(f.right, ink.right + 48);
+        EXPECT_LE(f.bottom, ink.bottom + 48);
+        EXPECT_TRUE(f.left >= t.rect.left && f.top >= t.rect.top && f.right <= t.rect.right &&
+                    f.bottom <= t.rect.bottom)
+            << "the frame reaches out of the object";
+    }
+}
+
 // A Round text renders into 1200, 1000 or 800 pixels by quality (out-of-range: Low); a
 // Rotated one at 90 degrees exchanges the band's width and height; both draw ink.
 TEST_F(Effects, RenderSizesAndInk)
