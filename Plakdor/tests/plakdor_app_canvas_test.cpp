@@ -122,17 +122,7 @@ void ExpectCanvasIsTheFile(const Program& p, const std::string& path, PartButton
 // on its first item (six items and two separators lie below it).
 bool ClickEditUndo(const Program& p)
 {
-    HWND bar = ::GetDlgItem(p.main, 59398);
-    HWND popup = nullptr;
-    uid::WaitUntil(
-        [&] {
-            if ((popup = OpenMenu(p)) != nullptr)
-                return true;
-            uid::Click(bar, {49, 10});
-            uid::PumpFor(300);
-            return (popup = OpenMenu(p)) != nullptr;
-        },
-        10000);
+    HWND popup = ClickEditMenu(p);
     return popup && uid::Click(popup, FromMenuBottom(popup, 6, 2)) &&
            uid::WaitUntil([&] { return OpenMenu(p) == nullptr; }, 5000);
 }
@@ -457,20 +447,8 @@ TEST(PlakdorCanvas, PastedRichTextShowsAtOnce)
     HWND view = p.view;
     ASSERT_TRUE(ClickTool(p, kToolRichText));
     ASSERT_TRUE(uid::Drag(view, {100, 400}, {320, 460}));
-    HWND text = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            HWND f = p.Focus();
-            if (f && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
-                text = f;
-                return true;
-            }
-            uid::Click(view, {200, 430});
-            uid::PumpFor(300);
-            return false;
-        },
-        10000))
-        << "writing in place";
+    HWND text = StartWriting(p, {200, 430});
+    ASSERT_NE(text, nullptr) << "writing in place";
     ASSERT_TRUE(uid::Type("Plakdor"));
     ASSERT_TRUE(uid::Key(VK_HOME, {VK_SHIFT}));
     ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));  // the text, formatted, to the system's clipboard
@@ -488,20 +466,8 @@ TEST(PlakdorCanvas, PastedRichTextShowsAtOnce)
     // Pasted into a new text being written: its letters are on the screen without another key.
     ASSERT_TRUE(ClickTool(p, kToolRichText));
     ASSERT_TRUE(uid::Drag(view, {100, 530}, {320, 590}));
-    HWND second = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            HWND f = p.Focus();
-            if (f && f != text && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
-                second = f;
-                return true;
-            }
-            uid::Click(view, {200, 560});
-            uid::PumpFor(300);
-            return false;
-        },
-        10000))
-        << "writing in place";
+    HWND second = StartWriting(p, {200, 560}, text);
+    ASSERT_NE(second, nullptr) << "writing in place";
     ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
     auto dark = [&] {
         const uid::Image img = uid::CaptureWindow(second);

@@ -300,8 +300,8 @@ inline HWND OpenMenu(const Program& p)
     return nullptr;
 }
 
-// Opens the menu bar's first menu ("File") with a real click; its popup, or nullptr.
-inline HWND ClickFileMenu(const Program& p)
+// Opens a menu of the menu bar with a real click at x on the bar; its popup, or nullptr.
+inline HWND ClickMenu(const Program& p, int x)
 {
     HWND bar = ::GetDlgItem(p.main, 59398);
     HWND popup = nullptr;
@@ -309,12 +309,36 @@ inline HWND ClickFileMenu(const Program& p)
         [&] {
             if ((popup = OpenMenu(p)) != nullptr)
                 return true;
-            uid::Click(bar, {14, 10});
+            uid::Click(bar, {x, 10});
             uid::PumpFor(300);
             return (popup = OpenMenu(p)) != nullptr;
         },
         10000);
     return popup;
+}
+
+// The menu bar's first menu ("File"), and its second ("Edit").
+inline HWND ClickFileMenu(const Program& p) { return ClickMenu(p, 14); }
+inline HWND ClickEditMenu(const Program& p) { return ClickMenu(p, 49); }
+
+// Clicks (into the view at `at`) until a text written in place has the keyboard: its edit
+// window (another than `except`), or nullptr after 10 s.
+inline HWND StartWriting(const Program& p, POINT at, HWND except = nullptr)
+{
+    HWND text = nullptr;
+    uid::WaitUntil(
+        [&] {
+            HWND f = p.Focus();
+            if (f && f != except && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
+                text = f;
+                return true;
+            }
+            uid::Click(p.view, at);
+            uid::PumpFor(300);
+            return false;
+        },
+        10000);
+    return text;
 }
 
 // The main window's title once it is `title` (at most 20 s; the program sets it when a

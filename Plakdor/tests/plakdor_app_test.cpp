@@ -475,20 +475,8 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
 
     // A text box, then a click in it starts editing in place: the edit window has the focus.
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRichText, view, {60, 60}, {420, 200}));
-    HWND text = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            HWND f = p.Focus();
-            if (f && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
-                text = f;
-                return true;
-            }
-            uid::Click(view, {200, 120});
-            uid::PumpFor(300);
-            return false;
-        },
-        10000))
-        << "editing in place";
+    HWND text = StartWriting(p, {200, 120});
+    ASSERT_NE(text, nullptr) << "editing in place";
     ASSERT_TRUE(uid::Type("Hallo"));
     ASSERT_TRUE(uid::WaitUntil([&] { return ComboText(text) == "Hallo"; }, 5000)) << "typed: " << ComboText(text);
     ::SendMessageA(text, EM_SETSEL, 0, -1);

@@ -198,20 +198,8 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
     // beside it ends the writing; the text shows in the label.
     ASSERT_TRUE(ClickTool(p, kToolRichText));
     ASSERT_TRUE(uid::Drag(view, {380, 420}, {600, 480}));
-    HWND text = nullptr;
-    ASSERT_TRUE(uid::WaitUntil(
-        [&] {
-            HWND f = p.Focus();
-            if (f && ::GetDlgCtrlID(f) == 61453 && ::IsWindowVisible(f)) {
-                text = f;
-                return true;
-            }
-            uid::Click(view, {480, 450});
-            uid::PumpFor(300);
-            return false;
-        },
-        10000))
-        << "writing in place";
+    HWND text = StartWriting(p, {480, 450});
+    ASSERT_NE(text, nullptr) << "writing in place";
     ASSERT_TRUE(uid::Type("Plakdor"));
     uid::PumpFor(300);
     EXPECT_EQ(uid::WindowText(p.main), Title(first)) << "the title while the text is written";
