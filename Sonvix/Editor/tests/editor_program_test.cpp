@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "../EditorResource.h"
+#include "layout_check.h"
 #include "program_test_util.h"
 
 using namespace convtest;
@@ -370,6 +371,7 @@ protected:
 TEST_F(EditorPage, ToolbarsOfferEveryCommand)
 {
     Shot(P().run.main, "editor_page.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form)));
     for (const char* tip : {"Neu", "\xD6" "ffnen", "Speichern", "Ausschneiden", "Kopieren", "Einf\xFCgen",
                             "R\xFC" "ckg\xE4ngig", "Wiederholen", "Vergr\xF6\xDF" "ern", "Verkleinern", "Standardansicht",
                             "Abspielen", "Pause", "Stopp", "Aufnahme", "Pegel anheben", "Pegel absenken", "Stille",
@@ -669,6 +671,7 @@ TEST_F(EditorPage, EffectsUndoAndClipboard)
     ASSERT_TRUE(SaveWav("cut.wav"));
     Status("cut.wav", Text(P().Control(IDC_EDITOR_FORMAT)));
     Shot(P().run.main, "editor_after_cut.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "with a document";
 }
 
 // Leaving the program with changes asks Yes/No; "Nein" ends it.

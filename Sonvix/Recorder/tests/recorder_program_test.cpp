@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "../RecorderResource.h"
+#include "layout_check.h"
 #include "program_test_util.h"
 
 using namespace convtest;
@@ -239,6 +240,7 @@ protected:
 TEST_F(RecorderPage, SourcesAndNewFileName)
 {
     Shot(P().run.main, "recorder_page.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form)));
     const std::string trace = ReadFile(TraceFile());
     int counted = 0;
     const size_t at = trace.find("AudioCapture: found ");
@@ -558,6 +560,10 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
         ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << r.name;
         EXPECT_TRUE(uid::WaitUntil(
             [&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
+        if (r.format == 0) {
+            Shot(P().run.main, "recorder_recording.png");
+            EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "while recording";
+        }
         ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << r.name << " ends by itself";
         EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
         Manifest(r.name, 6.0, 6.0);
