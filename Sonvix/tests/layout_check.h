@@ -23,7 +23,9 @@ inline std::vector<std::string> Problems(HWND parent)
     std::vector<std::pair<HWND, RECT>> shown;
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         RECT r{};
-        if (IsWindowVisible(c) && GetWindowRect(c, &r) && !IsRectEmpty(&r))
+        // A group box frames the controls it holds.
+        const bool frame = uid::ClassName(c) == "Button" && (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+        if (!frame && IsWindowVisible(c) && GetWindowRect(c, &r) && !IsRectEmpty(&r))
             shown.push_back({c, r});
     }
     const auto name = [](HWND w) {

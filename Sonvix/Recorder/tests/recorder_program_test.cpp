@@ -528,6 +528,7 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
     ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1166)));
     ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1172), 0, 0, 6));
     Shot(dlg, "recorder_schedule_quick.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(dlg))) << "the schedule dialog";
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
     const std::string idle = "Schnellaufzeichnung für 00:00:06 (Std:Min:Sek).";
