@@ -192,6 +192,7 @@ void CEditForm::OnEditorFinished()
 {
     if (m_progress.GetSafeHwnd())
         m_progress.SetPos(0);
+    UpdateInformation();
     if (m_bSaving) {
         // The save call has not returned yet: its result decides (SaveDocument).
         m_bFinishedWhileSaving = true;
@@ -239,6 +240,7 @@ void CEditForm::OnEditCommand(UINT id)
     default: return;
     }
     m_bModified = true;
+    UpdateInformation();
 }
 
 void CEditForm::OnZoomCommand(UINT id)
@@ -264,6 +266,7 @@ void CEditForm::OnEffectCommand(UINT id)
     default: return;
     }
     m_bModified = true;
+    UpdateInformation();
 }
 
 bool CEditForm::ResumeIfPaused()
@@ -283,6 +286,7 @@ void CEditForm::OnPlay()
         VAVHelper::Call(m_pEditor, VAV_ED_PLAY, 1L);
     } catch (const _com_error&) {
     }
+    UpdateInformation();  // a recording that ran is in the document now
 }
 
 void CEditForm::OnPause()
@@ -302,6 +306,7 @@ void CEditForm::OnStop()
         return;
     Edit(VAV_ED_STOP);
     m_bPaused = false;
+    UpdateInformation();  // a recording that ran is in the document now
 }
 
 void CEditForm::OnRecord()
@@ -318,6 +323,7 @@ void CEditForm::OnRecord()
         m_bModified = true;
     } catch (const _com_error&) {
     }
+    UpdateInformation();
 }
 
 void CEditForm::OnUpdateToolbar(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
@@ -330,8 +336,12 @@ LRESULT CEditForm::OnIdleUpdateCmdUI(WPARAM, LPARAM)
 
 // ---- information fields ---------------------------------------------------------------------
 
+// The fields follow the document: after New and Open, and after every command that may have
+// changed its length (edits, effects, the end of a recording, an operation of the control).
 void CEditForm::UpdateInformation()
 {
+    if (!m_pEditor || !m_bHasDocument)
+        return;
     if (CWnd* name = GetDlgItem(IDC_EDITOR_NAME)) {
         CRect rc;
         name->GetClientRect(&rc);

@@ -171,7 +171,19 @@ void CEditForm::OnOpen()
         VAVBstr name(path);
         VAVHelper::Call(m_pEditor, VAV_ED_OPEN, name.text, 0L);
     } catch (const _com_error&) {
-        AfxMessageBox(IDS_MSG_NO_ACCESS, MB_ICONERROR);
+        // The editor names why: a file of no kind it reads, a damaged one, or one it could
+        // not read at all.
+        long error = 0;
+        try {
+            error = VAVHelper::Get(m_pEditor, VAV_ED_LAST_ERROR);
+        } catch (const _com_error&) {
+        }
+        if (error == VAV_ED_ERR_NO_CODEC)
+            AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
+        else if (error == VAV_ED_ERR_DAMAGED)
+            AfxMessageBox(IDS_EDITOR_DAMAGED, MB_ICONERROR);
+        else
+            AfxMessageBox(IDS_MSG_NO_ACCESS, MB_ICONERROR);
         return;
     }
     m_strPath = path;

@@ -61,6 +61,7 @@
 #define IDS_EDITOR_FILTER_VOX 2224
 #define IDS_EDITOR_FILTER_RAW 2225
 #define IDS_EDITOR_SAMPLES 2320
+#define IDS_EDITOR_DAMAGED 2226
 
 // The recorder page's question, asked when a typed name gets its extension and names a file.
 #define IDS_EDITOR_FILE_EXISTS 2275

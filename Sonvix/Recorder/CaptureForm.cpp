@@ -86,6 +86,7 @@ BEGIN_MESSAGE_MAP(CCaptureForm, CVixFormView)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(kMsgWriteFailed, OnWriteFailed)
+    ON_MESSAGE(kMsgLengthReached, OnLengthReached)
 END_MESSAGE_MAP()
 
 CCaptureForm::CCaptureForm()

@@ -39,6 +39,8 @@ public:
     enum { TIMER_SCHEDULE = 75 };
     // Posted when a block could not be written to the file: the recording ends.
     static constexpr UINT kMsgWriteFailed = WM_APP + 75;
+    // Posted when a timed recording has its length: the recording ends.
+    static constexpr UINT kMsgLengthReached = WM_APP + 76;
     enum Kind { KIND_NONE = 0, KIND_MANUAL = 1, KIND_QUICK = 2, KIND_PLANNED = 3 };
 
     CCaptureForm();
@@ -59,6 +61,7 @@ protected:
 
     // CaptureFormRun.cpp: the run, the events, the schedule check.
     void Start(bool monitorOnly);
+    bool OpenTarget();
     void Stop();
     void StopCapturing();
     void CheckSchedule();
@@ -75,6 +78,7 @@ protected:
     afx_msg void OnSpin(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg LRESULT OnWriteFailed(WPARAM, LPARAM);
+    afx_msg LRESULT OnLengthReached(WPARAM, LPARAM);
     afx_msg void OnDestroy();
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     DECLARE_MESSAGE_MAP()
@@ -98,6 +102,7 @@ protected:
     bool m_bInitialised = false;
     bool m_bWriteFailed = false;   // this recording's file cannot take more blocks
     ULONGLONG m_runOpened = 0;     // when this recording's file was opened (file time)
+    LONGLONG m_framesLeft = -1;    // what a timed recording still takes (sample frames; -1: no limit)
     HWND m_hEventCarrier = nullptr;  // the window the recorder's event messages go to
     int m_nKind = KIND_NONE;
     int m_nChannels = 2;

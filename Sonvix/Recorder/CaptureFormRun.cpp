@@ -59,8 +59,22 @@ void CCaptureForm::OnDataReady()
     } catch (const _com_error&) {
         return;
     }
-    if (m_bMonitorOnly || !m_pFormat || block.Count() <= 0 || m_bWriteFailed)
+    if (m_bMonitorOnly || !m_pFormat || block.Count() <= 0 || m_bWriteFailed || m_framesLeft == 0)
         return;
+    // A timed recording takes no more than its length: the block that reaches it is cut.
+    bool complete = false;
+    if (m_framesLeft > 0 && m_nChannels > 0) {
+        const LONGLONG frames = block.Count() / m_nChannels;
+        if (frames >= m_framesLeft) {
+            SAFEARRAYBOUND bound{ULONG(m_framesLeft * m_nChannels), 0};
+            if (FAILED(::SafeArrayRedim(block.psa, &bound)))
+                return;
+            m_framesLeft = 0;
+            complete = true;
+        } else {
+            m_framesLeft -= frames;
+        }
+    }
     try {
         VAVHelper::Call(m_pFormat, VAV_FMT_WRITE, block.psa);
     } catch (const _com_error&) {
@@ -69,7 +83,17 @@ void CCaptureForm::OnDataReady()
         m_bWriteFailed = true;
         if (m_bRecording)
             PostMessage(kMsgWriteFailed);
+        return;
     }
+    if (complete && m_bRecording)
+        PostMessage(kMsgLengthReached);
+}
+
+LRESULT CCaptureForm::OnLengthReached(WPARAM, LPARAM)
+{
+    if (m_bRecording && m_framesLeft == 0)
+        Stop();
+    return 0;
 }
 
 LRESULT CCaptureForm::OnWriteFailed(WPARAM closing, LPARAM)
@@ -121,6 +145,49 @@ void CCaptureForm::StopCapturing()
     }
 }
 
+// Opens the output file in the format object for a recording (step 2 of a start); false when
+// the start ends here (the user was told why, or chose another file).
+bool CCaptureForm::OpenTarget()
+{
+    if (!m_pFormat)
+        return false;
+    UpdateData(TRUE);
+    const int format = m_formats.GetCurSel();
+    SetExtension(format);
+    if (!m_bPlannedStart && ::GetFileAttributesA(m_strFile) != INVALID_FILE_ATTRIBUTES &&
+        AfxMessageBox(IDS_REC_FILE_EXISTS, MB_ICONQUESTION | MB_YESNO) != IDYES) {
+        m_file.OnBrowse();
+        return false;
+    }
+    try {
+        if (format == 0 && (::GetKeyState(VK_SHIFT) & 0x8000))
+            VAVHelper::Call(m_pFormat, VAV_FMT_FORMAT_DIALOG);
+        const VAVBstr path(m_strFile);
+        m_runOpened = FileTimeNow();
+        VAVHelper::Call(m_pFormat, VAV_FMT_OPEN_TARGET, path.text, 0L);
+        if (VAVHelper::Get(m_pFormat, VAV_FMT_STATE) != VAV_FMT_READY) {
+            // Nothing was opened: the state names why.
+            const long state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
+            AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
+            return false;
+        }
+        m_nChannels = int(VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS));
+        m_nSampleRate = int(VAVHelper::Get(m_pFormat, VAV_FMT_RATE));
+        // Only now can blocks be written: the monitor's last block, handed over while the
+        // capture stopped above, found no open file and is not this file's failure.
+        m_bWriteFailed = false;
+    } catch (const _com_error&) {
+        long state = 0;
+        try {
+            state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
+        } catch (const _com_error&) {
+        }
+        AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
 void CCaptureForm::Start(bool monitorOnly)
 {
     if (m_bRecording || !m_pRecorder)
@@ -129,44 +196,14 @@ void CCaptureForm::Start(bool monitorOnly)
     m_bMonitorOnly = monitorOnly;
     m_nChannels = 2;
     m_nSampleRate = 44100;
+    m_framesLeft = -1;
     // 2. The output file.
     if (!monitorOnly) {
         StopCapturing();
         m_visu.SetData(nullptr, 0);
-        if (!m_pFormat)
-            return;
-        UpdateData(TRUE);
-        const int format = m_formats.GetCurSel();
-        SetExtension(format);
-        if (!m_bPlannedStart && ::GetFileAttributesA(m_strFile) != INVALID_FILE_ATTRIBUTES &&
-            AfxMessageBox(IDS_REC_FILE_EXISTS, MB_ICONQUESTION | MB_YESNO) != IDYES) {
-            m_file.OnBrowse();
-            return;
-        }
-        try {
-            if (format == 0 && (::GetKeyState(VK_SHIFT) & 0x8000))
-                VAVHelper::Call(m_pFormat, VAV_FMT_FORMAT_DIALOG);
-            const VAVBstr path(m_strFile);
-            m_runOpened = FileTimeNow();
-            VAVHelper::Call(m_pFormat, VAV_FMT_OPEN_TARGET, path.text, 0L);
-            if (VAVHelper::Get(m_pFormat, VAV_FMT_STATE) != VAV_FMT_READY) {
-                // Nothing was opened: the state names why.
-                const long state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
-                AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
-                return;
-            }
-            m_nChannels = int(VAVHelper::Get(m_pFormat, VAV_FMT_CHANNELS));
-            m_nSampleRate = int(VAVHelper::Get(m_pFormat, VAV_FMT_RATE));
-            // Only now can blocks be written: the monitor's last block, handed over while the
-            // capture stopped above, found no open file and is not this file's failure.
-            m_bWriteFailed = false;
-        } catch (const _com_error&) {
-            long state = 0;
-            try {
-                state = VAVHelper::Get(m_pFormat, VAV_FMT_STATE);
-            } catch (const _com_error&) {
-            }
-            AfxMessageBox(state == VAV_FMT_NO_CODEC ? IDS_MSG_NO_CODEC : IDS_REC_NO_ACCESS, MB_ICONERROR);
+        if (!OpenTarget()) {
+            // No recording: the page is idle again, the scope shows the source.
+            Start(true);
             return;
         }
     }
@@ -235,13 +272,22 @@ void CCaptureForm::OnStartClicked()
         Stop();
         return;
     }
-    if (m_schedule.m_nMode == CScheduleData::MODE_QUICK) {
+    const bool quick = m_schedule.m_nMode == CScheduleData::MODE_QUICK;
+    if (quick) {
         m_schedule.StartQuickRecording();
         ShowScheduleText();
     }
     Start(false);
-    if (m_bRecording)
-        m_nKind = m_schedule.m_nMode == CScheduleData::MODE_QUICK ? KIND_QUICK : KIND_MANUAL;
+    if (m_bRecording) {
+        m_nKind = quick ? KIND_QUICK : KIND_MANUAL;
+        // The quick recording's length, to the sample; the blocks come after this handler.
+        if (quick)
+            m_framesLeft = LONGLONG(m_schedule.GetQuickDurationSeconds()) * m_nSampleRate;
+    } else if (quick) {
+        // It never ran: the schedule shows its length again, not a running time.
+        m_schedule.m_bQuickActive = 0;
+        ShowScheduleText();
+    }
 }
 
 void CCaptureForm::CheckSchedule()
@@ -250,8 +296,12 @@ void CCaptureForm::CheckSchedule()
     const double halfSecond = 0.5 / 86400.0;
     if (m_bRecording) {
         if (m_nKind == KIND_QUICK) {
+            // The recording ends when its last sample is written (OnDataReady); the clock
+            // ends only a capture that stopped delivering, late enough that the start's
+            // delay and the sound card's own clock never cut it short.
             const COleDateTime end = m_schedule.m_quickStart + m_schedule.m_quickDuration;
-            if (end.m_dt + halfSecond <= now.m_dt)
+            const double slack = (2.0 + m_schedule.m_quickDuration.GetTotalSeconds() / 100.0) / 86400.0;
+            if (end.m_dt + slack <= now.m_dt)
                 Stop();
             else
                 ShowScheduleText();

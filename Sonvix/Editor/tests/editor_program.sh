@@ -22,6 +22,22 @@ sox -q -n -r 22050 -c 1 -b 16 media/mono22.wav synth 1.5 sine 440 vol 0.5
 lame --quiet -b 128 --id3v1-only --tt "Ein Titel" --ta "Ein Autor" media/sweep.wav media/tagged.mp3
 oggenc -Q -b 128 -t "Ogg Titel" -o media/comments.ogg media/sweep.wav
 cp media/mono22.wav media/locked.wav
+# Files that give no sound: a text named .wav, a wave file of no channels, an Ogg Vorbis file
+# whose pages all fail their checksum.
+printf 'Dies ist ein Text, kein Klang.\r\n' > media/text.wav
+/usr/bin/python3 - <<'PY' || exit 1
+w = bytearray(open("media/sweep.wav", "rb").read())
+w[22] = 0
+open("media/nochannels.wav", "wb").write(w)
+o = bytearray(open("media/comments.ogg", "rb").read())
+at = o.find(b"OggS")
+while at >= 0 and at + 27 <= len(o):
+    body = at + 27 + o[at + 26]
+    if body < len(o):
+        o[body] ^= 0x5A
+    at = o.find(b"OggS", at + 4)
+open("media/badcrc.ogg", "wb").write(o)
+PY
 sox -q -n -r 44100 -c 2 -b 16 media/play.wav synth 1 sine 500-2000 sine 700-3000 gain -3
 # The full disk: a file the user has there, the rest filled but for 4 KB (less than a 2-s MP3
 # takes at the lowest bit rate the page sets, 48 kbit/s).
@@ -57,4 +73,5 @@ rc=$?
 rc=$?
 [ ! -f recorded.txt ] || /usr/bin/python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_recorded.py" "$PWD" || rc=1
 [ ! -f effects.txt ] || /usr/bin/python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_effects.py" "$PWD" || rc=1
+[ ! -f status.txt ] || python3 "$SV_SOURCE_DIR/Sonvix/Editor/tests/check_status.py" "$PWD" || rc=1
 exit $rc

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "../EditorResource.h"
+#include "layout_check.h"
 #include "program_test_util.h"
 
 using namespace convtest;
@@ -57,6 +58,13 @@ void Manifest(const std::string& file, int rate, int channels, bool tag)
 {
     std::ofstream out(Root() + "\\manifest.txt", std::ios::app);
     out << file << ' ' << rate << ' ' << channels << ' ' << (tag ? "tag" : "notag") << '\n';
+}
+
+// One line "<file>|<the format field's text>" per file saved while the field showed its
+// document, for the script's check of the field against the file.
+void Status(const std::string& file, const std::string& field)
+{
+    std::ofstream(Root() + "\\status.txt", std::ios::app) << file << '|' << field << '\n';
 }
 
 // The texts of a dialog's visible buttons with a text, "&" left out.
@@ -363,6 +371,7 @@ protected:
 TEST_F(EditorPage, ToolbarsOfferEveryCommand)
 {
     Shot(P().run.main, "editor_page.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form)));
     for (const char* tip : {"Neu", "\xD6" "ffnen", "Speichern", "Ausschneiden", "Kopieren", "Einf\xFCgen",
                             "R\xFC" "ckg\xE4ngig", "Wiederholen", "Vergr\xF6\xDF" "ern", "Verkleinern", "Standardansicht",
                             "Abspielen", "Pause", "Stopp", "Aufnahme", "Pegel anheben", "Pegel absenken", "Stille",
@@ -396,6 +405,38 @@ TEST_F(EditorPage, LockedFileGetsMessage)
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 }
 
+// Files that give no sound, each opened by the user: the message says why (a file of no kind
+// the editor reads, a damaged one), and the page keeps the document it showed.
+TEST_F(EditorPage, OpenErrorsSayWhy)
+{
+    const char kDamaged[] = "Die Datei ist besch\xE4" "digt oder enth\xE4lt keine lesbaren Audiodaten.";
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+    const std::string format = Text(P().Control(IDC_EDITOR_FORMAT));
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"text.wav", kNoCodec}, {"nochannels.wav", kDamaged}, {"badcrc.ogg", kDamaged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(ClickTool("\xD6" "ffnen"));
+        AnswerQuestionNo();
+        HWND dlg = WaitFileDialog();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(AnswerFileDialog(dlg, Media(c.file)));
+        HWND box = WaitDialogWith(Pid(), c.message, 30000);
+        if (!box)
+            uid::CaptureScreen().SavePng(uid::ArtifactPath(std::string("editor_open_error_") + c.file + ".png"));
+        ASSERT_NE(box, nullptr);
+        if (c.message == kDamaged)
+            Shot(box, "editor_damaged.png");
+        ASSERT_TRUE(ClickDialogButton(box, "OK"));
+        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
+        EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
+        EXPECT_EQ(format, Text(P().Control(IDC_EDITOR_FORMAT)));
+    }
+}
+
 // Play of a 1-s file: its samples reach the sound output (the script records the output and
 // leaves played.ok once they were all there, one after the other). Recording 3 s into a new
 // document made after a tagged MP3 was open: the script checks that the saved recording is the
@@ -424,6 +465,7 @@ TEST_F(EditorPage, PlaysAndRecords)
     // The recording ran at least the 3 s held, at most from the first press to its end seen.
     std::ofstream(Root() + "\\recorded.txt") << double(GetTickCount64() - pressed) / 1000.0 << '\n';
     ASSERT_TRUE(SaveWav("recorded.wav"));
+    Status("recorded.wav", Text(P().Control(IDC_EDITOR_FORMAT)));
     ASSERT_TRUE(Save(Out("recorded.mp3"), kMpeg));
     ASSERT_TRUE(WaitWritten(Out("recorded.mp3")));
     Manifest("recorded.mp3", 44100, 2, false);
@@ -622,6 +664,14 @@ TEST_F(EditorPage, EffectsUndoAndClipboard)
     ASSERT_TRUE(Apply("Einf\xFCgen"));
     ASSERT_TRUE(SaveWav("pasted.wav"));
     manifest << "pasted.wav paste middle\n";
+    // The format field follows each change: the script compares it with the saved files.
+    Status("pasted.wav", Text(P().Control(IDC_EDITOR_FORMAT)));
+    ASSERT_TRUE(SelectMiddle());
+    ASSERT_TRUE(Apply("Ausschneiden"));
+    ASSERT_TRUE(SaveWav("cut.wav"));
+    Status("cut.wav", Text(P().Control(IDC_EDITOR_FORMAT)));
+    Shot(P().run.main, "editor_after_cut.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "with a document";
 }
 
 // Leaving the program with changes asks Yes/No; "Nein" ends it.

@@ -3,7 +3,8 @@
 has its format's rate and channels (ffprobe), holds the fed 1 kHz tone within 1 % at -6 dBFS
 within 1 dB (sox), and lasts as long as the recording ran: between the shortest and the
 longest length the manifest gives (what the clicks and the program's answers to them, or the
-half-second schedule check, allow), with 0.3 s to spare. check_recorded.py <work folder>"""
+half-second schedule check, allow), with 0.3 s to spare; a timed recording (one length given)
+to 1 ms. check_recorded.py <work folder>"""
 import json
 import math
 import os
@@ -19,6 +20,13 @@ def probe(path):
     info = json.loads(out)
     s = info["streams"][0]
     return s["codec_name"], int(s["sample_rate"]), int(s["channels"]), float(info["format"]["duration"])
+
+
+def decoded_length(path):
+    # What a decoder gives (ffmpeg drops an MP3's encoder delay and padding as its header says).
+    pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-"], capture_output=True,
+                         check=True).stdout
+    return len(pcm) / 4 / 44100
 
 
 def tone(path):
@@ -67,12 +75,18 @@ def main():
             problems.append(f"frequency {freq}")
         if abs(level + 6) > 1:
             problems.append(f"level {level:.2f} dBFS")
-        if not seconds[0] - 0.3 <= duration <= seconds[1] + 0.3:
+        # A timed recording (one length) ends at its length to the sample: the decoded
+        # length counts.
+        spare = 0.3
+        if seconds[0] == seconds[1]:
+            spare = 0.001
+            duration = decoded_length(path)
+        if not seconds[0] - spare <= duration <= seconds[1] + spare:
             problems.append(f"length {duration:.3f} s, recorded for {seconds[0]:.3f} to {seconds[1]:.3f} s")
         print(f"{name}: {codec} {rate} Hz {channels} ch, {duration:.3f} s (ran {seconds[0]:.3f} to {seconds[1]:.3f} s), "
               f"{freq} Hz, {level:.2f} dBFS" + ("" if not problems else "  FAIL: " + "; ".join(problems)))
         failures += bool(problems)
-    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.mp3", "planned.mp3", "voll/voll.wav", "voll/rest.wav",
+    expected = {"rec_s0.wav", "rec_s0.mp3", "rec_s0.ogg", "quick.wav", "quick.mp3", "quick.ogg", "planned.mp3", "voll/voll.wav", "voll/rest.wav",
                 "second_click.wav", "second_key.wav", "double_click.wav", "closed_altf4.wav", "closed_button.mp3"}
     missing = expected - set(wanted)
     if missing:

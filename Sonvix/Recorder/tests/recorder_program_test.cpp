@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "../RecorderResource.h"
+#include "layout_check.h"
 #include "program_test_util.h"
 
 using namespace convtest;
@@ -239,6 +240,7 @@ protected:
 TEST_F(RecorderPage, SourcesAndNewFileName)
 {
     Shot(P().run.main, "recorder_page.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form)));
     const std::string trace = ReadFile(TraceFile());
     int counted = 0;
     const size_t at = trace.find("AudioCapture: found ");
@@ -515,26 +517,58 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
     EXPECT_EQ(Out("gewaehlt.mp3"), Text(edit));
 }
 
-// Quick recording of 5 s: started with "Start", stopped by itself.
+// Quick recording of 6 s. A start into a folder that does not exist fails with the access
+// message and leaves the page idle: "Start" again, the schedule's length instead of a running
+// time, the source monitored again and no folder made. Then each format, started with
+// "Start", stops by itself after exactly 6 s of sound (the script checks the lengths to 1 ms).
 TEST_F(RecorderPage, QuickRecordingStopsByItself)
 {
     HWND dlg = OpenSchedule();
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1166)));
-    ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1172), 0, 0, 5));
+    ASSERT_TRUE(TypeTime(GetDlgItem(dlg, 1172), 0, 0, 6));
     Shot(dlg, "recorder_schedule_quick.png");
+    EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(dlg))) << "the schedule dialog";
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
-    EXPECT_EQ("Schnellaufzeichnung für 00:00:05 (Std:Min:Sek).", Text(P().Control(IDC_REC_SCHED_TEXT)));
-    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 1));
-    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("quick.mp3")));
+    const std::string idle = "Schnellaufzeichnung für 00:00:06 (Std:Min:Sek).";
+    EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
+
+    const std::string streams = Root() + "\\streams.txt";
+    auto capturing = [&] { return std::atoi(ReadFile(streams).c_str()) >= 1; };
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
+    ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("fehlt\\quick.wav")));
     ASSERT_TRUE(ClickControl(StartButton()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the quick recording ends by itself";
-    // The check every 500 ms stops it once half a second has passed after the length, on a
-    // clock of whole seconds (the start's and the check's fractions are dropped): 5 to 6.5 s.
-    Manifest("quick.mp3", 5.0, 6.5);
+    HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 20000);
+    ASSERT_NE(error, nullptr) << "the folder does not exist";
+    ASSERT_TRUE(ClickDialogButton(error, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+    EXPECT_EQ("&Start", Text(StartButton()));
+    EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
+    EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
+    EXPECT_TRUE(uid::WaitUntil(capturing, 20000)) << "the source is monitored again";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Out("fehlt").c_str()));
+    Shot(P().run.main, "recorder_failed_start.png");
+
+    const struct {
+        const char* name;
+        int format;
+    } runs[] = {{"quick.wav", 0}, {"quick.mp3", 1}, {"quick.ogg", 2}};
+    for (const auto& r : runs) {
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), r.format));
+        ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(r.name)));
+        ASSERT_TRUE(ClickControl(StartButton()));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << r.name;
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
+        if (r.format == 0) {
+            Shot(P().run.main, "recorder_recording.png");
+            EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "while recording";
+        }
+        ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << r.name << " ends by itself";
+        EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
+        Manifest(r.name, 6.0, 6.0);
+    }
 }
 
 // A planner 10 s to 14 s ahead, into an existing file (a planned start overwrites it

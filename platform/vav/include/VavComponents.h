@@ -190,10 +190,18 @@ enum VavEditorSlot {
     VAV_ED_EFFECTS = 67,         // (IDispatch** out): effects object
     VAV_ED_INFO = 68,            // (IDispatch** out): audio information object
     VAV_ED_OUTPUT = 71,          // (IDispatch** out): output format object
-    VAV_ED_LAST_ERROR = 72,      // (long* out): 0, VAV_ED_ERR_NO_CODEC, VAV_ED_ERR_FORMAT or -1
+    VAV_ED_LAST_ERROR = 72,      // (long* out): 0, VAV_ED_ERR_NO_CODEC, VAV_ED_ERR_FORMAT, VAV_ED_ERR_DAMAGED or -1
 };
 enum VavEditorState { VAV_ED_IDLE = 0, VAV_ED_PLAYING = 1, VAV_ED_PAUSED = 2, VAV_ED_RECORDING = 3 };
-enum VavEditorError { VAV_ED_ERR_NONE = 0, VAV_ED_ERR_FAILED = -1, VAV_ED_ERR_FORMAT = -13, VAV_ED_ERR_NO_CODEC = -17 };
+// An open: VAV_ED_ERR_NO_CODEC for a file of no kind the control reads, VAV_ED_ERR_DAMAGED for
+// one of a kind it reads that gives no sound, VAV_ED_ERR_FAILED for one it cannot read at all.
+enum VavEditorError {
+    VAV_ED_ERR_NONE = 0,
+    VAV_ED_ERR_FAILED = -1,
+    VAV_ED_ERR_FORMAT = -13,
+    VAV_ED_ERR_DAMAGED = -14,
+    VAV_ED_ERR_NO_CODEC = -17
+};
 // Editor events: progress (long percent), operation finished (no arguments).
 enum VavEditorEvent : DISPID { VAV_ED_EV_PROGRESS = 6, VAV_ED_EV_FINISHED = 11 };
 // The editor's sub-objects (their put slots store; each get sits at put - 1).

@@ -93,6 +93,56 @@ HRESULT ParseWave(const unsigned char* p, size_t size, PcmLayout* layout, std::v
     return VAV_TRACE_HR(E_FAIL);
 }
 
+// What a file's first bytes say of it, for an open that gave no sound.
+enum class FileKind {
+    Unreadable,  // it cannot be read at all
+    Unknown,     // of no kind the decoder reads (or of a codec it lacks)
+    Known,       // of a kind it reads: damaged
+};
+
+bool IsWaveFile(const std::wstring& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    unsigned char head[12];
+    DWORD got = 0;
+    const bool wave = ReadFile(f, head, sizeof head, &got, nullptr) && got == sizeof head &&
+                      !std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "WAVE", 4);
+    CloseHandle(f);
+    return wave;
+}
+
+FileKind KindOfFile(const std::wstring& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return FileKind::Unreadable;
+    unsigned char head[4096];
+    DWORD got = 0;
+    const BOOL read = ReadFile(f, head, sizeof head, &got, nullptr);
+    CloseHandle(f);
+    if (!read) return FileKind::Unreadable;
+    const size_t n = got;
+    if (n >= 12 && !std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "WAVE", 4)) {
+        // A wave file of a coding the decoder has no codec for is not damaged.
+        for (size_t at = 12; at + 10 <= n;) {
+            const uint32_t len = Get32(head + at + 4);
+            if (!std::memcmp(head + at, "fmt ", 4)) {
+                const uint16_t tag = Get16(head + at + 8);
+                return tag == 1 || tag == 3 || tag == 0xFFFE ? FileKind::Known : FileKind::Unknown;
+            }
+            if (len > n) break;
+            at += 8 + size_t(len) + (len & 1);
+        }
+        return FileKind::Known;
+    }
+    if (n >= 4 && !std::memcmp(head, "OggS", 4)) return FileKind::Known;
+    if (n >= 3 && !std::memcmp(head, "ID3", 3)) return FileKind::Known;
+    if (n >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0) return FileKind::Known;
+    return FileKind::Unknown;
+}
+
 }  // namespace
 
 // ---- open and save --------------------------------------------------------------------------------
@@ -177,6 +227,15 @@ HRESULT EditorControl::Open(BSTR path)
     const std::wstring p = PathOf(path);
     if (p.empty()) return Fail(VAV_ED_ERR_FAILED, VAV_TRACE_HR(E_INVALIDARG));
     EndSound();
+    // An open that gives no sound says why: the file cannot be read, is of no kind the
+    // decoder reads, or is of one it reads and damaged.
+    auto noSound = [&](HRESULT hr) {
+        switch (KindOfFile(p)) {
+        case FileKind::Unreadable: return Fail(VAV_ED_ERR_FAILED, hr);
+        case FileKind::Unknown: return Fail(VAV_ED_ERR_NO_CODEC, hr);
+        default: return Fail(VAV_ED_ERR_DAMAGED, hr);
+        }
+    };
     return Operation([&] {
         SampleStore samples;
         PcmLayout layout = kRawLayout;
@@ -186,12 +245,12 @@ HRESULT EditorControl::Open(BSTR path)
         } else {
             AudioDecoder dec;
             hr = dec.Open(p);
-            if (hr == VAV_E_NO_DECODER) return Fail(VAV_ED_ERR_NO_CODEC, hr);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr)) return noSound(hr);
             layout = dec.OutputLayout();
             const int64_t frames = dec.OutputFrames();
             if (frames > 0) hr = samples.Resize(size_t(frames) * size_t(layout.channels));
             if (SUCCEEDED(hr)) hr = samples.Resize(0);
+            if (FAILED(hr)) return hr;
             std::vector<int16_t> block;
             const size_t blockSamples = size_t(layout.rate) * size_t(layout.channels);
             while (SUCCEEDED(hr)) {
@@ -201,6 +260,11 @@ HRESULT EditorControl::Open(BSTR path)
                 hr = samples.Append(block.data(), block.size());
                 if (frames > 0) Progress(int(uint64_t(samples.Size() / size_t(layout.channels)) * 99 / uint64_t(frames)));
             }
+            if (hr == E_OUTOFMEMORY) return Fail(VAV_ED_ERR_FAILED, hr);
+            if (FAILED(hr)) return noSound(hr);
+            // No sound from a file that is more than an empty wave file: nothing was decoded.
+            if (samples.Size() == 0 && !(frames == 0 && IsWaveFile(p)))
+                return noSound(VAV_TRACE_HR(VAV_E_NO_DECODER));
         }
         if (FAILED(hr)) return hr;
         m_doc.Adopt(layout, std::move(samples));

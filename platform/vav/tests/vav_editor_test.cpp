@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -316,14 +317,55 @@ TEST_F(Editor, OpenAndSaveByKind)
     EXPECT_TRUE(FAILED(Save(Dir() + L"odd.mp3")));
     EXPECT_EQ(VAV_ED_ERR_FORMAT, Get(ed, VAV_ED_LAST_ERROR));
 
-    // A file that is missing or not audio: a failure, the open document stays.
+    // A file that gives no sound: a failure that says why (the page shows its message), the
+    // open document stays. Missing: not readable. Of no kind the decoder reads: no codec.
+    // Of a kind it reads but damaged: a wave file without its format, one of no channels,
+    // frame syncs without frames, an Ogg file whose pages all fail their checksum (read
+    // as nothing), an Ogg file cut after its first page.
     ASSERT_EQ(S_OK, Open(Dir() + L"sweep.wav"));
-    std::ofstream(Narrow(Dir() + L"junk.wav"), std::ios::binary) << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
-    std::ofstream(Narrow(Dir() + L"junk.mp3"), std::ios::binary) << std::string(5000, '\xFF') << "no frames here";
-    for (const wchar_t* name : {L"missing.wav", L"junk.wav", L"missing.raw", L"junk.mp3", L"missing.mp3"}) {
-        SCOPED_TRACE(Narrow(name));
-        EXPECT_TRUE(FAILED(Open(Dir() + name)));
-        EXPECT_NE(0, Get(ed, VAV_ED_LAST_ERROR));
+    auto write = [&](const wchar_t* name, const std::string& bytes) {
+        std::ofstream(Narrow(Dir() + name), std::ios::binary) << bytes;
+    };
+    static const char junkWave[] = "RIFF\x10\0\0\0WAVEjunkjunkjunk";
+    write(L"junk.wav", std::string(junkWave, sizeof junkWave - 1));
+    write(L"junk.mp3", std::string(5000, '\xFF') + "no frames here");
+    write(L"text.wav", "Dies ist ein Text, kein Klang.\r\n");
+    std::string wave(44, '\0');
+    {
+        std::ifstream in(Narrow(Dir() + L"sweep.wav"), std::ios::binary);
+        in.read(&wave[0], 44);
+    }
+    std::string noChannels = wave + std::string(4000, '\x11');
+    noChannels[22] = 0;
+    write(L"nochannels.wav", noChannels);
+    std::string vorbis;
+    {
+        std::ifstream in(Narrow(Dir() + L"out.ogg"), std::ios::binary);
+        vorbis.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(vorbis.size(), 1000u);
+    std::string badCrc = vorbis;
+    int pages = 0;
+    for (size_t at = badCrc.find("OggS"); at != std::string::npos; at = badCrc.find("OggS", at + 4)) {
+        if (at + 27 > badCrc.size()) break;
+        const size_t body = at + 27 + size_t(uint8_t(badCrc[at + 26]));
+        if (body < badCrc.size()) badCrc[body] = char(badCrc[body] ^ 0x5A), ++pages;
+    }
+    ASSERT_GT(pages, 3);
+    write(L"badcrc.ogg", badCrc);
+    write(L"cut.ogg", vorbis.substr(0, 200));
+    const struct {
+        const wchar_t* name;
+        long error;
+    } bad[] = {{L"missing.wav", VAV_ED_ERR_FAILED},       {L"missing.raw", VAV_ED_ERR_FAILED},
+               {L"missing.mp3", VAV_ED_ERR_FAILED},       {L"text.wav", VAV_ED_ERR_NO_CODEC},
+               {L"junk.wav", VAV_ED_ERR_DAMAGED},         {L"nochannels.wav", VAV_ED_ERR_DAMAGED},
+               {L"junk.mp3", VAV_ED_ERR_DAMAGED},         {L"badcrc.ogg", VAV_ED_ERR_DAMAGED},
+               {L"cut.ogg", VAV_ED_ERR_DAMAGED}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(Narrow(b.name));
+        EXPECT_TRUE(FAILED(Open(Dir() + b.name)));
+        EXPECT_EQ(b.error, Get(ed, VAV_ED_LAST_ERROR));
         EXPECT_EQ(88200, Frames());
     }
     // New: empty, of the layout asked for.
