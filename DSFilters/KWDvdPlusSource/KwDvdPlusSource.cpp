@@ -1,6 +1,8 @@
 // The DVD source filter and its reader.
 #include "KwDvdPlusSource.h"
 
+#include <limits>
+
 #include <cwchar>
 
 // =====================================================================================
@@ -204,7 +206,9 @@ HRESULT CKwDvdPlusSourceFilter::RebuildPins()
     }
     if (m_llSelectionDuration < 800000)
         return E_INVALIDARG;
-    angles.m_endLimit = m_llSelectionDuration - 800000;
+    // The selection's streams end with its cells: the packets of its last 80 ms, and those
+    // an audio stream holds beyond the playing time, are the title's own audio.
+    angles.m_endLimit = std::numeric_limits<int64_t>::max();
     {
         CAutoLock l(&m_csFilter);
         hr = Build(&angles);

@@ -760,11 +760,12 @@ TEST(Lpcm, HighSixteenBitsOfEveryLayout)
             ASSERT_EQ(int16_t(s[i] >> 8), v) << c.bits << "/" << c.channels << " sample " << i;
         }
         EXPECT_EQ(0xEE, out[written]);
-        // A small output buffer takes whole groups only, never more.
+        // A small output buffer takes whole groups only (16 bits: whole frames), never more.
         size_t cap = 10;
         used = lpcm::Convert(in.data(), in.size(), c.bits, c.channels, out.data(), cap, &written);
         EXPECT_LE(written, cap);
-        EXPECT_EQ(0u, written % (c.channels == 1 ? 4 : 8));
+        EXPECT_EQ(0u, written % (c.bits == 16 ? 2 * c.channels : c.channels == 1 ? 4 : 8));
+        EXPECT_GT(written, 0u);
     }
     size_t w = 1;
     EXPECT_EQ(0u, lpcm::Convert(NULL, 100, 32, 2, NULL, 100, &w));
