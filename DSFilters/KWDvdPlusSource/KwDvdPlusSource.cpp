@@ -243,17 +243,36 @@ STDMETHODIMP CKwDvdPlusSourceFilter::Load(LPCOLESTR pszFileName, const AM_MEDIA_
         m_szPath[0] = 0;
         return hr;
     }
-    int64_t size = 0, duration = 0;
-    hr = m_pReader->GetSelectionSize(&size);
-    if (SUCCEEDED(hr))
-        hr = m_pReader->GetSelectionDuration(&duration);
-    if (SUCCEEDED(hr)) {
-        m_llSelectionSize = size;
-        m_llSelectionDuration = duration;
-        hr = m_pReader->BuildCellList();
+    auto build = [this]() {
+        int64_t size = 0, duration = 0;
+        HRESULT built = m_pReader->GetSelectionSize(&size);
+        if (SUCCEEDED(built))
+            built = m_pReader->GetSelectionDuration(&duration);
+        if (SUCCEEDED(built)) {
+            m_llSelectionSize = size;
+            m_llSelectionDuration = duration;
+            built = m_pReader->BuildCellList();
+        }
+        if (SUCCEEDED(built))
+            built = RebuildPins();
+        return built;
+    };
+    hr = build();
+    if (FAILED(hr)) {
+        // The title chosen first cannot be read (its video object file cut short, its title
+        // set damaged): the disc opens at the first title that can, so that the others are
+        // offered; the damaged one fails when it is chosen.
+        int titles = 0;
+        if (FAILED(m_pReader->GetTitleCount(&titles)))
+            titles = 0;
+        for (int t = 0; t < titles && FAILED(hr); ++t) {
+            if (SUCCEEDED(m_pReader->SelectTitle(t))) {
+                const HRESULT next = build();
+                if (SUCCEEDED(next))
+                    hr = next;
+            }
+        }
     }
-    if (SUCCEEDED(hr))
-        hr = RebuildPins();
     if (FAILED(hr)) {
         m_szPath[0] = 0;
         return hr;
