@@ -2,11 +2,11 @@
 // whole job; the source chain (DVD source and decoder, or CD audio source and wave parser)
 // is built for each segment and connected to it.
 #include "DSLibDvdAudioEncoder.h"
-#include "DSLibDvdAudioTrim.h"
 #include "DSLibLock.h"
 
 #include "DSLibFiltersManager.h"
 #include "DSLibGraph.h"
+#include "DSLibDvdAudioTrim.h"
 #include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
@@ -369,12 +369,12 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     m_windowStop = chapterStop;
     if (segment->m_stop > 0 && (chapterStop == 0 || chapterStart + segment->m_stop < chapterStop))
         m_windowStop = chapterStart + segment->m_stop;
-    if (titleLength > 0 && m_windowStop >= titleLength)
-        m_windowStop = 0;
     if (m_windowStop <= m_windowStart)
         m_windowStop = 0;
+    // The title's end is no cut (the window keeps it for the progress).
+    m_cutStop = titleLength > 0 && m_windowStop >= titleLength ? 0 : m_windowStop;
     m_seekStart = m_windowStart > 0 ? std::max<LONGLONG>(m_windowStart - kLeadIn, 0) : 0;
-    m_seekStop = m_windowStop > 0 ? m_windowStop + kRunOut : 0;
+    m_seekStop = m_cutStop > 0 ? m_cutStop + kRunOut : 0;
 
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = graph->AddFilter(m_pSource, L"KW DVD Source");
@@ -415,7 +415,7 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     // a stamped packet begins.
     if (SUCCEEDED(hr) && m_trim)
         m_trim->SetWindow(m_windowStart > 0 ? m_windowStart - m_seekStart : -1,
-                          m_windowStop > 0 ? m_windowStop - m_seekStart : 0, m_lpcmDecoder);
+                          m_cutStop > 0 ? m_cutStop - m_seekStart : 0, m_lpcmDecoder);
     return hr;
 }
 
@@ -479,7 +479,7 @@ HRESULT CDSLibDvdAudioEncoder::ApplyAc3Settings()
 
 HRESULT CDSLibDvdAudioEncoder::BuildCdSourceChain(const DvdAudioSegment* segment)
 {
-    m_windowStart = m_windowStop = m_seekStart = m_seekStop = 0;
+    m_windowStart = m_windowStop = m_cutStop = m_seekStart = m_seekStop = 0;
     if (m_trim)
         m_trim->SetWindow(-1, 0);
     HRESULT hr = LoadSourceFilter(CLSID_DSLibCdAudioSource, segment, false);

@@ -143,6 +143,7 @@ private:
     // a little after it; 0 and 0: the whole title from its start.
     LONGLONG m_seekStart = 0;
     LONGLONG m_seekStop = 0;
+    LONGLONG m_cutStop = 0;       // where the samples end (0: with the title)
     bool m_lpcmDecoder = false;   // the segment's decoder is the LPCM decoder
     LONGLONG m_segmentStartBytes = 0;
 };

@@ -231,6 +231,21 @@ def main():
     accepted = [l for l in lines if l.startswith('job1 ')]
     check(accepted == ['job1 bitrate=160 channels=2 rate=48000'], 'the MP3 job accepted 160 kbit/s, 2, 48000')
     check(set(o.split()) == {'sample_rate=48000', 'channels=2', 'bit_rate=160000'}, 'ffprobe: %s' % o.split())
+    # The quality slider's two ends for MP3: what the page's description promises is what
+    # the file holds.
+    ends = [(8000, 1, 8), (48000, 2, 256)]
+    args = []
+    for rate, ch, kbits in ends:
+        args += job('mp3', os.path.join(WORK, 'end_%d.mp3' % kbits), rate, ch, kbits, 'pal', 0, '0xC0', 3.0)
+    lines, _ = tool(args)
+    for i, (rate, ch, kbits) in enumerate(ends):
+        accepted = [l for l in lines if l.startswith('job%d ' % i)]
+        rc, o, _ = run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
+                        'stream=sample_rate,channels,bit_rate', '-of', 'default=nw=1',
+                        os.path.join(WORK, 'end_%d.mp3' % kbits)])
+        want = {'sample_rate=%d' % rate, 'channels=%d' % ch, 'bit_rate=%d' % (kbits * 1000)}
+        check(accepted == ['job%d bitrate=%d channels=%d rate=%d' % (i, kbits, ch, rate)] and set(o.split()) == want,
+              'MP3 at %d kbit/s, %d Hz, %d channel(s): accepted %s, ffprobe %s' % (kbits, rate, ch, accepted, o.split()))
     rc, o, _ = run(['id3v2', '-l', mp3])
     for frame, v in (('TIT2', 'Titel eins'), ('TPE1', 'Künstler'), ('TALB', 'Das Album'), ('TYER', '2024'),
                      ('COMM', 'Ein Kommentar')):
