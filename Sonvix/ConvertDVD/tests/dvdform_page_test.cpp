@@ -577,11 +577,10 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
 // so, naming them, and writes nothing.
 TEST_F(DvdPage, ADiscOfShortChaptersSaysWhyNoFileIsMade)
 {
-    const std::string out = RunFolder(), destination = out + "\\run";
-    dvdtest::RemoveTree(out);
-    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string destination = RunFolder() + "\\run";
     Analyse("short");
+    std::vector<std::string> before, after;
+    dvdtest::ListFiles(destination, "", &before);
     ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
     const std::string caption = AfxGetAppName();
     uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
@@ -594,9 +593,8 @@ TEST_F(DvdPage, ADiscOfShortChaptersSaysWhyNoFileIsMade)
     EXPECT_NE(box.find("kürzer als 15 Sekunden"), std::string::npos) << box;
     EXPECT_FALSE(g_form->IsBusy());
     EXPECT_EQ(uid::WindowText(convert), "&Konvertieren");
-    std::vector<std::string> written;
-    dvdtest::ListFiles(destination, "", &written);
-    EXPECT_TRUE(written.empty()) << written.size() << " files";
+    dvdtest::ListFiles(destination, "", &after);
+    EXPECT_EQ(after, before) << "no file is written";
 }
 
 // A disc whose second title set cannot be read: its title keeps its number, is shown as
@@ -1071,4 +1069,47 @@ TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
     EXPECT_GT(before, 0.1);
     EXPECT_NEAR(after, before, 0.1 * before) << "heard at another level";
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
+}
+
+// Every chapter of a disc with AC-3, LPCM and MP2 titles of 50, 40 and 20 s, to WAV at the
+// disc's 48 kHz: run_probe.py joins each title's chapter files and compares them with
+// ffmpeg's decoding of the title, sample by sample.
+TEST_F(DvdPage, EveryChapterOfEveryTitleToWav)
+{
+    const std::string destination = RunFolder() + "\\run";
+    Analyse("acceptance");
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
+    bool menuSeen = false;
+    WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
+               [&] {
+                   HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                   menuSeen = menu != nullptr;
+                   uid::PumpFor(300);
+                   uid::Key(menuSeen ? 'A' : VK_ESCAPE);
+               });
+    ASSERT_TRUE(menuSeen) << "the title's menu";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Title(2)->IsChecked() && Title(0)->IsChecked(); }, 3000));
+    ASSERT_TRUE(ChooseFormat("WAV"));
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_END);
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetOutputFormat().sampleRate == 48000; }, 5000));
+    std::vector<std::string> before, after;
+    dvdtest::ListFiles(destination, "", &before);
+    const std::string caption = AfxGetAppName();
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_form, {uid::Answer{caption, "OK"}}, &boxes, "dvdform_all_hang.png"))
+        << (boxes.empty() ? "no box" : boxes.back());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
+    dvdtest::ListFiles(destination, "", &after);
+    std::ofstream list(RunFolder() + "\\acceptance.txt");
+    int made = 0;
+    for (const std::string& f : after)
+        if (std::find(before.begin(), before.end(), f) == before.end() && f.size() > 4 &&
+            f.substr(f.size() - 4) == ".wav") {
+            list << f << "\n";
+            ++made;
+        }
+    EXPECT_EQ(made, 6) << "three, two and one chapters";
 }

@@ -32,7 +32,8 @@ done
 if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
    [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ] &&
-   [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ] && [ -f "$out/short/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/damaged/VIDEO_TS/VIDEO_TS.IFO" ]; then
+   [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ] && [ -f "$out/short/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/damaged/VIDEO_TS/VIDEO_TS.IFO" ] &&
+   [ -f "$out/acceptance/VIDEO_TS/VIDEO_TS.IFO" ]; then
   exit 0
 fi
 work=$(mktemp -d "$out/work.XXXXXX")
@@ -138,7 +139,11 @@ cp -r short damaged
 : > damaged/VIDEO_TS/VTS_02_0.IFO
 : > damaged/VIDEO_TS/VTS_02_0.BUP
 
-for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16 short damaged; do
+# AC-3, LPCM and MP2 titles of 50, 40 and 20 s, chapters of 15 s or more.
+rm -rf acceptance
+bash "$here/../../../medialib/tests/dvdaudio/make_edge_dvd.sh" "$work" acceptance 50 40 20 "16.5 20 20"
+
+for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16 short damaged acceptance; do
   rm -rf "${out:?}/$name"
   mv "$name" "$out/$name"
 done
