@@ -23,7 +23,7 @@ constexpr UINT kTagNameIds[5] = {IDS_DVD_TAG_TITLE, IDS_DVD_TAG_ARTIST, IDS_DVD_
 // first digit then): chapters of a few seconds differ in them.
 CString DurationText(LONGLONG span)
 {
-    if (span > 0)
+    if (span > 0 && span < DvdTitleEntry::kInvalidTime - 500000)   // the invalid mark stays as it is
         span = (span + 500000) / 1000000 * 1000000;
     CString text;
     FormatTimeSpan(text, span, kDurationFlags | 0x10, LOCALE_USER_DEFAULT);
