@@ -6,6 +6,7 @@
 
 #include "DSLibFiltersManager.h"
 #include "DSLibGraph.h"
+#include "DSLibDvdAudioTrim.h"
 #include "DSLibPcmConverter.h"
 #include "DSLibTrace.h"
 
@@ -19,6 +20,12 @@
 using dslib::SafeRelease;
 
 namespace {
+
+// How far before a chapter the source starts and after it the source stops (100-ns units):
+// the decoders' lead-in (a frame or two) and the multiplex's lead of audio over video
+// (about half a second) lie well within it.
+const LONGLONG kLeadIn = 10000000;
+const LONGLONG kRunOut = 10000000;
 
 // Subtypes of the DVD source's audio pins that the toolchain's libraries do not all carry.
 // {E06D802C-DB46-11CF-B4D1-00805F6CBBEA}
@@ -105,6 +112,8 @@ void CDSLibDvdAudioEncoder::ReleaseChain()
     SafeRelease(m_pWriter);
     SafeRelease(m_pEncoder);
     SafeRelease(m_pTransformer);
+    SafeRelease(m_pTrim);
+    m_trim = nullptr;
     if (m_haveConnectType) {
         DSLibFreeMediaType(&m_connectType);
         m_haveConnectType = false;
@@ -227,6 +236,14 @@ HRESULT CDSLibDvdAudioEncoder::BuildOutputChain(DvdAudioJob* job)
             return hr;
     }
 
+    SafeRelease(m_pTrim);
+    m_trim = nullptr;
+    hr = CDSLibDvdAudioTrim::Create(&m_pTrim, &m_trim);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(m_pTrim, L"Audio Trim");
+    if (FAILED(hr))
+        return DSLIB_TRACEHR(hr);
+
     if (m_haveConnectType) {
         DSLibFreeMediaType(&m_connectType);
         m_haveConnectType = false;
@@ -316,9 +333,12 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
         return hr;
 
     // A chapter is played as a window of its whole title: the chapter's own sectors hold
-    // the audio of about half a second before it and lack that of its last half second,
-    // which the source's seek and stop cut by time stamp instead.
-    LONGLONG chapterStart = 0, chapterStop = 0;
+    // the audio of about half a second before it and lack that of its last half second.
+    // The source runs from a little before the window to a little after it, and the trim
+    // cuts the decoded samples at the window's edges, so that the chapters either side of
+    // a mark meet at the same sample. A title's own start and end are no cut: all the
+    // audio of its cells is its own.
+    LONGLONG chapterStart = 0, chapterStop = 0, titleLength = 0;
     hr = SelectOnSource(m_pSource, [&](IDvdPlusInfo2* info, IDvdPlusControls2* controls) {
         int titles = 0, chapters = 0;
         HRESULT selected = info->GetTitleCount(&titles);
@@ -328,6 +348,8 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
             selected = info->GetChapterCount(segment->m_title, &chapters);
         if (SUCCEEDED(selected))
             selected = controls->SelectTitle(segment->m_title);
+        if (SUCCEEDED(selected) && FAILED(info->GetTitleInfo(segment->m_title, nullptr, &titleLength, nullptr)))
+            titleLength = 0;
         if (SUCCEEDED(selected) && segment->GetChapterCount() > 0) {
             const int chapter = segment->GetChapter(0);
             if (chapter < 0 || chapter >= chapters)
@@ -349,6 +371,10 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
         m_windowStop = chapterStart + segment->m_stop;
     if (m_windowStop <= m_windowStart)
         m_windowStop = 0;
+    // The title's end is no cut (the window keeps it for the progress).
+    m_cutStop = titleLength > 0 && m_windowStop >= titleLength ? 0 : m_windowStop;
+    m_seekStart = m_windowStart > 0 ? std::max<LONGLONG>(m_windowStart - kLeadIn, 0) : 0;
+    m_seekStop = m_cutStop > 0 ? m_cutStop + kRunOut : 0;
 
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = graph->AddFilter(m_pSource, L"KW DVD Source");
@@ -385,6 +411,11 @@ HRESULT CDSLibDvdAudioEncoder::BuildDvdSourceChain(const DvdAudioSegment* segmen
     }
     hr = AddDecoder(pin);
     pin->Release();
+    // A DVD LPCM packet's time may belong to a sample inside it: its chapters are cut where
+    // a stamped packet begins.
+    if (SUCCEEDED(hr) && m_trim)
+        m_trim->SetWindow(m_windowStart > 0 ? m_windowStart - m_seekStart : -1,
+                          m_cutStop > 0 ? m_cutStop - m_seekStart : 0, m_lpcmDecoder);
     return hr;
 }
 
@@ -410,6 +441,7 @@ HRESULT CDSLibDvdAudioEncoder::AddDecoder(IPin* audioPin)
     DSLibFreeMediaType(&mt);
     if (!name)
         return DSLIB_TRACEHR(E_FAIL);
+    m_lpcmDecoder = IsEqualGUID(clsid, CLSID_KVR9LPCMDecoder) != FALSE;
     IGraphBuilder* graph = m_graph->GetGraph();
     hr = CreateAndAddFilter(graph, &m_pDecoder, clsid, name);
     if (FAILED(hr))
@@ -447,7 +479,9 @@ HRESULT CDSLibDvdAudioEncoder::ApplyAc3Settings()
 
 HRESULT CDSLibDvdAudioEncoder::BuildCdSourceChain(const DvdAudioSegment* segment)
 {
-    m_windowStart = m_windowStop = 0;
+    m_windowStart = m_windowStop = m_cutStop = m_seekStart = m_seekStop = 0;
+    if (m_trim)
+        m_trim->SetWindow(-1, 0);
     HRESULT hr = LoadSourceFilter(CLSID_DSLibCdAudioSource, segment, false);
     if (FAILED(hr))
         return hr;
@@ -493,7 +527,9 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
     if (!m_pDecoder)
         return E_INVALIDARG;
     IGraphBuilder* graph = m_graph->GetGraph();
-    IBaseFilter* target = m_pTransformer ? m_pTransformer : m_pEncoder ? m_pEncoder : m_pWriter;
+    // The samples go through the trim (the cut to the window) to the encoder or the writer.
+    IBaseFilter* sink = m_pEncoder ? m_pEncoder : m_pWriter;
+    IBaseFilter* target = m_pTransformer ? m_pTransformer : m_pTrim ? m_pTrim : sink;
     IPin* out = nullptr;
     IPin* in = nullptr;
     HRESULT hr = GetOutputPin(m_pDecoder, 0, &out);
@@ -550,7 +586,7 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
             if (SUCCEEDED(hr))
                 hr = GetOutputPin(m_pTransformer, 0, &tout);
             if (SUCCEEDED(hr))
-                hr = GetInputPin(m_pEncoder ? m_pEncoder : m_pWriter, 0, &tin);
+                hr = GetInputPin(m_pTrim ? m_pTrim : sink, 0, &tin);
             if (SUCCEEDED(hr))
                 hr = graph->ConnectDirect(tout, tin, &m_connectType);
             SafeRelease(tout);
@@ -561,6 +597,23 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
     SafeRelease(in);
     if (FAILED(hr))
         return DSLIB_TRACEHR(hr);
+
+    if (m_pTrim) {
+        IPin* tout = nullptr;
+        IPin* sin = nullptr;
+        IPin* peer = nullptr;
+        hr = GetOutputPin(m_pTrim, 0, &tout);
+        if (SUCCEEDED(hr) && tout->ConnectedTo(&peer) != S_OK) {
+            hr = GetInputPin(sink, 0, &sin);
+            if (SUCCEEDED(hr))
+                hr = graph->ConnectDirect(tout, sin, &m_connectType);
+        }
+        SafeRelease(peer);
+        SafeRelease(sin);
+        SafeRelease(tout);
+        if (FAILED(hr))
+            return DSLIB_TRACEHR(hr);
+    }
 
     if (m_pEncoder) {
         IPin* eout = nullptr;
@@ -579,7 +632,10 @@ HRESULT CDSLibDvdAudioEncoder::ConnectSegment(const DvdAudioSegment* segment)
             return DSLIB_TRACEHR(hr);
     }
 
-    if (m_windowStart > 0 || m_windowStop > 0)
+    // A DVD title is always set from its start: its audio may begin a few milliseconds
+    // before its first picture, and a source that was not set gives those packets times
+    // before 0, which a decoder takes for the lead-in of a seek and drops.
+    if (m_seekStart > 0 || m_seekStop > 0 || IsEqualGUID(segment->m_sourceKind, DSLIB_SOURCEKIND_DVD))
         return SeekSource();
     IMediaSeeking* seeking = m_graph->GetSeeking();
     LONGLONG zero = 0;
@@ -600,7 +656,7 @@ HRESULT CDSLibDvdAudioEncoder::SeekSource()
         IMediaSeeking* seeking = nullptr;
         if (pin->ConnectedTo(&peer) == S_OK &&
             SUCCEEDED(pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) {
-            LONGLONG start = m_windowStart, stop = m_windowStop;
+            LONGLONG start = m_seekStart, stop = m_seekStop;
             hr = seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, stop > 0 ? &stop : nullptr,
                                        stop > 0 ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
             seeking->Release();

@@ -123,6 +123,9 @@ private:
     IBaseFilter* m_pWriter = nullptr;
     IBaseFilter* m_pEncoder = nullptr;
     IBaseFilter* m_pTransformer = nullptr;
+    // The cut of each segment to its window, before the encoder (or the writer).
+    IBaseFilter* m_pTrim = nullptr;
+    class CDSLibDvdAudioTrim* m_trim = nullptr;   // the same object, no reference of its own
     CLSID m_transformerClsid;
     AM_MEDIA_TYPE m_connectType;
     bool m_haveConnectType = false;
@@ -136,5 +139,11 @@ private:
     // The running segment's window in its source's time (stop 0: to the end).
     LONGLONG m_windowStart = 0;
     LONGLONG m_windowStop = 0;
+    // Where the source is set for it: a little before the window (the decoder's lead-in) to
+    // a little after it; 0 and 0: the whole title from its start.
+    LONGLONG m_seekStart = 0;
+    LONGLONG m_seekStop = 0;
+    LONGLONG m_cutStop = 0;       // where the samples end (0: with the title)
+    bool m_lpcmDecoder = false;   // the segment's decoder is the LPCM decoder
     LONGLONG m_segmentStartBytes = 0;
 };

@@ -20,6 +20,10 @@ add_dependencies(DvdAudioEncodeTool dslib_dvdaudio_modules)
 add_test(NAME dslib_dvdaudio_fixtures
     COMMAND bash ${DSLIB_DVDAUDIO_TESTS}/make_long_title.sh ${CMAKE_BINARY_DIR}/dslib_dvdaudio_fx)
 set_tests_properties(dslib_dvdaudio_fixtures PROPERTIES FIXTURES_SETUP dslib_dvdaudio_fx TIMEOUT 200)
+# Titles of 12, 8 and 6 s (AC-3, LPCM, MP2) with chapters of 3.6 s.
+add_test(NAME dslib_dvdaudio_edges_fixture
+    COMMAND bash ${DSLIB_DVDAUDIO_TESTS}/make_edge_dvd.sh ${CMAKE_BINARY_DIR}/dslib_dvdaudio_fx edges 12 8 6)
+set_tests_properties(dslib_dvdaudio_edges_fixture PROPERTIES FIXTURES_SETUP dslib_dvdaudio_fx TIMEOUT 200)
 
 sv_add_test(dslib_dvdaudio_tests SOURCES ${DSLIB_DVDAUDIO_TESTS}/dslib_dvdaudio_tests.cpp
     ${DSLIB_DVDAUDIO_TESTS}/DvdAudioTestSupport.cpp ${DSLIB_DVDAUDIO_TESTS}/dslib_mediacomment_tests.cpp
@@ -32,4 +36,4 @@ sv_add_script_test(dslib_mediacomment_native COMMAND bash ${DSLIB_DVDAUDIO_TESTS
 
 # The written files checked by outside tools (ffmpeg, ogginfo, vorbiscomment, mpg123, id3v2).
 sv_add_script_test(dslib_dvdaudio_files COMMAND python3 ${DSLIB_DVDAUDIO_TESTS}/check_dvd_audio.py TIMEOUT 600)
-set_tests_properties(dslib_dvdaudio_files PROPERTIES FIXTURES_REQUIRED dvdsource_fx)
+set_tests_properties(dslib_dvdaudio_files PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_dvdaudio_fx")

@@ -31,6 +31,9 @@ typedef int32_t HRESULT;
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 #endif
 
+// A title whose navigation data cannot be read (HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)).
+#define DP_E_TITLE_UNREADABLE ((HRESULT)0x80070570L)
+
 #ifndef GENERIC_READ
 #define GENERIC_READ 0x80000000UL
 #endif

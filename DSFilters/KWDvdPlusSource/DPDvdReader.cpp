@@ -145,6 +145,7 @@ HRESULT CDPDvdReader::GetTitleInfo(int title, int* playbackTime, int64_t* durati
     Guard g(m_readerLock);
     DPProgramChain* chain = nullptr;
     if (!TitleSetOfTitle(title, &chain) || !chain) return E_INVALIDARG;
+    if (chain->unreadable) return DP_E_TITLE_UNREADABLE;
     if (!playbackTime && !duration && !frameRateCode) return S_FALSE;
     if (playbackTime) *playbackTime = static_cast<int>(chain->playbackDecoded);
     if (duration) *duration = chain->playbackTime;

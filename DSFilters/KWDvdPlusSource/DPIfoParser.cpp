@@ -324,6 +324,15 @@ HRESULT CDPIfoVideoManager::Parse(ByteView file) {
 
 // ---- title set ---------------------------------------------------------------------
 
+void CDPTitleSet::MarkUnreadable(size_t titles) {
+    audio.clear();
+    subpictures.clear();
+    subpictureNames.clear();
+    chains.clear();
+    chains.resize(titles);
+    for (DPProgramChain& c : chains) c.unreadable = true;
+}
+
 HRESULT CDPTitleSet::ReadFile() {
     CDPFileIO32 f;
     HRESULT hr = f.Open(navPath.c_str(), GENERIC_READ);
@@ -631,7 +640,15 @@ HRESULT CDPIfoParser::OpenNavigation(const char* path) {
         return hr;
     }
     for (auto& ts : m_titleSets) {
-        if (FAILED(ts.ReadFile())) m_log.AddFormatted("Error: Can't parse Ifo file: [%s]", ts.navPath.c_str());
+        if (FAILED(ts.ReadFile())) {
+            m_log.AddFormatted("Error: Can't parse Ifo file: [%s]", ts.navPath.c_str());
+            // Its titles keep their places, so that every later title keeps its number.
+            size_t titles = 0;
+            if (m_hasVmg)
+                for (const DPTitleTableEntry& e : m_vmg.titleTable)
+                    if (e.titleSet == ts.number) ++titles;
+            ts.MarkUnreadable(titles);
+        }
     }
     m_parsed = true;
     return hr;

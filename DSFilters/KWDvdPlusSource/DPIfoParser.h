@@ -123,6 +123,9 @@ struct DPProgramChain {
     uint8_t searchBytes[2] = {0, 0};
     uint16_t parentalMask = 0;
     uint8_t titleNumber = 0;
+    // A title of a title set whose navigation file cannot be read: it keeps its place (and
+    // the later titles their numbers) but has nothing to play.
+    bool unreadable = false;
 };
 
 struct DPTitleTableEntry {
@@ -210,6 +213,9 @@ public:
     std::string navPath;
     std::vector<std::string> vobPaths;
     int number = 0;
+    // The navigation file could not be read: the set holds one unreadable chain for each
+    // title the disc's title table gives it.
+    void MarkUnreadable(size_t titles);
 
 private:
     HRESULT ParseAudio(ByteView file);

@@ -1,6 +1,8 @@
 // The DVD source filter and its reader.
 #include "KwDvdPlusSource.h"
 
+#include <limits>
+
 #include <cwchar>
 
 // =====================================================================================
@@ -204,7 +206,9 @@ HRESULT CKwDvdPlusSourceFilter::RebuildPins()
     }
     if (m_llSelectionDuration < 800000)
         return E_INVALIDARG;
-    angles.m_endLimit = m_llSelectionDuration - 800000;
+    // The selection's streams end with its cells: the packets of its last 80 ms, and those
+    // an audio stream holds beyond the playing time, are the title's own audio.
+    angles.m_endLimit = std::numeric_limits<int64_t>::max();
     {
         CAutoLock l(&m_csFilter);
         hr = Build(&angles);
@@ -239,17 +243,36 @@ STDMETHODIMP CKwDvdPlusSourceFilter::Load(LPCOLESTR pszFileName, const AM_MEDIA_
         m_szPath[0] = 0;
         return hr;
     }
-    int64_t size = 0, duration = 0;
-    hr = m_pReader->GetSelectionSize(&size);
-    if (SUCCEEDED(hr))
-        hr = m_pReader->GetSelectionDuration(&duration);
-    if (SUCCEEDED(hr)) {
-        m_llSelectionSize = size;
-        m_llSelectionDuration = duration;
-        hr = m_pReader->BuildCellList();
+    auto build = [this]() {
+        int64_t size = 0, duration = 0;
+        HRESULT built = m_pReader->GetSelectionSize(&size);
+        if (SUCCEEDED(built))
+            built = m_pReader->GetSelectionDuration(&duration);
+        if (SUCCEEDED(built)) {
+            m_llSelectionSize = size;
+            m_llSelectionDuration = duration;
+            built = m_pReader->BuildCellList();
+        }
+        if (SUCCEEDED(built))
+            built = RebuildPins();
+        return built;
+    };
+    hr = build();
+    if (FAILED(hr)) {
+        // The title chosen first cannot be read (its video object file cut short, its title
+        // set damaged): the disc opens at the first title that can, so that the others are
+        // offered; the damaged one fails when it is chosen.
+        int titles = 0;
+        if (FAILED(m_pReader->GetTitleCount(&titles)))
+            titles = 0;
+        for (int t = 0; t < titles && FAILED(hr); ++t) {
+            if (SUCCEEDED(m_pReader->SelectTitle(t))) {
+                const HRESULT next = build();
+                if (SUCCEEDED(next))
+                    hr = next;
+            }
+        }
     }
-    if (SUCCEEDED(hr))
-        hr = RebuildPins();
     if (FAILED(hr)) {
         m_szPath[0] = 0;
         return hr;

@@ -1,8 +1,10 @@
 // DVD linear PCM to 16-bit little-endian PCM: the high 16 bits of every sample.
-// DVD LPCM stores its samples (in frame and channel order) in groups: four samples, or
-// two for a single channel. A group holds the high 16 bits of its samples (big-endian)
-// first, then their low-order bits (4 bits each for 20-bit, 8 bits each for 24-bit
-// samples). 16-bit samples are plain big-endian values.
+// DVD LPCM stores its 20- and 24-bit samples (in frame and channel order) in groups: four
+// samples, or two for a single channel. A group holds the high 16 bits of its samples
+// (big-endian) first, then their low-order bits (4 bits each for 20-bit, 8 bits each for
+// 24-bit samples). 16-bit samples are plain big-endian values, taken a frame at a time: a
+// packet may end after any frame, and a frame carried over to the next packet would move
+// every later sample out of the packet it came in.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +12,14 @@
 
 namespace lpcm {
 
-inline size_t SamplesPerGroup(int channels) { return channels == 1 ? 2 : 4; }
+inline size_t SamplesPerGroup(int bits, int channels) { return bits == 16 ? size_t(channels) : channels == 1 ? 2 : 4; }
 
 // Bytes of one group; 0 for a layout this code does not convert.
 inline size_t GroupBytes(int bits, int channels)
 {
     if (channels < 1 || channels > 8)
         return 0;
-    size_t n = SamplesPerGroup(channels);
+    size_t n = SamplesPerGroup(bits, channels);
     switch (bits) {
     case 16: return n * 2;
     case 20: return n * 5 / 2;
@@ -35,7 +37,7 @@ inline size_t Convert(const uint8_t* in, size_t inBytes, int bits, int channels,
     size_t group = GroupBytes(bits, channels);
     if (!group)
         return 0;
-    size_t high = SamplesPerGroup(channels) * 2;   // the high parts of a group
+    size_t high = SamplesPerGroup(bits, channels) * 2;   // the high parts of a group
     size_t groups = inBytes / group;
     if (groups > outCapacity / high)
         groups = outCapacity / high;

@@ -275,8 +275,13 @@ void CConvertDvdForm2::OnFormatChange()
     WriteInt("DvdComboSel", m_nFormatSel);
     int low = 0, high = 4;
     DvdQualityRange(SelectedItemData(), m_mp3, &low, &high, &m_nQualityStep);
-    m_quality.SetRange(low, high, TRUE);
+    m_quality.SetRange(low, high, FALSE);
+    // A track bar places its thumb anew when its position changes, not when its range does:
+    // a step kept across a new range (1 of WAV's 0-1, then of MP3's 0-4) would stay drawn
+    // where it was, at the far right. It is moved off the step and back, then drawn.
+    m_quality.SetPos(m_nQualityStep != low ? low : high);
     m_quality.SetPos(m_nQualityStep);
+    m_quality.Invalidate();
     WriteInt("DvdConvComboFormatIndex", m_nQualityStep);
     RefreshDescription();
 }

@@ -156,6 +156,10 @@ protected:
     HANDLE m_hLog = INVALID_HANDLE_VALUE;
     CString m_strLogPath;
     int m_nErrors = 0;
+    // The checked titles and chapters of the run that give no file: logged when it starts.
+    std::vector<DvdSkippedItem> m_skipped;
+    // "Keine Datei erstellt für ...": one line for each of them.
+    CString SkippedLine(const DvdSkippedItem& item) const;
 
     // Preview selection.
     int m_nSelTitle = -1;

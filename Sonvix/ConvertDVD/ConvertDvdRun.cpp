@@ -6,6 +6,7 @@
 
 #include <DSLibGuids.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "ConvertDvdCommon.h"
@@ -99,12 +100,28 @@ void CConvertDvdForm2::StartConversion()
         settings.namingTexts[i] = LoadText(kNamingIds[i]);
     settings.splitProgram = LoadText(IDS_DVD_SPLIT_PROGRAM);
     settings.splitChapter = LoadText(IDS_DVD_SPLIT_CHAPTER);
-    for (DvdAudioJob& job : BuildDvdJobs(ReadTitles(), settings, m_runNames))
+    m_skipped.clear();
+    for (DvdAudioJob& job : BuildDvdJobs(ReadTitles(), settings, m_runNames, &m_skipped))
         m_encoder->AddJob(job);
     int jobs = 0;
     m_encoder->GetJobCount(&jobs);
-    if (jobs <= 0)
+    if (jobs <= 0) {
+        // A choice that gives no file at all is said at once; with nothing checked nothing
+        // happens.
+        if (!m_skipped.empty()) {
+            CString list;
+            const size_t shown = std::min<size_t>(m_skipped.size(), 12);
+            for (size_t i = 0; i < shown; ++i)
+                list += SkippedLine(m_skipped[i]) + "\n";
+            if (shown < m_skipped.size())
+                list += "...\n";
+            CString text;
+            text.Format(LoadText(IDS_DVD_NOTHING_CONVERTED), (LPCSTR)list);
+            m_skipped.clear();
+            convertdvd::ShowBox(m_hWnd, text, MB_ICONWARNING | MB_OK);
+        }
         return;
+    }
     // Busy from here: a second press stops the run, even before the encoder reported. The
     // worker reads the flag when it starts; the page turns busy while the worker builds its
     // graph.
@@ -114,6 +131,17 @@ void CConvertDvdForm2::StartConversion()
         return;
     }
     SwitchBusy(true);
+}
+
+CString CConvertDvdForm2::SkippedLine(const DvdSkippedItem& item) const
+{
+    const UINT reason = item.reason == DvdSkippedItem::TooShort   ? IDS_DVD_SKIP_SHORT
+                        : item.reason == DvdSkippedItem::NoStream ? IDS_DVD_SKIP_STREAM
+                                                                  : IDS_DVD_SKIP_NAME;
+    CString line;
+    line.Format(LoadText(IDS_DVD_SKIPPED), (LPCSTR)item.name, static_cast<double>(item.length) / 1e7,
+                (LPCSTR)LoadText(reason));
+    return line;
 }
 
 // ---- idle and busy ------------------------------------------------------------------------
@@ -241,7 +269,16 @@ LONG CConvertDvdForm2::OnRunStarted()
                            nullptr);
     if (m_hLog == INVALID_HANDLE_VALUE)
         CONVERTDVD_TRACEHR(HRESULT_FROM_WIN32(::GetLastError()));
-    m_nErrors = 0;
+    // What the user chose and gets no file for counts as an error of the run: the end of the
+    // run offers the log rather than saying all is done.
+    m_nErrors = static_cast<int>(m_skipped.size());
+    for (const DvdSkippedItem& item : m_skipped) {
+        if (m_hLog == INVALID_HANDLE_VALUE)
+            break;
+        const CString line = SkippedLine(item) + "\r\n";
+        DWORD written = 0;
+        ::WriteFile(m_hLog, (LPCSTR)line, static_cast<DWORD>(line.GetLength()), &written, nullptr);
+    }
     return 0;
 }
 

@@ -19,10 +19,16 @@ constexpr UINT kNamingIds[4] = {IDS_DVD_NAMING_1, IDS_DVD_NAMING_2, IDS_DVD_NAMI
 constexpr UINT kTagNameIds[5] = {IDS_DVD_TAG_TITLE, IDS_DVD_TAG_ARTIST, IDS_DVD_TAG_ALBUM, IDS_DVD_TAG_YEAR,
                                  IDS_DVD_TAG_COMMENT};
 
+// Hours, minutes and seconds with their tenths (to the nearest tenth; the milliseconds'
+// first digit then): chapters of a few seconds differ in them.
 CString DurationText(LONGLONG span)
 {
+    if (span > 0 && span < DvdTitleEntry::kInvalidTime - 500000)   // the invalid mark stays as it is
+        span = (span + 500000) / 1000000 * 1000000;
     CString text;
-    FormatTimeSpan(text, span, kDurationFlags, LOCALE_USER_DEFAULT);
+    FormatTimeSpan(text, span, kDurationFlags | 0x10, LOCALE_USER_DEFAULT);
+    if (text.GetLength() > 2)
+        text = text.Left(text.GetLength() - 2);
     return text;
 }
 
@@ -70,8 +76,12 @@ void CConvertDvdForm2::BuildTitleList()
     for (size_t t = 0; t < info->m_titles.size(); ++t) {
         const DvdTitleEntry& title = info->m_titles[t];
         CString name;
-        name.Format(LoadText(IDS_DVD_TITLE_NAME), static_cast<int>(t) + 1, (LPCSTR)DurationText(title.stop - title.start));
+        name.Format(LoadText(IDS_DVD_TITLE_NAME), static_cast<int>(t) + 1,
+                    title.unreadable ? (LPCSTR)LoadText(IDS_DVD_TITLE_UNREADABLE)
+                                     : (LPCSTR)DurationText(title.stop - title.start));
         auto* group = new CCheckBoxGroupCustom(this, name, false);
+        if (title.unreadable)
+            group->Enable(FALSE);   // shown in its place, never converted
         group->SetData(t);
         group->SetTimes(title.start, title.stop);
         group->AllowEdit(TRUE);
@@ -296,8 +306,8 @@ std::vector<DvdRunTitle> CConvertDvdForm2::ReadTitles()
     std::vector<DvdRunTitle> titles;
     for (int t = 0; t < m_titleList.GetPropertyCount(); ++t) {
         auto* group = dynamic_cast<CCheckBoxGroupCustom*>(m_titleList.GetProperty(t));
-        if (group == nullptr)
-            continue;
+        if (group == nullptr || !group->IsEnabled())
+            continue;   // a title that cannot be read gives no job
         DvdRunTitle title;
         title.index = static_cast<int>(group->GetData());
         title.checked = group->IsChecked();

@@ -97,6 +97,9 @@ CString CConvertInfoList::StreamText(const DvdAudioStreamInfo& info)
     return text;
 }
 
+// What the DVD source answers for a title whose navigation data cannot be read.
+constexpr HRESULT kTitleUnreadable = HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+
 HRESULT CConvertInfoList::Analyze(LPCSTR path)
 {
     RemoveAll();
@@ -144,6 +147,12 @@ HRESULT CConvertInfoList::Analyze(LPCSTR path)
         DvdTitleEntry& title = info->m_titles[static_cast<size_t>(t)];
         LONGLONG duration = 0;
         hr = dvd.p->GetTitleInfo(t, nullptr, &duration, nullptr);
+        if (hr == kTitleUnreadable) {
+            // A damaged title keeps its number among the others and is shown as such.
+            title.unreadable = true;
+            title.duration = title.stop = title.start = 0;
+            continue;
+        }
         if (FAILED(hr))
             return CONVERTDVD_TRACEHR(hr);
         title.duration = duration;

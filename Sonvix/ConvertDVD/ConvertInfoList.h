@@ -44,6 +44,7 @@ struct DvdTitleEntry {
     LONGLONG stop = 0;                              // the title's duration
     LONGLONG duration = kInvalidTime;
     std::vector<DvdChapterEntry> chapters;
+    bool unreadable = false;                        // its navigation data cannot be read
 };
 
 // One analysed source.

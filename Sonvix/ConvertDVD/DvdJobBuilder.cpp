@@ -179,6 +179,13 @@ struct JobMaker {
     const DvdRunSettings& settings;
     CDvdRunNames& names;
     std::vector<DvdAudioJob>& jobs;
+    std::vector<DvdSkippedItem>* skipped;
+
+    void Skip(const CString& name, LONGLONG length, DvdSkippedItem::Reason reason) const
+    {
+        if (skipped)
+            skipped->push_back(DvdSkippedItem{name, length, reason});
+    }
 
     void SetTags(DvdAudioJob& job, const CString tags[5], LPCSTR title) const
     {
@@ -190,6 +197,20 @@ struct JobMaker {
     bool WantsStream(int streamId) const
     {
         return streamId > 0 || !IsEqualGUID(settings.sourceKind, DSLIB_SOURCEKIND_DVD);
+    }
+
+    // Checks what the title or chapter needs for a file; a reason it has none is recorded.
+    bool Usable(const CString& name, int streamId, LONGLONG length) const
+    {
+        if (!WantsStream(streamId)) {
+            Skip(name, length, DvdSkippedItem::NoStream);
+            return false;
+        }
+        if (length < kDvdMinimumLength) {
+            Skip(name, length, DvdSkippedItem::TooShort);
+            return false;
+        }
+        return true;
     }
 
     void Add(DvdAudioJob& job, const CString& name, const DvdAudioSegment& segment) const
@@ -206,6 +227,7 @@ struct JobMaker {
         CString path = StripTrailingBackslashes(settings.destination) + "\\" + name + DvdExtensionOf(f.outputKind);
         if (!names.ReservePath(path)) {
             CONVERTDVD_TRACEHR(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+            Skip(name, segment.m_stop - segment.m_start, DvdSkippedItem::NoFreeName);
             return;   // every free name is taken: never overwrite a file
         }
         CKWFFileTool::CreateDirectoryPath(GetFolderOfPath(path));
@@ -233,10 +255,10 @@ struct JobMaker {
 } // namespace
 
 std::vector<DvdAudioJob> BuildDvdJobs(const std::vector<DvdRunTitle>& titles, const DvdRunSettings& settings,
-                                      CDvdRunNames& names)
+                                      CDvdRunNames& names, std::vector<DvdSkippedItem>* skipped)
 {
     std::vector<DvdAudioJob> jobs;
-    const JobMaker maker{settings, names, jobs};
+    const JobMaker maker{settings, names, jobs, skipped};
     DvdAudioJob job;
     for (const DvdRunTitle& title : titles) {
         if (title.split == settings.splitProgram) {
@@ -249,7 +271,7 @@ std::vector<DvdAudioJob> BuildDvdJobs(const std::vector<DvdRunTitle>& titles, co
                 continue;
             name = names.MakeUnique(name);
             const int streamId = DvdParseStreamId(title.stream);
-            if (!maker.WantsStream(streamId) || title.stop - title.start < kDvdMinimumLength)
+            if (!maker.Usable(name, streamId, title.stop - title.start))
                 continue;
             maker.Add(job, name, maker.Segment(title, streamId, title.start, title.stop, -1));
         } else if (title.split == settings.splitChapter) {
@@ -264,7 +286,7 @@ std::vector<DvdAudioJob> BuildDvdJobs(const std::vector<DvdRunTitle>& titles, co
                     continue;
                 name = names.MakeUnique(name);
                 const int streamId = DvdParseStreamId(title.stream);
-                if (!maker.WantsStream(streamId) || chapter.stop - chapter.start < kDvdMinimumLength)
+                if (!maker.Usable(name, streamId, chapter.stop - chapter.start))
                     continue;
                 maker.Add(job, name, maker.Segment(title, streamId, chapter.start, chapter.stop, chapter.number));
             }

@@ -77,6 +77,15 @@ public:
     CStringArray m_paths;
 };
 
+// A checked title or chapter that gives no file, and why.
+struct DvdSkippedItem {
+    enum Reason { TooShort, NoStream, NoFreeName };
+    CString name;       // the file name it would have had
+    LONGLONG length;    // 100-ns units
+    Reason reason;
+};
+
 // The jobs of a run, in the title list's order; folders are created as the jobs are made.
+// Checked titles and chapters that give no file are added to `skipped` when it is given.
 std::vector<DvdAudioJob> BuildDvdJobs(const std::vector<DvdRunTitle>& titles, const DvdRunSettings& settings,
-                                      CDvdRunNames& names);
+                                      CDvdRunNames& names, std::vector<DvdSkippedItem>* skipped = nullptr);

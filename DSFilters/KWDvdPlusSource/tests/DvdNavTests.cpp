@@ -402,6 +402,34 @@ TEST(DvdNavFolder, OpenFailures) {
     EXPECT_EQ(r.BuildCellList(), E_ACCESSDENIED);
 }
 
+// A title set whose navigation file is cut short or empty keeps its titles' places: the
+// disc's title table tells how many; they answer as unreadable, and the later titles keep
+// their numbers.
+TEST(DvdNavFolder, ADamagedTitleSetKeepsItsTitlesPlaces) {
+    struct Case { const char* what; uintmax_t size; } cases[] = {{"cut", 3000}, {"empty", 0}};
+    for (const Case& c : cases) {
+        std::string dir = Folder(std::string("damaged_") + c.what);
+        ASSERT_TRUE(WriteFile(dir + "VIDEO_TS.IFO", BuildManager(3, {{1, 1, 1, 1}, {1, 1, 2, 1}, {1, 1, 3, 1}})));
+        for (int n : {1, 2, 3}) WriteTitleSet(dir, n, SimpleSet());
+        fs::resize_file(dir + VtsName(2, 0), c.size);
+        CDPDvdReader r;
+        ASSERT_EQ(r.Open((dir + "VIDEO_TS.IFO").c_str()), S_OK) << c.what;
+        int count = 0, playback = 0;
+        r.GetTitleCount(&count);
+        EXPECT_EQ(count, 3) << c.what;
+        int64_t first = 0, second = 0, third = 0;
+        EXPECT_EQ(r.GetTitleInfo(0, &playback, &first, nullptr), S_OK) << c.what;
+        EXPECT_EQ(r.GetTitleInfo(1, &playback, &second, nullptr), DP_E_TITLE_UNREADABLE) << c.what;
+        EXPECT_EQ(r.GetTitleInfo(2, &playback, &third, nullptr), S_OK) << c.what;
+        EXPECT_GT(third, 0) << c.what;
+        EXPECT_EQ(third, first) << c.what;
+        EXPECT_EQ(r.SelectTitle(2), S_OK) << c.what;
+        EXPECT_EQ(r.BuildCellList(), S_OK) << c.what;
+        if (r.SelectTitle(1) == S_OK)
+            EXPECT_NE(r.BuildCellList(), S_OK) << c.what << ": nothing to read";
+    }
+}
+
 TEST(DvdNavFolder, ManagerTitleTableAndText) {
     std::string dir = Folder("withText");
     Bytes text = BuildTextData(1, "de", {{1, "Disk"}, {2, "Titel"}, {0x30, "Erster %s Titel"}, {4, "Kapitel"},

@@ -373,6 +373,9 @@ TEST_F(DvdSource, SeekingPinFollowsTheConnectionsAndHasOneOwner)
     audio->Release();
 }
 
+// Every video packet of the title the seeking tests play, to its last cell's end.
+constexpr LONGLONG kTitleVideoBytes = 548420;
+
 TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
 {
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
@@ -387,7 +390,7 @@ TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
     EXPECT_EQ(EC_COMPLETE, code);
     LONGLONG bytes = g.pins[0].sink->TotalBytes();
     EXPECT_GT(bytes, 0);
-    EXPECT_LT(bytes, 546112 * 3 / 4);   // less than the whole title's video
+    EXPECT_LT(bytes, kTitleVideoBytes * 3 / 4);   // less than the whole title's video
     // Times count from the seek position: the first picture is at most one group of
     // pictures (15 frames, 0.6 s) away from 3 s; the search may stop up to 1 s early.
     REFERENCE_TIME first = 0;
@@ -438,7 +441,7 @@ TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
     long code = 0;
     ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
     EXPECT_EQ(EC_COMPLETE, code);
-    EXPECT_EQ(546112, g.pins[0].sink->TotalBytes());
+    EXPECT_EQ(kTitleVideoBytes, g.pins[0].sink->TotalBytes());
 }
 
 TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
@@ -457,7 +460,7 @@ TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
             hashes.push_back(pc.sink->Hash());
             pc.sink->ResetCounts();
         }
-    ASSERT_EQ(546112, bytes[0]);
+    ASSERT_EQ(kTitleVideoBytes, bytes[0]);
     // The reading thread has ended; the graph still runs. Back to the start, once while
     // running and once more after a pause.
     for (int pass = 0; pass < 2; ++pass) {
@@ -481,6 +484,42 @@ TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
     }
     ms->Release();
     g.control->Stop();
+}
+
+// A video object file cut to a third: the disc still opens (at a title that can be read, not
+// its longest one, which cannot), the intact title plays, the cut ones are refused when chosen.
+TEST_F(DvdSource, ACutVideoObjectFileRefusesOnlyTheTitlesItCannotRead)
+{
+    const std::wstring srcW = Fixture("pal/VIDEO_TS");
+    const std::wstring dstW = Fixture("palcut/VIDEO_TS");
+    const std::string src(srcW.begin(), srcW.end()), dst(dstW.begin(), dstW.end());
+    const std::string top = dst.substr(0, dst.rfind('\\'));
+    CreateDirectoryA(top.c_str(), NULL);
+    CreateDirectoryA(dst.c_str(), NULL);
+    for (const char* f : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_1.VOB"})
+        ASSERT_TRUE(CopyFileA((src + "\\" + f).c_str(), (dst + "\\" + f).c_str(), FALSE)) << f;
+    const std::string vob = dst + "\\VTS_01_1.VOB";
+    HANDLE h = CreateFileA(vob.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    LARGE_INTEGER size = {}, cut = {};
+    ASSERT_TRUE(GetFileSizeEx(h, &size));
+    cut.QuadPart = size.QuadPart / 3 / 2048 * 2048;
+    ASSERT_TRUE(SetFilePointerEx(h, cut, NULL, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+
+    ASSERT_EQ(S_OK, g.Load(Fixture("palcut/VIDEO_TS/VIDEO_TS.IFO")));
+    IDvdPlusInfo2* info = g.Source<IDvdPlusInfo2>(IID_IDvdPlusInfo2);
+    int titles = 0;
+    ASSERT_EQ(S_OK, info->GetTitleCount(&titles));
+    info->Release();
+    EXPECT_EQ(3, titles);
+    IDvdPlusControls2* c = Controls();
+    ASSERT_EQ(S_OK, c->SelectTitle(1));
+    EXPECT_TRUE(FAILED(c->ApplySelection())) << "the longest title lies beyond the cut";
+    ASSERT_EQ(S_OK, c->SelectTitle(0));
+    EXPECT_EQ(S_OK, c->ApplySelection()) << "the first title lies before it";
+    c->Release();
 }
 
 // The last packet of a title may end exactly where the title ends (no padding after it): the
@@ -519,8 +558,8 @@ TEST_F(DvdSource, LastPacketEndingAtTheTitlesEndIsDelivered)
     ASSERT_EQ(1u, fwrite(pack, sizeof pack, 1, fv));
     fclose(fv);
 
-    // The streams of a title end at its playing time (less 80 ms); the title is made 5 s long
-    // in its cell and chain, so that no stream has ended when the last pack comes.
+    // The title is made 5 s long in its cell and chain, so that no stream is past the
+    // playing time when the last pack comes.
     const std::string ifo = dst + "\\VTS_01_0.IFO";
     FILE* fi = fopen(ifo.c_str(), "r+b");
     ASSERT_TRUE(fi != NULL);
@@ -591,7 +630,7 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
             pc.sink->ResetCounts();
     ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
     EXPECT_EQ(EC_COMPLETE, code);
-    EXPECT_EQ(546112, g.pins[0].sink->TotalBytes());
+    EXPECT_EQ(kTitleVideoBytes, g.pins[0].sink->TotalBytes());
 }
 
 // ---- demultiplexer pieces -----------------------------------------------------------------
@@ -760,11 +799,12 @@ TEST(Lpcm, HighSixteenBitsOfEveryLayout)
             ASSERT_EQ(int16_t(s[i] >> 8), v) << c.bits << "/" << c.channels << " sample " << i;
         }
         EXPECT_EQ(0xEE, out[written]);
-        // A small output buffer takes whole groups only, never more.
+        // A small output buffer takes whole groups only (16 bits: whole frames), never more.
         size_t cap = 10;
         used = lpcm::Convert(in.data(), in.size(), c.bits, c.channels, out.data(), cap, &written);
         EXPECT_LE(written, cap);
-        EXPECT_EQ(0u, written % (c.channels == 1 ? 4 : 8));
+        EXPECT_EQ(0u, written % (c.bits == 16 ? 2 * c.channels : c.channels == 1 ? 4 : 8));
+        EXPECT_GT(written, 0u);
     }
     size_t w = 1;
     EXPECT_EQ(0u, lpcm::Convert(NULL, 100, 32, 2, NULL, 100, &w));

@@ -269,8 +269,17 @@ TEST(DvdJobs, ChecksLengthsStreamsAndNamesMakeTheJobs)
     titles.push_back(Title(6, "anders", true, 20, "x (0x80)"));
 
     CDvdRunNames names;
-    const std::vector<DvdAudioJob> jobs = BuildDvdJobs(titles, settings, names);
+    std::vector<DvdSkippedItem> skipped;
+    const std::vector<DvdAudioJob> jobs = BuildDvdJobs(titles, settings, names, &skipped);
     ASSERT_EQ(jobs.size(), 4u);
+    // Every checked title or chapter without a file is told, with its name, length and reason.
+    ASSERT_EQ(skipped.size(), 3u);
+    EXPECT_EQ(std::string(skipped[0].name), "Band\\Platte\\03-Kurz");
+    EXPECT_EQ(skipped[0].length, 149000000);
+    EXPECT_EQ(skipped[0].reason, DvdSkippedItem::TooShort);
+    EXPECT_EQ(skipped[1].reason, DvdSkippedItem::NoStream);
+    EXPECT_EQ(skipped[2].reason, DvdSkippedItem::TooShort);
+    EXPECT_EQ(skipped[2].length, 140000000);
     const std::string base = dir + "Band\\Platte\\";
     EXPECT_EQ(jobs[0].m_outputPath, base + "01-Eins.ogg");
     EXPECT_EQ(jobs[1].m_outputPath, base + "02-Eins.ogg") << "chapters of one name differ by number";

@@ -68,11 +68,12 @@ std::vector<LsdvdTitle> ReadLsdvd(const std::string& file)
 
 std::string Text(const CString& s) { return std::string(static_cast<LPCSTR>(s)); }
 
+// As the page shows it: hours, minutes, seconds and tenths (rounded).
 CString Duration(LONGLONG span)
 {
     CString text;
-    FormatTimeSpan(text, span, 3, LOCALE_USER_DEFAULT);
-    return text;
+    FormatTimeSpan(text, (span + 500000) / 1000000 * 1000000, 19, LOCALE_USER_DEFAULT);
+    return text.Left(text.GetLength() - 2);
 }
 
 CCheckBoxGroupCustom* Title(int t)
@@ -439,6 +440,18 @@ TEST_F(DvdPage, FormatAndQualityChoices)
     EXPECT_EQ(uid::WindowText(combo), "WAV");
     EXPECT_EQ(static_cast<int>(wav), static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0)));
     EXPECT_EQ(sonvixtest::App().GetProfileInt("Settings", "DvdConvComboFormatIndex", -1), 1u);
+    // From WAV's two steps to MP3's five: the step stays 1, and the thumb is drawn there (a
+    // quarter along the channel), where the description and the files have it.
+    choose("MP3");
+    Settle();
+    EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 1);
+    EXPECT_EQ(g_form->GetOutputFormat().bitrate, 96);
+    RECT thumb = {}, channel = {};
+    SendMessageA(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageA(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const int width = channel.right - channel.left;
+    EXPECT_NEAR((thumb.left + thumb.right) / 2, channel.left + width / 4, width / 8);
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_mp3_step1.png"));
 }
 
 TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
@@ -507,8 +520,9 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
 }
 
 // A run of the checked chapters of a disc with chapter names, one of them "..\\..\\x:y": the
-// Ogg files are written below the destination only, the short chapter is skipped, the run ends
-// with its message. What the files hold is checked after the tests (run_probe.py).
+// files are written below the destination only; the short chapter gives no file, which the
+// log says and the run's end offers to show. What the files hold is checked after the tests
+// (run_probe.py).
 TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
 {
     const std::string out = RunFolder(), destination = out + "\\run";
@@ -525,14 +539,19 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     Settle();
     ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT)), "CD Qualität: 44 kHz; Stereo");
     const std::string caption = AfxGetAppName();
-    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    uid::DialogAnswerer answers({uid::Answer{caption, "Nein"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
     ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
     const bool ended = uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 150000);
     if (!ended)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
     ASSERT_TRUE(ended) << "the run's end";
-    EXPECT_EQ(BoxTexts(answers, caption)[0], "Konvertierung abgeschlossen");
+    EXPECT_EQ(BoxTexts(answers, caption)[0], "1 Fehler aufgetreten. Logdatei anzeigen?");
+    std::ifstream logFile(destination + "\\log.txt");
+    std::string logLine;
+    std::getline(logFile, logLine);
+    EXPECT_EQ(logLine.rfind("Keine Datei erstellt f", 0), 0u) << logLine;
+    EXPECT_NE(logLine.find("02-Zweites Kapitel (14.4 s): k"), std::string::npos) << logLine;
     uid::WaitUntil([&] { return uid::WindowText(convert) == "&Konvertieren"; }, 10000);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_done.png"));
 
@@ -552,6 +571,43 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     std::ofstream list(out + "\\files.txt");
     for (const std::string& f : audio)
         list << f << "\n";
+}
+
+// A disc whose titles and chapters are all shorter than the 15 s a file needs: the press says
+// so, naming them, and writes nothing.
+TEST_F(DvdPage, ADiscOfShortChaptersSaysWhyNoFileIsMade)
+{
+    const std::string destination = RunFolder() + "\\run";
+    Analyse("short");
+    std::vector<std::string> before, after;
+    dvdtest::ListFiles(destination, "", &before);
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
+    const std::string caption = AfxGetAppName();
+    uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
+    HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
+    ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 30000)) << "a message";
+    const std::string box = BoxTexts(answers, caption)[0];
+    EXPECT_EQ(box.rfind("Es wurde keine Datei erstellt.", 0), 0u) << box;
+    EXPECT_NE(box.find("Keine Datei erstellt f"), std::string::npos) << box;
+    EXPECT_NE(box.find("kürzer als 15 Sekunden"), std::string::npos) << box;
+    EXPECT_FALSE(g_form->IsBusy());
+    EXPECT_EQ(uid::WindowText(convert), "&Konvertieren");
+    dvdtest::ListFiles(destination, "", &after);
+    EXPECT_EQ(after, before) << "no file is written";
+}
+
+// A disc whose second title set cannot be read: its title keeps its number, is shown as
+// unreadable and cannot be chosen; the third title keeps its number too.
+TEST_F(DvdPage, ADamagedTitleKeepsItsNumberAndCannotBeChosen)
+{
+    Analyse("damaged");
+    ASSERT_EQ(g_form->GetTitleList().GetPropertyCount(), 3);
+    EXPECT_EQ(std::string(Title(1)->GetName()), "Titel 2 (nicht lesbar)");
+    EXPECT_FALSE(Title(1)->IsEnabled());
+    EXPECT_EQ(std::string(Title(2)->GetName()).rfind("Titel 3 (00:00:07", 0), 0u) << Title(2)->GetName();
+    EXPECT_TRUE(Title(2)->IsEnabled());
+    uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_damaged_title.png"));
 }
 
 namespace {
@@ -638,10 +694,11 @@ TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)
         ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetOutputFormat().bitrate == run.bitrate; }, 5000));
         ASSERT_EQ(g_form->GetOutputFormat().sampleRate, 44100);
         std::vector<std::string> boxes;
-        ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_form, {uid::Answer{caption, "OK"}}, &boxes, "dvdform_tags_hang.png"))
+        // The checked 14.4 s chapter gives no file: the end offers the log instead.
+        ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_form, {uid::Answer{caption, "Nein"}}, &boxes, "dvdform_tags_hang.png"))
             << (boxes.empty() ? "no box" : boxes.back());
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
+        EXPECT_EQ(boxes[0], caption + ": 1 Fehler aufgetreten. Logdatei anzeigen?");
     }
     std::ifstream kept(users, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
@@ -676,11 +733,13 @@ TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].rfind("Fehler aufgetreten beim verarbeiten der Datei ", 0), 0u) << seen[0];
         EXPECT_NE(seen[0].find("Möchten Sie fortsetzen?"), std::string::npos) << seen[0];
-        EXPECT_EQ(seen[1], "1 Fehler aufgetreten. Logdatei anzeigen?");
+        // The short chapter that gives no file counts as well.
+        EXPECT_EQ(seen[1], "2 Fehler aufgetreten. Logdatei anzeigen?");
         const std::vector<std::string> lines = FileLines(log);
-        ASSERT_EQ(lines.size(), 1u) << "the run ended at the first failure";
-        EXPECT_EQ(lines[0].rfind("Fehler beim erstellen der Datei ", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find("01-"), std::string::npos) << lines[0];
+        ASSERT_EQ(lines.size(), 2u) << "the run ended at the first failure";
+        EXPECT_EQ(lines[0].rfind("Keine Datei erstellt f", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("Fehler beim erstellen der Datei ", 0), 0u) << lines[1];
+        EXPECT_NE(lines[1].find("01-"), std::string::npos) << lines[1];
     }
     sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 1);
     g_form->OnActivateView(TRUE, g_form, g_form);   // the page reads the general settings when it shows
@@ -689,7 +748,7 @@ TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
         ASSERT_TRUE(RunToItsEnd());
         Settle(500);
         EXPECT_TRUE(BoxTexts(answers, caption).empty()) << "nothing is asked";
-        EXPECT_EQ(FileLines(log).size(), 2u) << "both files are logged";
+        EXPECT_EQ(FileLines(log).size(), 3u) << "the short chapter and both files are logged";
     }
     sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 0);
     g_form->OnActivateView(TRUE, g_form, g_form);
@@ -1010,4 +1069,47 @@ TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
     EXPECT_GT(before, 0.1);
     EXPECT_NEAR(after, before, 0.1 * before) << "heard at another level";
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
+}
+
+// Every chapter of a disc with AC-3, LPCM and MP2 titles of 50, 40 and 20 s, to WAV at the
+// disc's 48 kHz: run_probe.py joins each title's chapter files and compares them with
+// ffmpeg's decoding of the title, sample by sample.
+TEST_F(DvdPage, EveryChapterOfEveryTitleToWav)
+{
+    const std::string destination = RunFolder() + "\\run";
+    Analyse("acceptance");
+    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_DEST)), destination);
+    bool menuSeen = false;
+    WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
+               [&] {
+                   HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                   menuSeen = menu != nullptr;
+                   uid::PumpFor(300);
+                   uid::Key(menuSeen ? 'A' : VK_ESCAPE);
+               });
+    ASSERT_TRUE(menuSeen) << "the title's menu";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Title(2)->IsChecked() && Title(0)->IsChecked(); }, 3000));
+    ASSERT_TRUE(ChooseFormat("WAV"));
+    HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
+    ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
+    uid::Key(VK_END);
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetOutputFormat().sampleRate == 48000; }, 5000));
+    std::vector<std::string> before, after;
+    dvdtest::ListFiles(destination, "", &before);
+    const std::string caption = AfxGetAppName();
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(dvdtest::ConvertToTheEnd(g_form, {uid::Answer{caption, "OK"}}, &boxes, "dvdform_all_hang.png"))
+        << (boxes.empty() ? "no box" : boxes.back());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], caption + ": Konvertierung abgeschlossen");
+    dvdtest::ListFiles(destination, "", &after);
+    std::ofstream list(RunFolder() + "\\acceptance.txt");
+    int made = 0;
+    for (const std::string& f : after)
+        if (std::find(before.begin(), before.end(), f) == before.end() && f.size() > 4 &&
+            f.substr(f.size() - 4) == ".wav") {
+            list << f << "\n";
+            ++made;
+        }
+    EXPECT_EQ(made, 6) << "three, two and one chapters";
 }

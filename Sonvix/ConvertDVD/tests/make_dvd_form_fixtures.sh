@@ -32,7 +32,8 @@ done
 if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
    [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ] &&
-   [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ]; then
+   [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ] && [ -f "$out/short/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/damaged/VIDEO_TS/VIDEO_TS.IFO" ] &&
+   [ -f "$out/acceptance/VIDEO_TS/VIDEO_TS.IFO" ]; then
   exit 0
 fi
 work=$(mktemp -d "$out/work.XXXXXX")
@@ -119,7 +120,30 @@ for id in c0 c1; do
   ff -i duo/VIDEO_TS/VTS_01_1.VOB -map "0:i:0x1$id" -ac 1 -ar 48000 -f s16le -c:a pcm_s16le "duo_$id.s16"
 done
 
-for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16; do
+# Three titles (AC-3, LPCM, MP2) whose chapters are 3.5-4 s long: none gives a file.
+clip s1 8 ac3:2:550
+clip s2 7 pcm_s16be:2:660
+clip s3 7 mp2:2:440
+cat > short.xml <<XML
+<dvdauthor dest="$work/short"><vmgm/>
+ <titleset><titles><video format="pal"/><audio lang="de"/><pgc><vob file="s1.mpg" chapters="0,4"/></pgc></titles></titleset>
+ <titleset><titles><video format="pal"/><audio lang="de"/><pgc><vob file="s2.mpg" chapters="0,3.5"/></pgc></titles></titleset>
+ <titleset><titles><video format="pal"/><audio lang="de"/><pgc><vob file="s3.mpg" chapters="0,3.5"/></pgc></titles></titleset>
+</dvdauthor>
+XML
+VIDEO_FORMAT=PAL dvdauthor -x short.xml >/dev/null 2>&1
+
+# The same with its second title set's navigation file (and its backup) empty.
+rm -rf damaged
+cp -r short damaged
+: > damaged/VIDEO_TS/VTS_02_0.IFO
+: > damaged/VIDEO_TS/VTS_02_0.BUP
+
+# AC-3, LPCM and MP2 titles of 50, 40 and 20 s, chapters of 15 s or more.
+rm -rf acceptance
+bash "$here/../../../medialib/tests/dvdaudio/make_edge_dvd.sh" "$work" acceptance 50 40 20 "16.5 20 20"
+
+for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16 short damaged acceptance; do
   rm -rf "${out:?}/$name"
   mv "$name" "$out/$name"
 done

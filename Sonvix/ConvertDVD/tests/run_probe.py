@@ -3,7 +3,11 @@
 WAV, Ogg and MP3 file has the chosen codec, rate and channels for ffprobe, lasts its chapter's
 length as lsdvd reports it (within 0.1 s) and holds the tone of the chosen stream at the level
 ffmpeg's own decode of that stream has over that chapter; the Ogg and MP3 files carry the tags
-typed in the page (ffprobe) and the Ogg files are clean for ogginfo."""
+typed in the page (ffprobe) and the Ogg files are clean for ogginfo. The chapters of every title
+of the AC-3, LPCM and MP2 disc, joined, are ffmpeg's decoding of the title: the LPCM title's bit
+for bit, the others' within the decoders' error (70 dB over every sample), no sample missing."""
+import math
+import struct
 import array
 import os
 import subprocess
@@ -57,10 +61,7 @@ def probe(path, entries):
 def check_sound(name, path, number, level=0.05):
     """Length as lsdvd's chapter, tone and level as ffmpeg's decode of the stream over it."""
     length = float(probe(path, 'format=duration') or 0)
-    # The title's last chapter also lacks what the DVD source holds back at a title's end (80 ms).
-    guard = 0.08 if number == len(chapters) - 1 else 0.0
-    check(abs(length + guard / 2 - chapters[number]) <= 0.1 + guard / 2,
-          '%s: %.3f s, lsdvd %.3f s' % (name, length, chapters[number]))
+    check(abs(length - chapters[number]) <= 0.1, '%s: %.3f s, lsdvd %.3f s' % (name, length, chapters[number]))
     ours = tone(pcm(['-i', path]))
     theirs = tone(pcm(['-ss', str(starts[number]), '-t', str(chapters[number]), '-i', VOB, '-map', '0:a:0']))
     check(abs(ours[0] - theirs[0]) < 5, '%s: tone %.1f Hz, ffmpeg %.1f Hz' % (name, ours[0], theirs[0]))
@@ -105,4 +106,39 @@ for name in encoded:
         check(rc.returncode == 0 and 'WARNING' not in rc.stdout, '%s: ogginfo is clean' % name)
     # LAME at 128 kbit/s gives this tone 0.45 dB less (so does ffmpeg's own encode with it).
     check_sound(name, path, number - 1, 0.05 if codec == 'vorbis' else 0.08)
+
+def wav_data(path):
+    data = open(path, 'rb').read()
+    pos = 12
+    while pos + 8 <= len(data):
+        size = struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        if data[pos:pos + 4] == b'data':
+            return data[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+    return b''
+
+
+# Every chapter of every title to WAV at 48 kHz, in the order the run wrote them.
+with open(os.path.join(OUT, 'acceptance.txt')) as f:
+    made = [os.path.join(OUT, 'run', l.strip().replace('\\', os.sep)) for l in f if l.strip()]
+made.sort(key=os.path.getmtime)
+check(len(made) == 6, 'six chapter files: %s' % made)
+first = 0
+for number, (kind, count) in enumerate((('AC-3', 3), ('LPCM', 2), ('MP2', 1))):
+    joined = b''.join(wav_data(p) for p in made[first:first + count])
+    first += count
+    vob = os.path.join(BIN, 'dvdform_fx', 'acceptance', 'VIDEO_TS', 'VTS_%02d_1.VOB' % (number + 1))
+    ref = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-i', vob, '-map', '0:a:0', '-f', 's16le', '-ac', '2',
+                          '-c:a', 'pcm_s16le', '-'], check=True, stdout=subprocess.PIPE).stdout
+    if kind == 'LPCM':
+        check(joined == ref, '%s chapters joined: bit for bit the title (%d of %d samples)'
+              % (kind, len(joined) // 4, len(ref) // 4))
+        continue
+    n = min(len(joined), len(ref)) // 2
+    a = struct.unpack('<%dh' % n, joined[:2 * n])
+    b = struct.unpack('<%dh' % n, ref[:2 * n])
+    err = sum((x - y) ** 2 for x, y in zip(a, b))
+    snr = 10 * math.log10(sum(v * v for v in b) / err) if err else 200.0
+    check(len(joined) == len(ref) and snr >= 70, '%s chapters joined: %d of %d samples, %.1f dB over all (>= 70)'
+          % (kind, len(joined) // 4, len(ref) // 4, snr))
 sys.exit(1 if failures else 0)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The DVD audio encoder's files checked by outside tools: WAV from the LPCM, MP2 and AC-3
-titles of the DVD source's fixtures against ffmpeg's decoding; Ogg and MP3 with tags through
+titles of the DVD source's fixtures against ffmpeg's decoding, every sample of a title and
+of its chapters joined; Ogg and MP3 with tags through
 ogginfo, vorbiscomment, mpg123, ffprobe and id3v2; MP3 jobs without the LAME library (a
 private copy of the program folder); 200 jobs through Wine's MPEG audio decoder under Wine's
 heap checks; a file system that fills up reports an error and leaves no file. The encoder runs in DvdAudioEncodeTool under Wine."""
@@ -17,6 +18,8 @@ BUILD = os.environ.get('SV_BINARY_DIR', os.path.join(SRC, 'build'))
 BIN = os.environ.get('SV_BIN_DIR') or os.path.join(BUILD, 'bin')
 WORK = os.path.join(BUILD, 'dslib_dvdaudio_files')
 FX = os.path.join(BUILD, 'dvdsource_fx')
+# The encoder's own fixtures: titles with short chapters, one title set per audio kind.
+EDGES = os.path.join(BUILD, 'dslib_dvdaudio_fx', 'edges')
 sys.path.insert(0, os.path.join(SRC, 'DSFilters', 'KWDvdPlusSource', 'tests'))
 from dvdsource_common import extract  # noqa: E402
 
@@ -84,6 +87,24 @@ def ff_title_pcm(folder, vts, vob_id, sid, name):
                       '-f', 's16le', '-ac', '2', '-c:a', 'pcm_s16le', out])
     assert rc == 0, err
     return open(out, 'rb').read()
+
+
+def ff_vob_pcm(vob):
+    """ffmpeg's decoding of a title set's only title (its first audio stream), as above."""
+    p = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-i', vob, '-map', '0:a:0', '-f', 's16le', '-ac', '2',
+                        '-c:a', 'pcm_s16le', '-'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    assert p.returncode == 0, p.stderr
+    return p.stdout
+
+
+def snr_whole(ours, ref):
+    """SNR (dB) of ours against ref over every sample of both channels, no lag allowed."""
+    n = min(len(ours), len(ref)) // 2
+    a = struct.unpack('<%dh' % n, ours[:2 * n])
+    b = struct.unpack('<%dh' % n, ref[:2 * n])
+    sig = sum(v * v for v in b)
+    err = sum((x - y) ** 2 for x, y in zip(a, b))
+    return 10 * math.log10(sig / err) if err else 200.0
 
 
 def samples(pcm, channel=0):
@@ -165,19 +186,14 @@ def main():
     fmt, data = wav(lpcm)
     check(fmt == (1, 2, 48000, 16), 'LPCM WAV header: PCM, 2 channels, 48 kHz, 16 bits (%s)' % (fmt,))
     ref = ff_title_pcm('ntsc', 1, 1, '0xa0', 'lpcm')
-    check(len(data) > 0 and ref.startswith(data), 'LPCM WAV data equals the title\'s PCM bit for bit (%d of %d bytes)'
+    check(len(data) > 0 and data == ref, 'LPCM WAV data is the title\'s PCM bit for bit (%d of %d bytes)'
           % (len(data), len(ref)))
-    check(len(data) >= len(ref) - 48000 * 4 // 10, 'LPCM WAV lacks at most the final 100 ms (the DVD source keeps '
-          'back the last 80 ms)')
 
     fmt, data = wav(mp2)
     check(fmt == (1, 2, 48000, 16), 'MP2 WAV header (%s)' % (fmt,))
     ref = ff_title_pcm('pal', 1, 1, '0x1c0', 'mp2')
     ours_n, ref_n = len(data) // 4, len(ref) // 4
-    # The DVD source keeps back the last 80 ms (3840 samples) of a title; beyond that the
-    # length is within one MPEG audio frame of ffmpeg's.
-    check(abs(ours_n + 3840 - ref_n) <= 1152 or abs(ours_n - ref_n) <= 1152,
-          'MP2 WAV length %d samples, ffmpeg %d (80 ms kept back by the source, then within 1152)' % (ours_n, ref_n))
+    check(ours_n == ref_n, 'MP2 WAV length %d samples, ffmpeg %d' % (ours_n, ref_n))
     snr, lag = snr_aligned(data, ref)
     check(snr >= 40, 'MP2 WAV against ffmpeg: SNR %.1f dB at a lag of %d samples (>= 40)' % (snr, lag))
 
@@ -215,6 +231,21 @@ def main():
     accepted = [l for l in lines if l.startswith('job1 ')]
     check(accepted == ['job1 bitrate=160 channels=2 rate=48000'], 'the MP3 job accepted 160 kbit/s, 2, 48000')
     check(set(o.split()) == {'sample_rate=48000', 'channels=2', 'bit_rate=160000'}, 'ffprobe: %s' % o.split())
+    # The quality slider's two ends for MP3: what the page's description promises is what
+    # the file holds.
+    ends = [(8000, 1, 8), (48000, 2, 256)]
+    args = []
+    for rate, ch, kbits in ends:
+        args += job('mp3', os.path.join(WORK, 'end_%d.mp3' % kbits), rate, ch, kbits, 'pal', 0, '0xC0', 3.0)
+    lines, _ = tool(args)
+    for i, (rate, ch, kbits) in enumerate(ends):
+        accepted = [l for l in lines if l.startswith('job%d ' % i)]
+        rc, o, _ = run(['ffprobe', '-v', 'error', '-select_streams', 'a:0', '-show_entries',
+                        'stream=sample_rate,channels,bit_rate', '-of', 'default=nw=1',
+                        os.path.join(WORK, 'end_%d.mp3' % kbits)])
+        want = {'sample_rate=%d' % rate, 'channels=%d' % ch, 'bit_rate=%d' % (kbits * 1000)}
+        check(accepted == ['job%d bitrate=%d channels=%d rate=%d' % (i, kbits, ch, rate)] and set(o.split()) == want,
+              'MP3 at %d kbit/s, %d Hz, %d channel(s): accepted %s, ffprobe %s' % (kbits, rate, ch, accepted, o.split()))
     rc, o, _ = run(['id3v2', '-l', mp3])
     for frame, v in (('TIT2', 'Titel eins'), ('TPE1', 'Künstler'), ('TALB', 'Das Album'), ('TYER', '2024'),
                      ('COMM', 'Ein Kommentar')):
@@ -275,7 +306,39 @@ def main():
           'logical stream')
     rc, o, _ = run(['ffprobe', '-v', 'error', '-show_entries', 'format=duration', '-of', 'default=nw=1:nk=1', three])
     d = float(o.strip() or 0)
-    check(9.6 <= d <= 10.0, 'three segments: %.3f s (10 s less what the source keeps back)' % d)
+    check(10.0 <= d <= 10.05, 'three segments: %.3f s (10 s of titles)' % d)
+
+    # ---- every sample: each title whole, and its chapters joined, against ffmpeg's decoding
+    # of the title (LPCM bit for bit, the codecs within the decoders' error); chapters of
+    # 3.6 s, which the page's 15-second rule leaves to the engine.
+    kinds = [('AC-3', 0, '0x80', 12.0, [3.6, 3.6, 3.6, 1.2]), ('LPCM', 1, '0xA0', 8.0, [3.6, 4.4]),
+             ('MP2', 2, '0xC0', 6.0, [3.6, 2.4])]
+    edges = winpath(os.path.join(EDGES, 'VIDEO_TS', 'VIDEO_TS.IFO'))
+    args, parts = [], {}
+    for name, title, sid, secs, chapters in kinds:
+        whole = os.path.join(WORK, 'edge_%s.wav' % title)
+        args += ['--job', 'wav', winpath(whole), '48000', '2', '0', '--seg', 'dvd', edges, str(title), sid, '-1', '0',
+                 str(int(secs * 10000000))]
+        parts[title] = [whole]
+        for c, length in enumerate(chapters):
+            path = os.path.join(WORK, 'edge_%s_%d.wav' % (title, c))
+            args += ['--job', 'wav', winpath(path), '48000', '2', '0', '--seg', 'dvd', edges, str(title), sid, str(c),
+                     '0', str(int(length * 10000000))]
+            parts[title].append(path)
+    lines, _ = tool(args)
+    check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0', 'title and chapter jobs run')
+    for name, title, sid, secs, chapters in kinds:
+        ref = ff_vob_pcm(os.path.join(EDGES, 'VIDEO_TS', 'VTS_%02d_1.VOB' % (title + 1)))
+        whole = wav(parts[title][0])[1]
+        joined = b''.join(wav(p)[1] for p in parts[title][1:])
+        for what, data in (('title', whole), ('chapters joined', joined)):
+            if name == 'LPCM':
+                check(data == ref, '%s %s: bit for bit the title (%d of %d samples)' % (name, what, len(data) // 4,
+                                                                                     len(ref) // 4))
+            else:
+                snr = snr_whole(data, ref) if len(data) == len(ref) else 0.0
+                check(len(data) == len(ref) and snr >= 70, '%s %s: %d of %d samples, %.1f dB over all (>= 70)'
+                      % (name, what, len(data) // 4, len(ref) // 4, snr))
 
     # ---- without the LAME library: a private copy of the program folder
     priv = os.path.join(WORK, 'nolame')

@@ -147,9 +147,10 @@ TEST_F(DvdAudioEncoderTest, DecodingRoadsWriteWavOfTheSourceFormat)
         EXPECT_EQ(f.nSamplesPerSec, 48000u);
         EXPECT_EQ(f.nChannels, 2);
         EXPECT_EQ(f.wBitsPerSample, 16);
-        // All but the final 80 ms of the title (which the DVD source does not deliver).
-        EXPECT_GE(pcm.size(), static_cast<size_t>((c.seconds - 0.2) * 48000 * 4));
-        EXPECT_LE(pcm.size(), static_cast<size_t>(c.seconds * 48000 * 4));
+        // The whole title: its playing time, and at most the rest of a codec frame (AC-3:
+        // 1536 samples) that its cells hold beyond it.
+        EXPECT_GE(pcm.size(), static_cast<size_t>(c.seconds * 48000 * 4));
+        EXPECT_LE(pcm.size(), static_cast<size_t>((c.seconds * 48000 + 1536) * 4));
     }
 }
 
