@@ -24,6 +24,7 @@ void BurnSettings(int pregap, bool bup)
     ASSERT_TRUE(ClickMiddle(Ctl(ID_BURN_SETTINGS)));
     HWND dialog = WaitDialogWithChild(g_app->pid, IDC_BURNSET_PREGAP);
     ASSERT_NE(dialog, nullptr);
+    uid::CaptureWindow(dialog, false).SavePng(Shot("settings"));
     HWND edit = GetDlgItem(dialog, IDC_BURNSET_PREGAP);
     ASSERT_TRUE(ReplaceTyped(edit, std::to_string(pregap), std::to_string(pregap))) << Text(edit);
     HWND box = GetDlgItem(dialog, IDC_BURNSET_BUP);
