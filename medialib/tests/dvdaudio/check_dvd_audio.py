@@ -40,8 +40,8 @@ def run(cmd):
 
 def tool(args, exe=None, env=None):
     """Runs the encoder's driver; returns (lines, all output)."""
-    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), exe or os.path.join(BIN, 'DvdAudioEncodeTool.exe')] + args
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900,
+    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '900', exe or os.path.join(BIN, 'DvdAudioEncodeTool.exe')] + args
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900 + 60,
                        env=dict(os.environ, **(env or {})))
     out = p.stdout.decode('cp1252', 'replace')
     return [l for l in out.splitlines() if 'fixme:' not in l], out
