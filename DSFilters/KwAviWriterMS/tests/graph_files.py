@@ -116,7 +116,8 @@ def splitter_yuy2(name):
     check(delivered == [str(len(audio_bytes(src)))], '%s: Wine\'s splitter delivers the whole PCM (%s)'
           % (name, delivered))
     vals = tool('splitter', src, out)
-    check(vals.get('frames') == '100', '%s: 100 frames written (%s)' % (name, vals.get('frames')))
+    frames = str(len(packet_hashes(src)))
+    check(vals.get('frames') == frames, '%s: %s frames written (%s)' % (name, frames, vals.get('frames')))
     check(packet_hashes(src) == packet_hashes(out), '%s: the pictures equal the source\'s' % name)
     check_pcm(src, out, name)
 
@@ -260,6 +261,7 @@ def main():
     splitter_raw()
     splitter_yuy2('yuy2_pcm')
     splitter_yuy2('yuy2_pcm_short')
+    splitter_yuy2('yuy2_pcm10')
     splitter_as_an_application('yuy2_pcm')
     splitter_as_an_application('yuy2_pcm10')
     splitter_as_an_application('yuy2_pcm10', volume=4 * 1024 * 1024)
