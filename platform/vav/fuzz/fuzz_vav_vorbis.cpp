@@ -12,6 +12,11 @@ namespace vav {
 HRESULT TraceHr(HRESULT hr, const char*, int) { return hr; }
 }  // namespace vav
 
+// libvorbis 1.3.7 loses the serial number list of a link whose headers cannot be read while
+// it bisects a seekable file (vorbisfile.c, _bisect_forward_serialno): 8 bytes per broken file,
+// inside the library, whatever its caller does. Any other leak still stops the run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_bisect_forward_serialno\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/fuzz_vav_vorbis.ogg";
