@@ -36,4 +36,5 @@ sv_add_script_test(dslib_mediacomment_native COMMAND bash ${DSLIB_DVDAUDIO_TESTS
 
 # The written files checked by outside tools (ffmpeg, ogginfo, vorbiscomment, mpg123, id3v2).
 sv_add_script_test(dslib_dvdaudio_files COMMAND python3 ${DSLIB_DVDAUDIO_TESTS}/check_dvd_audio.py TIMEOUT 600)
+# Its error in the middle of a title runs the long title.
 set_tests_properties(dslib_dvdaudio_files PROPERTIES FIXTURES_REQUIRED "dvdsource_fx;dslib_dvdaudio_fx")

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Runs a Windows program of this build under Wine: wine-run.sh <program.exe> [arguments]
+# Runs a Windows program of this build under Wine:
+#   wine-run.sh [--limit <seconds>] <program.exe> [arguments]
 # Used by ctest for every test program; the prefix and the persistent wineserver are
 # prepared by scripts/test.sh (or on first use here).
 # A crash ends the program at once with Wine's crash report and backtrace in the output
 # (the prefix has no crash dialog, see wine-prefix.sh). With SV_TEST_TIMEOUT (seconds,
 # set by ctest from the test's time-out) a program that hangs is ended a little before
 # ctest would end the test (SV_TEST_DEADLINE, see env.sh), so its output so far is still shown.
+# --limit gives the program a time of its own (a script that runs many programs gives each
+# one): a program still running then is ended the same way, with its hang report. A caller
+# that also bounds its wait leaves REPORT_SECONDS (below) on top of the limit for the report.
+limit=
+if [ "${1:-}" = --limit ]; then
+  limit=${2:?--limit needs seconds}
+  shift 2
+fi
 source "$(dirname "$0")/env.sh"
 "$SV_ROOT/scripts/wine-prefix.sh" >&2
 # Wine's helper processes (services, explorer) inherit the standard handles and may
@@ -30,13 +39,22 @@ report_hang() {
   fi
 }
 timed_out=0
-if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
-  left=$((SV_TEST_DEADLINE - $(date +%s)))
-  left=$((left > 1 ? left : 1))
+# The report takes up to 37 s (the windows, the debugger, the picture) and the program 2 s more
+# to go: a caller bounding its own wait adds this much to the limit.
+REPORT_SECONDS=45
+if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; }; then
+  allowed=
+  if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
+    left=$((SV_TEST_DEADLINE - $(date +%s)))
+    left=$((left > 1 ? left : 1))
+    # The report's few seconds come off the program's time, so that all ends before ctest's limit.
+    allowed=$((left > 20 ? left - 7 : left))
+  fi
+  if [ -n "$limit" ] && { [ -z "$allowed" ] || [ "$limit" -lt "$allowed" ]; }; then
+    allowed=$limit
+  fi
   wine "$@" >"$out" 2>&1 </dev/null &
   program=$!
-  # The report's few seconds come off the program's time, so that all ends before ctest's limit.
-  allowed=$((left > 20 ? left - 7 : left))
   sleep $allowed &
   sleeper=$!
   ended=

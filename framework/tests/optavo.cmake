@@ -43,3 +43,6 @@ endforeach()
 if(EXISTS ${_optavo_delay}/libcomctl32.a AND EXISTS ${_optavo_delay}/libcomdlg32.a)
   target_link_directories(OptavoIsoTool BEFORE PRIVATE ${_optavo_delay})
 endif()
+
+sv_add_script_test(optavo_iso_dates
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/optavo_iso_dates.sh $<TARGET_FILE:OptavoIsoTool>)

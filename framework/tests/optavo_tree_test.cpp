@@ -339,3 +339,17 @@ TEST_F(TreeTest, WalkingAndHandingOverTheTree) {
   t.Close();
   EXPECT_EQ(CallLog(), "");  // only the receiver closes it
 }
+
+// A file that grows shorter between the layout and its writing fails the burn: a disc with a
+// file cut short is never reported good.
+TEST_F(TreeTest, AFileCutShortBeforeItIsWrittenFailsTheBurn) {
+  ASSERT_EQ(LoadDrives(TwoDrives(dir + "\\disc")), 2u);
+  ActiveOperation op;
+  RecordingTree t(&op);
+  Fill(t);
+  Optavo::BurnerGrabber g(nullptr, &op);
+  ASSERT_TRUE(g.Open(kWriter, 0, false));
+  ASSERT_TRUE(t.BuildImageLayout(0, t.GetDirectoryDepth(), 1, 0, "Optavo", "KURZ"));
+  WriteFileText(src + "\\Unterordner\\daten.bin", std::string(1000, 'd'));
+  EXPECT_FALSE(g.WriteTreeDiscAtOncePQ(&t, 1, 0, 0, 1, 5)) << "a file cut short burned as good";
+}

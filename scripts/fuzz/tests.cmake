@@ -16,9 +16,9 @@ set_tests_properties(fuzz_native_tests PROPERTIES TIMEOUT ${_guard} FIXTURES_REQ
 file(GLOB _fuzz_projects CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/*/fuzz/CMakeLists.txt
      ${CMAKE_SOURCE_DIR}/*/*/fuzz/CMakeLists.txt ${CMAKE_SOURCE_DIR}/*/*/*/fuzz/CMakeLists.txt)
 foreach(list ${_fuzz_projects})
-  file(STRINGS ${list} _lines REGEX "^sv_fuzz_target\\([A-Za-z0-9_]+")
+  file(STRINGS ${list} _lines REGEX "^[ \t]*sv_fuzz_target\\([A-Za-z0-9_]+")
   foreach(line ${_lines})
-    string(REGEX REPLACE "^sv_fuzz_target\\(([A-Za-z0-9_]+).*" "\\1" name "${line}")
+    string(REGEX REPLACE "^[ \t]*sv_fuzz_target\\(([A-Za-z0-9_]+).*" "\\1" name "${line}")
     add_test(NAME ${name} COMMAND bash ${_fuzz} --no-build -t ${SV_FUZZ_SECONDS} ${name})
     sv_hang_guard(_guard 600)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${_guard} FIXTURES_REQUIRED fuzz_build LABELS fuzz

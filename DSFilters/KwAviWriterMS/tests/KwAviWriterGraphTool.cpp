@@ -1,6 +1,7 @@
 // Writes an AVI file through the writer filter in Wine's filter graph manager, for the file
 // checks (ffprobe, ffmpeg, mediainfo) and the benchmark:
 //   KwAviWriterGraphTool splitter|packets <source.avi> <out.avi> [volume=<bytes>] [stop18] [fileblockalign]
+//                        [clock]
 //   KwAviWriterGraphTool synthetic <W>x<H>x<frames> <out.avi>   (made-up YUY2 video)
 //   KwAviWriterGraphTool count <source.avi>   (Wine's splitter into counting sinks: prints
 //                                              what each of its audio pins delivers)
@@ -8,6 +9,9 @@
 // source. Prints one line "result ..." with the writer's counters and the time taken.
 // With stop18 the writer's "stop writing" slot finalises the file while the filter still
 // exists, and the file is copied to <out.avi>.slot18 before the graph is released.
+// With clock the graph keeps the reference clock it chooses and the run is awaited through
+// IMediaEvent::WaitForCompletion, then stopped, as an application does; otherwise the graph
+// runs without a clock as fast as the filters go.
 #include <initguid.h>
 
 #include "WriterGraph.h"
@@ -105,15 +109,17 @@ int main(int argc, char** argv)
     int rc = 1;
     {
         WriterGraph g;
+        bool fileBlockAlign = false, clock = false;
+        for (int i = 4; i < argc; ++i) {
+            fileBlockAlign = fileBlockAlign || strcmp(argv[i], "fileblockalign") == 0;
+            clock = clock || strcmp(argv[i], "clock") == 0;
+        }
         HRESULT hr = g.Init();
-        if (SUCCEEDED(hr))
+        if (SUCCEEDED(hr) && !clock)
             hr = g.NoClock();
         if (SUCCEEDED(hr))
             hr = g.SetFileName(argv[3]);
         int connected = 0;
-        bool fileBlockAlign = false;
-        for (int i = 4; i < argc; ++i)
-            fileBlockAlign = fileBlockAlign || strcmp(argv[i], "fileblockalign") == 0;
         if (SUCCEEDED(hr))
             hr = strcmp(argv[1], "splitter") == 0    ? g.BuildSplitter(argv[2], &connected)
                  : strcmp(argv[1], "synthetic") == 0 ? g.BuildSynthetic(argv[2], &connected)
@@ -136,7 +142,15 @@ int main(int argc, char** argv)
         QueryPerformanceFrequency(&f);
         QueryPerformanceCounter(&t0);
         hr = g.control->Run();
-        long ev = SUCCEEDED(hr) ? g.WaitFor(EC_COMPLETE, WaitMs()) : 0;
+        long ev = 0;
+        if (SUCCEEDED(hr) && clock) {
+            // A completion, an abort or the time limit; E_ABORT is the limit.
+            HRESULT hw = g.events->WaitForCompletion(LONG(WaitMs()), &ev);
+            if (hw == E_ABORT)
+                ev = 0;
+        } else if (SUCCEEDED(hr)) {
+            ev = g.WaitFor(EC_COMPLETE, WaitMs());
+        }
         QueryPerformanceCounter(&t1);
         LONGLONG frames = 0, bytes = 0, position = 0;
         Ptr<IDSAviWriterExPassThru> pt;

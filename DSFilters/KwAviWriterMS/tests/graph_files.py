@@ -42,8 +42,8 @@ def tool(mode, src, out, *opts, event='1'):
     for f in glob.glob(out[:-4] + '*'):
         if os.path.isfile(f):
             os.remove(f)
-    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, mode, winpath(src), winpath(out)]
-                         + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
+    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '240', TOOL, mode, winpath(src),
+                          winpath(out)] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240 + 60)
     lines = [l for l in res.stdout.decode(errors='replace').splitlines() if l.startswith('result')]
     line = lines[-1] if lines else res.stdout.decode(errors='replace')[-400:]
     print('  tool:', line)
@@ -110,15 +110,32 @@ def splitter_yuy2(name):
     """YUY2 with PCM through Wine's splitter: the run completes, every picture and every byte
     of PCM reaches the file. What the splitter delivers is counted beside it."""
     src, out = os.path.join(FX, name + '.avi'), os.path.join(WORK, name + '.avi')
-    counted = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, 'count', winpath(src)],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240).stdout.decode(errors='replace')
+    counted = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '240', TOOL, 'count',
+                              winpath(src)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240 + 60).stdout.decode(errors='replace')
     delivered = [l.split('bytes=')[1].split()[0] for l in counted.splitlines() if l.startswith('count audio=')]
     check(delivered == [str(len(audio_bytes(src)))], '%s: Wine\'s splitter delivers the whole PCM (%s)'
           % (name, delivered))
     vals = tool('splitter', src, out)
-    check(vals.get('frames') == '100', '%s: 100 frames written (%s)' % (name, vals.get('frames')))
+    frames = str(len(packet_hashes(src)))
+    check(vals.get('frames') == frames, '%s: %s frames written (%s)' % (name, frames, vals.get('frames')))
     check(packet_hashes(src) == packet_hashes(out), '%s: the pictures equal the source\'s' % name)
     check_pcm(src, out, name)
+
+
+def splitter_as_an_application(name, volume=None):
+    """Wine's file source and splitter into the writer as an application runs the graph: the
+    graph's own clock, Run, IMediaEvent::WaitForCompletion, Stop. Every picture and every byte
+    of PCM reaches the file, also across volumes."""
+    src = os.path.join(FX, name + '.avi')
+    what = '%s with the graph\'s clock%s' % (name, ', volumes of %d bytes' % volume if volume else '')
+    out = os.path.join(WORK, 'app_%s%s.avi' % (name, '_v' if volume else ''))
+    vals = tool('splitter', src, out, 'clock', *(['volume=%d' % volume] if volume else []))
+    files = [out] + sorted(glob.glob(out[:-4] + '_vol[[]*[]].avi'))
+    check(len(files) > 2 if volume else len(files) == 1, '%s: %d file(s)' % (what, len(files)))
+    check(vals.get('frames') == str(len(packet_hashes(src))), '%s: every frame written (%s)' % (what, vals.get('frames')))
+    check(sum((packet_hashes(f) for f in files), []) == packet_hashes(src), '%s: the pictures equal the source\'s' % what)
+    s, o = audio_bytes(src), b''.join(audio_bytes(f) for f in files)
+    check(s == o, '%s: the PCM equals the source\'s byte for byte (%d of %d bytes)' % (what, len(o), len(s)))
 
 
 def check_general(out, name, frames):
@@ -244,6 +261,10 @@ def main():
     splitter_raw()
     splitter_yuy2('yuy2_pcm')
     splitter_yuy2('yuy2_pcm_short')
+    splitter_yuy2('yuy2_pcm10')
+    splitter_as_an_application('yuy2_pcm')
+    splitter_as_an_application('yuy2_pcm10')
+    splitter_as_an_application('yuy2_pcm10', volume=4 * 1024 * 1024)
     packets('mjpeg_mp3')
     packets('mpeg4_mp3')
     volumes()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the source files of the filter's graph tests with ffmpeg (once per build tree):
-# raw RGB24 with PCM (10 s / 10 s and 10 s / 12 s), YUY2 with PCM, MJPEG with MP3 and MPEG-4
+# raw RGB24 with PCM (10 s / 10 s and 10 s / 12 s), YUY2 with PCM (4 s and 10 s), MJPEG with MP3 and MPEG-4
 # with MP3.
 set -euo pipefail
 out=${1:?fixture folder}
@@ -23,6 +23,8 @@ make mjpeg_mp3.avi -f lavfi -i "$video" -f lavfi -i "sine=frequency=440:sample_r
 # before the last pictures in the file).
 make yuy2_pcm.avi -f lavfi -i "testsrc=size=320x240:rate=25:duration=4" \
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=4" -ac 2 -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le
+make yuy2_pcm10.avi -f lavfi -i "testsrc=size=320x240:rate=25:duration=10" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=10" -ac 2 -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le
 make yuy2_pcm_short.avi -f lavfi -i "testsrc=size=320x240:rate=25:duration=4" \
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3.8" -ac 2 -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le
 # Noise keeps the MPEG-4 stream large enough for several 2 MiB volumes; a key frame each second.

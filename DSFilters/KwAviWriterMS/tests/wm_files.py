@@ -42,9 +42,9 @@ def tool(mode, how, src, out, *opts, env=None):
     e = dict(os.environ)
     e.update(env or {})
     source = src if how == 'synthetic' else winpath(src)
-    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, str(mode), how, source,
-                          winpath(out)] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         timeout=240, env=e)
+    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '240', TOOL, str(mode), how,
+                          source, winpath(out)] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         timeout=240 + 60, env=e)
     text = res.stdout.decode(errors='replace')
     lines = [l for l in text.splitlines() if l.startswith('result')]
     line = lines[-1] if lines else text[-400:]
@@ -112,9 +112,9 @@ def mode4_yuy2():
     for f in (ref, out):
         if os.path.exists(f):
             os.remove(f)
-    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), os.path.join(BIN, 'KwAviWriterGraphTool.exe'),
-                          'synthetic', '320x240x50', winpath(ref)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         timeout=240)
+    res = subprocess.run([os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '240',
+                          os.path.join(BIN, 'KwAviWriterGraphTool.exe'), 'synthetic', '320x240x50', winpath(ref)],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240 + 60)
     rc, vals = tool(4, 'synthetic', '320x240x50', out)
     check(res.returncode == 0 and rc == 0 and vals.get('frames') == '50', 'mode 4 YUY2: both graphs completed')
     p = psnr(out, ref)

@@ -251,3 +251,57 @@ TEST_F(BurnTaskTest, SimulatedAndDeepDataWrites)
 }
 
 }  // namespace
+
+namespace {
+
+// An erase that fails before a burn ends the job as failed, and nothing is written onto the
+// disc that was not erased.
+TEST_F(BurnTaskTest, AFailedEraseBeforeBurningWritesNothing)
+{
+    const std::string wav = Wav(dir + "\\a.wav", 588);
+    // The CD-RW is written: it must be erased before the burn.
+    std::string ini = Drives(dir);
+    const std::string cd = "MediumType=3\r\n";
+    ini.insert(ini.find(cd) + cd.size(), "MediumStatus=2\r\nErasable=1\r\nUsedBlocks=500\r\n");
+    ASSERT_EQ(LoadDrives(ini), 2u);
+    CallLog();
+    Lib().InjectError("Optavo_CdvdBurnerGrabber_Erase", OPTAVO_EN_SCSI_CDB_FAILED, 0, "Laufwerksfehler", nullptr, 1);
+    auto task = Task({wav});
+    task->targetDevice = kCd;
+    task->audioCd = true;
+    task->trackCount = 1;
+    task->eraseWithoutAsking = true;
+    task->quickErase = true;
+    const JobRun r = Start(std::move(task));
+    EXPECT_EQ(r.state, E_FAIL) << r.log;
+    EXPECT_NE(r.calls.find("Optavo_CdvdBurnerGrabber_Erase("), std::string::npos) << r.calls;
+    EXPECT_EQ(r.calls.find("FromTrackList("), std::string::npos) << r.calls;
+    EXPECT_FALSE(FileExists(dir + "\\cd\\disc.bin")) << r.log;
+}
+
+// The depth warning comes from the ninth folder level on (the root is the first): a tree of
+// eight levels is written without it.
+TEST_F(BurnTaskTest, DepthWarningFromTheNinthLevel)
+{
+    for (int levels : {8, 9}) {
+        std::string top = dir + "\\tiefe" + std::to_string(levels), level = top;
+        CreateDirectoryA(top.c_str(), nullptr);
+        for (int i = 3; i <= levels; ++i) {
+            level += "\\e" + std::to_string(i);
+            CreateDirectoryA(level.c_str(), nullptr);
+        }
+        WriteFileText(level + "\\unten.txt", "ganz unten");
+        ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
+        DeleteFileA((dir + "\\dvd\\disc.iso").c_str());
+        CallLog();
+        auto task = Task({top});
+        task->targetDevice = kDvd;
+        task->ejectAfter = false;
+        const JobRun r = Start(std::move(task));
+        EXPECT_EQ(r.state, S_OK) << levels << "\n" << r.log;
+        EXPECT_EQ(r.log.find("Die Verzeichnistiefe überschreitet die zugelassenen 8.") != std::string::npos, levels > 8)
+            << levels << " levels\n" << r.log;
+    }
+}
+
+}  // namespace

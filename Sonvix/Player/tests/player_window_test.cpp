@@ -452,3 +452,17 @@ TEST(PlayerDrop, AFileNeedsAnExtensionAndOneOfTheFilter)
 }
 
 }  // namespace
+
+// A chapter chosen for the preview is what is loaded: the selection is the chapter, shorter
+// than its title, not the title from its start.
+TEST_F(PlayerWindow, DvdChapterChosenIsTheSelection)
+{
+    Open(480, 360);
+    const CString ifo = WinPath(std::string(SONVIX_DVD_FIXTURES) + "/pal/VIDEO_TS/VIDEO_TS.IFO").c_str();
+    ASSERT_EQ(S_OK, player->SelectDvdTitle(0xFFFF, ifo, 0));
+    const REFERENCE_TIME title = player->GetDuration();
+    ASSERT_EQ(S_OK, player->SelectDvdTitle(1, ifo, 0));
+    const REFERENCE_TIME chapter = player->GetDuration();
+    EXPECT_GT(chapter, 0);
+    EXPECT_LT(chapter, title) << "the title was loaded from its start, not its second chapter";
+}

@@ -14,3 +14,7 @@ target_include_directories(player_bench PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests
 target_link_libraries(player_bench PRIVATE SonvixCore uidriver)
 add_dependencies(player_bench dslib_dvdaudio_modules)
 set_target_properties(player_bench PROPERTIES WIN32_EXECUTABLE OFF)
+# Its DVD chapter case takes the DVD source's fixture disc.
+target_compile_definitions(player_window_tests PRIVATE SONVIX_DVD_FIXTURES="${CMAKE_BINARY_DIR}/dvdsource_fx")
+add_dependencies(player_window_tests dslib_dvdaudio_modules)
+set_tests_properties(player_window_tests PROPERTIES FIXTURES_REQUIRED dvdsource_fx)

@@ -43,8 +43,8 @@ def run(cmd):
 
 def tool(args, exe=None, env=None):
     """Runs the encoder's driver; returns (lines, all output)."""
-    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), exe or os.path.join(BIN, 'DvdAudioEncodeTool.exe')] + args
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900,
+    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '900', exe or os.path.join(BIN, 'DvdAudioEncodeTool.exe')] + args
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900 + 60,
                        env=dict(os.environ, **(env or {})))
     out = p.stdout.decode('cp1252', 'replace')
     return [l for l in out.splitlines() if 'fixme:' not in l], out
@@ -380,8 +380,32 @@ def main():
     check(value(lines, 'finished') == '0x00000000' and value(lines, 'errors') == '0', '200 jobs run')
     check(not heap, 'no heap complaints under warn+heap: %s' % heap[:3])
 
+    check_error_in_the_middle()
     print('\n%d failure(s)' % len(FAILS))
     return 1 if FAILS else 0
+
+
+def check_error_in_the_middle():
+    """A graph error in the middle of a segment: the 60-s title onto a 600 KB file system, which
+    fills up while the title runs (more than the writer holds back). The run's error is
+    reported as such, not hidden until the file is finalised; no file is left."""
+    long_ifo = os.path.join(BUILD, 'dslib_dvdaudio_fx', 'long', 'VIDEO_TS', 'VIDEO_TS.IFO')
+    small = os.path.join(WORK, 'small_mid')
+    os.makedirs(small, exist_ok=True)
+    mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=600k', 'tmpfs', small]).returncode == 0
+    check(mounted, 'a 600 KB tmpfs is mounted (needs root)')
+    if not mounted:
+        return
+    try:
+        out = os.path.join(small, 'mid.wav')
+        lines, _ = tool(['--job', 'wav', winpath(out), '48000', '2', '128',
+                         '--seg', 'dvd', winpath(long_ifo), '0', '0xC0', '-1', '0', str(60 * 10000000)])
+        errors = [l for l in lines if l.startswith('error ')]
+        check(value(lines, 'errors') == '1' and len(errors) == 1 and 'Can\'t start convertion' in errors[0],
+              'an error in the middle of a title is reported as the run\'s: %s' % errors)
+        check(os.listdir(small) == [], 'nothing is left of the title that failed: %s' % os.listdir(small))
+    finally:
+        subprocess.run(['umount', small])
 
 
 if __name__ == '__main__':

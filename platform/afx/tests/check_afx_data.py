@@ -32,7 +32,8 @@ def win(path):
 
 
 def run(*args, env=None):
-    out = subprocess.run([wine_run, probe] + list(args), capture_output=True, timeout=120, env=env)
+    out = subprocess.run([wine_run, "--limit", "120", probe] + list(args), capture_output=True,
+                         timeout=120 + 60, env=env)
     return out.returncode, out.stdout.decode("cp1252", "replace")
 
 

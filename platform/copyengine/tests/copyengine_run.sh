@@ -83,4 +83,10 @@ secs=$(sox -t raw -r 44100 -c 2 -b 16 -e signed -L "$work/d5/disc.bin" -n stat 2
 [ ! -e "$work/img/empty.xmd" ] || fail "an image was written from the unreadable disc"
 [ -z "$(ls "$work/d7")" ] || fail "the DVD+RW was written: $(ls "$work/d7")"
 [ "$(grep -c "^loaded" "$work/engine.log")" = "$(grep -c "^unloaded" "$work/engine.log")" ] || fail "the engine was not unloaded after each load"
+# A write the system takes only in part: a file size limit 1 KiB below the data disc's size
+# (inside the image's last chunk), its signal ignored, so the last write returns short. The
+# read fails and leaves no image.
+limit=$(( $(stat -c %s "$work/ref_data/disc.iso") / 1024 - 1 ))
+(trap '' XFSZ; ulimit -f $limit; SV_CE_SHORT_WRITE=1 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1 \
+  --gtest_filter=Engine.AShortWriteFailsTheImage) || fail "a short write of the image went unnoticed"
 echo "ok: data and audio copies equal their sources"

@@ -186,3 +186,17 @@ TEST_F(Engine, FailedRunsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run by the script under a file size limit just below the data disc's size, so the system takes
+// only part of the last write: the read fails and leaves neither the image nor its sheet.
+TEST_F(Engine, AShortWriteFailsTheImage) {
+  if (Env("SV_CE_SHORT_WRITE").empty()) GTEST_SKIP() << "run by copyengine_run.sh under a file size limit";
+  EXPECT_EQ(1, Run(kCopyOperationRead, Device(0), Device(2), Image("short.xmd")));
+  EXPECT_FALSE(Exists(Image("short.xmd")));
+  EXPECT_FALSE(Exists(Image("short.xmf")));
+  EXPECT_FALSE(Exists(Image("short.xmd.part")));
+}
+
+}  // namespace

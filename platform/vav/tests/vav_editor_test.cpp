@@ -641,3 +641,31 @@ TEST_F(Editor, PlaysAndRecords)
     ASSERT_EQ(S_OK, VavCallSlot(ed, VAV_ED_UNDO));
     EXPECT_EQ(44100, Frames());
 }
+
+// What the editor puts on the clipboard is a whole wave file as other programs read it: the
+// RIFF size counts every byte after its own field, the data chunk holds the selection.
+TEST_F(Editor, ClipboardWaveIsAWholeWaveFile)
+{
+    ASSERT_EQ(S_OK, Open(Dir() + L"sweep.wav"));
+    ASSERT_EQ(S_OK, VavCallSlot(ed, VAV_ED_SELECTION, 1000L, 5410L));
+    ASSERT_EQ(S_OK, VavCallSlot(ed, VAV_ED_COPY));
+    std::vector<unsigned char> b;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    if (HANDLE h = GetClipboardData(CF_WAVE)) {
+        if (const auto* p = static_cast<const unsigned char*>(GlobalLock(h))) {
+            b.assign(p, p + GlobalSize(h));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    const uint32_t data = 4410 * 2 * 2;  // 4410 frames of 16-bit stereo
+    ASSERT_GE(b.size(), 44u + data);
+    uint32_t riff = 0, chunk = 0;
+    memcpy(&riff, &b[4], 4);
+    memcpy(&chunk, &b[40], 4);
+    EXPECT_EQ(0, memcmp(&b[0], "RIFF", 4));
+    EXPECT_EQ(0, memcmp(&b[8], "WAVEfmt ", 8));
+    EXPECT_EQ(0, memcmp(&b[36], "data", 4));
+    EXPECT_EQ(data, chunk);
+    EXPECT_EQ(36 + data, riff) << "the RIFF size is the file's size less 8";
+}

@@ -39,9 +39,10 @@ def tool(kind, out, inputs, *opts):
     """Runs the graph driver; returns its key=value lines as a dict."""
     if os.path.exists(out):
         os.remove(out)
-    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), TOOL, kind, winpath(out)] + list(opts)
+    # wine-run.sh ends a program still running at its limit, with where its threads wait.
+    cmd = [os.path.join(SRC, 'scripts', 'wine-run.sh'), '--limit', '300', TOOL, kind, winpath(out)] + list(opts)
     cmd += [winpath(i) for i in inputs]
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300 + 60)
     res = {}
     for line in p.stdout.decode('cp1252', errors='replace').splitlines():
         for part in line.split():
@@ -456,19 +457,22 @@ def check_acm_and_wma():
 # ---- registration of the Ogg module -------------------------------------------------------
 def check_regsvr():
     wine = os.path.join(SRC, 'scripts', 'wine-run.sh')
+    limit = ['--limit', '120']
     ax = winpath(os.path.join(BIN, 'KwOggVorbisEncoder.ax'))
     key = ('HKCR\\Media Type\\{E436EB83-524F-11CE-9F53-0020AF0BA770}'
            '\\{D2855FA9-61A7-4DB0-B979-71F297C17A04}')
     try:
-        reg = subprocess.run([wine, 'regsvr32', '/s', ax], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-        q = subprocess.run([wine, 'reg', 'query', key, '/v', '0'], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=120)
+        reg = subprocess.run([wine] + limit + ['regsvr32', '/s', ax], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=120 + 60)
+        q = subprocess.run([wine] + limit + ['reg', 'query', key, '/v', '0'], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=120 + 60)
     finally:
-        unreg = subprocess.run([wine, 'regsvr32', '/u', '/s', ax], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               timeout=120)
+        unreg = subprocess.run([wine] + limit + ['regsvr32', '/u', '/s', ax], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=120 + 60)
     check(reg.returncode == 0, 'regsvr32 registers the Ogg module')
     check(b'0,4,,4F676753' in q.stdout, "regsvr32 writes the reader's check bytes for Ogg files")
-    q = subprocess.run([wine, 'reg', 'query', key], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    q = subprocess.run([wine] + limit + ['reg', 'query', key], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=120 + 60)
     check(unreg.returncode == 0 and b'4F676753' not in q.stdout, 'regsvr32 /u removes them')
 
 

@@ -43,10 +43,10 @@ def capture(folder, title, out, *opts):
 
 def run_capture(folder, title, out, *opts):
     ifo = os.path.join(fx, folder, 'VIDEO_TS', 'VIDEO_TS.IFO')
-    # The bound only catches a hang (wine-run also ends the program before the test's time-out).
-    r = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdDecodeCapture.exe'), winpath(ifo), winpath(out),
+    # The bound only catches a hang: wine-run ends the program at its limit with its hang report.
+    r = subprocess.run([WINE_RUN, '--limit', '900', os.path.join(BIN, 'DvdDecodeCapture.exe'), winpath(ifo), winpath(out),
                         'title=%d' % title] + list(opts), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       text=True, timeout=900)
+                       text=True, timeout=900 + 60)
     info = {}
     for line in r.stdout.splitlines():
         w = line.split()
@@ -153,9 +153,9 @@ def check_audio(name, folder, title, vts, vob_id, channels, seek=None):
 # each side's chroma interpolation, hence the percentile.
 def vmr_screen_check():
     out = os.path.join(work, 'vmr.rgb')
-    r = subprocess.run([WINE_RUN, os.path.join(BIN, 'DvdDecodeCapture.exe'),
+    r = subprocess.run([WINE_RUN, '--limit', '240', os.path.join(BIN, 'DvdDecodeCapture.exe'),
                         winpath(os.path.join(fx, 'pal', 'VIDEO_TS', 'VIDEO_TS.IFO')), winpath(out), 'title=0', 'video',
-                        'vmr'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240)
+                        'vmr'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=240 + 60)
     if 'vmr connect 0x00000000 YUY2 VIH2' not in r.stdout or 'window 720x576' not in r.stdout:
         fail('VMR-7 did not take YUY2/VIDEOINFOHEADER2 at 720x576:\n' + r.stdout[-2000:])
     shot = np.frombuffer(open(out, 'rb').read(), dtype=np.uint8).reshape(576, 720, 3)[:, :, ::-1]
