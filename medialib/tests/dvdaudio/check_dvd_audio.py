@@ -89,6 +89,19 @@ def ff_title_pcm(folder, vts, vob_id, sid, name):
     return open(out, 'rb').read()
 
 
+def chapter_lengths(dvd, title):
+    """The lengths in seconds of a title's chapters as lsdvd reads them from the disc."""
+    out = subprocess.run(['lsdvd', '-c', '-t', str(title + 1), dvd], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout.decode('ascii', 'replace')
+    lengths = []
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith('Chapter:'):
+            h, m, s = line.split('Length:')[1].split(',')[0].strip().split(':')
+            lengths.append(int(h) * 3600 + int(m) * 60 + float(s))
+    return lengths
+
+
 def ff_vob_pcm(vob):
     """ffmpeg's decoding of a title set's only title (its first audio stream), as above."""
     p = subprocess.run(['ffmpeg', '-nostdin', '-v', 'error', '-i', vob, '-map', '0:a:0', '-f', 's16le', '-ac', '2',
@@ -311,8 +324,10 @@ def main():
     # ---- every sample: each title whole, and its chapters joined, against ffmpeg's decoding
     # of the title (LPCM bit for bit, the codecs within the decoders' error); chapters of
     # 3.6 s, which the page's 15-second rule leaves to the engine.
-    kinds = [('AC-3', 0, '0x80', 12.0, [3.6, 3.6, 3.6, 1.2]), ('LPCM', 1, '0xA0', 8.0, [3.6, 4.4]),
-             ('MP2', 2, '0xC0', 6.0, [3.6, 2.4])]
+    # The chapters' lengths are the disc's own (the authoring tool puts a mark on the picture
+    # group nearest to the asked time, which may differ from one encode to the next).
+    kinds = [('AC-3', 0, '0x80', 12.0), ('LPCM', 1, '0xA0', 8.0), ('MP2', 2, '0xC0', 6.0)]
+    kinds = [(name, title, sid, secs, chapter_lengths(EDGES, title)) for name, title, sid, secs in kinds]
     edges = winpath(os.path.join(EDGES, 'VIDEO_TS', 'VIDEO_TS.IFO'))
     args, parts = [], {}
     for name, title, sid, secs, chapters in kinds:
