@@ -366,14 +366,20 @@ void CConvertForm::SetLabelText(int id, const CString& text)
     label->GetWindowText(old);
     if (old == text)
         return;
+    // The label draws on the page's background without filling it, and the page does not
+    // paint under a visible child: the old text goes with the background painted while the
+    // label is hidden, or the new one is drawn over it.
+    const bool visible = (label->GetStyle() & WS_VISIBLE) != 0;
+    if (visible)
+        label->ShowWindow(SW_HIDE);
     label->SetWindowText(text);
-    // The label draws on the page's background without filling it: the old text goes with
-    // the background under it, or the new one is drawn over it.
-    CRect rc;
-    label->GetWindowRect(&rc);
-    ScreenToClient(&rc);
-    InvalidateRect(&rc, TRUE);
-    label->Invalidate(TRUE);
+    if (visible) {
+        CRect rc;
+        label->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        RedrawWindow(&rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        label->ShowWindow(SW_SHOW);
+    }
 }
 
 void CConvertForm::OnFormatClicked(UINT id)

@@ -447,7 +447,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     ClearList();
     ChooseFormat(IDC_CONV_FORMAT_WAV);
     SetCheck(IDC_CONV_SAME_FOLDER, true);
-    DropFiles({Work("song.wav")});
+    DropFiles({Work("song.wav")}, nullptr, true);
     RunToEnd();
     EXPECT_TRUE(Exists(Work("song(1).wav")));
     // A second start on the converted list converts it again.
@@ -467,7 +467,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
 
     ClearList();
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
-    DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")});
+    DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")}, nullptr, true);
     RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, kShowsGuardMs));
     const ULONGLONG before = SizeOf(Work("full(1000).wav"));
@@ -494,7 +494,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         SetCheck(IDC_CONV_DELETE_SOURCES, true);
         const std::string folder = Out(std::string("stop_") + answer);
         SetFolder(folder);
-        DropFiles({Work("long.wav"), Work("after.wav")});
+        DropFiles({Work("long.wav"), Work("after.wav")}, nullptr, true);
         RemoteListView list(List());
         ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, kShowsGuardMs)) << list.Count() << " rows";
         HWND start = P().Control(IDC_CONV_START);
@@ -524,7 +524,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
 TEST_F(ConvertPage, NoEncoderAndFullDisk)
 {
     ClearList();
-    DropFiles({Media("sine44s.wav")});
+    DropFiles({Media("sine44s.wav")}, nullptr, true);
     RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     for (int format : {IDC_CONV_FORMAT_MP2, IDC_CONV_FORMAT_WMA}) {
@@ -561,7 +561,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 0));
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
     SetFolder(tmpfs);
-    DropFiles({Work("big.wav")});
+    DropFiles({Work("big.wav")}, nullptr, true);
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     RunToEnd();
     EXPECT_EQ("f", StatusOfRows());
