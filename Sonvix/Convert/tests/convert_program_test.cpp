@@ -397,6 +397,20 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     SetFolder(Root() + "\\out");
     SetCheck(IDC_CONV_SAME_FOLDER, true);
     EXPECT_FALSE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
+    // The disabled browse button still shows its "..." (greyed, not gone).
+    HWND browse = P().ControlEvenHidden(28085);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(browse));
+    uid::PumpFor(300);
+    const uid::Image button = uid::CaptureWindow(browse);
+    button.SavePng(uid::ArtifactPath("convert_browse_disabled.png"));
+    int ink = 0;
+    for (int y = 2; y < button.height - 2; ++y)
+        for (int x = 2; x < button.width - 2; ++x) {
+            const uid::Rgb c = button.At(x, y);
+            ink += uid::Red(c) < 170 && uid::Green(c) < 170 && uid::Blue(c) < 170;
+        }
+    EXPECT_GE(ink, 3) << "the dots of the disabled button (convert_browse_disabled.png)";
     SetCheck(IDC_CONV_SAME_FOLDER, false);
     EXPECT_TRUE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
 }
