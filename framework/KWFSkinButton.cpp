@@ -97,7 +97,7 @@ void SkinStateImages::FreeImages()
 
 CKWFSkinButton::CKWFSkinButton()
 {
-    m_states[STATE_DISABLED].textColor = 0xFFD3D3D3;
+    m_states[STATE_DISABLED].textColor = 0xFF808080;   // greyed, and still seen on the greyed picture
 }
 
 CKWFSkinButton::~CKWFSkinButton()

@@ -187,7 +187,7 @@ bool ParseCommentPacket(const std::vector<uint8_t>& pk, TagTexts* out)
         return true;
     uint32_t count = Le32(&pk[pos]);
     pos += 4;
-    bool title = false, artist = false;
+    bool title = false, artist = false, album = false;
     while (count-- > 0 && pos + 4 <= pk.size()) {
         const uint32_t len = Le32(&pk[pos]);
         pos += 4;
@@ -200,6 +200,9 @@ bool ParseCommentPacket(const std::vector<uint8_t>& pk, TagTexts* out)
         } else if (!artist && KeyIs(e, len, "ARTIST")) {
             out->author = Utf8(e + 7, len - 7);
             artist = true;
+        } else if (!album && KeyIs(e, len, "ALBUM")) {
+            out->album = Utf8(e + 6, len - 6);
+            album = true;
         }
         pos += len;
     }
@@ -231,7 +234,7 @@ bool ReadId3v2(const uint8_t* data, size_t size, TagTexts* out)
         pos = ext;
     }
     const size_t header = major == 2 ? 6 : 10;
-    bool haveTitle = false, haveAuthor = false;
+    bool haveTitle = false, haveAuthor = false, haveAlbum = false;
     while (pos + header <= body.size() && body[pos] != 0) {
         const uint8_t* h = &body[pos];
         uint32_t frameSize = 0;
@@ -270,7 +273,11 @@ bool ReadId3v2(const uint8_t* data, size_t size, TagTexts* out)
         if (!skip) {
             const bool isTitle = major == 2 ? memcmp(h, "TT2", 3) == 0 : memcmp(h, "TIT2", 4) == 0;
             const bool isAuthor = major == 2 ? memcmp(h, "TP1", 3) == 0 : memcmp(h, "TPE1", 4) == 0;
-            if (isTitle && !haveTitle) {
+            const bool isAlbum = major == 2 ? memcmp(h, "TAL", 3) == 0 : memcmp(h, "TALB", 4) == 0;
+            if (isAlbum && !haveAlbum) {
+                out->album = Id3Text(fdata, flen);
+                haveAlbum = true;
+            } else if (isTitle && !haveTitle) {
                 out->title = Id3Text(fdata, flen);
                 haveTitle = true;
             } else if (isAuthor && !haveAuthor) {
@@ -289,8 +296,10 @@ bool ReadId3v1(const uint8_t* last128, size_t size, TagTexts* out)
         return false;
     out->title = Latin1(last128 + 3, 30);
     out->author = Latin1(last128 + 33, 30);
+    out->album = Latin1(last128 + 63, 30);
     TrimRight(out->title);
     TrimRight(out->author);
+    TrimRight(out->album);
     return true;
 }
 
@@ -399,6 +408,17 @@ bool ReadMpegAudioHeader(const uint8_t* data, size_t size, StreamHeader* out)
                                next.header.formatTag != frame.header.formatTag))
             continue;   // a chance sync pattern inside other data
         *out = frame.header;
+        // A Xing header in place of the first frame's audio: a variable bitrate stream, whose
+        // average its frame and byte counts give (the first frame's rate says nothing of it).
+        const int version = (data[pos + 1] >> 3) & 3;
+        const size_t side = version == 3 ? (out->channels == 1 ? 17 : 32) : (out->channels == 1 ? 9 : 17);
+        const size_t x = pos + 4 + side;
+        if (out->formatTag == 0x55 && x + 16 <= size && x + 16 <= pos + frame.length && memcmp(data + x, "Xing", 4) == 0) {
+            const uint32_t flags = Be32(data + x + 4), frames = Be32(data + x + 8), bytes = Be32(data + x + 12);
+            const uint64_t samples = uint64_t(frames) * (version == 3 ? 1152 : 576);
+            if ((flags & 3) == 3 && frames > 0 && bytes > 0 && samples > 0)
+                out->bitsPerSecond = uint32_t(uint64_t(bytes) * 8 * out->sampleRate / samples);
+        }
         return true;
     }
     return false;

@@ -13,7 +13,8 @@ namespace dslibtags {
 struct TagTexts {
     std::string title;
     std::string author;
-    bool Empty() const { return title.empty() && author.empty(); }
+    std::string album;
+    bool Empty() const { return title.empty() && author.empty() && album.empty(); }
 };
 
 // An ID3v2 tag (versions 2.2 to 2.4) at the start of `data`; fields found overwrite `out`.
@@ -30,7 +31,8 @@ struct StreamHeader {
     uint16_t formatTag = 0;       // 0x50 MPEG layers 1 and 2, 0x55 layer 3, 0x674F Ogg Vorbis
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
-    uint32_t bitsPerSecond = 0;   // the frame's bitrate; the nominal one of a Vorbis stream
+    uint32_t bitsPerSecond = 0;   // the frame's bitrate (the average a Xing header gives of a variable
+                                  // one); the nominal one of a Vorbis stream
 };
 // The first MPEG audio frame of `data` (after an ID3 version 2 tag) whose next frame, where the
 // data reaches it, begins with a matching header.

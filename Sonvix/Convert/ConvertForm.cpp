@@ -2,6 +2,8 @@
 // the target format and its parameter lists, the destination folder and the settings dialog.
 #include "ConvertForm.h"
 
+#include <algorithm>
+
 #include <comdef.h>
 
 #include <utility>
@@ -177,6 +179,10 @@ void CConvertForm::OnInitialUpdate()
         if (vm)
             button->LoadImages(0, vm->GetDialogBackgroundPngId(), CKWFSkinButton::PLACE_NINEGRID);
     }
+    // The button reads as it will after every run from the first: one text for starting.
+    CString startText;
+    startText.LoadString(IDS_START);
+    m_start.SetWindowText(startText);
     CreateToolbar();
     if (!m_toolbar.GetSafeHwnd())
         return;
@@ -251,7 +257,7 @@ void CConvertForm::SetUpList()
         UINT text;
         int width;
     };
-    const Column columns[] = {{0, 20},
+    const Column columns[] = {{0, kStatusColumnWidth},
                               {IDS_COL_PATH, ninth},
                               {IDS_CONV_COL_TYPE, ninth},
                               {IDS_CONV_COL_AUTHOR, ninth},
@@ -265,7 +271,12 @@ void CConvertForm::SetUpList()
         CString text;
         if (c.text)
             text.LoadString(c.text);
-        m_list.InsertColumn(index++, text, LVCFMT_LEFT, c.width == LVSCW_AUTOSIZE_USEHEADER ? ninth : c.width);
+        // A ninth of a narrow list is less than some headers need ("Abtastrate"): such a
+        // column takes its header's width.
+        int width = c.width == LVSCW_AUTOSIZE_USEHEADER ? ninth : c.width;
+        if (!text.IsEmpty())
+            width = std::max(width, StringWidth(m_list, text) + 16);
+        m_list.InsertColumn(index++, text, LVCFMT_LEFT, width);
     }
     m_list.SetColumnWidth(8, LVSCW_AUTOSIZE_USEHEADER);
 
@@ -309,7 +320,7 @@ void CConvertForm::ChangeFormat(int format, bool exchangeFirst)
                 w->ShowWindow(visible ? SW_SHOW : SW_HIDE);
     };
     if (wma) {
-        SetDlgItemText(IDC_CONV_CHANNELS_LABEL, m_profileLabelText);
+        SetLabelText(IDC_CONV_CHANNELS_LABEL, m_profileLabelText);
         m_channelsCombo.ResetContent();
         if (m_output) {
             try {
@@ -332,7 +343,7 @@ void CConvertForm::ChangeFormat(int format, bool exchangeFirst)
             w->ShowWindow(SW_HIDE);
     } else {
         FillChannels(format);
-        SetDlgItemText(IDC_CONV_CHANNELS_LABEL, m_channelsLabelText);
+        SetLabelText(IDC_CONV_CHANNELS_LABEL, m_channelsLabelText);
         show(kRateControls, 2, true);
         show(kBitrateControls, 2, format != FORMAT_WAV);
         show(kMinMaxControls, 4, format == FORMAT_OGG);
@@ -344,6 +355,31 @@ void CConvertForm::ChangeFormat(int format, bool exchangeFirst)
         if (CWnd* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
     UpdateData(FALSE);
+}
+
+void CConvertForm::SetLabelText(int id, const CString& text)
+{
+    CWnd* label = GetDlgItem(id);
+    if (!label)
+        return;
+    CString old;
+    label->GetWindowText(old);
+    if (old == text)
+        return;
+    // The label draws on the page's background without filling it, and the page does not
+    // paint under a visible child: the old text goes with the background painted while the
+    // label is hidden, or the new one is drawn over it.
+    const bool visible = (label->GetStyle() & WS_VISIBLE) != 0;
+    if (visible)
+        label->ShowWindow(SW_HIDE);
+    label->SetWindowText(text);
+    if (visible) {
+        CRect rc;
+        label->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        RedrawWindow(&rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        label->ShowWindow(SW_SHOW);
+    }
 }
 
 void CConvertForm::OnFormatClicked(UINT id)

@@ -22,6 +22,15 @@
 
 class CDSLibAudioEncoder;
 
+// Width of the list's status column while it shows only the picture.
+constexpr int kStatusColumnWidth = 20;
+
+// A text's width in a list's font.
+inline int StringWidth(CListCtrl& list, const CString& text)
+{
+    return int(::SendMessageA(list.m_hWnd, LVM_GETSTRINGWIDTHA, 0, LPARAM(LPCSTR(text))));
+}
+
 // One file of the list.
 struct ConvertItem {
     CString path;
@@ -36,6 +45,8 @@ struct ConvertItem {
     BYTE tail[128] = {};       // the file's last 128 bytes when it was added
     bool hasTail = false;      // false: the file could not be read
     uint64_t id = 0;           // tells the item apart while a run works on copies
+    CString album;             // from the file's tags (not shown; its targets get it)
+    CString status;            // why the last run failed the file; empty otherwise
 };
 
 class CConvertForm : public CVixFormView {
@@ -63,6 +74,7 @@ protected:
     // Format change: label texts, list contents and which parameter controls show.
     void ChangeFormat(int format, bool exchangeFirst);
     void FillChannels(int format);
+    void SetLabelText(int id, const CString& text);
     void ReadParameterControls();
     void WriteParameterControls();
     void StyleSectionLabel(CKWFLabel& label, int id, UINT icon);
@@ -71,6 +83,9 @@ protected:
 
     // The list (ConvertFormList.cpp).
     void ReadFileInfo(ConvertItem& item);
+    // The row's status text (column 0, beside the picture), kept with the entry.
+    void SetRowStatus(uint64_t id, const CString& text);
+    void FitStatusColumn();
     void RemoveSelected();
     void MoveSelected(int delta);
     std::vector<int> SelectedRows() const;
@@ -88,7 +103,8 @@ protected:
     bool ConfigureOutput();
     void ApplyOutputConfiguration(const OutputConfig& config);
     void RestoreRunConfiguration();
-    HRESULT ConvertFile(const CString& source, const CString& target);
+    HRESULT ConvertFile(const CString& source, const CString& target, CString* reason);
+    void SetTargetTags(const ConvertItem& item);
     void ConvertItemOf(const ConvertItem& item);
     void SetRowImage(uint64_t id, int image);
     void SetProgress(int percent);

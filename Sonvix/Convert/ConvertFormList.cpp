@@ -9,14 +9,17 @@
 
 #include <algorithm>
 
+#include "ConvertRates.h"
 #include "ConvertResource.h"
 #include "DSLibAudioEncoder.h"
+#include "DSLibFileTags.h"
 #include "DSLibWaveFormatTagTable.h"
 #include "KWFAppUtil.h"
 #include "KWFBrowseForFilesDlg.h"
 #include "KWFChooserUtil.h"
 #include "KWFTimeUtil.h"
 #include "SonvixResource.h"
+#include "VAVHelper.h"
 
 namespace {
 
@@ -49,6 +52,86 @@ CString Narrow(BSTR text)
     return text ? CString(text) : CString();
 }
 
+// What the format object (the reader a run decodes the file with) finds in the file.
+struct SourceProbe {
+    HRESULT result = E_FAIL;   // S_OK: it opened the file
+    long rate = 0;
+    long channels = 0;
+    long seconds = 0;          // whole seconds, rounded up; 0 when not known
+    CString name;              // its format name, before the layout
+};
+
+SourceProbe ProbeSource(LPCSTR path)
+{
+    SourceProbe probe;
+    IUnknown* object = nullptr;
+    if (FAILED(VAVHelper::CreateObject(CLSID_VavFormat, IID_IVavFormat, CLSCTX_INPROC_SERVER,
+                                       reinterpret_cast<void**>(&object))))
+        return probe;
+    const VAVBstr wide{CString(path)};
+    HRESULT hr = VavCallSlot(object, VAV_FMT_OPEN_SOURCE, wide.text, 0L, 1L);
+    long state = VAV_FMT_FAILED;
+    VavCallSlot(object, VAV_FMT_STATE, &state);
+    if (SUCCEEDED(hr) && state == VAV_FMT_READY) {
+        VavCallSlot(object, VAV_FMT_RATE, &probe.rate);
+        VavCallSlot(object, VAV_FMT_CHANNELS, &probe.channels);
+        VavCallSlot(object, VAV_FMT_LENGTH, &probe.seconds);
+        BSTR name = nullptr;
+        if (SUCCEEDED(VavCallSlot(object, VAV_FMT_NAME, &name)) && name) {
+            probe.name = CString(name);
+            const int comma = probe.name.Find(',');
+            if (comma > 0)
+                probe.name = probe.name.Left(comma);
+        }
+        ::SysFreeString(name);
+        probe.result = probe.rate > 0 && probe.channels > 0 ? S_OK : E_FAIL;
+    } else {
+        probe.result = FAILED(hr) ? hr : state == VAV_FMT_NO_CODEC ? VAV_E_NO_DECODER : E_FAIL;
+    }
+    VavCallSlot(object, VAV_FMT_CLOSE);
+    object->Release();
+    return probe;
+}
+
+CString Utf8ToAnsi(const std::string& text)
+{
+    if (text.empty())
+        return CString();
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return CString(wide.c_str());
+}
+
+// The tags the file itself holds (ID3 version 1 and 2, Vorbis comments), texts in UTF-8.
+dslibtags::TagTexts ReadOwnTags(LPCSTR path, const BYTE (&tail)[128], bool hasTail)
+{
+    dslibtags::TagTexts tags;
+    HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return tags;
+    std::vector<uint8_t> head(dslibtags::kHeadBytes);
+    DWORD got = 0;
+    if (!::ReadFile(file, head.data(), DWORD(head.size()), &got, nullptr))
+        got = 0;
+    ::CloseHandle(file);
+    head.resize(got);
+    if (dslibtags::ReadVorbisComments(head.data(), head.size(), &tags))
+        return tags;
+    if (hasTail)
+        dslibtags::ReadId3v1(tail, sizeof tail, &tags);
+    // A version 2 tag's fields win over version 1's.
+    dslibtags::TagTexts v2;
+    if (dslibtags::ReadId3v2(head.data(), head.size(), &v2)) {
+        for (auto [from, to] : {std::pair{&v2.title, &tags.title}, {&v2.author, &tags.author}, {&v2.album, &tags.album}})
+            if (!from->empty())
+                *to = *from;
+    }
+    return tags;
+}
+
 } // namespace
 
 bool CConvertForm::AcceptsDroppedFile(LPCSTR path)
@@ -75,41 +158,79 @@ void CConvertForm::ReadFileInfo(ConvertItem& item)
             delete e;
             m_infoEncoder = nullptr;
         }
-        if (!m_infoEncoder)
-            return;
     }
-    WCHAR wide[MAX_PATH * 2] = {};
-    ::MultiByteToWideChar(CP_ACP, 0, item.path, -1, wide, MAX_PATH * 2 - 1);
-    m_infoEncoder->SetSourceFile(wide);
-    IDSLibSourceMediaInfo* info = nullptr;
-    if (SUCCEEDED(m_infoEncoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo,
-                                                             reinterpret_cast<void**>(&info)))) {
-        MediaAudioStreamInfo audio = {};
-        audio.size = sizeof audio;
-        // A file whose stream the library cannot read keeps empty value columns.
-        if (SUCCEEDED(info->GetAudioStreamInfo(0, &audio)) && audio.formatTag != 0 && audio.samplesPerSec > 0) {
-            item.format = WaveFormatTagTable::GetName(audio.formatTag);
-            FormatTimeSpan(item.length, SecondsToTime100ns(audio.durationSeconds), 3);
-            item.channels.Format("%d", audio.channels);
-            if (audio.channels == 1 || audio.channels == 2)
-                item.channels += " (" + Text(audio.channels == 1 ? IDS_MONO : IDS_STEREO) + ")";
-            item.sampleRate.Format("%d kHz", int(audio.samplesPerSec / 1000));
-            item.bitrate.Format("%d kBits/s", int(ULONGLONG(audio.avgBytesPerSec) * 8 / 1000));
+    MediaAudioStreamInfo audio = {};
+    audio.size = sizeof audio;
+    bool listed = false;
+    if (m_infoEncoder) {
+        WCHAR wide[MAX_PATH * 2] = {};
+        ::MultiByteToWideChar(CP_ACP, 0, item.path, -1, wide, MAX_PATH * 2 - 1);
+        m_infoEncoder->SetSourceFile(wide);
+        IDSLibSourceMediaInfo* info = nullptr;
+        if (SUCCEEDED(m_infoEncoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo,
+                                                                 reinterpret_cast<void**>(&info)))) {
+            listed = SUCCEEDED(info->GetAudioStreamInfo(0, &audio)) && audio.formatTag != 0 && audio.samplesPerSec > 0;
+            info->Release();
         }
-        info->Release();
+        IAMMediaContent* content = nullptr;
+        if (SUCCEEDED(
+                m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
+            BSTR text = nullptr;
+            if (SUCCEEDED(content->get_AuthorName(&text)) && text)
+                item.author = Narrow(text);
+            ::SysFreeString(text);
+            text = nullptr;
+            if (SUCCEEDED(content->get_Title(&text)) && text)
+                item.title = Narrow(text);
+            ::SysFreeString(text);
+            content->Release();
+        }
     }
-    IAMMediaContent* content = nullptr;
-    if (SUCCEEDED(m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
-        BSTR text = nullptr;
-        if (SUCCEEDED(content->get_AuthorName(&text)) && text)
-            item.author = Narrow(text);
-        ::SysFreeString(text);
-        text = nullptr;
-        if (SUCCEEDED(content->get_Title(&text)) && text)
-            item.title = Narrow(text);
-        ::SysFreeString(text);
-        content->Release();
+    // The values shown are those the reader that converts the file confirms: a file it finds
+    // no audio in (random bytes, a damaged header) shows none, whatever its first bytes seemed
+    // to say; layout and length come from what it reads (a cut-off file has the length it
+    // holds). A file it has no decoder for keeps what the library read of it.
+    const SourceProbe probe = ProbeSource(item.path);
+    if (probe.result == VAV_E_NO_DECODER) {
+        // as listed
+    } else if (FAILED(probe.result)) {
+        listed = false;
+    } else {
+        if (!listed) {
+            audio = {};
+            audio.formatTag = 0;
+            // The stream's bitrate from its size over its length.
+            WIN32_FILE_ATTRIBUTE_DATA a = {};
+            if (probe.seconds > 0 && ::GetFileAttributesExA(item.path, GetFileExInfoStandard, &a))
+                audio.avgBytesPerSec = DWORD(((ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow) / ULONGLONG(probe.seconds));
+            item.format = probe.name;
+            listed = true;
+        }
+        audio.channels = WORD(probe.channels);
+        audio.samplesPerSec = DWORD(probe.rate);
+        // The library's duration where it agrees with the reader's (it is exact), else the reader's.
+        if (probe.seconds > 0 && (audio.durationSeconds <= 0 || audio.durationSeconds > probe.seconds ||
+                                  audio.durationSeconds < probe.seconds - 1))
+            audio.durationSeconds = probe.seconds;
     }
+    if (listed) {
+        if (audio.formatTag != 0)
+            item.format = WaveFormatTagTable::GetName(audio.formatTag);
+        FormatTimeSpan(item.length, SecondsToTime100ns(audio.durationSeconds), 3);
+        item.channels.Format("%d", audio.channels);
+        if (audio.channels == 1 || audio.channels == 2)
+            item.channels += " (" + Text(audio.channels == 1 ? IDS_MONO : IDS_STEREO) + ")";
+        item.sampleRate = convertrates::RateText(int(audio.samplesPerSec));
+        item.bitrate.Format("%d kBits/s", int(ULONGLONG(audio.avgBytesPerSec) * 8 / 1000));
+    }
+    // Tags the library did not give (it reads no Vorbis comments without its Ogg module), and
+    // the album, which it does not give at all.
+    const dslibtags::TagTexts own = ReadOwnTags(item.path, item.tail, item.hasTail);
+    if (item.author.IsEmpty())
+        item.author = Utf8ToAnsi(own.author);
+    if (item.title.IsEmpty())
+        item.title = Utf8ToAnsi(own.title);
+    item.album = Utf8ToAnsi(own.album);
 }
 
 void CConvertForm::AddFile(LPCSTR path)
@@ -134,15 +255,42 @@ void CConvertForm::FillList()
         const int row = m_list.InsertItem(int(i), "");
         if (row < 0)
             continue;
-        m_list.SetItemImage(0, row, IMAGE_WAITING);
+        m_list.SetItemImage(0, row, e.status.IsEmpty() ? IMAGE_WAITING : IMAGE_FAILED);
+        m_list.SetItemText(0, row, e.status);
         m_list.SetItemText(1, row, e.path);
         m_list.SetCompactPath(1, row, TRUE);
         const CString* texts[] = {&e.format, &e.author, &e.title, &e.length, &e.channels, &e.sampleRate, &e.bitrate};
         for (int c = 0; c < 7; ++c)
             m_list.SetItemText(c + 2, row, *texts[c]);
     }
+    FitStatusColumn();
     m_list.SetRedraw(TRUE);
     m_list.Invalidate();
+}
+
+void CConvertForm::SetRowStatus(uint64_t id, const CString& text)
+{
+    for (ConvertItem& item : m_items)
+        if (item.id == id)
+            item.status = text;
+    const int row = RowOfItem(id);
+    if (row >= 0 && m_list.m_hWnd) {
+        m_list.SetItemText(0, row, text);
+        FitStatusColumn();
+    }
+}
+
+void CConvertForm::FitStatusColumn()
+{
+    // The picture alone, or as wide as the longest reason beside it.
+    if (!m_list.m_hWnd)
+        return;
+    int width = kStatusColumnWidth;
+    for (const ConvertItem& item : m_items)
+        if (!item.status.IsEmpty())
+            width = std::max(width, StringWidth(m_list, item.status) + ::GetSystemMetrics(SM_CXSMICON) + 32);
+    if (m_list.GetColumnWidth(0) != width)
+        m_list.SetColumnWidth(0, width);
 }
 
 std::vector<int> CConvertForm::SelectedRows() const

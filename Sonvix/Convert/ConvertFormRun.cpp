@@ -12,6 +12,7 @@
 #include "ConvertResource.h"
 #include "DSLibAudioEncoder.h"
 #include "KWFFileTool.h"
+#include "KWFResource.h"
 #include "KWFRegistry.h"
 #include "KWFTrace.h"
 #include "SonvixApp.h"
@@ -59,6 +60,83 @@ CString NameOf(IUnknown* object)
     CString text(name);
     ::SysFreeString(name);
     return text;
+}
+
+// Why a file failed, for its row: the format object's result of reading the source or
+// writing the target.
+CString ReasonText(HRESULT hr, bool target)
+{
+    UINT id = 0;
+    switch (hr) {
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+        id = target ? IDS_CONV_WHY_FOLDER : IDS_CONV_WHY_NOT_FOUND;
+        break;
+    case E_ACCESSDENIED:
+    case HRESULT_FROM_WIN32(ERROR_WRITE_PROTECT):
+    case HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION):
+    case HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION):
+        id = target ? IDS_CONV_WHY_TARGET_ACCESS : IDS_CONV_WHY_SOURCE_ACCESS;
+        break;
+    case HRESULT_FROM_WIN32(ERROR_DISK_FULL):
+    case HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL):
+    case STG_E_MEDIUMFULL:
+        id = IDS_CONV_WHY_DISK_FULL;
+        break;
+    case VAV_E_NOT_AUDIO:
+        id = IDS_CONV_WHY_NOT_AUDIO;
+        break;
+    case VAV_E_NO_SOUND:
+        id = IDS_CONV_WHY_NO_SOUND;
+        break;
+    case VAV_E_NO_DECODER:
+        id = IDS_CONV_WHY_NO_DECODER;
+        break;
+    case VAV_E_NO_ENCODER:
+        id = IDS_CONV_WHY_NO_ENCODER;
+        break;
+    default:
+        break;
+    }
+    CString text;
+    if (id) {
+        text.LoadString(id);
+    } else {
+        CString format;
+        format.LoadString(target ? IDS_CONV_WHY_WRITE : IDS_CONV_WHY_READ);
+        text.Format(format, unsigned(hr));
+    }
+    return text;
+}
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// A folder path that can name a folder on this system: a drive or a share, then names
+// without the characters no file name may hold ("C:\Musik\Z:\x" is none: it would make
+// a folder named "Z:").
+bool IsWellFormedFolder(const CString& folder)
+{
+    const int n = folder.GetLength();
+    if (n < 3 || n >= MAX_PATH - 16)
+        return false;
+    int at = 0;
+    if (isalpha(BYTE(folder[0])) && folder[1] == ':' && folder[2] == '\\')
+        at = 3;
+    else if (folder[0] == '\\' && folder[1] == '\\')
+        at = 2;
+    else
+        return false;
+    for (int i = at; i < n; ++i) {
+        const BYTE c = BYTE(folder[i]);
+        if (c < 32 || strchr("<>:\"/|?*", c))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,12 +248,25 @@ void CConvertForm::OnStartStop()
         m_cancel = true;
         return;
     }
-    UpdateData(TRUE);   // its result is not looked at: a missing folder is made below
+    // A missing folder is reported here, then made below.
+    const BOOL exchanged = UpdateData(TRUE);
     m_list.SetFocus();
+    // A path that cannot name a folder is refused at every start, and nothing is made of it
+    // (the exchange has said so, unless such a folder was made once before).
+    if (!m_sameFolder && !IsWellFormedFolder(m_folder)) {
+        if (exchanged)
+            AfxMessageBox(LoadText(IDS_KWF_INVALID_FOLDER), MB_OK);
+        return;
+    }
     if (!ConfigureOutput())
         return;
-    for (int row = 0; row < m_list.GetItemCount(); ++row)
+    for (ConvertItem& item : m_items)
+        item.status.Empty();
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
         m_list.SetItemImage(0, row, IMAGE_WAITING);
+        m_list.SetItemText(0, row, "");
+    }
+    FitStatusColumn();
     m_cancel = false;
     g_bConversionRunning = true;
     CString text;
@@ -202,29 +293,60 @@ void CConvertForm::OnStartStop()
     m_cancel = false;
 }
 
+void CConvertForm::SetTargetTags(const ConvertItem& item)
+{
+    // The tags the row shows go into an Ogg Vorbis target's comments, and into an MP3 target
+    // unless the source's own ID3 version 1 record is appended to it below.
+    const VAVBstr none{CString()};
+    VavCallSlot(m_output, VAV_FMT_TAG, none.text, none.text);
+    const bool tailTag = item.hasTail && memcmp(item.tail, "TAG", 3) == 0;
+    if (!(m_runConfig.format == FORMAT_OGG || (m_runConfig.format == FORMAT_MP3 && !tailTag)))
+        return;
+    const std::pair<const char*, const CString*> tags[] = {
+        {"title", &item.title}, {"artist", &item.author}, {"album", &item.album}};
+    for (const auto& [key, value] : tags) {
+        if (value->IsEmpty())
+            continue;
+        const VAVBstr k{CString(key)}, v{*value};
+        VavCallSlot(m_output, VAV_FMT_TAG, k.text, v.text);
+    }
+}
+
 void CConvertForm::ConvertItemOf(const ConvertItem& item)
 {
     CString target = item.path;
+    CString reason;
+    HRESULT hr = S_OK;
     if (!m_run.sameFolder) {
-        CKWFFileTool::CreateDirectoryPath(m_run.folder);
         CString folder = m_run.folder;
         if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\')
             folder += '\\';
         target = folder + ::PathFindFileNameA(item.path);
+        if (!CKWFFileTool::CreateDirectoryPath(m_run.folder)) {
+            hr = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+            reason = LoadText(IDS_CONV_WHY_FOLDER);
+        }
     }
     char renamed[MAX_PATH * 2] = {};
     lstrcpynA(renamed, target, sizeof renamed - 8);
     ::PathRenameExtensionA(renamed, kExtensions[m_runConfig.format]);
     target = renamed;
-    HRESULT hr = CKWFFileTool::MakeUniqueFileName(target, 1000, "(%d)");
+    if (SUCCEEDED(hr)) {
+        hr = CKWFFileTool::MakeUniqueFileName(target, 1000, "(%d)");
+        if (FAILED(hr))
+            reason = LoadText(IDS_CONV_WHY_NO_NAME);
+    }
     const int row = RowOfItem(item.id);
     if (row >= 0)
         m_list.EnsureVisible(row, FALSE);
     // Every numbered name is taken: nothing is opened, so no file a user has is overwritten.
-    if (SUCCEEDED(hr))
-        hr = ConvertFile(item.path, target);
+    if (SUCCEEDED(hr)) {
+        SetTargetTags(item);
+        hr = ConvertFile(item.path, target, &reason);
+    }
     if (m_cancel) {
         SetRowImage(item.id, IMAGE_FAILED);
+        SetRowStatus(item.id, LoadText(IDS_CONV_WHY_CANCELLED));
         TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Canceled conversion of '%s'\n", LPCSTR(item.path));
         if (SUCCEEDED(hr) && AfxMessageBox(IDS_CONV_ASK_DELETE_PARTIAL, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Removing partially converted destination file '%s'\n",
@@ -235,6 +357,7 @@ void CConvertForm::ConvertItemOf(const ConvertItem& item)
     }
     if (FAILED(hr)) {
         SetRowImage(item.id, IMAGE_FAILED);
+        SetRowStatus(item.id, reason);
         TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Failed to convert '%s'\n", LPCSTR(item.path));
         return;
     }
@@ -253,22 +376,29 @@ void CConvertForm::ConvertItemOf(const ConvertItem& item)
     }
 }
 
-HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
+HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target, CString* reason)
 {
     m_cancel = false;
     SetProgress(0);
     const Bstr sourcePath(source), targetPath(target);
+    HRESULT opened = S_OK;
     try {
         VAVHelper::Call(m_input, VAV_FMT_OPEN_SOURCE, sourcePath.text, 0L, 1L);
-    } catch (const _com_error&) {
+    } catch (const _com_error& e) {
+        opened = e.Error();   // the state below decides; the code tells the row why
     }
-    if (StateOf(m_input) != VAV_FMT_READY) {
+    const long inputState = StateOf(m_input);
+    if (inputState != VAV_FMT_READY) {
         CloseQuietly(m_input);
+        *reason = ReasonText(FAILED(opened) ? opened : inputState == VAV_FMT_NO_CODEC ? VAV_E_NO_DECODER : E_FAIL,
+                             false);
         return E_FAIL;
     }
+    opened = S_OK;
     try {
         VAVHelper::Call(m_output, VAV_FMT_OPEN_TARGET, targetPath.text, 0L);
-    } catch (const _com_error&) {
+    } catch (const _com_error& e) {
+        opened = e.Error();
         if (StateOf(m_output) == VAV_FMT_NO_CODEC)
             AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
     }
@@ -279,8 +409,10 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
             AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONWARNING);
             TraceMessage(g_Trace, KWF_TRACE_ERRORS, "Error: ACMDRIVER wrong format '%s' \n", LPCSTR(NameOf(m_input)));
         }
+        *reason = ReasonText(state == VAV_FMT_NO_CODEC ? VAV_E_NO_ENCODER : FAILED(opened) ? opened : E_FAIL, true);
         return E_FAIL;
     }
+    bool writing = false;   // which side a raised error comes from
     try {
         const long rate = VAVHelper::Get(m_input, VAV_FMT_RATE);
         const long channels = VAVHelper::Get(m_input, VAV_FMT_CHANNELS);
@@ -291,6 +423,7 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
         if (blockSize <= 0) {
             CloseQuietly(m_output);
             CloseQuietly(m_input);
+            *reason = ReasonText(VAV_E_NO_SOUND, false);
             return E_FAIL;
         }
         long position = 0;
@@ -298,10 +431,12 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
         ULONGLONG refreshed = 0;
         for (;;) {
             Block block;
+            writing = false;
             VAVHelper::Call(m_input, VAV_FMT_READ, rate * channels, &block.psa);
             const long count = block.Count();
             if (count <= 0)
                 break;
+            writing = true;
             VAVHelper::Call(m_output, VAV_FMT_WRITE, block.psa);
             position = std::min(position + count / blockSize, total);
             // A length the input cannot tell shows 0 % until the file ends.
@@ -319,15 +454,22 @@ HRESULT CConvertForm::ConvertFile(const CString& source, const CString& target)
     } catch (const _com_error& e) {
         CloseQuietly(m_output);
         CloseQuietly(m_input);
+        // The file is not kept: what it holds is not the source (a source that gave no sound
+        // would leave a target without samples).
+        ::DeleteFileA(target);
+        *reason = ReasonText(e.Error(), writing);
         return e.Error();
     }
-    SetProgress(100);
+    // A stopped file keeps the share it reached.
+    if (!m_cancel)
+        SetProgress(100);
     // Closing the output ends the file; when that fails (a full disk) the file has failed.
     HRESULT hr = S_OK;
     try {
         VAVHelper::Call(m_output, VAV_FMT_CLOSE);
     } catch (const _com_error& e) {
         hr = e.Error();
+        *reason = ReasonText(hr, true);
     }
     CloseQuietly(m_input);
     return hr;

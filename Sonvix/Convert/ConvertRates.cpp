@@ -83,4 +83,18 @@ void SetUpFormatLists(CWnd& parent, CComboBox& channels, CComboBox& rate, CCombo
         combo->SetCurSel(0);
 }
 
+CString RateText(int hz)
+{
+    CString text;
+    if (hz % 1000 == 0) {
+        text.Format("%d kHz", hz / 1000);
+        return text;
+    }
+    CString fraction;
+    fraction.Format("%03d", hz % 1000);
+    fraction.TrimRight('0');
+    text.Format("%d,%s kHz", hz / 1000, LPCSTR(fraction));
+    return text;
+}
+
 } // namespace convertrates

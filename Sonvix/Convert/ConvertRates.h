@@ -24,5 +24,7 @@ int ReadBitrate(CComboBox& combo);
 // The selected entry's Hz; 96000 when nothing is selected. The stereo flag maps nothing:
 // the value is the list's own.
 int ReadSampleRate(CComboBox& combo, bool stereo);
+// A rate as the list shows it: whole kHz as "48 kHz", others with their decimals ("44,1 kHz").
+CString RateText(int hz);
 
 } // namespace convertrates

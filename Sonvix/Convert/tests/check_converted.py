@@ -5,8 +5,10 @@ Each out/<kind>_<rate>_<channels>[_<kbit/s>] folder holds the four sources conve
 those settings: ffprobe must report the rate, the channels and (MP3, Ogg Vorbis) the nominal
 bitrate; the length is within one block (one second) of the source's 3 s; decoded by ffmpeg,
 sox finds the 1 kHz tone within 1 % and the source's level within 1 dB. MP3 targets of the
-tagged MP3 end in the source's last 128 bytes, no other target carries them. The run stopped
-with "Nein" left a partial MP3 that ffprobe reads; the one stopped with "Ja" left none."""
+tagged MP3 end in the source's last 128 bytes, no other target carries them (MP3 targets of the
+Ogg source get an ID3v1 tag of its comments). The run stopped
+with "Nein" left a partial MP3 that ffprobe reads; the one stopped with "Ja" left none. Then
+check_ogg_sources_and_tags."""
 import json
 import os
 import re
@@ -85,6 +87,10 @@ def main(work):
             if kind == "mp3" and source == "tagged":
                 if tail != tagged_tail:
                     fail(name + ": the source's ID3v1 tag is not its last 128 bytes")
+            elif kind == "mp3" and source == "comments":
+                # The Vorbis comments the list shows become the MP3 target's tags.
+                if tail[:3] != b"TAG" or not tail[3:].startswith(b"Ogg Titel"):
+                    fail(name + ": no ID3v1 tag with the source's title")
             elif tail[:3] == b"TAG":
                 fail(name + ": carries an ID3v1 tag it should not")
     if cases < 20:
@@ -100,7 +106,40 @@ def main(work):
     if os.path.exists(os.path.join(out, "stop_Ja", "long.mp3")):
         fail("stop_Ja/long.mp3: still there after Ja")
     print("%d converted files checked" % cases)
+    check_ogg_sources_and_tags(work)
     return 1 if failures else 0
+
+
+def decoded_frames(command):
+    out = subprocess.run(command, capture_output=True)
+    return len(out.stdout) // 4 if out.returncode == 0 else -1
+
+
+def mediainfo(path, field):
+    out = subprocess.run(["mediainfo", "--Inform=General;%" + field + "%", path], capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def check_ogg_sources_and_tags(work):
+    """The Ogg Vorbis source made by ffmpeg, converted to WAV, MP3 and Ogg Vorbis: each as long as
+    oggdec decodes the source, to the sample. The MP3 source with only an ID3v2 tag: its MP3 and
+    Ogg Vorbis targets carry its title, artist and album (mediainfo)."""
+    out = os.path.join(work, "out")
+    expect = dict(line.split() for line in open(os.path.join(work, "media", "expect.txt")))
+    frames = int(expect["ogg_frames"])
+    got = {
+        "wav": decoded_frames(["sox", os.path.join(out, "oggsrc_wav", "ffmpeg.wav"), "-t", "raw", "-"]),
+        "mp3": decoded_frames(["mpg123", "-q", "-s", os.path.join(out, "oggsrc_mp3", "ffmpeg.mp3")]),
+        "ogg": decoded_frames(["oggdec", "-Q", "-R", "-o", "-", os.path.join(out, "oggsrc_ogg", "ffmpeg.ogg")]),
+    }
+    for kind, n in got.items():
+        if n != frames:
+            fail("ffmpeg.ogg to %s: %d frames, oggdec decodes %d of the source" % (kind, n, frames))
+    for kind in ("mp3", "ogg"):
+        path = os.path.join(out, "tags_" + kind, "id3v2." + kind)
+        tags = (mediainfo(path, "Title"), mediainfo(path, "Performer"), mediainfo(path, "Album"))
+        if tags != ("Zweiter Titel", "Zweiter Autor", "Ein Album"):
+            fail("%s: tags %r" % (path, tags))
 
 
 if __name__ == "__main__":

@@ -13,12 +13,13 @@ drive="$WINEPREFIX/dosdevices/t:"
 cleanup() {
   rm -f "$drive"
   mountpoint -q "$work/tmpfs" 2>/dev/null && umount "$work/tmpfs"
+  mountpoint -q "$work/readonly" 2>/dev/null && umount "$work/readonly"
   true
 }
 cleanup
 trap cleanup EXIT
 rm -rf "$work"
-mkdir -p "$work"/{media,out,work,tmpfs}
+mkdir -p "$work"/{media,out,work,tmpfs,readonly}
 cd "$work"
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 failures=0
@@ -42,23 +43,48 @@ for i in $(seq 1 1000); do ln work/full.wav "work/full($i).wav"; done
 tone work/long.wav 44100 2 900
 cp media/sine44s.wav work/after.wav
 tone work/big.wav 44100 2 20
-for d in mp3_44100_2_192 ogg_22050_1_80 mp3_22050_1_64 mp3_44100_2_320 ogg_32000_2_128 stop_Nein stop_Ja none; do mkdir -p "out/$d"; done
+# Ogg Vorbis made by ffmpeg; cut-off, damaged and random MPEG and Ogg files (make_damaged.py);
+# an MP3 with only an ID3v2 tag; a WMA file; what mpg123 and oggdec decode of them.
+tone media/sine5.wav 44100 2 5
+ffmpeg -nostdin -v error -y -i media/sine5.wav -c:a libvorbis -q:a 4 media/ffmpeg.ogg || fail "ffmpeg.ogg"
+mkdir -p media/bad
+sox -q -n -r 44100 -c 2 -b 16 media/bad/music.wav synth 5 pinknoise vol 0.3
+lame --quiet -b 128 media/sine5.wav media/bad/tone.mp3
+lame --quiet -V 6 media/bad/music.wav media/bad/vbr.mp3
+oggenc -Q -b 128 -o media/bad/tone.ogg media/sine5.wav
+python3 "$SV_SOURCE_DIR/platform/vav/tests/make_damaged.py" media/bad || fail "damaged files"
+lame --quiet -b 128 --id3v2-only --tt "Zweiter Titel" --ta "Zweiter Autor" --tl "Ein Album" media/sine44s.wav \
+  media/id3v2.mp3
+ffmpeg -nostdin -v error -y -i media/sine44s.wav -c:a wmav2 -b:a 128k media/sine.wma || fail "sine.wma"
+frames() { echo $(( $("$@" 2>/dev/null | wc -c) / 4 )); }
+{
+  echo "ogg_frames $(frames oggdec -Q -R -o - media/ffmpeg.ogg)"
+  echo "cut_frames $(frames mpg123 -q -s media/bad/cut.mp3)"
+  echo "vbr_kbps $(( $(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 media/bad/vbr.mp3) / 1000 ))"
+} > media/expect.txt
+tone work/vanish.wav 44100 2 1
+for d in mp3_44100_2_192 ogg_22050_1_80 mp3_22050_1_64 mp3_44100_2_320 ogg_32000_2_128 stop_Nein stop_Ja none \
+  oggsrc_wav oggsrc_mp3 oggsrc_ogg damaged tags_mp3 tags_ogg reasons; do mkdir -p "out/$d"; done
 
 # The full disk: 1 MB of tmpfs as drive T:.
 mount -t tmpfs -o size=1m tmpfs tmpfs || fail "tmpfs for the full disk"
 mkdir -p tmpfs/full
 ln -sfn "$work/tmpfs" "$drive"
+# A destination nobody may write to: a read-only mount.
+mount -t tmpfs -o size=64k,ro tmpfs readonly || fail "read-only mount"
 
 # Wine's helper processes started here outlive the script: they get no handle of the test's
 # output, or the test would not end before they do.
 wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || fail "kwvav.dll registered"
 wine regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
   fail "Ogg module registered"
-export SV_CONV_DIR="$(winpath "$work")" SV_CONV_TMPFS='T:\full'
+export SV_CONV_DIR="$(winpath "$work")" SV_CONV_TMPFS='T:\full' SV_CONV_READONLY="$(winpath "$work/readonly")"
 "$SV_ROOT/scripts/wine-run.sh" "${1:?test program}" --gtest_brief=1 || fail "program test"
 wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
 
 python3 "$SV_SOURCE_DIR/Sonvix/Convert/tests/check_converted.py" "$work" || fail "written files"
 [ "$(ls -A tmpfs/full)" = "" ] || fail "files left on the full drive: $(ls tmpfs/full)"
+junk=$(find "$work" -name '*:*' | head -3)
+[ -z "$junk" ] || fail "folders made of an invalid destination: $junk"
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all checks passed"

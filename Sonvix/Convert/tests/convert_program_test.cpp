@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "../ConvertResource.h"
@@ -256,16 +257,18 @@ protected:
 TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
 {
     Shot(P().run.main, "convert_page_empty.png");
+    // The start button reads before the first run as after every run.
+    EXPECT_EQ("&Start", Text(P().Control(IDC_CONV_START)));
     AddWithChooser({"sine44s.wav", "sine22m.wav"});
     RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, 20000)) << list.Count() << " rows";
     const int s44 = list.Find(1, Media("sine44s.wav")) >= 0 ? list.Find(1, Media("sine44s.wav")) : 0;
     EXPECT_EQ("PCM", list.Cell(s44, 2));
     EXPECT_EQ("2 (Stereo)", list.Cell(s44, 6));
-    EXPECT_EQ("44 kHz", list.Cell(s44, 7));
+    EXPECT_EQ("44,1 kHz", list.Cell(s44, 7));
     EXPECT_EQ("1411 kBits/s", list.Cell(s44, 8));
     EXPECT_EQ("1 (Mono)", list.Cell(1 - s44, 6));
-    EXPECT_EQ("22 kHz", list.Cell(1 - s44, 7));
+    EXPECT_EQ("22,05 kHz", list.Cell(1 - s44, 7));
 
     DWORD effect = 0;
     DropFiles({Media("tagged.mp3"), Media("comments.ogg"), Media("a.MP3"), Media("a.mp"), Media("a.flac")}, &effect,
@@ -281,7 +284,7 @@ TEST_F(ConvertPage, RowsFromTheChooserAndFromDropping)
     // The compressed sources' own type and bitrate, not those of the decoded samples.
     EXPECT_EQ("MPEGLAYER3", list.Cell(mp3, 2));
     EXPECT_EQ("128 kBits/s", list.Cell(mp3, 8));
-    EXPECT_EQ("44 kHz", list.Cell(mp3, 7));
+    EXPECT_EQ("44,1 kHz", list.Cell(mp3, 7));
     EXPECT_EQ("OGG Vorbis", list.Cell(ogg, 2));
     EXPECT_EQ("128 kBits/s", list.Cell(ogg, 8));
     EXPECT_EQ("2 (Stereo)", list.Cell(ogg, 6));
@@ -394,6 +397,20 @@ TEST_F(ConvertPage, ListKeysButtonsMenuAndFolder)
     SetFolder(Root() + "\\out");
     SetCheck(IDC_CONV_SAME_FOLDER, true);
     EXPECT_FALSE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
+    // The disabled browse button still shows its "..." (greyed, not gone).
+    HWND browse = P().ControlEvenHidden(28085);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(browse));
+    uid::PumpFor(300);
+    const uid::Image button = uid::CaptureWindow(browse);
+    button.SavePng(uid::ArtifactPath("convert_browse_disabled.png"));
+    int ink = 0;
+    for (int y = 2; y < button.height - 2; ++y)
+        for (int x = 2; x < button.width - 2; ++x) {
+            const uid::Rgb c = button.At(x, y);
+            ink += uid::Red(c) < 170 && uid::Green(c) < 170 && uid::Blue(c) < 170;
+        }
+    EXPECT_GE(ink, 3) << "the dots of the disabled button (convert_browse_disabled.png)";
     SetCheck(IDC_CONV_SAME_FOLDER, false);
     EXPECT_TRUE(IsWindowEnabled(P().ControlEvenHidden(IDC_CONV_FOLDER)));
 }
@@ -444,7 +461,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
     ClearList();
     ChooseFormat(IDC_CONV_FORMAT_WAV);
     SetCheck(IDC_CONV_SAME_FOLDER, true);
-    DropFiles({Work("song.wav")});
+    DropFiles({Work("song.wav")}, nullptr, true);
     RunToEnd();
     EXPECT_TRUE(Exists(Work("song(1).wav")));
     // A second start on the converted list converts it again.
@@ -464,7 +481,7 @@ TEST_F(ConvertPage, UniqueNamesAndDeletedSources)
 
     ClearList();
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
-    DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")});
+    DropFiles({Work("broken.wav"), Work("gone.mp3"), Work("full.wav")}, nullptr, true);
     RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, kShowsGuardMs));
     const ULONGLONG before = SizeOf(Work("full(1000).wav"));
@@ -491,7 +508,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         SetCheck(IDC_CONV_DELETE_SOURCES, true);
         const std::string folder = Out(std::string("stop_") + answer);
         SetFolder(folder);
-        DropFiles({Work("long.wav"), Work("after.wav")});
+        DropFiles({Work("long.wav"), Work("after.wav")}, nullptr, true);
         RemoteListView list(List());
         ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 2; }, kShowsGuardMs)) << list.Count() << " rows";
         HWND start = P().Control(IDC_CONV_START);
@@ -509,6 +526,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
         ASSERT_TRUE(uid::WaitUntil([&] { return Text(start) == "&Start"; }, kRunMs));
         EXPECT_EQ(std::string(answer) == "Nein", Exists(folder + "\\long.mp3"));
         EXPECT_FALSE(Exists(folder + "\\after.mp3")) << "the next file did not start";
+        EXPECT_NE("100 %", Text(progress)) << "a stopped file keeps the share it reached";
         EXPECT_TRUE(Exists(Work("long.wav"))) << "a cancelled source stays";
         EXPECT_EQ("fw", StatusOfRows());
     }
@@ -520,7 +538,7 @@ TEST_F(ConvertPage, StopDuringALongFile)
 TEST_F(ConvertPage, NoEncoderAndFullDisk)
 {
     ClearList();
-    DropFiles({Media("sine44s.wav")});
+    DropFiles({Media("sine44s.wav")}, nullptr, true);
     RemoteListView list(List());
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     for (int format : {IDC_CONV_FORMAT_MP2, IDC_CONV_FORMAT_WMA}) {
@@ -557,7 +575,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 0));
     SetCheck(IDC_CONV_DELETE_SOURCES, true);
     SetFolder(tmpfs);
-    DropFiles({Work("big.wav")});
+    DropFiles({Work("big.wav")}, nullptr, true);
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     RunToEnd();
     EXPECT_EQ("f", StatusOfRows());
@@ -629,4 +647,206 @@ TEST_F(ConvertPage, SettingsDialog)
     EXPECT_EQ(0, sel(IDC_CONV_CHANNELS));
     EXPECT_EQ(3, sel(IDC_CONV_RATE));
     EXPECT_EQ(5, sel(IDC_CONV_BITRATE));
+}
+
+namespace {
+
+// What the script measured of the media (expect.txt: name and number per line).
+long Expected(const std::string& name)
+{
+    FILE* f = std::fopen((Root() + "\\media\\expect.txt").c_str(), "r");
+    if (!f)
+        return -1;
+    char key[64] = "";
+    long value = -1, found = -1;
+    while (std::fscanf(f, "%63s %ld", key, &value) == 2)
+        if (name == key)
+            found = value;
+    std::fclose(f);
+    return found;
+}
+
+std::string Bad(const std::string& name) { return Media("bad\\" + name); }
+
+}  // namespace
+
+// Sources as the readers find them: an Ogg Vorbis file made by ffmpeg is listed with its type
+// and length and converts to WAV, MP3 and Ogg Vorbis (the script checks each against oggdec);
+// a cut-off MP3 is listed with the length it holds, a variable-bitrate one with its average
+// bitrate; files without valid audio show no values, and those without sound fail with the
+// reason beside the picture (no target is left of them).
+TEST_F(ConvertPage, OggAndDamagedSources)
+{
+    ClearList();
+    SetCheck(IDC_CONV_SAME_FOLDER, false);
+    RemoteListView list(List());
+    DropFiles({Media("ffmpeg.ogg")}, nullptr, true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
+    EXPECT_NE("", list.Cell(0, 2));
+    EXPECT_EQ("00:00:05", list.Cell(0, 5));
+    EXPECT_EQ("2 (Stereo)", list.Cell(0, 6));
+    EXPECT_EQ("44,1 kHz", list.Cell(0, 7));
+    for (auto [format, folder] : {std::pair{IDC_CONV_FORMAT_WAV, "oggsrc_wav"}, {IDC_CONV_FORMAT_MP3, "oggsrc_mp3"},
+                                  {IDC_CONV_FORMAT_OGG, "oggsrc_ogg"}}) {
+        SCOPED_TRACE(folder);
+        ChooseFormat(format);
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_CHANNELS), 1));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 1));
+        if (format != IDC_CONV_FORMAT_WAV) {
+            ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_BITRATE), 6));
+        }
+        SetFolder(Out(folder));
+        RunToEnd();
+        EXPECT_EQ("c", StatusOfRows());
+        EXPECT_EQ("", list.Cell(0, 0));
+    }
+
+    ClearList();
+    DropFiles({Bad("cut.mp3"), Bad("vbr.mp3"), Bad("damaged.mp3"), Bad("random.mp3"), Bad("badrate.ogg"),
+               Bad("nosound.ogg")},
+              nullptr, true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 6; }, kShowsGuardMs)) << list.Count() << " rows";
+    auto row = [&](const char* name) { return list.Find(1, Bad(name)); };
+    const long cutFrames = Expected("cut_frames"), vbrKbps = Expected("vbr_kbps");
+    ASSERT_GT(cutFrames, 0);
+    // The length it holds in whole seconds (the library's exact one cut down, or the reader's
+    // rounded up), not the whole file's that its Xing header names.
+    char down[16], up[16];
+    std::snprintf(down, sizeof down, "00:00:%02ld", cutFrames / 44100);
+    std::snprintf(up, sizeof up, "00:00:%02ld", (cutFrames + 44099) / 44100);
+    const std::string cutLength = list.Cell(row("cut.mp3"), 5);
+    EXPECT_TRUE(cutLength == down || cutLength == up) << cutLength << ", holds " << cutFrames << " frames";
+    EXPECT_NEAR(vbrKbps, std::atoi(list.Cell(row("vbr.mp3"), 8).c_str()), 3) << list.Cell(row("vbr.mp3"), 8);
+    for (const char* name : {"random.mp3", "badrate.ogg"}) {
+        SCOPED_TRACE(name);
+        for (int column : {5, 6, 7, 8})
+            EXPECT_EQ("", list.Cell(row(name), column)) << "column " << column;
+    }
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    SetFolder(Out("damaged"));
+    RunToEnd();
+    const struct {
+        const char* file;
+        char status;
+        const char* reason;
+    } results[] = {
+        {"cut.mp3", 'c', ""},
+        {"vbr.mp3", 'c', ""},
+        {"damaged.mp3", 'c', ""},
+        {"random.mp3", 'f', "g\xFCltigen Audiodaten"},
+        {"badrate.ogg", 'f', "g\xFCltigen Audiodaten"},
+        {"nosound.ogg", 'f', "esch\xE4" "digt"},
+    };
+    const std::string statuses = StatusOfRows();
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.file);
+        const int at = row(r.file);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(r.status, statuses[size_t(at)]);
+        if (*r.reason)
+            EXPECT_NE(std::string::npos, list.Cell(at, 0).find(r.reason)) << list.Cell(at, 0);
+        else
+            EXPECT_EQ("", list.Cell(at, 0));
+        const std::string target = Out("damaged\\") + std::string(r.file).substr(0, std::strlen(r.file) - 4) + ".wav";
+        EXPECT_EQ(r.status == 'c', Exists(target)) << target;
+    }
+    Shot(P().run.main, "convert_page_damaged.png");
+}
+
+// A failed file says why beside its picture: a source deleted after it was listed, a
+// destination nobody may write to. A destination typed into the existing path ("...\outZ:\...")
+// is refused at every start, and no folder is made of it.
+TEST_F(ConvertPage, FailuresGiveTheirReason)
+{
+    ClearList();
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    RemoteListView list(List());
+    DropFiles({Work("vanish.wav"), Media("sine44s.wav"), Media("sine.wma")}, nullptr, true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 3; }, kShowsGuardMs));
+    ASSERT_TRUE(DeleteFileA(Work("vanish.wav").c_str()));
+    SetFolder(Out("reasons"));
+    RunToEnd();
+    const int gone = list.Find(1, Work("vanish.wav")), kept = list.Find(1, Media("sine44s.wav"));
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ('f', StatusOfRows()[size_t(gone)]);
+    EXPECT_NE(std::string::npos, list.Cell(gone, 0).find("nicht gefunden")) << list.Cell(gone, 0);
+    EXPECT_EQ('c', StatusOfRows()[size_t(kept)]);
+    // Windows Media Audio converts where the system has a decoder for it; where not, the row
+    // says so.
+    const int wma = list.Find(1, Media("sine.wma"));
+    ASSERT_GE(wma, 0);
+    EXPECT_EQ(StatusOfRows()[size_t(wma)] == 'f', !list.Cell(wma, 0).empty()) << list.Cell(wma, 0);
+    ClearList();
+    DropFiles({Media("sine44s.wav")}, nullptr, true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
+
+    const std::string readOnly = Env("SV_CONV_READONLY");
+    ASSERT_FALSE(readOnly.empty());
+    SetFolder(readOnly);
+    RunToEnd();
+    EXPECT_EQ("f", StatusOfRows());
+    EXPECT_NE(std::string::npos, list.Cell(0, 0).find("Schreibzugriff")) << list.Cell(0, 0);
+    Shot(P().run.main, "convert_page_reasons.png");
+
+    // Typed behind the existing path: refused at the first start and at the second.
+    const std::string typed = Root() + "\\outZ:\\tmp\\x";
+    SetFolder(typed);
+    HWND start = P().Control(IDC_CONV_START);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(ClickControl(start));
+        HWND box = WaitDialogWith(Pid(), "Bitte ein g\xFCltiges Verzeichnis", 30000);
+        ASSERT_NE(box, nullptr) << "refused";
+        ASSERT_TRUE(ClickDialogButton(box, "OK"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
+        EXPECT_EQ("&Start", Text(start)) << "no run began";
+        EXPECT_FALSE(Exists(Root() + "\\outZ:")) << "no folder made of it";
+    }
+}
+
+// Tags the list shows reach the targets: an MP3 with only an ID3v2 tag converts to an MP3 and an
+// Ogg Vorbis file with its title, artist and album (the script asks mediainfo).
+TEST_F(ConvertPage, TagsReachTheTargets)
+{
+    ClearList();
+    RemoteListView list(List());
+    DropFiles({Media("id3v2.mp3")}, nullptr, true);
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
+    EXPECT_EQ("Zweiter Autor", list.Cell(0, 3));
+    EXPECT_EQ("Zweiter Titel", list.Cell(0, 4));
+    for (auto [format, folder] : {std::pair{IDC_CONV_FORMAT_MP3, "tags_mp3"}, {IDC_CONV_FORMAT_OGG, "tags_ogg"}}) {
+        SCOPED_TRACE(folder);
+        ChooseFormat(format);
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_CHANNELS), 1));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 1));
+        ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_BITRATE), 6));
+        SetFolder(Out(folder));
+        RunToEnd();
+        EXPECT_EQ("c", StatusOfRows());
+    }
+}
+
+// The label over the channel list reads "Profil:" for WMA and "Kanäle:" again after it, with
+// nothing of the other text left under it.
+TEST_F(ConvertPage, ChannelsLabelAfterProfiles)
+{
+    HWND label = P().Control(IDC_CONV_CHANNELS_LABEL);
+    ChooseFormat(IDC_CONV_FORMAT_MP3);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(label) == "Kan\xE4le:"; }, kShowsGuardMs));
+    uid::PumpFor(300);
+    const uid::Image before = uid::CaptureWindow(label);
+    ChooseFormat(IDC_CONV_FORMAT_WMA);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(label) == "Profil:"; }, kShowsGuardMs));
+    ChooseFormat(IDC_CONV_FORMAT_MP2);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(label) == "Kan\xE4le:"; }, kShowsGuardMs));
+    uid::Image after;
+    const bool same = uid::WaitUntil(
+        [&] {
+            after = uid::CaptureWindow(label);
+            return after.width == before.width && after.pixels == before.pixels;
+        },
+        10000);
+    Shot(P().run.main, "convert_page_mp2.png");
+    EXPECT_TRUE(same) << "the label shows more than its text (see convert_page_mp2.png)";
 }

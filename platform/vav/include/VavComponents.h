@@ -123,6 +123,8 @@ enum VavFormatSlot {
     VAV_FMT_LENGTH = 35,         // (long* blocks) of the opened source, 0 when not known
     VAV_FMT_BLOCK_SAMPLES = 38,  // (long* samples per block)
     VAV_FMT_NAME = 39,           // (BSTR* out): the source's format, the target's, or the profile's name
+    VAV_FMT_TAG = 41,            // (BSTR key, BSTR value): a tag of the targets opened after it ("title",
+                                 // "artist", "album", "year", "comment"); an empty key clears them all
     VAV_FMT_STATE = 43,          // (long* out): VAV_FMT_READY, VAV_FMT_NO_CODEC or VAV_FMT_FAILED
     VAV_FMT_CHANNELS = 44,       // (long* out)
     VAV_FMT_RATE = 45,           // (long* out)
@@ -131,6 +133,12 @@ enum VavFormatSlot {
     VAV_FORMAT_LAST = 50
 };
 enum VavFormatState { VAV_FMT_READY = 0, VAV_FMT_FAILED = -1, VAV_FMT_NO_CODEC = -17 };
+// Why the format object's open or read failed, beside the system's own codes (a file not
+// found, access denied, a full disk ...).
+constexpr HRESULT VAV_E_NO_DECODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);  // a kind nothing here decodes
+constexpr HRESULT VAV_E_NO_ENCODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A02);  // a kind nothing here writes
+constexpr HRESULT VAV_E_NOT_AUDIO = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A03);   // no valid audio stream found
+constexpr HRESULT VAV_E_NO_SOUND = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A04);    // a stream, but nothing decodable
 // Recorder object: captures the selected source of the selected device on a thread of its
 // own; its events are posted to the thread that created it. Device 0 is the system's wave
 // mapper, devices 1..count the wave-in devices. Blocks are SAFEARRAYs of VT_I2, interleaved.

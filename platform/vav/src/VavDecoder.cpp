@@ -10,17 +10,21 @@ AudioDecoder::~AudioDecoder() { Close(); }
 HRESULT AudioDecoder::Open(const std::wstring& path)
 {
     Close();
+    // Each reader answers S_FALSE for a file that is not its kind; the first that takes the
+    // file decides (its failure says why the file cannot be read).
     std::unique_ptr<SourceReader> reader;
     bool isOgg = false;
     HRESULT hr = OpenWaveReader(path, &reader);
-    if (hr != S_OK)
+    if (hr == S_FALSE)
         hr = OpenMp3Reader(path, &reader);
-    if (hr != S_OK)
-        hr = OpenGraphReader(path, &reader, &isOgg);
-    if (FAILED(hr) && isOgg)
+    if (hr == S_FALSE)
         hr = OpenVorbisReader(path, &reader);
+    if (hr == S_FALSE)
+        hr = OpenGraphReader(path, &reader, &isOgg);
     if (FAILED(hr))
         return hr;
+    if (!reader)
+        return VAV_E_NO_DECODER;
     if (!m_converter.Configure(reader->Layout(), reader->Layout()))
         return VAV_E_NO_DECODER;
     m_reader = std::move(reader);
@@ -102,9 +106,10 @@ HRESULT AudioDecoder::Read(int16_t* dst, size_t maxSamples, size_t* got)
             return hr;
         if (read == 0) {
             // A source that is not known to be empty but gave no sound at all was not
-            // decoded: that is a failure, not an empty target.
+            // decoded (a damaged file, a stream nothing here takes): that is a failure, not
+            // an empty target.
             if (m_decodedFrames == 0 && m_reader->Frames() != 0)
-                return VAV_E_NO_DECODER;
+                return VAV_E_NO_SOUND;
             m_sourceDone = true;
             m_converter.Flush(m_pending);
             continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "VavComponents.h"
 #include "VavPcmConvert.h"
 
 namespace vav {
@@ -67,12 +68,11 @@ private:
     uint64_t m_decodedFrames = 0;
 };
 
-// Result of opening a file whose kind nothing here decodes.
-constexpr HRESULT VAV_E_NO_DECODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);
-
 // The readers (VavGraphReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
 // The wave reader answers S_FALSE for a file that is not a plain 16-bit PCM WAV, the MP3
-// reader for one that is not MPEG audio by its name and first frame.
+// reader for one not named as MPEG audio (or MPEG audio in another container), the Vorbis
+// reader for one that does not begin with an Ogg page; their other failures say why a file
+// of their kind cannot be read (VAV_E_NOT_AUDIO: no valid stream in it).
 HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
 HRESULT OpenMp3Reader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);

@@ -12,6 +12,20 @@ namespace vav {
 
 namespace {
 
+// Hands the tags to a filter of the chain that takes them (the writer puts ID3 tags into an MP3
+// file, the Ogg Vorbis encoder its comments into the stream).
+void ApplyTags(IBaseFilter* filter, const std::vector<std::pair<std::string, std::string>>& tags)
+{
+    if (tags.empty())
+        return;
+    IKwAudioTags* sink = nullptr;
+    if (FAILED(filter->QueryInterface(IID_IKwAudioTags, reinterpret_cast<void**>(&sink))))
+        return;
+    for (const auto& tag : tags)
+        sink->SetTag(tag.first.c_str(), tag.second.c_str());
+    sink->Release();
+}
+
 template <class T>
 void SafeRelease(T*& p)
 {
@@ -137,6 +151,7 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
     if (FAILED(hr))
         return VAV_TRACE_HR(VAV_E_NO_ENCODER);
     m_writer = writer;
+    ApplyTags(writer, m_tags);
     const GUID& format = target.kind == TargetKind::Mp3   ? OutputFormatMp3
                          : target.kind == TargetKind::Ogg ? OutputFormatOgg
                                                           : OutputFormatWav;
@@ -175,6 +190,7 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
             sourceOut->Release();
             return VAV_TRACE_HR(VAV_E_NO_ENCODER);
         }
+        ApplyTags(encoder, m_tags);
         TargetFormat taken;
         hr = SetEncoderFormat(encoder, target, &taken);
         // The stream must reach the encoder as it is: only the bitrate may be adjusted.

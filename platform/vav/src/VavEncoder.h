@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "VavComponents.h"
 #include "VavPcmConvert.h"
 #include "VavTargetFormat.h"
 
@@ -19,10 +21,6 @@ struct IBaseFilter;
 struct IVavPcmSource;
 
 namespace vav {
-
-// Result of opening a target no encoder here writes (MP2, Windows Media Audio, or a
-// missing encoder library).
-constexpr HRESULT VAV_E_NO_ENCODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A02);
 
 class AudioEncoder {
 public:
@@ -41,6 +39,9 @@ public:
     // target's layout until SetInputLayout says otherwise. With `keepOnFailure` a file whose
     // writing failed keeps what reached the disk (a recording cannot be made again).
     HRESULT Open(const std::wstring& path, const TargetFormat& target, bool keepOnFailure = false);
+    // Tags (key, value in code page 1252) of the files opened from now on: ID3 tags of an MP3
+    // file, Vorbis comments of an Ogg Vorbis one; a WAV file has none.
+    void SetTags(std::vector<std::pair<std::string, std::string>> tags) { m_tags = std::move(tags); }
     bool IsOpen() const { return m_source != nullptr; }
     // The layout of the blocks Write gets; only before the first block.
     HRESULT SetInputLayout(PcmLayout input);
@@ -63,6 +64,7 @@ private:
     HRESULT m_failure = S_OK;
     bool m_written = false;
     bool m_keepOnFailure = false;
+    std::vector<std::pair<std::string, std::string>> m_tags;
 };
 
 }  // namespace vav

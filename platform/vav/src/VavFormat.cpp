@@ -108,6 +108,10 @@ HRESULT STDMETHODCALLTYPE SProfile(PrimaryItf* s, long profile)
 {
     return Guard([&] { return Self(s)->SelectProfile(profile); });
 }
+HRESULT STDMETHODCALLTYPE STag(PrimaryItf* s, BSTR key, BSTR value)
+{
+    return Guard([&] { return Self(s)->SetTag(key, value); });
+}
 HRESULT STDMETHODCALLTYPE SLength(PrimaryItf* s, long* v)
 {
     if (!v)
@@ -193,6 +197,7 @@ void* FormatObject::SlotEntry(int n) const
     case VAV_FMT_TARGET_MP3: return reinterpret_cast<void*>(&STargetMp3);
     case VAV_FMT_TARGET_OGG: return reinterpret_cast<void*>(&STargetOgg);
     case VAV_FMT_WMA_PROFILE: return reinterpret_cast<void*>(&SProfile);
+    case VAV_FMT_TAG: return reinterpret_cast<void*>(&STag);
     case VAV_FMT_LENGTH: return reinterpret_cast<void*>(&SLength);
     case VAV_FMT_BLOCK_SAMPLES: return reinterpret_cast<void*>(&SBlockSamples);
     case VAV_FMT_NAME: return reinterpret_cast<void*>(&SName);
@@ -234,6 +239,7 @@ HRESULT FormatObject::OpenTarget(BSTR path)
     }
     // A target named only by its file (a recording) keeps what reached the disk when writing
     // fails; a chosen target (a conversion, which can be run again) is dropped instead.
+    m_encoder.SetTags(m_tags);
     HRESULT hr = m_encoder.Open(p, target, !m_configured);
     if (hr == VAV_E_NO_ENCODER) {
         // No file is made; the caller reads the state.
@@ -364,6 +370,39 @@ HRESULT FormatObject::SelectProfile(long profile)
     t.wmaProfile = int(profile);
     t.layout = WmaProfileLayout(int(profile));
     return Configure(t, false);
+}
+
+HRESULT FormatObject::SetTag(BSTR key, BSTR value)
+{
+    auto narrow = [](BSTR text) {
+        const int length = text ? int(SysStringLen(text)) : 0;
+        std::string out;
+        if (length == 0)
+            return out;
+        const int n = WideCharToMultiByte(1252, 0, text, length, nullptr, 0, nullptr, nullptr);
+        out.resize(size_t(n > 0 ? n : 0));
+        if (n > 0)
+            WideCharToMultiByte(1252, 0, text, length, out.data(), n, nullptr, nullptr);
+        return out;
+    };
+    const std::string k = narrow(key), v = narrow(value);
+    if (k.empty()) {
+        m_tags.clear();
+        return S_OK;
+    }
+    // A long text is cut: no tag format here takes more.
+    constexpr size_t kMaxText = 4096;
+    if (k.size() > 64)
+        return VAV_TRACE_HR(E_INVALIDARG);
+    for (auto& tag : m_tags)
+        if (tag.first == k) {
+            tag.second = v.substr(0, kMaxText);
+            return S_OK;
+        }
+    if (m_tags.size() >= 32)
+        return VAV_TRACE_HR(E_INVALIDARG);
+    m_tags.emplace_back(k, v.substr(0, kMaxText));
+    return S_OK;
 }
 
 PcmLayout FormatObject::CurrentLayout() const

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "VavDecoder.h"
 #include "VavEncoder.h"
@@ -30,6 +32,8 @@ public:
     HRESULT SetLayout(long rate, long channels);
     HRESULT Configure(const TargetFormat& target, bool check);
     HRESULT SelectProfile(long profile);
+    // A tag of the targets opened from now on; an empty key clears them.
+    HRESULT SetTag(BSTR key, BSTR value);
     long LengthInBlocks() const;
     long BlockSamples() const;
     PcmLayout CurrentLayout() const;
@@ -47,6 +51,7 @@ private:
     bool m_configured = false;       // false: the next target's kind comes from its name
     TargetFormat m_opened;           // the target of the open file
     PcmLayout m_input;               // what the output gets, as set before the open
+    std::vector<std::pair<std::string, std::string>> m_tags;   // code page 1252
 };
 
 }  // namespace vav

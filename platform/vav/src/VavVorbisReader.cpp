@@ -55,22 +55,37 @@ public:
             CloseHandle(m_handle);
     }
 
+    // S_FALSE when the file does not begin with an Ogg page.
     HRESULT Open(const std::wstring& path)
     {
         m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (m_handle == INVALID_HANDLE_VALUE)
             return VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+        char magic[4] = {};
+        DWORD read = 0;
+        if (!ReadFile(m_handle, magic, sizeof magic, &read, nullptr))
+            return VAV_TRACE_HR(HRESULT_FROM_WIN32(GetLastError()));
+        if (read < sizeof magic || memcmp(magic, "OggS", 4) != 0)
+            return S_FALSE;
+        LARGE_INTEGER zero = {};
+        SetFilePointerEx(m_handle, zero, nullptr, FILE_BEGIN);
         ov_callbacks callbacks = {ReadFile_, SeekFile, [](void* h) { return CloseHandle(h) ? 0 : EOF; }, TellFile};
-        if (ov_open_callbacks(m_handle, &m_file, nullptr, 0, callbacks) != 0)
-            return VAV_TRACE_HR(VAV_E_NO_DECODER);   // the file stays ours to close
+        const int r = ov_open_callbacks(m_handle, &m_file, nullptr, 0, callbacks);
+        if (r != 0) {
+            // Another codec in Ogg pages has no decoder here; anything else is a damaged
+            // stream (the file stays ours to close).
+            return VAV_TRACE_HR(r == OV_ENOTVORBIS || r == OV_EVERSION ? VAV_E_NO_DECODER : VAV_E_NOT_AUDIO);
+        }
         m_open = true;
         const vorbis_info* vi = ov_info(&m_file, -1);
-        if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1 || vi->rate > 384000)
-            return VAV_TRACE_HR(VAV_E_NO_DECODER);
+        // A header with values no encoder writes is damaged.
+        if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1000 || vi->rate > 384000)
+            return VAV_TRACE_HR(VAV_E_NOT_AUDIO);
         m_layout = {int(vi->rate), vi->channels};
+        // A length of 0 says no audio page was found, not that the file is known to be silent.
         const ogg_int64_t total = ov_pcm_total(&m_file, -1);
-        m_frames = total >= 0 ? total : -1;
+        m_frames = total > 0 ? total : -1;
         return S_OK;
     }
 
@@ -88,9 +103,13 @@ public:
             const int want = int(std::min<size_t>(maxFrames - *got, 65536));
             const long n = ov_read_float(&m_file, &pcm, want, &link);
             if (n == OV_HOLE)
-                continue;   // a gap in the data: the decoder goes on after it
-            if (n < 0)
-                return VAV_TRACE_HR(E_FAIL);
+                continue;   // a gap in the data (damaged pages): the decoder goes on after it
+            if (n < 0) {
+                // The stream cannot go on: what was decoded is the file.
+                VAV_TRACE_HR(E_FAIL);
+                m_done = true;
+                break;
+            }
             const vorbis_info* vi = ov_info(&m_file, link);
             if (n == 0 || !vi || vi->channels != channels || vi->rate != m_layout.rate) {
                 m_done = true;
@@ -123,7 +142,7 @@ HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>
 {
     auto r = std::make_unique<VorbisReader>();
     HRESULT hr = r->Open(path);
-    if (FAILED(hr))
+    if (hr != S_OK)
         return hr;
     *reader = std::move(r);
     return S_OK;

@@ -58,3 +58,13 @@ set_tests_properties(vav_editor PROPERTIES RESOURCE_LOCK "vav_registration;ogg_m
 add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
 target_link_libraries(edit_bench PRIVATE vavapi ole32 oleaut32 uuid)
 add_dependencies(edit_bench kwvav)
+
+# The readers on whole, cut-off and damaged MP3 and Ogg Vorbis files made by vav_readers.sh,
+# against what mpg123 and oggdec decode of them.
+add_executable(vav_reader_tests ${CMAKE_CURRENT_LIST_DIR}/vav_reader_test.cpp)
+target_include_directories(vav_reader_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vav_reader_tests PRIVATE GTest::gtest_main vavapi ole32 oleaut32 uuid)
+add_dependencies(vav_reader_tests kwvav KwVavPcm)
+sv_add_script_test(vav_readers COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/vav_readers.sh $<TARGET_FILE:vav_reader_tests>
+    TIMEOUT 180)
+set_tests_properties(vav_readers PROPERTIES RESOURCE_LOCK "vav_registration;ogg_module_registration")

@@ -1,0 +1,171 @@
+// The format object's readers on the files vav_readers.sh makes: whole MP3 and Ogg Vorbis files
+// give exactly what mpg123 and oggdec decode (Ogg Vorbis read by the component itself, with no
+// decoding module registered for it), a cut-off file tells the length it really has, damage is
+// stepped over as those decoders do, and a file without sound fails with the reason.
+#include "vav_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace vavtest;
+
+namespace {
+
+std::string Folder()
+{
+    const char* dir = std::getenv("SV_READER_DIR");
+    return dir ? dir : "";
+}
+
+std::wstring PathOf(const std::string& name)
+{
+    const std::string p = Folder() + "\\" + name;
+    return std::wstring(p.begin(), p.end());
+}
+
+// What mpg123 and oggdec decoded of each file (frames), as the script wrote it.
+std::map<std::string, long> Decoded()
+{
+    std::map<std::string, long> frames;
+    std::string unix = Folder();
+    // Wine hands the folder over as Z:\...: read the list through that path.
+    std::ifstream in(unix + "\\decoded.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long n = 0;
+        if (fields >> name >> n)
+            frames[name] = n;
+    }
+    return frames;
+}
+
+class Readers : public ComTest {
+protected:
+    void SetUp() override
+    {
+        ComTest::SetUp();
+        ASSERT_FALSE(Folder().empty()) << "SV_READER_DIR";
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VavFormat, nullptr, CLSCTX_INPROC_SERVER, IID_IVavFormat,
+                                         reinterpret_cast<void**>(&in)));
+    }
+    void TearDown() override
+    {
+        if (in)
+            in->Release();
+        ComTest::TearDown();
+    }
+    HRESULT Open(const std::string& name)
+    {
+        BSTR path = SysAllocString(PathOf(name).c_str());
+        const HRESULT hr = VavCallSlot(in, VAV_FMT_OPEN_SOURCE, path, 0L, 1L);
+        SysFreeString(path);
+        return hr;
+    }
+    long Get(int slot)
+    {
+        long v = -12345;
+        EXPECT_EQ(S_OK, VavCallSlot(in, slot, &v)) << "slot " << slot;
+        return v;
+    }
+    // Reads blocks of one second to the end: the frames and the first failure.
+    HRESULT ReadAll(long* frames)
+    {
+        const long rate = Get(VAV_FMT_RATE), channels = Get(VAV_FMT_CHANNELS);
+        *frames = 0;
+        for (;;) {
+            SAFEARRAY* psa = nullptr;
+            const HRESULT hr = VavCallSlot(in, VAV_FMT_READ, rate * channels, &psa);
+            if (FAILED(hr))
+                return hr;
+            LONG hi = -1;
+            SafeArrayGetUBound(psa, 1, &hi);
+            SafeArrayDestroy(psa);
+            if (hi < 0)
+                return S_OK;
+            *frames += (hi + 1) / channels;
+        }
+    }
+
+    IUnknown* in = nullptr;
+};
+
+}  // namespace
+
+// Whole, cut-off and damaged files: the frames decoded against mpg123's and oggdec's, and the
+// length the object tells before reading within one block of what it then reads.
+TEST_F(Readers, DecodeAsTheReferenceDecodersDo)
+{
+    const std::map<std::string, long> reference = Decoded();
+    struct Case {
+        const char* file;
+        const char* format;   // in the object's name
+        long below;           // frames the reader may give less than the reference decoder
+        long above;           // and more
+    } cases[] = {
+        {"tone.mp3", "MPEGLAYER3", 0, 0},
+        {"vbr.mp3", "MPEGLAYER3", 0, 0},
+        // A cut-off last frame is not sound.
+        {"cut.mp3", "MPEGLAYER3", 1152, 0},
+        // Past each damaged frame to the next one, as mpg123 does (it drops some frames the
+        // reader keeps, and keeps some it drops); never more than the whole file's 5 s.
+        {"damaged.mp3", "MPEGLAYER3", 22050, 5 * 44100 + 1152},
+        {"tone.ogg", "Ogg Vorbis", 0, 0},
+        // Pages failing their CRC are skipped; the samples after them are still there.
+        {"holes.ogg", "Ogg Vorbis", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(1u, reference.count(c.file)) << "no reference for it";
+        const long expected = reference.at(c.file);
+        ASSERT_GT(expected, 0);
+        ASSERT_EQ(S_OK, Open(c.file));
+        ASSERT_EQ(VAV_FMT_READY, Get(VAV_FMT_STATE));
+        EXPECT_EQ(44100, Get(VAV_FMT_RATE));
+        EXPECT_EQ(2, Get(VAV_FMT_CHANNELS));
+        BSTR name = nullptr;
+        ASSERT_EQ(S_OK, VavCallSlot(in, VAV_FMT_NAME, &name));
+        EXPECT_NE(nullptr, wcsstr(name, std::wstring(c.format, c.format + strlen(c.format)).c_str()));
+        SysFreeString(name);
+        const long blocks = Get(VAV_FMT_LENGTH);
+        long frames = 0;
+        ASSERT_EQ(S_OK, ReadAll(&frames));
+        EXPECT_GE(frames, expected - c.below);
+        EXPECT_LE(frames, std::min(expected + c.above, 5L * 44100 + 1152));
+        EXPECT_LE(std::labs(blocks - (frames + 44099) / 44100), 1) << blocks << " blocks told, " << frames << " frames read";
+        EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
+    }
+}
+
+// Files that give no sound fail with the reason, at the open or at the first read; none is an
+// empty file read with success.
+TEST_F(Readers, FilesWithoutSoundFailWithTheReason)
+{
+    struct Case {
+        const char* file;
+        HRESULT reason;
+    } cases[] = {
+        {"random.mp3", VAV_E_NOT_AUDIO},
+        {"badrate.ogg", VAV_E_NOT_AUDIO},
+        {"nosound.ogg", VAV_E_NO_SOUND},
+        {"missing.mp3", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {"missing.ogg", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HRESULT hr = Open(c.file);
+        if (SUCCEEDED(hr)) {
+            long frames = 0;
+            hr = ReadAll(&frames);
+            EXPECT_EQ(0, frames);
+        } else {
+            EXPECT_NE(VAV_FMT_READY, Get(VAV_FMT_STATE));
+        }
+        EXPECT_EQ(c.reason, hr);
+        EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
+    }
+}
