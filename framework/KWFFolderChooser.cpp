@@ -31,6 +31,23 @@ private:
     bool m_borrowed = false;
 };
 
+// The file system path of a tree item. A drive without a medium has no path for the shell;
+// its parsing name is its root ("G:\\"), which the chooser hands back as the shell's does.
+CString ItemPath(const CBCGShellTree& tree, HTREEITEM hItem)
+{
+    CString path;
+    if (!hItem || tree.GetItemPath(path, hItem))
+        return path;
+    LPBCGCBITEMINFO info = tree.GetItemInfo(hItem);
+    STRRET sr{};
+    char name[MAX_PATH] = "";
+    if (info && info->pParentFolder && info->pidlRel &&
+        SUCCEEDED(info->pParentFolder->GetDisplayNameOf(info->pidlRel, SHGDN_FORPARSING, &sr)) &&
+        SUCCEEDED(::StrRetToBufA(&sr, info->pidlRel, name, sizeof(name))) && ::PathIsRootA(name) && name[1] == ':')
+        path = name;
+    return path;
+}
+
 }  // namespace
 
 CKWFFolderChooserDlg::CKWFFolderChooserDlg(CWnd* pOwner, LPCSTR title, UINT flags, LPCSTR initialFolder)
@@ -57,8 +74,13 @@ BOOL CKWFFolderChooserDlg::OnInitDialog()
     initial.TrimRight('\\');
     if (initial.GetLength() == 2 && initial[1] == ':')
         initial += '\\';  // a drive root
-    if (initial.IsEmpty() || !m_tree.SelectPath(initial))
+    if (initial.IsEmpty() || !m_tree.SelectPath(initial)) {
         m_tree.SelectItem(m_tree.GetRootItem());
+    } else if (HTREEITEM hStart = m_tree.GetSelectedItem()) {
+        // The start folder is open on its subfolders (one level read), as a user picks one
+        // of them more often than the start itself.
+        m_tree.Expand(hStart, TVE_EXPAND);
+    }
     // Selecting what already was selected sends no notification: show the state now.
     LRESULT unused = 0;
     NMTREEVIEWA nm{};
@@ -73,9 +95,7 @@ void CKWFFolderChooserDlg::OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult)
     *pResult = 0;
     auto* pnm = reinterpret_cast<NMTREEVIEWA*>(pNMHDR);
     HTREEITEM hItem = pnm->itemNew.hItem ? pnm->itemNew.hItem : m_tree.GetSelectedItem();
-    CString path;
-    if (hItem)
-        m_tree.GetItemPath(path, hItem);
+    const CString path = ItemPath(m_tree, hItem);
     SetDlgItemText(IDC_KWF_FOLDER_STATUS, path);
     m_strSelectedName = hItem ? m_tree.GetItemText(hItem) : CString();
     SetDlgItemText(IDC_KWF_FOLDER_EDIT, m_strSelectedName);
@@ -89,8 +109,7 @@ void CKWFFolderChooserDlg::OnEditChanged()
     if (!(m_nFlags & BIF_EDITBOX))
         return;
     if (CWnd* ok = GetDlgItem(IDOK)) {
-        CString path;
-        m_tree.GetItemPath(path);
+        const CString path = ItemPath(m_tree, m_tree.GetSelectedItem());
         CString typed;
         GetDlgItemText(IDC_KWF_FOLDER_EDIT, typed);
         ok->EnableWindow(!(m_nFlags & BIF_RETURNONLYFSDIRS) || !path.IsEmpty() || typed != m_strSelectedName);
@@ -99,8 +118,7 @@ void CKWFFolderChooserDlg::OnEditChanged()
 
 CString CKWFFolderChooserDlg::ChosenPath() const
 {
-    CString selected;
-    m_tree.GetItemPath(selected);
+    const CString selected = ItemPath(m_tree, m_tree.GetSelectedItem());
     if (!(m_nFlags & BIF_EDITBOX))
         return selected;
     CString typed;
@@ -122,9 +140,16 @@ CString CKWFFolderChooserDlg::ChosenPath() const
 
 void CKWFFolderChooserDlg::OnOK()
 {
-    CString path = ChosenPath();
-    const DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
-    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    const CString selected = ItemPath(m_tree, m_tree.GetSelectedItem());
+    const CString path = ChosenPath();
+    // The tree's own selection is taken as it is (a drive without a medium included, as the
+    // shell's chooser does); a typed folder must exist.
+    bool ok = !path.IsEmpty();
+    if (ok && path != selected) {
+        const DWORD attr = ::GetFileAttributesA(path);
+        ok = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    if (!ok) {
         // Nothing to take: the chooser stays open on what was typed.
         ::MessageBeep(MB_ICONEXCLAMATION);
         if (CWnd* edit = GetDlgItem(IDC_KWF_FOLDER_EDIT); edit && edit->IsWindowVisible())

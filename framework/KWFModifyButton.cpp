@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include "KWFEditFileOrFolder.h"
-#include "KWFFolderChooser.h"
 #include "KWFVisualManager.h"
 #include "res/KWFResource.h"
 
@@ -53,16 +52,35 @@ BOOL CKWFModifyButton::OnClicked()
     return FALSE;
 }
 
+namespace {
+int CALLBACK ShellBrowseForFolderCallback(HWND hWnd, UINT message, LPARAM, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED && data)
+        ::SendMessageA(hWnd, BFFM_SETSELECTIONA, TRUE, data);
+    return 0;
+}
+}  // namespace
+
 bool CKWFModifyButton::ShellBrowseForFolder(CWnd* pOwner, CString& folder, UINT nFlags, LPCSTR pszTitle)
 {
     if (LOBYTE(LOWORD(::GetVersion())) <= 3)
         return false;
-    const UINT flags = nFlags ? nFlags : (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON);
-    CString chosen;
-    if (!KwfChooseFolder(pOwner ? pOwner->GetSafeHwnd() : nullptr, pszTitle, flags, folder, chosen))
+    CString start = folder;
+    BROWSEINFOA bi{};
+    bi.hwndOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
+    bi.lpszTitle = pszTitle;
+    bi.ulFlags = nFlags ? nFlags : (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON);
+    bi.lpfn = ShellBrowseForFolderCallback;
+    bi.lParam = start.IsEmpty() ? 0 : (LPARAM)(LPCSTR)start;
+    LPITEMIDLIST pidl = ::SHBrowseForFolderA(&bi);
+    if (!pidl)
         return false;
-    folder = chosen;
-    return true;
+    char path[MAX_PATH] = "";
+    const bool ok = ::SHGetPathFromIDListA(pidl, path) != FALSE;
+    ::CoTaskMemFree(pidl);
+    if (ok)
+        folder = path;
+    return ok;
 }
 
 BEGIN_MESSAGE_MAP(CKWFModifyButton, CKWFSkinButton)

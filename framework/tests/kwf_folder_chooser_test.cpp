@@ -1,7 +1,8 @@
 // The framework's folder chooser, run modally as the program runs it, driven by a second
 // thread with the real mouse and keyboard: on a first use the tree shows the desktop and
-// the computer's drives at once, read one level deep; a folder below the start is opened
-// and picked by clicks; a folder typed into the field is taken, a missing one is not.
+// the computer's drives at once, read one level deep; the start folder is open on its
+// subfolders and one of them is picked by a click; a folder typed into the field is taken,
+// a missing one is not.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
@@ -173,17 +174,17 @@ TEST_F(FolderChooser, FirstUseShowsTheDesktopAndTheDrivesAtOnce)
     EXPECT_FALSE(run.chosen) << "Cancel chooses nothing";
 }
 
-TEST_F(FolderChooser, AFolderBelowTheStartIsOpenedAndPickedByClicks)
+TEST_F(FolderChooser, AFolderBelowTheStartIsPickedByAClick)
 {
     std::string started, status;
+    bool startOpen = false;
     const ChooserRun run = RunChooser(0x55, root, [&](HWND dlg) {
         HWND tree = ::GetDlgItem(dlg, IDC_KWF_FOLDER_TREE);
         HTREEITEM start = Next(tree, nullptr, TVGN_CARET);
         started = ItemPath(tree, start);
-        // A double-click opens the start folder; a click picks its DVD folder.
-        uid::DoubleClick(tree, ItemPath(tree, start) == root ? ItemPoint(tree, start) : POINT{5, 5});
-        HTREEITEM dvd = nullptr;
-        uid::WaitUntil([&] { return (dvd = ChildNamed(tree, start, "DVD")) != nullptr; }, 20000);
+        // The start folder is open on its subfolders; a click picks the DVD folder.
+        startOpen = Expanded(tree, start);
+        HTREEITEM dvd = ChildNamed(tree, start, "DVD");
         if (!dvd)
             return;
         uid::Click(tree, ItemPoint(tree, dvd));
@@ -194,6 +195,7 @@ TEST_F(FolderChooser, AFolderBelowTheStartIsOpenedAndPickedByClicks)
         ClickButton(dlg, IDOK);
     });
     EXPECT_EQ(started, root) << "the chooser opens on its start folder";
+    EXPECT_TRUE(startOpen) << "with its subfolders shown";
     EXPECT_EQ(status, root + "\\DVD") << "the status line shows the selected folder";
     EXPECT_TRUE(run.chosen);
     EXPECT_EQ(std::string((LPCSTR)run.path), root + "\\DVD");
