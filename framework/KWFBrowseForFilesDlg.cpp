@@ -150,9 +150,22 @@ BOOL CKwfBrowseForFilesDlg::OnInitDialog()
     BindControlByFactors(IDOK, 1, 1, 0, 0);
     BindControlByFactors(IDCANCEL, 1, 1, 0, 0);
 
-    if (!m_strStartFolder.IsEmpty())
-        m_tree.SelectPath(m_strStartFolder);
+    // Without a start folder (a first use), or when the remembered one has gone, the
+    // chooser starts at the tree's root, the desktop.
+    if (m_strStartFolder.IsEmpty() || !m_tree.SelectPath(m_strStartFolder))
+        ShowDesktop();
     return TRUE;
+}
+
+void CKwfBrowseForFilesDlg::ShowDesktop()
+{
+    HTREEITEM hRoot = m_tree.GetRootItem();
+    if (!hRoot)
+        return;
+    m_tree.SelectItem(hRoot);
+    // Selecting the item that already was selected tells the list nothing.
+    if (!m_fileList.GetCurrentItemIdList())
+        m_fileList.DisplayFolder(m_tree.GetItemInfo(hRoot));
 }
 
 void CKwfBrowseForFilesDlg::SetUpSelectionColumns()

@@ -79,6 +79,8 @@ public:
 protected:
     void OnOK() override;
     void SetUpSelectionColumns();
+    // Selects the tree's root and shows it in the file list.
+    void ShowDesktop();
     void AddSelectedFileListItems();
     void DeselectAllRows();
     void FreeRows();

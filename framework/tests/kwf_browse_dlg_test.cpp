@@ -282,6 +282,74 @@ TEST_F(BrowseDlg, DoubleClickAddsFilesWithTheirColumnsAndADuplicateOnlySelectsIt
     EXPECT_EQ(Status(*dlg), ByteText(4500));
 }
 
+TEST_F(BrowseDlg, FirstUseOpensOnTheDesktopAndReachesAFolderByClicks)
+{
+    // Nothing remembered (SetUp cleared the caller's key) and no start folder: the chooser
+    // opens on the desktop with the computer's drives shown, and a user reaches a folder on
+    // drive Z: by clicks in the tree.
+    const std::string music = "Z:\\tmp\\browsefirst" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryA(music.c_str(), nullptr);
+    for (const char* name : {"\\eins.wav", "\\zwei.mp3", "\\drei.wav", "\\notiz.txt"})
+        ASSERT_TRUE(kwftest::writeFile(music + name, 100)) << music + name;
+    auto* dlg = new CKwfBrowseForFilesDlg(".wav.mp3", nullptr, FALSE, 0x85);
+    dialogs.push_back(dlg);
+    dlg->m_nItemTypes = (SHCONTF)0x60;
+    ASSERT_TRUE(dlg->Create(IDD_KWF_BROWSE_FOR_FILES));
+    dlg->SetWindowPos(&CWnd::wndTopMost, 20, 20, 0, 0, SWP_NOSIZE);
+    dlg->ShowWindow(SW_SHOWNORMAL);
+    dlg->UpdateWindow();
+    uid::Activate(dlg->m_hWnd);
+    CBCGShellTree& tree = dlg->m_tree;
+    HTREEITEM hRoot = tree.GetRootItem();
+    ASSERT_NE(hRoot, nullptr) << "the tree is filled on opening";
+    EXPECT_EQ(tree.GetSelectedItem(), hRoot);
+    EXPECT_TRUE(dlg->m_fileList.IsDesktop()) << "the file list shows the desktop";
+    HTREEITEM hZ = nullptr;
+    for (HTREEITEM h = tree.GetChildItem(hRoot); h && !hZ; h = tree.GetNextSiblingItem(h))
+        for (HTREEITEM d = tree.GetChildItem(h); d && !hZ; d = tree.GetNextSiblingItem(d)) {
+            CString path;
+            if (tree.GetItemPath(path, d) && path.CompareNoCase("Z:\\") == 0)
+                hZ = d;
+        }
+    ASSERT_NE(hZ, nullptr) << "drive Z: is shown below the computer";
+    uid::PumpFor(200);
+    uid::CaptureWindow(dlg->m_hWnd, false).SavePng(uid::ArtifactPath("kwf_browse_first_use.png"));
+
+    // Double-clicks open Z: and tmp (the tree scrolls to each as a user scrolls it); a click
+    // on the folder shows its sound files. The tree follows a pressed button in a loop of
+    // its own: the hand works from another thread while this one pumps.
+    auto childWithPath = [&](HTREEITEM parent, const std::string& path) -> HTREEITEM {
+        for (HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) {
+            CString p;
+            if (tree.GetItemPath(p, h) && p.CompareNoCase(path.c_str()) == 0)
+                return h;
+        }
+        return nullptr;
+    };
+    auto clickItem = [&](HTREEITEM h, bool twice, const std::function<bool()>& until) {
+        TreeView_EnsureVisible(tree.m_hWnd, h);
+        uid::PumpFor(100);
+        CRect rc;
+        tree.GetItemRect(h, &rc, TRUE);
+        const POINT pt = rc.CenterPoint();
+        HWND wnd = tree.m_hWnd;
+        return RunHand([&] { twice ? uid::DoubleClick(wnd, pt) : uid::Click(wnd, pt); }, until);
+    };
+    HTREEITEM hTmp = nullptr;
+    ASSERT_TRUE(clickItem(hZ, true, [&] { return (hTmp = childWithPath(hZ, "Z:\\tmp")) != nullptr; }))
+        << "waited for Z: to open";
+    HTREEITEM hMusic = nullptr;
+    ASSERT_TRUE(clickItem(hTmp, true, [&] { return (hMusic = childWithPath(hTmp, music)) != nullptr; }))
+        << "waited for tmp to open";
+    ASSERT_TRUE(clickItem(hMusic, false, [&] { return dlg->m_fileList.GetItemCount() == 3; }))
+        << "waited for the folder's three sound files";
+    CString current;
+    ASSERT_TRUE(dlg->m_fileList.GetCurrentFolder(current));
+    EXPECT_STRCASEEQ(current, music.c_str());
+    ASSERT_TRUE(DoubleClickRow(*dlg, "zwei.mp3", 1)) << "waited for the double-clicked file's row";
+    kwftest::removeTree(music);
+}
+
 TEST_F(BrowseDlg, FolderRowsShowAllFilesAndTheirOwnTotalAndDuplicatesMayRepeat)
 {
     CKwfBrowseForFilesDlg* dlg = Open("", TRUE, 0x8A, (SHCONTF)0x60, root.c_str());

@@ -1,6 +1,8 @@
 // The kit's shell tree: the shell's folders from the desktop down, with the system small
-// icons, filled as the user expands them, and keeping a related shell list on the
-// selected folder.
+// icons, and keeping a related shell list on the selected folder. The tree fills itself
+// as soon as it has a window (made by Create or taken over from a dialog): the desktop
+// with its folders, and the computer with its drives. Below that a folder's children are
+// read when the user opens it, one level at a time.
 #pragma once
 
 #include <afxwin.h>
@@ -52,6 +54,7 @@ public:
     void Refresh();
 
 protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void PreSubclassWindow() override;
     void InitTree();
     // Adds the folders below an item (pidlParent null: the desktop's root item).
@@ -59,10 +62,15 @@ protected:
     HTREEITEM InsertFolderItem(HTREEITEM hParent, LPSHELLFOLDER pParentFolder, LPCITEMIDLIST pidlParent,
                                LPITEMIDLIST pidlRel);
     static void FreeItemInfo(LPBCGCBITEMINFO pItem);
+    // Reads an item's children when it has none yet and opens it, without telling the list.
+    void ExpandItem(HTREEITEM hItem);
+    // The child of hParent that is the fully qualified item; null when there is none.
+    HTREEITEM FindChildItem(HTREEITEM hParent, LPCITEMIDLIST pidlFQ) const;
 
     afx_msg BOOL OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
@@ -70,4 +78,6 @@ protected:
     DWORD m_dwFlags = SHCONTF_FOLDERS;
     BOOL m_bInitDone = FALSE;
     BOOL m_bNoNotify = FALSE;
+    // Between PreCreateWindow and WM_CREATE: the window is not a tree view yet.
+    BOOL m_bCreating = FALSE;
 };

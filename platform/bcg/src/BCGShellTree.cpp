@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
+
 #include "BCGShellList.h"
 #include "BCGWorkspace.h"
 
@@ -11,6 +13,7 @@ BEGIN_MESSAGE_MAP(CBCGShellTree, CWnd)
     ON_NOTIFY_REFLECT_EX(TVN_ITEMEXPANDINGA, OnItemExpanding)
     ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDA, OnSelChanged)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEMA, OnDeleteItem)
+    ON_WM_CREATE()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -20,22 +23,41 @@ CBCGShellTree::~CBCGShellTree() = default;
 
 BOOL CBCGShellTree::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEWA, nullptr, dwStyle | WS_CHILD, rect, pParentWnd, nID))
+    const BOOL ok = CWnd::CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEWA, nullptr, dwStyle | WS_CHILD, rect, pParentWnd, nID);
+    m_bCreating = FALSE;
+    if (!ok)
         return FALSE;
     InitTree();
     return TRUE;
 }
 
+BOOL CBCGShellTree::PreCreateWindow(CREATESTRUCT& cs)
+{
+    m_bCreating = TRUE;
+    return CWnd::PreCreateWindow(cs);
+}
+
+int CBCGShellTree::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_bCreating = FALSE;
+    InitTree();
+    return 0;
+}
+
 void CBCGShellTree::PreSubclassWindow()
 {
     CWnd::PreSubclassWindow();
-    // A tree taken over from a dialog is filled on its first use (SelectPath); one made
-    // with Create is filled there.
+    // A tree view taken over from a dialog is filled now; a window still being made is a
+    // tree view only from WM_CREATE on and is filled there.
+    if (!m_bCreating)
+        InitTree();
 }
 
 void CBCGShellTree::InitTree()
 {
-    if (m_bInitDone || !g_pShellManager)
+    if (m_bInitDone || !g_pShellManager || !GetSafeHwnd())
         return;
     m_bInitDone = TRUE;
     SHFILEINFOA sfi{};
@@ -56,16 +78,10 @@ void CBCGShellTree::Refresh()
     LPITEMIDLIST pidlDesktop = nullptr;
     if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &pidlDesktop)) || !pidlDesktop)
         return;
-    IShellFolder* desktop = nullptr;
-    if (FAILED(::SHGetDesktopFolder(&desktop))) {
-        g_pShellManager->FreeItem(pidlDesktop);
-        return;
-    }
     auto* pItem = new BCGCBITEMINFO;
     pItem->pidlFQ = pidlDesktop;
     pItem->pidlRel = g_pShellManager->CopyItem(pidlDesktop);
     pItem->pParentFolder = nullptr;
-    desktop->Release();
 
     SHFILEINFOA sfi{};
     ::SHGetFileInfoA((LPCSTR)pidlDesktop, 0, &sfi, sizeof(sfi),
@@ -83,9 +99,58 @@ void CBCGShellTree::Refresh()
         FreeItemInfo(pItem);
         return;
     }
+    // The desktop and the computer are open from the start: their items (the user's
+    // folders, the drives) are what a user starts from. The children are read here and not
+    // through the expand notification, which reaches the tree only through an MFC parent.
+    ExpandItem(hRoot);
+    LPITEMIDLIST pidlDrives = nullptr;
+    if (SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &pidlDrives)) && pidlDrives) {
+        if (HTREEITEM hDrives = FindChildItem(hRoot, pidlDrives))
+            ExpandItem(hDrives);
+        g_pShellManager->FreeItem(pidlDrives);
+    }
+}
+
+void CBCGShellTree::ExpandItem(HTREEITEM hItem)
+{
+    if (!GetChildItem(hItem))
+        GetChildItems(hItem);
+    const BOOL old = m_bNoNotify;
     m_bNoNotify = TRUE;
-    Expand(hRoot, TVE_EXPAND);
-    m_bNoNotify = FALSE;
+    Expand(hItem, TVE_EXPAND);
+    m_bNoNotify = old;
+}
+
+HTREEITEM CBCGShellTree::FindChildItem(HTREEITEM hParent, LPCITEMIDLIST pidlFQ) const
+{
+    if (!pidlFQ || !pidlFQ->mkid.cb)
+        return nullptr;
+    // The children share their parent's ids: only the last id tells them apart, and the
+    // parent folder compares it without going back through the name space from the
+    // desktop (which would open each drive on the way, and ask its volume, again).
+    const SHITEMID* last = &pidlFQ->mkid;
+    for (const SHITEMID* p = last; p->cb; p = reinterpret_cast<const SHITEMID*>(reinterpret_cast<const BYTE*>(p) + p->cb))
+        last = p;
+    BYTE single[sizeof(USHORT) + 0x10000];
+    std::memcpy(single, last, last->cb);
+    single[last->cb] = single[last->cb + 1] = 0;
+    auto pidlLast = reinterpret_cast<LPCITEMIDLIST>(single);
+    const UINT cb = last->cb + sizeof(USHORT);
+    for (HTREEITEM h = GetChildItem(hParent); h; h = GetNextSiblingItem(h)) {
+        LPBCGCBITEMINFO pInfo = GetItemInfo(h);
+        if (!pInfo || !pInfo->pidlRel)
+            continue;
+        if (g_pShellManager->GetItemSize(pInfo->pidlRel) == cb && std::memcmp(pInfo->pidlRel, pidlLast, cb) == 0)
+            return h;
+    }
+    // Equal items may differ in their bytes (name case, data beside the name).
+    for (HTREEITEM h = GetChildItem(hParent); h; h = GetNextSiblingItem(h)) {
+        LPBCGCBITEMINFO pInfo = GetItemInfo(h);
+        if (pInfo && pInfo->pidlRel && pInfo->pParentFolder &&
+            pInfo->pParentFolder->CompareIDs(0, pInfo->pidlRel, pidlLast) == S_OK)
+            return h;
+    }
+    return nullptr;
 }
 
 void CBCGShellTree::FreeItemInfo(LPBCGCBITEMINFO pItem)
@@ -348,37 +413,27 @@ BOOL CBCGShellTree::SelectPath(LPCITEMIDLIST lpidl)
     HTREEITEM hItem = GetRootItem();
     if (!hItem)
         return FALSE;
-    IShellFolder* desktop = nullptr;
-    if (FAILED(::SHGetDesktopFolder(&desktop)))
-        return FALSE;
-    UINT n = g_pShellManager->GetItemCount(lpidl);
+    const UINT n = g_pShellManager->GetItemCount(lpidl);
     BOOL found = TRUE;
-    // Walk down one id at a time: the item whose full list equals the first k ids.
+    // Walk down one id at a time: the child whose full list is the first k ids. Only the
+    // folders on the way are read.
+    UINT cb = 0;
+    const SHITEMID* id = &lpidl->mkid;
     for (UINT k = 1; k <= n && found; ++k) {
-        LPITEMIDLIST partial = g_pShellManager->CopyItem(lpidl);
-        LPITEMIDLIST cut = partial;
-        for (UINT drop = n; drop > k; --drop) {
-            LPITEMIDLIST parent = nullptr;
-            g_pShellManager->GetParentItem(cut, parent);
-            g_pShellManager->FreeItem(cut);
-            cut = parent;
-        }
-        BOOL oldNoNotify = m_bNoNotify;
-        m_bNoNotify = TRUE;
-        Expand(hItem, TVE_EXPAND);
-        m_bNoNotify = oldNoNotify;
-        found = FALSE;
-        for (HTREEITEM hChild = GetChildItem(hItem); hChild; hChild = GetNextSiblingItem(hChild)) {
-            LPBCGCBITEMINFO pInfo = GetItemInfo(hChild);
-            if (pInfo && cut && desktop->CompareIDs(0, pInfo->pidlFQ, cut) == S_OK) {
-                hItem = hChild;
-                found = TRUE;
-                break;
-            }
-        }
-        g_pShellManager->FreeItem(cut);
+        cb += id->cb;
+        id = reinterpret_cast<const SHITEMID*>(reinterpret_cast<const BYTE*>(id) + id->cb);
+        auto* head = static_cast<BYTE*>(::CoTaskMemAlloc(cb + sizeof(USHORT)));
+        if (!head)
+            return FALSE;
+        std::memcpy(head, lpidl, cb);
+        head[cb] = head[cb + 1] = 0;
+        ExpandItem(hItem);
+        HTREEITEM hChild = FindChildItem(hItem, reinterpret_cast<LPCITEMIDLIST>(head));
+        ::CoTaskMemFree(head);
+        found = hChild != nullptr;
+        if (found)
+            hItem = hChild;
     }
-    desktop->Release();
     if (!found)
         return FALSE;
     // The related list follows unless it asked for this selection itself.

@@ -254,6 +254,81 @@ TEST_F(ShellFixture, ListShowsTheFolderSortedWithColumnsAndOpensFoldersOnDoubleC
     host.DestroyWindow();
 }
 
+// A tree that the window system made (a dialog's template) and that the tree takes over.
+class CSubclassedTree : public CBCGShellTree {
+public:
+    BOOL TakeOver(CWnd* parent, UINT id)
+    {
+        HWND h = ::CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, nullptr,
+                                   WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 5, 5, 300,
+                                   380, parent->GetSafeHwnd(), (HMENU)(UINT_PTR)id, nullptr, nullptr);
+        return h && SubclassWindow(h);
+    }
+};
+
+TEST_F(ShellFixture, TreeShowsTheDesktopAndTheDrivesAsSoonAsItHasAWindow)
+{
+    // However the tree gets its window, it is filled without being asked to select a path:
+    // the desktop open, and the computer open on its drives, each with its name.
+    LPITEMIDLIST pidlDrives = nullptr;
+    ASSERT_EQ(::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &pidlDrives), S_OK);
+    const char* ways[] = {"Create", "CreateEx", "SubclassWindow"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        CHostWnd host;
+        ASSERT_TRUE(host.CreateHost(way));
+        CSubclassedTree tree;
+        const DWORD style = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+        if (std::string(way) == "Create")
+            ASSERT_TRUE(tree.Create(style, CRect(5, 5, 300, 380), &host, 101));
+        else if (std::string(way) == "CreateEx")
+            ASSERT_TRUE(tree.CreateEx(WS_EX_CLIENTEDGE, WC_TREEVIEWA, nullptr, style, CRect(5, 5, 300, 380), &host, 101));
+        else
+            ASSERT_TRUE(tree.TakeOver(&host, 101));
+
+        HTREEITEM hRoot = tree.GetRootItem();
+        ASSERT_NE(hRoot, nullptr);
+        EXPECT_TRUE(TreeView_GetItemState(tree.GetSafeHwnd(), hRoot, TVIS_EXPANDED) & TVIS_EXPANDED);
+        HTREEITEM hDrives = nullptr;
+        int desktopItems = 0;
+        for (HTREEITEM h = tree.GetChildItem(hRoot); h; h = tree.GetNextSiblingItem(h)) {
+            ++desktopItems;
+            LPBCGCBITEMINFO info = tree.GetItemInfo(h);
+            if (info && ::ILIsEqual(info->pidlFQ, pidlDrives))
+                hDrives = h;
+        }
+        EXPECT_GE(desktopItems, 2) << "the desktop shows the computer and the user's folders";
+        ASSERT_NE(hDrives, nullptr) << "the computer is on the desktop";
+        EXPECT_TRUE(TreeView_GetItemState(tree.GetSafeHwnd(), hDrives, TVIS_EXPANDED) & TVIS_EXPANDED);
+        std::vector<std::string> drives;
+        HTREEITEM hZ = nullptr;
+        for (HTREEITEM h = tree.GetChildItem(hDrives); h; h = tree.GetNextSiblingItem(h)) {
+            CString path;
+            tree.GetItemPath(path, h);
+            drives.push_back((LPCSTR)path);
+            if (path.CompareNoCase("Z:\\") == 0)
+                hZ = h;
+        }
+        ASSERT_NE(hZ, nullptr) << "drives: " << ::testing::PrintToString(drives);
+        EXPECT_NE(tree.GetItemText(hZ).Find("Z:"), -1) << (LPCSTR)tree.GetItemText(hZ);
+        // Drives are read one level at a time: Z: is not read before the user opens it.
+        EXPECT_EQ(tree.GetChildItem(hZ), nullptr);
+        EXPECT_EQ(tree.GetSelectedItem(), nullptr) << "filling selects nothing";
+
+        // Opening Z: lists its folders.
+        ASSERT_TRUE(tree.SelectPath("Z:\\tmp"));
+        CString path;
+        ASSERT_TRUE(tree.GetItemPath(path));
+        EXPECT_STRCASEEQ(path, "Z:\\tmp");
+        if (std::string(way) == "Create") {
+            Pump();
+            afxui::Screenshot(host.GetSafeHwnd(), "bcg_shell_tree_first_use");
+        }
+        host.DestroyWindow();
+    }
+    ::CoTaskMemFree(pidlDrives);
+}
+
 TEST_F(ShellFixture, TreeSelectsPathsAndKeepsItsListInStep)
 {
     CHostWnd host;
