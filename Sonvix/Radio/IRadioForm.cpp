@@ -460,10 +460,22 @@ void CIRadioForm::CopyStreamDetails(const HttpRadioStationInfo& info, RadioStati
     m_list.UpdateRow(station, m_bScan);
 }
 
-void CIRadioForm::SetCurrentTitle(const HttpRadioStationInfo& info)
+void CIRadioForm::SetCurrentTitle(const HttpRadioStationInfo& info, RadioStation* station)
 {
     const std::string joined = radioform::JoinTagTexts(info.szTags[0], info.szTags[1], info.szTags[2]);
-    m_strCurrentTitle = joined.empty() ? LoadText(IDS_RADIO_UNKNOWN) : CString(joined.c_str());
+    station->m_strCurrentTitle = joined.empty() ? LoadText(IDS_RADIO_UNKNOWN) : CString(joined.c_str());
+}
+
+CString CIRadioForm::GetCurrentTitleText() const
+{
+    const RadioStation* station = m_list.GetCurrentStation();
+    return station != nullptr ? station->m_strCurrentTitle : CString();
+}
+
+CString CIRadioForm::GetStreamInfoText() const
+{
+    const RadioStation* station = m_list.GetCurrentStation();
+    return station != nullptr ? station->m_strStreamInfo : CString();
 }
 
 CString CIRadioForm::RecordingStatusText(const HttpRadioStationInfo& info, bool skipping) const
@@ -483,7 +495,8 @@ void CIRadioForm::SetSaveTitleAvailable(bool available)
 
 bool CIRadioForm::SaveTitleCheck(const HttpRadioStationInfo& info, RadioStation* station)
 {
-    const bool ok = info.bOutputActive && m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) && station->IsPlaying() &&
+    const bool ok = info.bOutputActive && station->m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) &&
+                    station->IsPlaying() &&
                     !station->IsRecording();
     if (ok && station->GetRadio() != nullptr)
         station->GetRadio()->SetSaveTempCopies(TRUE);
@@ -575,7 +588,7 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         TraceMessage(g_Trace, RADIO_TRACE, " MetaInfo from '%s' : '%s'\n", (LPCSTR)station->GetEntry()->strUrl,
                      info.szStreamTitle);
         CopyStreamDetails(info, station);
-        SetCurrentTitle(info);
+        SetCurrentTitle(info, station);
         // The first title can come after the output started: the tray then learns here that
         // the station plays.
         if (info.bOutputActive && SaveTitleCheck(info, station) && host.GetTrayState() != 2)
@@ -587,15 +600,17 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         station->m_nReconnectBudget = reconnectCount();
         StationEntry* entry = station->GetEntry();
         if (info.szStationName[0] != '\0' && entry->strTitle.IsEmpty()) {
-            entry->strTitle = info.szStationName;
-            station->Rename(info.szStationName);
+            // Kept as the station list file keeps it, so that every list shows what is saved.
+            const std::string name = radioform::OneLineName(info.szStationName);
+            entry->strTitle = name.c_str();
+            station->Rename(name.c_str());
         }
         CopyStreamDetails(info, station);
         SetStatus(station, IDS_RADIO_CONNECTED);
         CString text;
         text.FormatMessage(LoadText(IDS_RADIO_STREAM_INFO), int(info.nBitrate), int(info.nChannels),
                            int(info.nSampleRate));
-        m_strStreamInfo = text;
+        station->m_strStreamInfo = text;
         break;
     }
     case 1229:
@@ -628,7 +643,7 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         }
         return;
     case 1231:
-        SetCurrentTitle(info);
+        SetCurrentTitle(info, station);
         if (info.bOutputActive) {
             StationEntry* entry = station->GetEntry();
             if (std::find(m_history.begin(), m_history.end(), entry) == m_history.end())
@@ -637,7 +652,7 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         }
         break;
     case 1232:
-        m_strCurrentTitle.Empty();
+        station->m_strCurrentTitle.Empty();
         break;
     case 1233:
         if (info.state[HTTPRADIO_STATE_RECORDING])
@@ -647,11 +662,12 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         host.SetPendingCloseQuestion(LoadText(IDS_RADIO_CLOSE_QUESTION));
         break;
     case 1234: {
-        SetStatus(station, IDS_RADIO_STOPPED);
+        // The recording ended; a station that still plays shows that it is connected.
+        SetStatus(station, station->IsPlaying() && station->m_bConnected ? IDS_RADIO_CONNECTED : IDS_RADIO_STOPPED);
         m_list.UpdateStatusCell(station);
         RemoveRecording(station);
         const int trayBefore = host.GetTrayState();
-        const bool keep = m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) && station->IsPlaying();
+        const bool keep = station->m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) && station->IsPlaying();
         if (station->GetRadio() != nullptr)
             station->GetRadio()->SetSaveTempCopies(keep);
         if (keep)
@@ -713,8 +729,8 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
         m_list.UpdateRowAndStatus(station);
     if (station == m_list.GetCurrentStation()) {
         if (station->m_bConnected) {
-            ShowNameAndTitle(station->GetTitle(), m_strCurrentTitle);
-            SetLabelText(m_info, m_strStreamInfo);
+            ShowNameAndTitle(station->GetTitle(), station->m_strCurrentTitle);
+            SetLabelText(m_info, station->m_strStreamInfo);
         } else {
             ShowNameAndTitle(station->GetTitle(), "");
             SetLabelText(m_info, station->GetStatusText());

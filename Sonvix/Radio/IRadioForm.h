@@ -102,8 +102,9 @@ public:
     CSettings& GetSettings() { return m_settings; }
     const std::vector<RadioStation*>& GetRecordingStations() const { return m_recording; }
     const std::vector<StationEntry*>& GetHistory() const { return m_history; }
-    CString GetCurrentTitleText() const { return m_strCurrentTitle; }
-    CString GetStreamInfoText() const { return m_strStreamInfo; }
+    // The current station's title and stream format (empty without a current station).
+    CString GetCurrentTitleText() const;
+    CString GetStreamInfoText() const;
     bool IsSaveTitleAvailable() const { return m_bSaveTitleAvailable; }
     bool IsSaveTitleOn() const { return m_bSaveTitleOn; }
     bool IsScanning() const { return m_bScan; }
@@ -120,7 +121,7 @@ protected:
     void CopyStreamDetails(const HttpRadioStationInfo& info, RadioStation* station);
     void SetStatus(RadioStation* station, UINT id);
     void SetStatus(RadioStation* station, LPCSTR text);
-    void SetCurrentTitle(const HttpRadioStationInfo& info);
+    void SetCurrentTitle(const HttpRadioStationInfo& info, RadioStation* station);
     CString RecordingStatusText(const HttpRadioStationInfo& info, bool skipping) const;
     bool SaveTitleCheck(const HttpRadioStationInfo& info, RadioStation* station);
     void SetSaveTitleAvailable(bool available);
@@ -207,8 +208,6 @@ protected:
     bool m_bSaveTitleAvailable = false;
     bool m_bSaveTitleOn = false;
     bool m_bInitialised = false;
-    CString m_strCurrentTitle;
-    CString m_strStreamInfo;
 };
 
 // The one radio form (set by its constructor, never cleared).

@@ -90,6 +90,15 @@ bool IsUnknownTitle(const std::string& title)
     return title.find("unknown - unknown") != std::string::npos;
 }
 
+std::string OneLineName(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f')
+            c = ' ';
+    return out;
+}
+
 std::string TrayTip(const std::string& prefix, const std::string& title)
 {
     std::string tip = prefix + " " + title;

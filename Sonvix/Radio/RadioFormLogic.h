@@ -21,6 +21,10 @@ std::string JoinTagTexts(const std::string& artist, const std::string& title, co
 // A title holding "unknown - unknown" is shown as unknown.
 bool IsUnknownTitle(const std::string& title);
 
+// A station name as the station list file keeps it: line breaks, tabs, vertical tabs and form
+// feeds become spaces.
+std::string OneLineName(const std::string& name);
+
 // The tray tip: prefix, " " and the title, cut to its first 127 characters.
 std::string TrayTip(const std::string& prefix, const std::string& title);
 constexpr size_t kTrayTipMax = 127;

@@ -304,9 +304,12 @@ HRESULT RadioStation::StopRecording()
     m_bRecording = FALSE;
     if (m_pRadio == nullptr)
         return 1;
-    CString stopped;
-    stopped.LoadString(IDS_RADIO_STOPPED);
-    SetStatusText(stopped);
+    // A station that goes on playing keeps its status (it is still connected).
+    if (!m_bPlaying) {
+        CString stopped;
+        stopped.LoadString(IDS_RADIO_STOPPED);
+        SetStatusText(stopped);
+    }
     m_pRadio->StopRecording();
     if (m_bPlaying) {
         HRESULT hr = m_pRadio->SetSaveTempCopies(FALSE);

@@ -106,6 +106,11 @@ public:
     BOOL m_bConnected = FALSE;
     DWORD m_dwConnectTime = 0;
     int m_nReconnectBudget = 0;
+    // What the page's status panel shows for this station: its current title and its stream
+    // format (each station keeps its own, so a station recording beside the one playing
+    // never lends the panel its texts).
+    CString m_strCurrentTitle;
+    CString m_strStreamInfo;
 
 private:
     void RememberForm(IRadioStationOwner* form);

@@ -219,6 +219,61 @@ TEST_F(RadioFormTest, ConnectTitleAndCaption)
     EXPECT_EQ(m_host.GetTrayState(), 1);
 }
 
+// One station plays (the current one), another records beside it: each keeps its own title,
+// format and status. The panel shows only the current station's; when the playing station's
+// recording ends it still reads as connected, not "Gestoppt". A station name with a tab is
+// kept with a space, as the station list file keeps it.
+TEST_F(RadioFormTest, EachStationKeepsItsOwnState)
+{
+    RadioStation* ogg = Station(0);
+    RadioStation* mp3 = Station(1);
+    ogg->SetStateForTest(TRUE, FALSE);
+    mp3->SetStateForTest(FALSE, TRUE);
+    m_form->SetCurrentStation(ogg);
+    const auto connect = [&](RadioStation* station, const char* name, int bitrate) {
+        HttpRadioStationInfo* info = NewRecord(1228);
+        std::strcpy(info->szStationName, name);
+        info->nBitrate = bitrate;
+        info->nChannels = 2;
+        info->nSampleRate = 44100;
+        Post(info, station);
+    };
+    const auto title = [&](RadioStation* station, const char* text) {
+        HttpRadioStationInfo* info = NewRecord(1231);
+        std::strcpy(info->szTags[1], text);
+        info->bOutputActive = 1;
+        Post(info, station);
+    };
+    connect(ogg, "Ogg\tTeststation", 112);
+    title(ogg, "Ogg Song");
+    connect(mp3, "MP3 Station", 128);
+    title(mp3, "MP3 Song");
+    HttpRadioStationInfo* info = NewRecord(1235);
+    std::strcpy(info->szTags[1], "MP3 Song");
+    Post(info, mp3);
+    title(ogg, "Ogg Song 2");
+    EXPECT_EQ(Text(IDC_RADIO_NAME), "Ogg Teststation");
+    EXPECT_EQ(Text(IDC_RADIO_TITLE), "Ogg Song 2");
+    EXPECT_EQ(Text(IDC_RADIO_INFO), "112 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
+    EXPECT_EQ(m_form->GetCurrentTitleText(), "Ogg Song 2");
+    EXPECT_EQ(mp3->m_strCurrentTitle, "MP3 Song");
+    EXPECT_EQ(mp3->m_strStreamInfo, "128 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
+    EXPECT_EQ(mp3->GetStatusText(), "Speichere: MP3 Song");
+    EXPECT_EQ(ogg->GetStatusText(), "Verbindung aufgebaut.");
+
+    // The playing station records, then its recording ends: it still plays and is connected.
+    ogg->SetStateForTest(TRUE, TRUE);
+    Post(NewRecord(1233), ogg);
+    Post(NewRecord(1234), ogg);
+    EXPECT_EQ(ogg->GetStatusText(), "Verbindung aufgebaut.");
+    EXPECT_EQ(Text(IDC_RADIO_INFO), "112 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
+    // A station that only recorded reads "Gestoppt" when its recording ends.
+    mp3->SetStateForTest(FALSE, FALSE);
+    Post(NewRecord(1234), mp3);
+    EXPECT_EQ(mp3->GetStatusText(), "Gestoppt");
+    EXPECT_EQ(Text(IDC_RADIO_NAME), "Ogg Teststation");
+}
+
 TEST_F(RadioFormTest, NullAndDeletedStationsAreIgnored)
 {
     RadioStation* station = Station(1);
