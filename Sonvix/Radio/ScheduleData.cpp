@@ -36,6 +36,7 @@ CScheduleData::CScheduleData(int kind)
     m_quickStart = now;
     m_start = GetProfileDateTime(m_strSection, "StartDateTime", now);
     m_end = GetProfileDateTime(m_strSection, "EndDateTime", now);
+    m_bTimesSet = App() != nullptr && !App()->GetProfileString(m_strSection, "StartDateTime", "").IsEmpty();
     // The duration is kept as the time of day of a date-and-time text.
     COleDateTime hour;
     hour.SetTime(1, 0, 0);

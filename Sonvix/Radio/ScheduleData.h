@@ -56,6 +56,9 @@ public:
     StationEntry* m_pStationEntry = nullptr;
     COleDateTime m_start;
     COleDateTime m_end;
+    // Start and end were read from the profile or set by the dialog (else they are the
+    // moment this record was made, and the dialog proposes the moment it opens instead).
+    bool m_bTimesSet = false;
 };
 
 // The internet radio form's planner check, run every second: in mode 2 starts the

@@ -1,6 +1,7 @@
 #include "ScheduleDlg.h"
 
 #include "KWFWindowUtil.h"
+#include "RadioFormLogic.h"
 #include "RadioCommon.h"
 #include "RadioResource.h"
 #include "ScheduleData.h"
@@ -50,6 +51,8 @@ BOOL CScheduleDlg::OnInitDialog()
 
     COleDateTime start = m_pSchedule->m_start;
     COleDateTime end = m_pSchedule->m_end;
+    if (!m_pSchedule->m_bTimesSet)
+        start = end = COleDateTime::GetCurrentTime();  // nothing planned yet: from now on
     if (start == end)
         end = start + COleDateTimeSpan(0, 1, 0, 0);
     m_startDate.SetTime(start);
@@ -98,7 +101,7 @@ void CScheduleDlg::FillStations()
     int select = -1;
     for (int i = 0; i < m_pStations->GetCount(); ++i) {
         StationEntry* entry = m_pStations->GetEntry(i);
-        int item = m_list.AddString(entry->strTitle);
+        int item = m_list.AddString(radioform::OneLineName(std::string(entry->strTitle)).c_str());
         if (item < 0)
             continue;
         m_list.SetItemDataPtr(item, entry);
@@ -199,6 +202,7 @@ void CScheduleDlg::OnOK()
     m_pSchedule->m_nMode = mode;
     m_pSchedule->m_start = start;
     m_pSchedule->m_end = end;
+    m_pSchedule->m_bTimesSet = true;
     int item = m_list.GetCurSel();
     if (m_pSources == nullptr) {
         auto* entry = item >= 0 ? static_cast<StationEntry*>(m_list.GetItemDataPtr(item)) : nullptr;

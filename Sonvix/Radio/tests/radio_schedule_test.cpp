@@ -167,6 +167,7 @@ TEST_F(Schedule, RadioDialog)
     CScheduleData s(CScheduleData::KIND_RADIO);
     s.m_nMode = CScheduleData::MODE_PLANNER;
     s.m_start = s.m_end = COleDateTime(2025, 12, 14, 11, 30, 0);
+    s.m_bTimesSet = true;  // as read from the profile
     s.m_strUrl = "http://a/";
     s.m_quickDuration.SetDateTimeSpan(0, 0, 45, 0);
 
@@ -256,6 +257,35 @@ TEST_F(Schedule, RadioDialog)
     EXPECT_EQ(int(theApp.GetProfileInt("Scheduler", "Mode", -1)), 2);
     s.m_nMode = CScheduleData::MODE_QUICK;
     EXPECT_EQ(s.GetQuickDurationSeconds(), 5415);
+    dlg.DestroyWindow();
+    list.SetModified(false);
+}
+
+// Nothing planned yet: the dialog proposes the moment it opens (not the moment the program
+// started) and an hour after it. A station name holding a tab shows as saved, with a space.
+TEST_F(Schedule, FirstOpeningProposesNowAndShowsNamesAsSaved)
+{
+    CStationList list((FreshDir("sched_first") + "\\Station.pls").c_str());
+    list.AddStation("http://t/", "", "Ogg\tRadio", 0, 3, "", "", 0, 0, "", "", 0, 10, false, false);
+    CScheduleData s(CScheduleData::KIND_RADIO);
+    EXPECT_FALSE(s.m_bTimesSet);
+    // The program started two hours ago.
+    s.m_start = s.m_end = COleDateTime::GetCurrentTime() - COleDateTimeSpan(0, 2, 0, 0);
+    CScheduleDlg dlg(nullptr, &s, &list);
+    const COleDateTime opened = COleDateTime::GetCurrentTime();
+    ASSERT_TRUE(dlg.Create(IDD_SCHEDULE));
+    HWND h = dlg.m_hWnd;
+    const auto shown = [h](int dateId, int timeId) {
+        const SYSTEMTIME d = PickerTime(h, dateId), t = PickerTime(h, timeId);
+        return COleDateTime(d.wYear, d.wMonth, d.wDay, t.wHour, t.wMinute, t.wSecond);
+    };
+    const double startOff = (shown(IDC_SCHED_START_DATE, IDC_SCHED_START_TIME) - opened).GetTotalSeconds();
+    EXPECT_GE(startOff, -1.0);
+    EXPECT_LE(startOff, 60.0);
+    EXPECT_EQ((shown(IDC_SCHED_END_DATE, IDC_SCHED_END_TIME) - shown(IDC_SCHED_START_DATE, IDC_SCHED_START_TIME))
+                  .GetTotalSeconds(),
+              3600.0);
+    EXPECT_EQ(ItemText(GetDlgItem(h, IDC_SCHED_SOURCE), 0), "Ogg Radio");
     dlg.DestroyWindow();
     list.SetModified(false);
 }
