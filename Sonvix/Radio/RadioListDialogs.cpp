@@ -6,6 +6,7 @@
 
 #include "KWFRegistry.h"
 #include "RadioCommon.h"
+#include "RadioFormHost.h"
 #include "RadioFormLogic.h"
 #include "RadioSettings.h"
 #include "StationDialogs.h"
@@ -80,7 +81,7 @@ void CFavoritesDlg::NewEntry()
 {
     // At most 31 favourites: bit 31 is the search results' mark.
     if (m_list.GetItemCount() >= radioform::kMaxFavorites) {
-        ::MessageBeep(MB_ICONWARNING);
+        RadioFormHost().MessageBox(IDS_FAV_LIMIT, MB_ICONWARNING | MB_OK);
         return;
     }
     std::vector<std::string> names;

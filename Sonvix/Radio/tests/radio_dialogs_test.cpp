@@ -280,18 +280,33 @@ TEST(FavoritesDlg, NewFavoriteProposalAndDeletedProposal)
     EXPECT_EQ(dlg.m_nNewFavorite, -1);
     EXPECT_EQ(list.GetFavoriteCount(), 2);
 
-    // with 31 favourites a new one is refused (bit 31 marks search results)
+    // With 31 favourites a new one (the 32nd, and again the 33rd) is refused with a message
+    // (bit 31 marks search results).
     for (int n = 3; n <= 31; ++n)
         list.AddFavorite(("F" + std::to_string(n)).c_str());
     CFavoritesDlg full(&list, nullptr);
     full.m_bNewFavorite = TRUE;
-    EXPECT_EQ(RunModal(full, {[&](HWND d) {
-                                  if (Caption(d) != "Favoriten verwalten")
-                                      return false;
-                                  EXPECT_EQ(::SendMessageA(::GetDlgItem(d, IDC_FAV_LIST), LVM_GETITEMCOUNT, 0, 0), 31);
-                                  return Press(d, IDOK);
-                              }}),
-              IDOK);
+    std::vector<std::string> boxes;
+    const auto answerBox = [&](HWND d) {
+        if (Caption(d) == "Favoriten verwalten")
+            return false;
+        boxes.push_back(uid::ReadDialog(d).text);
+        return Press(d, IDOK);
+    };
+    const auto rowsThen = [&](bool again) {
+        return [&, again](HWND d) {
+            if (Caption(d) != "Favoriten verwalten")
+                return false;
+            EXPECT_EQ(::SendMessageA(::GetDlgItem(d, IDC_FAV_LIST), LVM_GETITEMCOUNT, 0, 0), 31);
+            if (again)
+                return ::PostMessageA(d, WM_COMMAND, ID_LIST_NEW_ENTRY, 0) != FALSE;  // its toolbar's "+"
+            return Press(d, IDOK);
+        };
+    };
+    EXPECT_EQ(RunModal(full, {answerBox, rowsThen(true), answerBox, rowsThen(false)}), IDOK);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const std::string& text : boxes)
+        EXPECT_NE(text.find("h\xF6" "chstens 31 Favoriten"), std::string::npos) << text;
     EXPECT_EQ(list.GetFavoriteCount(), 31);
     EXPECT_EQ(full.m_nNewFavorite, -1);
 }
