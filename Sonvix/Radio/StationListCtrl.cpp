@@ -352,8 +352,10 @@ HRESULT CStationListCtrl::DeleteRow(int row)
         RADIO_TRACEHR(E_FAIL);
         return E_FAIL;
     }
+    // The page is repainted with its children: erasing it alone paints over the toolbar's
+    // favourites box, which nothing would redraw.
     if (CWnd* parent = GetParent())
-        parent->Invalidate();
+        parent->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     const int count = GetItemCount();
     if (count > 0 && GetNextItem(-1, LVNI_SELECTED) < 0)
         SelectOnly(row < count ? row : count - 1, false);
