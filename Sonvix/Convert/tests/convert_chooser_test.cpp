@@ -80,9 +80,14 @@ TEST(ConvertChooser, FirstUseReachesAFolderAndAddsItsFiles)
     run.main = svrun::WaitMainWindow(run.process.id, svrun::kProgramHangGuardMs);
     ASSERT_NE(run.main, nullptr);
     ASSERT_TRUE(WaitPage(run.main, "Audio konvertieren", svrun::kProgramHangGuardMs));
-    HWND form = VisibleForm(run.main);
-    HWND bar = FindVisibleChild(form, IDC_CONV_TOOLBAR);
-    HWND list = FindVisibleChild(form, IDC_CONV_LIST);
+    // The page's title is set before its form is shown: wait for the form's controls.
+    HWND bar = nullptr, list = nullptr;
+    uid::WaitUntil([&] {
+        HWND form = VisibleForm(run.main);
+        bar = form ? FindVisibleChild(form, IDC_CONV_TOOLBAR) : nullptr;
+        list = form ? FindVisibleChild(form, IDC_CONV_LIST) : nullptr;
+        return bar && list;
+    }, svrun::kProgramHangGuardMs);
     ASSERT_TRUE(bar && list);
     uid::Activate(run.main);
     const int before = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
