@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include "VavErrors.h"
+
 // ---- class ids ---------------------------------------------------------------------
 inline const CLSID CLSID_VavEditor = {0x2C146E0F, 0x29FE, 0x4BA6, {0xAB, 0xB0, 0xE9, 0x2C, 0x23, 0xBB, 0x2A, 0x24}};
 inline const CLSID CLSID_VavDisplay = {0xDD957086, 0xC09C, 0x47BF, {0xA1, 0xFD, 0x9B, 0xCF, 0xA1, 0x11, 0xED, 0x95}};
@@ -133,12 +135,6 @@ enum VavFormatSlot {
     VAV_FORMAT_LAST = 50
 };
 enum VavFormatState { VAV_FMT_READY = 0, VAV_FMT_FAILED = -1, VAV_FMT_NO_CODEC = -17 };
-// Why the format object's open or read failed, beside the system's own codes (a file not
-// found, access denied, a full disk ...).
-constexpr HRESULT VAV_E_NO_DECODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);  // a kind nothing here decodes
-constexpr HRESULT VAV_E_NO_ENCODER = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A02);  // a kind nothing here writes
-constexpr HRESULT VAV_E_NOT_AUDIO = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A03);   // no valid audio stream found
-constexpr HRESULT VAV_E_NO_SOUND = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A04);    // a stream, but nothing decodable
 // Recorder object: captures the selected source of the selected device on a thread of its
 // own; its events are posted to the thread that created it. Device 0 is the system's wave
 // mapper, devices 1..count the wave-in devices. Blocks are SAFEARRAYs of VT_I2, interleaved.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "VavComponents.h"
+#include "VavErrors.h"
 #include "VavPcmConvert.h"
 
 namespace vav {

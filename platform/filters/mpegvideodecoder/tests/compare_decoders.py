@@ -23,7 +23,6 @@ os.makedirs(work, exist_ok=True)
 fx = DVD_FIXTURES
 subprocess.run(['bash', os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests',
                                      'make_dvd_fixtures.sh'), fx], check=True)
-GUARD = 800000   # the DVD source leaves out a selection's final 80 ms
 
 
 # The captures are separate programs that only read the fixtures: they run a few at a time
@@ -121,7 +120,7 @@ def check_audio(name, folder, title, vts, vob_id, channels, seek=None):
     n = min(len(ours), len(ref_part))
     if n < 48000:
         fail('%s: only %d samples' % (name, n))
-    expect = round((info['duration'] - GUARD - base) * 48000 / 1e7) - round(t0 * 48000 / 1e7)
+    expect = round((info['duration'] - base) * 48000 / 1e7) - round(t0 * 48000 / 1e7)
     if abs(len(ours) - expect) > 1536 + 1536:
         fail('%s: %d samples, ffmpeg has %d up to the end of the delivered selection' % (name, len(ours), expect))
     # After a seek the source hands over no audio from before the position, so the decoder
@@ -241,8 +240,8 @@ def check_video(name, folder, title, vts, vob_id, w, h, fps, *opts, seek=None):
     vob, vobu = title_vob(folder, vts, vob_id)
     ref, _ = ff_video(vob, w, h)
     base = 0 if seek is None else int(seek * 10000000)
-    span = (info['duration'] - GUARD - base) / 1e7
-    if abs(len(frames) - span * fps) > 1 + 2:   # the selection ends before its last 80 ms
+    span = (info['duration'] - base) / 1e7
+    if abs(len(frames) - span * fps) > 1 + 2:
         fail('%s: %d frames for %.2f s' % (name, len(frames), span))
     if times[0][1] != 0:
         fail('%s: first frame at %s' % (name, times[0][1]))
