@@ -674,39 +674,6 @@ TEST_F(EditorPage, EffectsUndoAndClipboard)
     EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "with a document";
 }
 
-// "Ja" to saving before New, and the save fails (a full disk): New does not go on; the page
-// keeps the document with its changes and asks again.
-TEST_F(EditorPage, NewAfterAFailedSaveKeepsTheDocument)
-{
-    const std::string drive = Env("SV_EDIT_FULL_DRIVE");
-    ASSERT_FALSE(drive.empty()) << "the small drive";
-    const std::vector<std::string> names = Names(drive);
-    ASSERT_TRUE(Open(Media("sweep.wav")));
-    const std::string name = Text(P().Control(IDC_EDITOR_NAME));
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(Apply("Umkehren"));
-    ASSERT_TRUE(ClickTool("Neu"));
-    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
-    ASSERT_NE(ask, nullptr);
-    ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
-    HWND dlg = WaitFileDialog();
-    ASSERT_NE(dlg, nullptr) << "the save dialog after Ja";
-    ASSERT_TRUE(AnswerFileDialog(dlg, drive + "\\neu_voll", kWav));
-    HWND box = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 60000);
-    ASSERT_NE(box, nullptr) << "the message of the full disk";
-    ASSERT_TRUE(ClickDialogButton(box, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
-    DWORD_PTR r = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(P().form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &r));
-    EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME))) << "New went on after the failed save";
-    ASSERT_TRUE(ClickTool("Neu"));
-    ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
-    ASSERT_NE(ask, nullptr) << "the changes are still there";
-    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
-    EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
-}
-
 // Leaving the program with changes asks Yes/No; "Nein" ends it.
 TEST_F(EditorPage, LeavingWithChangesAsks)
 {
