@@ -80,6 +80,16 @@ bool EndsWithNoCase(const CString& text, const char* tail)
     return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
 }
 
+// Why the editor's last open or save failed; 0 when it cannot say.
+long LastEditorError(IUnknown* editor)
+{
+    try {
+        return VAVHelper::Get(editor, VAV_ED_LAST_ERROR);
+    } catch (const _com_error&) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 CString CEditForm::MusicFolder() { return CGeneralSettingsForm::MusicFolder(); }
@@ -173,11 +183,7 @@ void CEditForm::OnOpen()
     } catch (const _com_error&) {
         // The editor names why: a file of no kind it reads, a damaged one, or one it could
         // not read at all.
-        long error = 0;
-        try {
-            error = VAVHelper::Get(m_pEditor, VAV_ED_LAST_ERROR);
-        } catch (const _com_error&) {
-        }
+        const long error = LastEditorError(m_pEditor);
         if (error == VAV_ED_ERR_NO_CODEC)
             AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
         else if (error == VAV_ED_ERR_DAMAGED)
@@ -260,11 +266,7 @@ void CEditForm::SaveDocument()
         // A failed save writes no tag: the next finished event is another operation's.
         m_bSaving = false;
         m_bSaveRequested = false;
-        long error = 0;
-        try {
-            error = VAVHelper::Get(m_pEditor, VAV_ED_LAST_ERROR);
-        } catch (const _com_error&) {
-        }
+        const long error = LastEditorError(m_pEditor);
         if (error == VAV_ED_ERR_NO_CODEC)
             AfxMessageBox(IDS_MSG_NO_CODEC, MB_ICONERROR);
         else if (error == VAV_ED_ERR_FORMAT)
