@@ -241,7 +241,7 @@ BOOL CKWFTaskProgressDialog::OnInitDialog()
     ::GetSystemTimeAsFileTime(&now);
     CString start;
     FormatDateTime(start, now, KWF_DT_SECONDS | KWF_DT_TIME);
-    m_startLabel.SetText(start);
+    m_startLabel.SetText(start, true);
     return TRUE;
 }
 
@@ -449,7 +449,7 @@ void CKWFTaskProgressDialog::ShowProgress()
     if (IsTimeValid(values.remaining)) {
         CString span;
         FormatTimeSpan(span, values.remaining < 0 ? 0 : values.remaining, 11);
-        m_remainingLabel.SetText(span);
+        m_remainingLabel.SetText(span, true);  // (transparent: the old digits are wiped first)
     }
     if (m_hOwnerWnd && ::IsWindow(m_hOwnerWnd)) {
         text.Format("(%i%%) %s", (int)overall, (LPCSTR)m_strOwnerTitle);

@@ -242,6 +242,8 @@ HRESULT ProbeDrive(DeviceInfo& rec, bool findDriveLetter, bool capabilities, boo
       CString name;
       grabber.GetDeviceName(rec.m_Address, name);
       if (name.GetLength() > 1 && name[1] == '?') name.SetAt(1, '\\');
+      // A name that ends in a colon names the drive letter, as in the letter search.
+      if (name.GetLength() > 1 && name[name.GetLength() - 1] == ':') name = name.Mid(name.GetLength() - 2, 1);
       rec.m_strDrive = name;
     }
   }

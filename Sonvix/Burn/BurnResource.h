@@ -103,3 +103,6 @@
 #define IDS_JOB_DAO 30237
 #define IDS_JOB_SIMULATING 30238
 #define IDS_JOB_WRONG_DISC 30309
+
+// Posted by the burn page to itself: repaint the size field once the current message is done.
+#define WM_BURN_REPAINT_SIZE (WM_APP + 0x2B1)

@@ -69,7 +69,12 @@ BOOL CDlgQuorinCDBurnSettings::OnInitDialog()
     }
     // 2. Section labels.
     sonvix::StyleSectionLabel(m_targetLabel, this, IDC_BURN_TARGET_LABEL, 0);
-    sonvix::StyleSectionLabel(m_createLabel, this, IDC_BURNSET_CREATE_LABEL, 0);
+    // The label in front of the two kinds stands on the dialog's own background: the header's
+    // text style, without the header's band (a band that narrow reads as a dark bar).
+    if (m_createLabel.SubclassDlgItem(IDC_BURNSET_CREATE_LABEL, this)) {
+        m_createLabel.SetTransparent(true, false);
+        m_createLabel.SetFontBold(true, false);
+    }
     sonvix::StyleSectionLabel(m_writerLabel, this, IDC_BURN_WRITER_LABEL, 0);
 
     // 3. The writers and the skinned buttons (OK gets the usual OK look).

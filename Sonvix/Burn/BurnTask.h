@@ -13,8 +13,8 @@ public:
     TaskBurnCreatedTree();
     ~TaskBurnCreatedTree() override;
 
-    // 0 done, SCHED_S_TASK_TERMINATED cancelled (by the user, a precondition or a failed
-    // write call), E_FAIL when the drive reported an error after a step.
+    // 0 done, SCHED_S_TASK_TERMINATED cancelled by the user, E_FAIL failed (the drive, the
+    // disc or the image refused; the log says why).
     HRESULT Run() override;
 
     // Progress of the running library call, as the current step's percentage.
@@ -50,6 +50,16 @@ private:
     // Error text and cancel only (the calls whose failure is judged by their error text).
     HRESULT ErrorOrCancel(Optavo::BurnerGrabber& drive);
     HRESULT ErrorText(const CString& error);
+    // What the user reads about the drive's last error: the program's own text for the
+    // errors it knows (no room, disc not erasable, drive not ready), else the library's.
+    // The library's text always goes to the trace.
+    CString DriveError(const Optavo::BurnerGrabber& drive) const;
+    // A write call that returned false: cancelled when the user stopped it, else failed
+    // with the reason in the log.
+    HRESULT WriteFailed(const Optavo::BurnerGrabber& drive);
+    // False (with the reason in the log) when the data image does not fit the disc's free
+    // blocks.
+    bool Fits(Optavo::BurnerGrabber& drive, Optavo::FileTree& tree);
     HRESULT WriteAudio(Optavo::BurnerGrabber& drive, Optavo::FileTree& tree, DWORD mediumType, bool sao, bool daoPQ,
                        bool daoRaw, bool* trackAtOnce);
     HRESULT WriteData(Optavo::BurnerGrabber& drive, Optavo::FileTree& tree, DWORD mediumType, bool daoPQ, bool daoRaw,

@@ -2,6 +2,8 @@
 // settings dialog, start and end of the job (the list: CDBurnFormList.cpp).
 #include "CDBurnForm.h"
 
+#include <shlobj.h>
+
 #include "BurnResource.h"
 #include "BurnSettingsDlg.h"
 #include "BurnTask.h"
@@ -58,6 +60,7 @@ BEGIN_MESSAGE_MAP(CCDBurnForm, CVixFormView)
     ON_EN_CHANGE(IDC_BURN_DISCNAME, OnDiscNameChanged)
     ON_COMMAND(ID_BURN_SETTINGS, OnSettings)
     ON_MESSAGE(WM_FILES_DROPPED, OnFilesDropped)
+    ON_MESSAGE(WM_BURN_REPAINT_SIZE, OnRepaintSize)
     ON_NOTIFY(LVN_BEGINDRAG, IDC_BURN_LIST, OnListBeginDrag)
     ON_NOTIFY(LVN_KEYDOWN, IDC_BURN_LIST, OnListKeyDown)
     ON_NOTIFY(NM_RCLICK, IDC_BURN_LIST, OnListRightClick)
@@ -311,7 +314,20 @@ void CCDBurnForm::OnWriterChanged(bool chosen)
     if (IsImageEntrySelected()) {
         if (!chosen)
             return;
-        CString name = CString(KwfGetAppBase() ? KwfGetAppBase()->GetModuleFolder() : "") + ".iso";
+        // The image chosen before, else the disc's name in the user's documents.
+        CString name = m_imagePath;
+        if (name.IsEmpty()) {
+            char documents[MAX_PATH] = "";
+            CString disc;
+            GetDlgItemText(IDC_BURN_DISCNAME, disc);
+            for (const char c : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'})
+                disc.Replace(c, '_');
+            if (disc.IsEmpty())
+                disc = "MyDisc";
+            if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, documents)))
+                name = CString(documents) + "\\";
+            name += disc + ".iso";
+        }
         CKWFGetFilenameDlg dialog(FALSE, "iso", name, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                                   "*.iso|*.iso||", this);
         if (dialog.DoModal() == IDOK)

@@ -57,6 +57,7 @@ protected:
     // ---- the compilation and its list (CDBurnFormList.cpp) --------------------------------
     void FillList();
     void RecomputeSizes();
+    void RepaintSizeField();
     ULONGLONG AudioSize(LPCSTR path);
     void AppendPaths(const CStringArray& paths, bool foldersToo);
     void RemoveSelectedRows();
@@ -70,6 +71,7 @@ protected:
     afx_msg void OnMoveUp();
     afx_msg void OnMoveDown();
     afx_msg LRESULT OnFilesDropped(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRepaintSize(WPARAM wParam, LPARAM lParam);
     afx_msg void OnListBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnListKeyDown(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnListRightClick(NMHDR* pNMHDR, LRESULT* pResult);

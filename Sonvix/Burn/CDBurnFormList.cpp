@@ -85,11 +85,36 @@ void CCDBurnForm::RecomputeSizes()
         }
     }
     m_totalSize = total;
-    const int megabytes = static_cast<int>(total >> 20);
+    // Whole megabytes (2^20 bytes), rounded to the nearest.
+    const int megabytes = static_cast<int>((total + (1u << 19)) >> 20);
     m_meter.SetUsedSize(megabytes, TRUE);
     CString text;
     text.Format(LoadText(IDS_BURN_SIZE_MB), megabytes);
     SetDlgItemText(IDC_BURN_SIZE, text);
+    RepaintSizeField();
+    // Once more when the current message is done: a size computed as a dialog of the page
+    // closes (the file chooser) was painted before the page under the dialog came back.
+    if (GetSafeHwnd())
+        PostMessage(WM_BURN_REPAINT_SIZE);
+}
+
+// The field is drawn over the page's background: the page under it is painted anew first, so
+// no digit of a longer old text stays.
+void CCDBurnForm::RepaintSizeField()
+{
+    CWnd* field = GetDlgItem(IDC_BURN_SIZE);
+    if (!field || !field->IsWindowVisible())
+        return;
+    CRect place;
+    field->GetWindowRect(&place);
+    ScreenToClient(&place);
+    RedrawWindow(&place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+LRESULT CCDBurnForm::OnRepaintSize(WPARAM, LPARAM)
+{
+    RepaintSizeField();
+    return 0;
 }
 
 void CCDBurnForm::RemovePath(const CString& path)

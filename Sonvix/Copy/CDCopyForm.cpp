@@ -1,4 +1,4 @@
-// The "Audio CD Kopieren" task page (see CDCopyForm.h).
+// The "CD Kopieren" task page (see CDCopyForm.h).
 #include "CDCopyForm.h"
 
 #include <algorithm>
@@ -315,6 +315,14 @@ void CCDCopyForm::OnStart()
     CopyProcedure();
     m_sourceDrive.Release();
     m_targetDrive.Release();
+    // A copy from drive to drive through the built-in image path leaves no image behind: only
+    // an image the user named is kept.
+    if (m_op.source && m_strImage.CompareNoCase(kDefaultImage) == 0) {
+        char companion[MAX_PATH + 8];
+        CopyEngineCompanionPath(m_strImage, companion, sizeof companion);
+        DeleteFileA(m_strImage);
+        DeleteFileA(companion);
+    }
 }
 
 bool CCDCopyForm::CopyProcedure()

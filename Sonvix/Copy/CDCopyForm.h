@@ -1,4 +1,4 @@
-// The "Audio CD Kopieren" task page: the user picks a source drive, a target drive and an
+// The "CD Kopieren" task page: the user picks a source drive, a target drive and an
 // image path; Start has the copy engine read the source disc into the image and write the
 // image to a blank disc in the target drive, or, without a source drive, write the existing
 // image. The engine is loaded anew at every start and shows its own operation dialog.

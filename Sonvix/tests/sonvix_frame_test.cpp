@@ -99,7 +99,7 @@ TEST_F(SonvixFrame, SwitchingTasks)
 {
     ASSERT_EQ(Pane()->SetProjectType(3), S_OK);
     EXPECT_EQ(GetDword(kKey, "LastProjectType"), 3);
-    EXPECT_EQ(PageHeader(), "Audio CD Kopieren");
+    EXPECT_EQ(PageHeader(), "CD Kopieren");
     EXPECT_EQ(Frame()->GetActiveView(), Frame()->GetViewStack()->GetView(1, Frame()->GetViewStack()->GetCurrentView(1)));
     ASSERT_EQ(Pane()->SetProjectType(8), 1);
     int g = -1, t = -1;
@@ -107,7 +107,7 @@ TEST_F(SonvixFrame, SwitchingTasks)
     EXPECT_EQ(Pane()->GetPane().GetHighlightedGroup(), g);
     EXPECT_EQ(Pane()->GetPane().GetHighlightedTask(), t);
     EXPECT_EQ(GetDword(kKey, "LastProjectType"), 3);
-    EXPECT_EQ(PageHeader(), "Audio CD Kopieren");
+    EXPECT_EQ(PageHeader(), "CD Kopieren");
     EXPECT_EQ(Pane()->SetProjectType(-5), E_FAIL);
     EXPECT_EQ(Pane()->GetCurrentTask(), 8);
     ASSERT_EQ(Pane()->SetProjectType(13), S_OK);

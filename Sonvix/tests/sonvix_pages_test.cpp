@@ -47,7 +47,7 @@ TEST(TaskPages, EachPageShowsItsHeader)
         {[] { return static_cast<CVixFormView*>(new CAboutForm); }, 129, "Info über..."},
         {[] { return static_cast<CVixFormView*>(new CCaptureForm); }, 137, "Audio aufzeichnen"},
         {[] { return static_cast<CVixFormView*>(new CEditForm); }, 136, "Audiodateien bearbeiten"},
-        {[] { return static_cast<CVixFormView*>(new CCDCopyForm); }, 134, "Audio CD Kopieren"},
+        {[] { return static_cast<CVixFormView*>(new CCDCopyForm); }, 134, "CD Kopieren"},
         {[] { return static_cast<CVixFormView*>(new CConvertForm); }, 138, "Audio konvertieren"},
         {[] { return static_cast<CVixFormView*>(new CCDBurnForm); }, 133, "CD/DVD erstellen"},
         {[] { return static_cast<CVixFormView*>(new CBlankDiscForm); }, 135, "Medium löschen"},

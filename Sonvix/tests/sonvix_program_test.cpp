@@ -197,7 +197,7 @@ TEST(SonvixProgram, FirstStartAndStartTask)
         ASSERT_NE(r.main, nullptr);
         EXPECT_EQ(svrun::WaitDialog(r.process.id, 1500), nullptr) << "no question, no warning";
         EXPECT_EQ(RegString(HKEY_CURRENT_USER, std::string(kUserKey) + "\\SplitterWnd", "Panes_1_1"), "-1 0 -1 584");
-        EXPECT_TRUE(WaitPage(r.main, "Audio CD Kopieren", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
+        EXPECT_TRUE(WaitPage(r.main, "CD Kopieren", svrun::kProgramHangGuardMs)) << svrun::VisiblePageHeader(r.main);
         // The tasks pane exists (hidden windows included); its view takes no width on screen.
         HWND pane = nullptr;
         EnumChildWindows(

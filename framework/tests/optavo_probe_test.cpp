@@ -130,7 +130,8 @@ TEST_F(ProbeTest, DriveLetters) {
       {"SCSI address of the letter", "", {'D', 'E'}, {{'D', {3, 0, 2, 0}}, {'E', {1, 0, 2, 0}}}, {}, true, true, "E"},
       {"path byte does not count", "", {'E'}, {{'E', {1, 7, 2, 0}}}, {}, true, true, "E"},
       {"no CD-ROM letter: the device name", "x?dev", {}, {}, {}, false, true, "x\\dev"},
-      {"Windows 9x without ASPI: the device name", "E:", {'E'}, {}, {}, false, false, "E:"},
+      {"no CD-ROM letter: a name ending in a colon is the letter", "F:", {}, {}, {}, false, true, "F"},
+      {"Windows 9x without ASPI: the device name's letter", "E:", {'E'}, {}, {}, false, false, "E"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -282,6 +282,13 @@ static void WriteTarget() {
     Fail("Das Image \"" + g_imagePath + "\" fehlt.");
     return;
   }
+  // An audio disc goes onto a CD only: refused before anything is written.
+  std::string sheet;
+  if (ReadSheet(CompanionPath(g_imagePath), &sheet) && sheet.find(" AUDIO") != std::string::npos &&
+      dst->MediumType() > OPTAVO_MEDIUM_CDRW) {
+    Fail("Falscher Disctyp!");
+    return;
+  }
   dst->cancel = false;
   Dialog::Begin("Schreibe Zielmedium", dst->name.c_str());
   std::string error;

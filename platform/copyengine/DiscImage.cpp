@@ -98,9 +98,9 @@ static bool ReadDelay(const Device& device, DWORD bytes) {
 
 bool ReadDisc(Device& device, const std::string& image, std::string* error,
               const std::function<void(uint64_t, uint64_t)>& progress) {
+  OptavoDiscInformation info;
   {
     Session s(device);
-    OptavoDiscInformation info;
     if (!s.Ready() || !s.DiscInfo(&info)) {
       *error = "Laufwerk ist nicht bereit: " + s.error;
       return false;
@@ -112,6 +112,22 @@ bool ReadDisc(Device& device, const std::string& image, std::string* error,
   }
   std::string sectors, sheet;
   if (!FindDisc(device, &sectors, &sheet, error)) return false;
+  // The disc's table of contents says how many blocks it holds: sectors that yield fewer
+  // are a disc that cannot be read whole, never a good copy.
+  const bool audio = sheet.find(" AUDIO") != std::string::npos;
+  const uint64_t blockBytes = audio ? 2352 : 2048;
+  {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    const uint64_t have = GetFileAttributesExA(sectors.c_str(), GetFileExInfoStandard, &a)
+                              ? (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow
+                              : 0;
+    if (have == 0 || (have + blockBytes - 1) / blockBytes < info.usedBlocks) {
+      Log("ReadDisc(%s): %llu bytes for %lu blocks", sectors.c_str(), static_cast<unsigned long long>(have),
+          static_cast<unsigned long>(info.usedBlocks));
+      *error = "Das Medium ist nicht vollständig lesbar.";
+      return false;
+    }
+  }
   size_t b, e;
   FileName(sheet, &b, &e);
   sheet.replace(b, e - b, BaseName(image));

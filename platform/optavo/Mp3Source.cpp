@@ -1,10 +1,11 @@
 // MP3 files as PCM: the frame headers are walked to find the audio and to count its
 // samples (an ID3v2 tag in front, a leading Xing/Info/VBRI frame and anything after the last
-// whole frame are left out), and the frames are decoded by the system's MP3 decoder through
-// the audio compression manager. The decoder's and the encoder's delays stay in the audio.
+// whole frame are left out), and the frames are decoded by libmpg123, gapless: the encoder's
+// delay and padding that a LAME/Xing header declares are cut off (with the decoder's own
+// delay), so a track holds the sound the file was made of and nothing before it.
 #include <windows.h>
-#include <mmreg.h>
-#include <msacm.h>
+
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,22 +57,6 @@ bool IsSummaryFrame(const uint8_t* frame, DWORD available, const FrameHeader& h)
   return available >= 36 + 4 && !memcmp(frame + 36, "VBRI", 4);
 }
 
-// Wine's and Windows' converter managers keep their driver lists unlocked: opening and
-// closing of streams is done one at a time in this library.
-CRITICAL_SECTION* AcmLock() {
-  static CRITICAL_SECTION* cs = [] {
-    auto* c = new CRITICAL_SECTION;  // lives as long as the process
-    InitializeCriticalSection(c);
-    return c;
-  }();
-  return cs;
-}
-
-struct AcmGuard {
-  AcmGuard() { EnterCriticalSection(AcmLock()); }
-  ~AcmGuard() { LeaveCriticalSection(AcmLock()); }
-};
-
 class Mp3Pcm : public PcmSource {
  public:
   ~Mp3Pcm() override;
@@ -81,31 +66,23 @@ class Mp3Pcm : public PcmSource {
  private:
   bool Scan(AudioError& err);
   bool OpenDecoder(AudioError& err);
-  // One conversion step; sets done_ when the decoder has given everything.
-  bool Decode(AudioError& err);
+  // Feeds the decoder the next piece of the file; sets fedAll_ after the last one.
+  bool Feed(AudioError& err);
 
   std::unique_ptr<InputFile> file_;
   FrameHeader first_;
-  uint64_t dataStart_ = 0, dataEnd_ = 0, filePos_ = 0;
-  HACMSTREAM stream_ = nullptr;
-  ACMSTREAMHEADER header_{};
-  bool prepared_ = false;
-  std::vector<uint8_t> src_, dst_;
-  DWORD srcLen_ = 0;
+  uint64_t streamStart_ = 0;  // the first frame (a summary frame included: it holds the delays)
+  uint64_t dataEnd_ = 0, filePos_ = 0;
+  mpg123_handle* decoder_ = nullptr;
+  std::vector<uint8_t> feed_;
   std::vector<int16_t> pcm_;  // decoded, not yet handed out
   size_t pcmPos_ = 0;
+  bool fedAll_ = false;
   bool done_ = false;
 };
 
 Mp3Pcm::~Mp3Pcm() {
-  if (!stream_) return;
-  AcmGuard guard;
-  if (prepared_) {
-    header_.cbSrcLength = static_cast<DWORD>(src_.size());
-    header_.cbDstLength = static_cast<DWORD>(dst_.size());
-    acmStreamUnprepareHeader(stream_, &header_, 0);
-  }
-  acmStreamClose(stream_, 0);
+  if (decoder_) mpg123_delete(decoder_);
 }
 
 bool Mp3Pcm::Init(std::unique_ptr<InputFile> file, AudioError& err) {
@@ -154,7 +131,7 @@ bool Mp3Pcm::Scan(AudioError& err) {
   if (!found) return AudioFail(err, kAudioInvalidInput, "not a supported audio file");
   channels = first_.channels;
   rate = first_.rate;
-  dataStart_ = pos;
+  streamStart_ = pos;
   uint64_t count = 0;
   bool firstFrame = true;
   for (;;) {
@@ -164,8 +141,7 @@ bool Mp3Pcm::Scan(AudioError& err) {
     if (firstFrame) {
       const uint8_t* whole = at(pos, std::min<DWORD>(h.length, 64));
       // A summary frame holds no audio: the decoder does not get it (some decode it as silence).
-      if (whole && IsSummaryFrame(whole, std::min<DWORD>(h.length, 64), h)) dataStart_ = pos + h.length;
-      else ++count;
+      if (!whole || !IsSummaryFrame(whole, std::min<DWORD>(h.length, 64), h)) ++count;
       firstFrame = false;
     } else {
       ++count;
@@ -175,89 +151,67 @@ bool Mp3Pcm::Scan(AudioError& err) {
   dataEnd_ = pos;
   frames = count * first_.samples;
   if (count == 0) return AudioFail(err, kAudioInvalidInput, "MP3 file without audio frames");
-  filePos_ = dataStart_;
-  return file_->Seek(dataStart_, err);
+  filePos_ = streamStart_;
+  return file_->Seek(streamStart_, err);
 }
 
 bool Mp3Pcm::OpenDecoder(AudioError& err) {
-  MPEGLAYER3WAVEFORMAT in{};
-  in.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
-  in.wfx.nChannels = static_cast<WORD>(channels);
-  in.wfx.nSamplesPerSec = rate;
-  in.wfx.nAvgBytesPerSec = first_.kbps * 125;
-  in.wfx.nBlockAlign = 1;
-  in.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
-  in.wID = MPEGLAYER3_ID_MPEG;
-  in.fdwFlags = MPEGLAYER3_FLAG_PADDING_OFF;
-  in.nBlockSize = static_cast<WORD>(first_.length);
-  in.nFramesPerBlock = 1;
-  in.nCodecDelay = 0;
-  WAVEFORMATEX out{};
-  out.wFormatTag = WAVE_FORMAT_PCM;
-  out.nChannels = static_cast<WORD>(channels);
-  out.nSamplesPerSec = rate;
-  out.wBitsPerSample = 16;
-  out.nBlockAlign = static_cast<WORD>(2 * channels);
-  out.nAvgBytesPerSec = rate * out.nBlockAlign;
-  AcmGuard guard;
-  MMRESULT r = acmStreamOpen(&stream_, nullptr, &in.wfx, &out, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME);
-  if (r != MMSYSERR_NOERROR) {
-    stream_ = nullptr;
-    return AudioFail(err, kAudioSystemCall, "no MP3 decoder (audio compression manager error " + std::to_string(r) + ")", r);
+  int code = MPG123_OK;
+  decoder_ = mpg123_new(nullptr, &code);
+  if (!decoder_) return AudioFail(err, kAudioSystemCall, "no MP3 decoder");
+  mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+  mpg123_format_none(decoder_);
+  mpg123_format(decoder_, static_cast<long>(rate), channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  if (mpg123_open_feed(decoder_) != MPG123_OK) return AudioFail(err, kAudioSystemCall, "the MP3 decoder cannot start");
+  feed_.resize(1 << 16);
+  // The length the summary frame declares, delays and padding taken off. Without one every
+  // frame is sound.
+  for (;;) {
+    long r = 0;
+    int c = 0, e = 0;
+    const int got = mpg123_getformat(decoder_, &r, &c, &e);
+    if (got == MPG123_OK) break;
+    if (got != MPG123_NEED_MORE || fedAll_) return AudioFail(err, kAudioInvalidInput, "MP3 file without audio frames");
+    if (!Feed(err)) return false;
   }
-  src_.resize(1 << 16);
-  // Room for everything the input chunk can hold at the lowest bit rate, with frames to spare.
-  const size_t perByte = (static_cast<size_t>(rate) * out.nBlockAlign + 999) / 1000;  // at 8 kbit/s
-  dst_.resize(src_.size() * perByte + 4 * 1152 * out.nBlockAlign);
-  header_.cbStruct = sizeof header_;
-  header_.pbSrc = src_.data();
-  header_.cbSrcLength = static_cast<DWORD>(src_.size());
-  header_.pbDst = dst_.data();
-  header_.cbDstLength = static_cast<DWORD>(dst_.size());
-  r = acmStreamPrepareHeader(stream_, &header_, 0);
-  if (r != MMSYSERR_NOERROR) return AudioFail(err, kAudioSystemCall, "MP3 decoder refused its buffers", r);
-  prepared_ = true;
+  const off_t length = mpg123_length(decoder_);
+  if (length > 0 && static_cast<uint64_t>(length) < frames) frames = static_cast<uint64_t>(length);
   return true;
 }
 
-bool Mp3Pcm::Decode(AudioError& err) {
-  if (filePos_ < dataEnd_ && srcLen_ < src_.size()) {
-    const DWORD room = static_cast<DWORD>(std::min<uint64_t>(src_.size() - srcLen_, dataEnd_ - filePos_));
-    DWORD got = 0;
-    if (!file_->Read(src_.data() + srcLen_, room, &got, err)) return false;
-    if (got < room) dataEnd_ = filePos_ + got;  // the file shrank
-    srcLen_ += got;
-    filePos_ += got;
-  }
-  const bool last = filePos_ >= dataEnd_;
-  header_.cbSrcLength = srcLen_;
-  header_.cbSrcLengthUsed = 0;
-  header_.cbDstLengthUsed = 0;
-  const MMRESULT r = acmStreamConvert(stream_, &header_, last ? ACM_STREAMCONVERTF_END : 0);
-  if (r != MMSYSERR_NOERROR) return AudioFail(err, kAudioSystemCall, "MP3 decoding failed", r);
-  const DWORD used = std::min(header_.cbSrcLengthUsed, srcLen_);
-  const DWORD produced = std::min(header_.cbDstLengthUsed, static_cast<DWORD>(dst_.size()));
-  memmove(src_.data(), src_.data() + used, srcLen_ - used);
-  srcLen_ -= used;
-  if (pcmPos_ > 0) {
-    pcm_.erase(pcm_.begin(), pcm_.begin() + static_cast<ptrdiff_t>(pcmPos_));
-    pcmPos_ = 0;
-  }
-  const size_t at = pcm_.size();
-  pcm_.resize(at + produced / 2);
-  memcpy(pcm_.data() + at, dst_.data(), produced / 2 * 2);
-  // Without progress at the end of the input the decoder has nothing more to give; a
-  // decoder that takes nothing of a full buffer has met data it cannot read. What it would
-  // not take is left out.
-  if (produced == 0 && (last ? (used == 0 || srcLen_ == 0) : (used == 0 && srcLen_ == src_.size()))) done_ = true;
+bool Mp3Pcm::Feed(AudioError& err) {
+  const DWORD room = static_cast<DWORD>(std::min<uint64_t>(feed_.size(), dataEnd_ - filePos_));
+  DWORD got = 0;
+  if (room > 0 && !file_->Read(feed_.data(), room, &got, err)) return false;
+  filePos_ += got;
+  if (got < room || filePos_ >= dataEnd_) fedAll_ = true;  // the end (or the file shrank)
+  if (got > 0 && mpg123_feed(decoder_, feed_.data(), got) != MPG123_OK)
+    return AudioFail(err, kAudioSystemCall, "MP3 decoding failed");
   return true;
 }
 
 bool Mp3Pcm::Read(float* out, size_t max, size_t* got, AudioError& err) {
   *got = 0;
   const size_t want = max * channels;
-  while (pcm_.size() - pcmPos_ < want && !done_)
-    if (!Decode(err)) return false;
+  while (pcm_.size() - pcmPos_ < want && !done_) {
+    if (pcmPos_ > 0) {
+      pcm_.erase(pcm_.begin(), pcm_.begin() + static_cast<ptrdiff_t>(pcmPos_));
+      pcmPos_ = 0;
+    }
+    const size_t at = pcm_.size();
+    pcm_.resize(at + 1152 * 4 * channels);
+    size_t bytes = 0;
+    const int r = mpg123_read(decoder_, reinterpret_cast<unsigned char*>(pcm_.data() + at),
+                              (pcm_.size() - at) * sizeof(int16_t), &bytes);
+    pcm_.resize(at + bytes / sizeof(int16_t));
+    if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
+    if (r == MPG123_NEED_MORE && !fedAll_) {
+      if (!Feed(err)) return false;
+      continue;
+    }
+    // The end of the input, or damage the decoder cannot step over: what came is the sound.
+    done_ = true;
+  }
   const size_t n = std::min(want, pcm_.size() - pcmPos_) / channels * channels;
   for (size_t i = 0; i < n; ++i) out[i] = pcm_[pcmPos_ + i] / 32768.0f;
   pcmPos_ += n;

@@ -4,9 +4,9 @@ sources: burn_audio_check.py <folder> <source> ... --pregap <frames>
 
 Each track, read from disc.bin with sox as raw 16-bit stereo at 44.1 kHz from its INDEX 01,
 must be the source's CD audio: sox's conversion of a WAV file (mpg123's decoding of an MP3
-file). CD audio sources must come out bit for bit; other rates and sample sizes through two
-different resamplers within 40 dB of each other, and an MP3 file within 40 dB after the
-decoders' delays are lined up. After the audio the track's last sector holds zeros; before a
+file). CD audio sources and 44.1 kHz stereo MP3 files (against mpg123's gapless decoding) must
+come out bit for bit; other rates and sample sizes through two different resamplers within
+40 dB of each other, and other MP3 files within 40 dB after the decoders' delays are lined up. After the audio the track's last sector holds zeros; before a
 track after the first there is a pause of the given frames of silence (none for 0)."""
 import array
 import os
@@ -41,6 +41,21 @@ def reference(source):
     else:
         cmd = ["sox", "-D", source, "-t", "raw", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-L", "-"]
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE).stdout
+
+
+def mp3_is_cd_audio(path):
+    """True when the MP3 file's first frame is MPEG-1 layer III at 44.1 kHz in two channels."""
+    data = open(path, "rb").read(1 << 20)
+    pos = 0
+    if data[:3] == b"ID3":
+        pos = 10 + (data[6] << 21 | data[7] << 14 | data[8] << 7 | data[9])
+    while pos + 4 <= len(data):
+        if data[pos] == 0xFF and data[pos + 1] & 0xE0 == 0xE0:
+            version, layer = (data[pos + 1] >> 3) & 3, (data[pos + 1] >> 1) & 3
+            rate, mode = (data[pos + 2] >> 2) & 3, data[pos + 3] >> 6
+            return version == 3 and layer == 1 and rate == 0 and mode != 3
+        pos += 1
+    return False
 
 
 def read_track(binary, start, sectors):
@@ -115,7 +130,7 @@ def main():
         elif i > 0 and idx0 is not None:
             print("%s: a pause where none belongs" % name)
             ok = False
-        exact = source.lower().endswith(".wav") and "44100" in subprocess.run(
+        exact = source.lower().endswith(".mp3") and mp3_is_cd_audio(source) or source.lower().endswith(".wav") and "44100" in subprocess.run(
             ["soxi", "-r", source], stdout=subprocess.PIPE, text=True).stdout and subprocess.run(
             ["soxi", "-b", source], stdout=subprocess.PIPE, text=True).stdout.strip() == "16"
         padded = (len(ref) + SECTOR - 1) // SECTOR * SECTOR

@@ -25,7 +25,7 @@ trap cleanup EXIT
 # A run that was stopped may have left its full disk mounted.
 mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"
 rm -rf "$work"
-mkdir -p "$work"/{audio3,audio1,wma,many,data,big,slow,out,log,discs,full}
+mkdir -p "$work"/{audio3,audio1,wma,many,data,big,slow,out,log,discs,full,deep,fast2mb,size3}
 cd "$work"
 
 # ---- the files ---------------------------------------------------------------------------
@@ -59,6 +59,14 @@ for i in range(200):
     with open("%s/Datei %03d grün.bin" % (where, i), "wb") as f:
         f.write(bytes(rnd.getrandbits(8) for _ in range(4096 + rnd.randrange(4096))))
 PY
+# Ten folder levels, a file at the bottom and one on the way.
+mkdir -p "deep/Stufe1/Stufe2/Stufe3/Stufe4/Stufe5/Stufe6/Stufe7/Stufe8/Stufe9/Stufe10"
+printf 'ganz unten\n' > "deep/Stufe1/Stufe2/Stufe3/Stufe4/Stufe5/Stufe6/Stufe7/Stufe8/Stufe9/Stufe10/unten.txt"
+printf 'mittendrin\n' > "deep/Stufe1/Stufe2/Stufe3/Stufe4/mitte.txt"
+# 2.1 MB: more than a disc of 1000 free blocks takes.
+head -c 2100000 /dev/urandom > fast2mb/zwei.bin
+# 3,100,042 bytes: 2.96 MiB, shown as 3 MB.
+head -c 3100042 /dev/urandom > size3/drei.bin
 truncate -s 900M big/gross.bin
 head -c 8388608 /dev/urandom > slow/langsam.bin
 tree_bytes=$(find data -type f -printf '%s\n' | awk '{s += $1} END {print s}')
@@ -76,7 +84,7 @@ ln -s "$full" "$WINEPREFIX/dosdevices/$letter:"
 
 # ---- the drives ----------------------------------------------------------------------------
 drive() {  # drive <n> <product> <medium type> <write modes> <write speeds> [extra line]
-  local letters=FGHIJKLMN
+  local letters=FGHIJKLMNOPQ
   printf '[Drive%s]\r\nAddress=1,0,%s,0\r\nVendor=OPTAVO\r\nProduct=%s\r\nDeviceName=%s\r\n' "$1" "$1" "$2" "${letters:$1:1}"
   printf 'MediumType=%s\r\nWriteModes=%s\r\nWriteSpeeds=%s\r\nOutputFolder=%s\r\n' "$3" "$4" "$5" "$(winpath "discs/$2")"
   [ $# -ge 6 ] && printf '%s\r\n' "$6"
@@ -84,7 +92,7 @@ drive() {  # drive <n> <product> <medium type> <write modes> <write speeds> [ext
 }
 calls=$(winpath log/calls.log)
 {
-  printf '[Optavo]\r\nDrives=9\r\nCallLog=%s\r\n' "$calls"
+  printf '[Optavo]\r\nDrives=12\r\nCallLog=%s\r\n' "$calls"
   drive 0 CD-RAW 2 1,1,1,1 176,1411,7056,8467
   drive 1 CD-PQ 2 1,1,1,0 706,1411,7056
   drive 2 CD-SAO 2 1,1,0,0 706,1411,7056
@@ -94,6 +102,9 @@ calls=$(winpath log/calls.log)
   drive 6 DVD-RW 8 1,1,1,1 1385,3000,5540
   drive 7 CD-DATA 2 1,1,1,1 706,1411,7056
   drive 8 CD-SLOW 2 1,1,1,1 706,1411,7056 WriteDelay=10000
+  drive 9 CD-DEEP 2 1,1,1,1 706,1411,7056
+  drive 10 CD-SMALL 2 1,1,1,1 706,1411,7056 CapacityBlocks=1000
+  drive 11 CD-R-VOLL 2 1,1,1,1 706,1411,7056 $'MediumStatus=2\r\nErasable=0\r\nUsedBlocks=16'
 } > drives.ini
 printf '[Optavo]\r\nDrives=0\r\nCallLog=%s\r\n' "$calls" > nodrives.ini
 
@@ -105,6 +116,12 @@ export SV_BURN_FULL="${letter^^}:\\"
 export SV_BURN_TREE_BYTES=$tree_bytes
 export SV_BURN_WMA_WAV_BYTES=$kurz_bytes
 export SV_BURN_RW_OUT=$(winpath discs/CD-RW)
+export SV_BURN_CDR_OUT=$(winpath discs/CD-R-VOLL)
+export SV_BURN_SMALL_OUT=$(winpath discs/CD-SMALL)
+# the written CD-R's disc
+mkdir -p discs/CD-R-VOLL
+head -c 32768 /dev/urandom > discs/CD-R-VOLL/disc.iso
+cp discs/CD-R-VOLL/disc.iso log/cdr.iso
 export SV_BURN_SLOW_OUT=$(winpath discs/CD-SLOW)
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$SV_BIN_DIR/burn_program_tests.exe" --gtest_brief=1 || fail "program test"
 
@@ -120,6 +137,19 @@ for iso in out/baum.iso discs/CD-DATA/disc.iso discs/DVD-RW/disc.iso; do
   # (isoinfo prints the Joliet names in Latin-1)
   isoinfo -l -J -i "$iso" 2>/dev/null | iconv -f latin1 -t utf-8 | grep -q 'Datei 001 grün.bin' || fail "$iso Joliet names"
 done
+
+# Ten levels, on a disc and in an image: every file extracted as it was.
+for iso in discs/CD-DEEP/disc.iso out/tief.iso; do
+  [ -s "$iso" ] || { fail "$iso missing"; continue; }
+  x="log/x-$(echo "$iso" | tr / _)"
+  rm -rf "$x"; mkdir -p "$x"
+  xorriso -osirrox on -indev "$iso" -extract / "$x" >log/xorriso.out 2>&1 || fail "xorriso $iso: $(tail -3 log/xorriso.out)"
+  diff -r deep "$x" >log/diff.out 2>&1 || fail "$iso differs from the deep tree: $(head -5 log/diff.out)"
+  isoinfo -f -J -i "$iso" 2>/dev/null | grep -q '/Stufe10/unten.txt' || fail "$iso: no Joliet path to the tenth level"
+done
+# Nothing written onto the small disc; the CD-R that cannot be erased keeps its disc.
+[ -z "$(ls discs/CD-SMALL 2>/dev/null)" ] || fail "the small disc was written: $(ls discs/CD-SMALL)"
+cmp log/cdr.iso discs/CD-R-VOLL/disc.iso || fail "the CD-R's disc was changed"
 
 # Audio: each track at its INDEX 01 is the source as CD audio (exact for CD audio sources,
 # the other rates within the difference of two resamplers); the pauses are silence.

@@ -24,6 +24,7 @@ void BurnSettings(int pregap, bool bup)
     ASSERT_TRUE(ClickMiddle(Ctl(ID_BURN_SETTINGS)));
     HWND dialog = WaitDialogWithChild(g_app->pid, IDC_BURNSET_PREGAP);
     ASSERT_NE(dialog, nullptr);
+    uid::CaptureWindow(dialog, false).SavePng(Shot("settings"));
     HWND edit = GetDlgItem(dialog, IDC_BURNSET_PREGAP);
     ASSERT_TRUE(ReplaceTyped(edit, std::to_string(pregap), std::to_string(pregap))) << Text(edit);
     HWND box = GetDlgItem(dialog, IDC_BURNSET_BUP);
@@ -78,7 +79,7 @@ TEST_F(BurnProgram, PageSizesAndSpeeds)
     AddWithToolbar("data", 1);
     ASSERT_EQ(Rows(), 1);
     const long long treeBytes = std::stoll(Env("SV_BURN_TREE_BYTES"));
-    EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string(treeBytes >> 20) + " MB");
+    EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string((treeBytes + (1 << 19)) >> 20) + " MB");
     RemoveAllRows();
 
     // Audio: the tracks' CD audio as data-equivalent bytes; a Windows Media file is named
@@ -95,7 +96,7 @@ TEST_F(BurnProgram, PageSizesAndSpeeds)
     EXPECT_NE(shown.find("\\wma\\lied.wma)"), std::string::npos) << shown;
     ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 1; }, 10000));
     const long long audioBytes = std::stoll(Env("SV_BURN_WMA_WAV_BYTES"));
-    EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string(audioBytes * 2048 / 2352 >> 20) + " MB");
+    EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string((audioBytes * 2048 / 2352 + (1 << 19)) >> 20) + " MB");
     uid::CaptureWindow(VisibleForm(g_app->main)).SavePng(Shot("page_audio"));
     RemoveAllRows();
 }
@@ -332,7 +333,8 @@ TEST_F(BurnProgram, DataDiscsAndImage)
     RemoveAllRows();
 }
 
-// The image entry takes no notice of the capacity; a disk that runs full fails the job and
+// The image entry takes no notice of the capacity; a disk that runs full fails the job (said as
+// failed, not as cancelled) and
 // the file the user had stays as it was.
 TEST_F(BurnProgram, ImageOnAFullDisk)
 {
@@ -343,7 +345,7 @@ TEST_F(BurnProgram, ImageOnAFullDisk)
     ASSERT_FALSE(before.empty());
     ChooseImageFile(old);
     const Job job = RunJob("progress_full");
-    EXPECT_NE(job.log.find("abgebrochen"), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find("CD/DVD erstellen fehlgeschlagen!"), std::string::npos) << job.log;
     EXPECT_EQ(ReadFileText(old), before) << "the old image is kept";
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((Env("SV_BURN_FULL") + "*").c_str(), &found);
@@ -457,6 +459,111 @@ TEST_F(BurnProgram, EraseQuickAndFull)
         EXPECT_FALSE(Exists(out + "\\disc.cue"));
         EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, 20000));
     }
+}
+
+// ---- failures said as failures, in the program's words --------------------------------------
+
+// What a whole repaint of the page shows of the control (painted before RedrawWindow returns).
+uid::Image Repainted(HWND wnd)
+{
+    RedrawWindow(VisibleForm(g_app->main), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return uid::CaptureWindow(wnd);
+}
+
+TEST_F(BurnProgram, SizeFieldRoundsAndRepaintsWhole)
+{
+    FreshBurnPage();
+    HWND field = Ctl(IDC_BURN_SIZE);
+    const auto shows = [&](const char* text) {
+        return uid::WaitUntil([&] { return Text(field) == text; }, kWaitGuardMs);
+    };
+    // What a whole repaint of the page shows for "3 MB" (3,100,042 bytes: 2.96 MiB) and "0 MB".
+    AddWithToolbar("size3", 1);
+    ASSERT_TRUE(shows("3 MB")) << Text(field);
+    const uid::Image three = Repainted(field);
+    RemoveAllRows();
+    ASSERT_TRUE(shows("0 MB")) << Text(field);
+    const uid::Image zero = Repainted(field);
+    // After a wider text the field's own repaint shows the same: no old digit stays.
+    AddWithToolbar("big", 1);
+    ASSERT_TRUE(shows("900 MB")) << Text(field);
+    Repainted(field);
+    RemoveAllRows();
+    ASSERT_TRUE(shows("0 MB")) << Text(field);
+    const bool clean = uid::WaitUntil([&] { return uid::CaptureWindow(field).pixels == zero.pixels; }, kWaitGuardMs);
+    if (!clean)
+        uid::CaptureWindow(field).SavePng(Shot("size_after_900"));
+    EXPECT_TRUE(clean) << "old digits stay after 900 MB";
+    AddWithToolbar("size3", 1);
+    ASSERT_TRUE(shows("3 MB")) << Text(field);
+    const bool shown = uid::WaitUntil([&] { return uid::CaptureWindow(field).pixels == three.pixels; }, kWaitGuardMs);
+    if (!shown) {
+        uid::CaptureWindow(field).SavePng(Shot("size_3_shown"));
+        three.SavePng(Shot("size_3_whole"));
+        uid::CaptureScreen().SavePng(Shot("size_3_screen"));
+    }
+    EXPECT_TRUE(shown) << "the field does not show 3 MB";
+    RemoveAllRows();
+}
+
+// A tree of ten folder levels is written whole; the depth is a warning, the job completes.
+TEST_F(BurnProgram, TenFolderLevelsAreAWarning)
+{
+    FreshBurnPage();
+    AddWithToolbar("deep", 1);
+    ChooseWriter("CD-DEEP");
+    Job job = RunJob("progress_deep");
+    EXPECT_NE(job.log.find("Die Verzeichnistiefe überschreitet die zugelassenen 8."), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find("CD/DVD erstellen fertiggestellt!"), std::string::npos) << job.log;
+    ChooseImageFile(Work() + "\\out\\tief.iso");
+    job = RunJob();
+    EXPECT_NE(job.log.find("Die Verzeichnistiefe überschreitet die zugelassenen 8."), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find("CD/DVD erstellen fertiggestellt!"), std::string::npos) << job.log;
+    RemoveAllRows();
+}
+
+// 2.1 MB onto a disc with 1000 free blocks: refused before writing, as a failure, in German.
+TEST_F(BurnProgram, NoRoomOnTheDiscFailsBeforeWriting)
+{
+    FreshBurnPage();
+    AddWithToolbar("fast2mb", 1);
+    ChooseWriter("CD-SMALL");
+    const Job job = RunJob("progress_no_room");
+    EXPECT_NE(job.log.find("Zu viele Daten ausgewählt!"), std::string::npos) << job.log;
+    EXPECT_NE(job.log.find("CD/DVD erstellen fehlgeschlagen!"), std::string::npos) << job.log;
+    for (const char* wrong : {"abgebrochen", "EN_FILE_TOO_BIG", "not enough space", "Schreibe auf Disc..."})
+        EXPECT_EQ(job.log.find(wrong), std::string::npos) << wrong << "\n" << job.log;
+    EXPECT_EQ(Call(job.calls, "Optavo_CdvdBurnerGrabber_DiscAtOnceRawPWFromTree"), "") << job.calls;
+    EXPECT_FALSE(Exists(Env("SV_BURN_SMALL_OUT") + "\\disc.iso"));
+    RemoveAllRows();
+}
+
+// Erasing a CD-R: the reason in German where the erasing failed, the job failed.
+TEST_F(BurnProgram, ErasingACdRSaysWhy)
+{
+    ShowPage(kEraseTask, "Medium löschen");
+    HWND drive = Ctl(IDC_ERASE_DRIVE);
+    const std::vector<std::string> drives = ComboItems(drive);
+    int cdr = -1;
+    for (size_t i = 0; i < drives.size(); ++i)
+        if (drives[i].find("CD-R-VOLL") != std::string::npos)
+            cdr = static_cast<int>(i);
+    ASSERT_GE(cdr, 0);
+    ChooseComboEntry(drive, cdr);
+    ClickRadio(IDC_ERASE_FULL);
+    CallLog();
+    ASSERT_TRUE(ClickMiddle(Ctl(IDC_ERASE_START)));
+    HWND dialog = WaitProgress();
+    ASSERT_NE(dialog, nullptr);
+    const Job job = FinishJob(dialog, "progress_erase_cdr");
+    const size_t reason = job.log.find("Disc ist nicht löschbar.");
+    EXPECT_NE(reason, std::string::npos) << job.log;
+    EXPECT_LT(reason, job.log.find("Auswerfen der Disc...")) << job.log;
+    EXPECT_NE(job.log.find("Medium löschen fehlgeschlagen!"), std::string::npos) << job.log;
+    for (const char* english : {"cannot be erased", "CDB", "EN_"})
+        EXPECT_EQ(job.log.find(english), std::string::npos) << english << "\n" << job.log;
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, 20000));
+    ShowPage(kBurnTask, "CD/DVD erstellen");
 }
 
 // ---- without a writer ------------------------------------------------------------------------

@@ -112,9 +112,9 @@ TEST_F(BurnTaskTest, ErrorsAfterAGoodStepEndTheJobAsFailed)
         int kind;  // of the log line with the drive's error
         bool ejected;
     } cases[] = {
-        {"eject after a good write", "Optavo_CdvdBurnerGrabber_Eject", false, E_FAIL, 2, true},
-        {"erase, then a good eject", "Optavo_CdvdBurnerGrabber_Erase", true, E_FAIL, 3, true},
-        {"the write call", "Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", false, kCancelled, 3, false},
+        {"eject after a good write", "Optavo_CdvdBurnerGrabber_Eject", false, E_FAIL, 0, true},
+        {"erase, then a good eject", "Optavo_CdvdBurnerGrabber_Erase", true, E_FAIL, 2, true},
+        {"the write call", "Optavo_CdvdBurnerGrabber_SessionAtOnceFromTrackList", false, E_FAIL, 2, false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(LoadDrives(Drives(dir)), 2u);
@@ -142,8 +142,57 @@ TEST_F(BurnTaskTest, ADriveThatCannotBeOpenedIsNotReady)
     auto task = Task({});
     task->targetDevice = OptavoDeviceAddress{9, 9, 9, 9};
     const JobRun r = Start(std::move(task));
-    EXPECT_EQ(r.state, kCancelled);
-    EXPECT_NE(r.log.find("3 Laufwerk ist nicht bereit!"), std::string::npos) << r.log;
+    EXPECT_EQ(r.state, E_FAIL);
+    EXPECT_NE(r.log.find("2 Laufwerk ist nicht bereit!"), std::string::npos) << r.log;
+}
+
+// The errors the user can act on are said in the program's words, where they happen, and end
+// the job as failed before anything is written; the library's English stays in the trace.
+TEST_F(BurnTaskTest, DiscErrorsInTheProgramsWords)
+{
+    const std::string wav = Wav(dir + "\\lang.wav", 588 * 75 * 2);  // 2 s: 150 blocks
+    CreateDirectoryA((dir + "\\daten").c_str(), nullptr);
+    WriteFileText(dir + "\\daten\\gross.bin", std::string(2000000, 'x'));
+    struct Case {
+        const char* what;
+        const char* medium;  // the drive's medium lines
+        bool audio, erase;
+        const char* text;    // the error line, kind 2
+        const char* before;  // a line the error comes before ("" none)
+        const char* call;    // a library call that must not happen
+    } cases[] = {
+        {"data onto 1000 free blocks", "MediumType=2\r\nCapacityBlocks=1000\r\n", false, false,
+         "2 Zu viele Daten ausgewählt!", "Schreibe auf Disc...", "FromTree("},
+        {"audio onto 100 free blocks", "MediumType=2\r\nCapacityBlocks=100\r\n", true, false,
+         "2 Zu viele Daten ausgewählt!", "", ""},
+        {"erasing a written CD-R", "MediumType=2\r\nMediumStatus=2\r\nErasable=0\r\nUsedBlocks=500\r\n", false, true,
+         "2 Disc ist nicht löschbar.", "Auswerfen der Disc...", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadDrives("[Optavo]\r\nDrives=1\r\n[Drive0]\r\nAddress=1,0,2,0\r\nProduct=CD-R\r\n" +
+                             std::string(c.medium) + "OutputFolder=" + dir + "\\cd\r\n"),
+                  1u);
+        Optavo::g_Devices.EnumerateDevices();
+        CallLog();
+        auto task = Task(c.erase ? std::vector<std::string>{} : std::vector<std::string>{c.audio ? wav : dir + "\\daten"});
+        task->targetDevice = kCd;
+        task->audioCd = c.audio;
+        task->trackCount = 1;
+        task->eraseOnly = task->eraseWithoutAsking = c.erase;
+        task->quickErase = false;
+        const JobRun r = Start(std::move(task));
+        EXPECT_EQ(r.state, E_FAIL) << c.what << "\n" << r.log;
+        const size_t line = r.log.find(c.text);
+        EXPECT_NE(line, std::string::npos) << c.what << "\n" << r.log;
+        if (*c.before)
+            EXPECT_LT(line, r.log.find(c.before)) << c.what << "\n" << r.log;
+        for (const char* english : {"not enough space", "cannot be erased", "CDB"})
+            EXPECT_EQ(r.log.find(english), std::string::npos) << c.what << "\n" << r.log;
+        if (*c.call)
+            EXPECT_EQ(r.calls.find(c.call), std::string::npos) << c.what << "\n" << r.calls;
+        EXPECT_FALSE(FileExists(dir + "\\cd\\disc.iso") || FileExists(dir + "\\cd\\disc.bin")) << c.what;
+    }
+    Optavo::g_Devices.EnumerateDevices();
 }
 
 // An audio CD holds 99 tracks: more never reach a write call (the session list has 99
@@ -166,7 +215,7 @@ TEST_F(BurnTaskTest, TrackListsThatWouldOverflowAreRefused)
         task->pregapSeconds = c.pregap;
         const JobRun r = Start(std::move(task));
         EXPECT_EQ(r.state, E_FAIL) << c.tracks;
-        EXPECT_NE(r.log.find("3 Zu viele Daten ausgewählt!"), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("2 Zu viele Daten ausgewählt!"), std::string::npos) << r.log;
         for (const char* write : {"SessionAtOnceFromTrackList", "fromCUE", "BurnImageFile"})
             EXPECT_EQ(r.calls.find(write), std::string::npos) << c.tracks << " " << write;
         EXPECT_FALSE(FileExists(dir + "\\cd\\disc.bin"));
@@ -193,7 +242,7 @@ TEST_F(BurnTaskTest, SimulatedAndDeepDataWrites)
         task->ejectAfter = false;
         const JobRun r = Start(std::move(task));
         EXPECT_EQ(r.state, S_OK) << r.log;
-        EXPECT_NE(r.log.find("2 Die Verzeichnistiefe überschreitet die zugelassenen 8."), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("0 Die Verzeichnistiefe überschreitet die zugelassenen 8."), std::string::npos) << r.log;
         EXPECT_NE(r.calls.find("Optavo_CdvdBurnerGrabber_TrackAtOnceFromTree("), std::string::npos);
         EXPECT_EQ(r.calls.find("CloseSession") == std::string::npos, simulate) << r.calls;
         EXPECT_EQ(r.log.find("Überspringe das Schließen der Session im Testmodus...") != std::string::npos, simulate);

@@ -33,18 +33,25 @@ sox -n -r 44100 -c 2 -b 16 -e signed -L -t raw log/t2.raw synth 2.0 sine 660 vol
 cat log/t1.raw log/t2.raw > ref_audio/disc.bin
 printf 'FILE "disc.bin" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:01:45\r\n' \
   > ref_audio/disc.cue
+# the blocks the written discs' tables of contents name
+blocks() { echo $(( ($(stat -c %s "$1") + $2 - 1) / $2 )); }
+data_blocks=$(blocks ref_data/disc.iso 2048)
+audio_blocks=$(blocks ref_audio/disc.bin 2352)
 # drives: <n> <product> <type> <status> <erasable> <present>; the written ones hold a disc
+used() {  # <product> <status>
+  case "$2:$1" in 0:*) echo 0 ;; *:SRC-AUDIO) echo "$audio_blocks" ;; *:EMPTY-SRC) echo 500 ;; *) echo "$data_blocks" ;; esac
+}
 drive() {
-  local letters=DEFGHIJKLMN
+  local letters=DEFGHIJKLMNO
   mkdir -p "discs/$2"
   printf '[Drive%s]\r\nAddress=1,0,%s,0\r\nVendor=OPTAVO\r\nProduct=%s\r\nDeviceName=%s\r\n' "$1" "$1" "$2" "${letters:$1:1}"
   printf 'MediumType=%s\r\nMediumStatus=%s\r\nErasable=%s\r\nMediumPresent=%s\r\nUsedBlocks=%s\r\nOutputFolder=%s\r\n' \
-    "$3" "$4" "$5" "$6" $(( $4 ? 500 : 0 )) "$(winpath "discs/$2")"
+    "$3" "$4" "$5" "$6" "$(used "$2" "$4")" "$(winpath "discs/$2")"
   [ $# -ge 7 ] && printf '%s\r\n' "$7"
   return 0
 }
 {
-  printf '[Optavo]\r\nDrives=10\r\nCallLog=%s\r\n[CopyEngine]\r\nLog=%s\r\n' "$(winpath log/calls.log)" "$(winpath log/engine.log)"
+  printf '[Optavo]\r\nDrives=12\r\nCallLog=%s\r\n[CopyEngine]\r\nLog=%s\r\n' "$(winpath log/calls.log)" "$(winpath log/engine.log)"
   drive 0 SRC-DATA 2 2 0 1
   drive 1 SRC-AUDIO 2 2 0 1
   drive 2 BLANK-RW 3 0 1 1
@@ -54,10 +61,13 @@ drive() {
   drive 6 IMG-CDR 2 0 0 1
   drive 7 SLOW-SRC 2 2 0 1 ReadDelay=60000
   drive 8 SLOW-CDR 2 0 0 1 WriteDelay=60000
-  drive 9 GHOST 2 2 0 1  # the last drive: left out of the count while the program runs
+  drive 9 EMPTY-SRC 2 2 0 1  # complete, 500 blocks, and its sectors give nothing
+  drive 10 BLANK-DVD 8 0 1 1
+  drive 11 GHOST 2 2 0 1  # the last drive: left out of the count while the program runs
 } > drives.ini
 for d in SRC-DATA SAME-RW SLOW-SRC GHOST; do cp ref_data/disc.iso "discs/$d/"; done
 cp ref_audio/disc.* discs/SRC-AUDIO/
+: > discs/EMPTY-SRC/disc.iso
 printf 'alt\n' > img/gesperrt.xmd
 mkdir img/gesperrt.xmf
 # an image the user has: the audio disc
@@ -114,6 +124,10 @@ cmp ref_audio/disc.bin img/audio.xmd || fail "audio.xmd is not the disc's sector
 secs=$(sox -t raw -r 44100 -c 2 -b 16 -e signed -L discs/BLANK-CDR/disc.bin -n stat 2>&1 | awk '/Length/ {print $3}')
 [ "$secs" = 3.600000 ] || fail "sox reads $secs s from the audio copy"
 [ -z "$(ls discs/NO-DISC)" ] || fail "the drive without disc was written"
+# the DVD+RW took the data disc only
+[ "$(ls discs/BLANK-DVD)" = disc.iso ] || fail "the DVD+RW holds: $(ls discs/BLANK-DVD)"
+cmp ref_data/disc.iso discs/BLANK-DVD/disc.iso || fail "BLANK-DVD/disc.iso differs from the source"
+[ ! -e img/leer.xmd ] || fail "an image was read from the unreadable disc"
 [ ! -e img/keins.xmd ] || fail "an image was read from the drive without disc"
 # the existing image written without a source
 cmp ref_audio/disc.bin discs/IMG-CDR/disc.bin || fail "IMG-CDR/disc.bin is not the image"

@@ -18,7 +18,7 @@ namespace copytest {
 using namespace burntest;
 
 inline constexpr int kCopyTask = 3;
-inline const char kHeader[] = "Audio CD Kopieren";
+inline const char kHeader[] = "CD Kopieren";
 
 inline std::string EngineLog() { return ReadFileText(Env("SV_COPY_ENGINE_LOG")); }
 
@@ -83,7 +83,7 @@ inline void CancelInEngineDialog(const char* doing)
 {
     HWND dialog = EngineDialog();
     ASSERT_NE(dialog, nullptr);
-    const size_t failed = Count(EngineLog(), "failed: ");
+    const size_t failed = Count(EngineLog(), "failed: Abgebrochen");
     ASSERT_TRUE(uid::WaitUntil([&] { return Text(GetDlgItem(dialog, kEngineStatus)) == doing; }, 60000))
         << Text(GetDlgItem(dialog, kEngineStatus));
     ClickEngineButton(dialog, "Abbrechen");

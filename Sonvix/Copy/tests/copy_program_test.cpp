@@ -133,7 +133,7 @@ TEST_F(CopyProgram, SourceWithoutDiscWritesNothing)
 TEST_F(CopyProgram, WritesTheImageWithoutSource)
 {
     // a source drive the engine does not know: "Kein Gerät", the image is written as it is
-    SetDriveCount(9);
+    SetDriveCount(11);
     ChooseDrive(IDC_COPY_SOURCE, "GHOST");
     ChooseDrive(IDC_COPY_TARGET, "NO-DISC");
     TypeImage(Image("vorhanden.xmd"));
@@ -153,7 +153,60 @@ TEST_F(CopyProgram, WritesTheImageWithoutSource)
     ClickStart();
     FinishCopy(before, "");
     EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure")) << "nothing read";
-    SetDriveCount(10);
+    SetDriveCount(12);
+}
+
+// A copy that would be bad is said as a failure in the engine's dialog and writes nothing: a
+// source whose sectors give less than its table of contents names, an audio disc onto a DVD.
+TEST_F(CopyProgram, RefusesWhatWouldBeABadCopy)
+{
+    const struct {
+        const char* source;
+        const char* image;
+        const char* status;
+        bool recorded;  // the read went through, the write was refused
+    } cases[] = {
+        {"EMPTY-SRC", "leer.xmd", "Fehler: Das Medium ist nicht vollständig lesbar.", false},
+        {"SRC-AUDIO", "dvd.xmd", "Fehler: Falscher Disctyp!", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ChooseDrive(IDC_COPY_SOURCE, c.source);
+        ChooseDrive(IDC_COPY_TARGET, "BLANK-DVD");
+        TypeImage(Image(c.image));
+        const std::string log = EngineLog();
+        ClickStart();
+        ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "GetFailedCount = 1") > Count(log, "GetFailedCount = 1"); },
+                                   120000)) << EngineLog();
+        HWND dialog = EngineDialog();
+        ASSERT_NE(dialog, nullptr);
+        HWND button = GetDlgItem(dialog, IDCANCEL);
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000));
+        EXPECT_EQ(Text(GetDlgItem(dialog, kEngineStatus)), c.status);
+        uid::CaptureWindow(dialog).SavePng(Shot(std::string("copy_refused_") + c.source));
+        ClickEngineButton(dialog, "Schließen");
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+        uid::Activate(g_app->main);
+        EXPECT_EQ(Count(EngineLog(), "RecordingProcedure") > Count(log, "RecordingProcedure"), c.recorded);
+    }
+}
+
+// A copy from drive to drive through the built-in image path leaves no image behind (a data
+// disc goes onto the DVD+RW).
+TEST_F(CopyProgram, ADriveToDriveCopyLeavesNoImage)
+{
+    ChooseDrive(IDC_COPY_SOURCE, "SRC-DATA");
+    ChooseDrive(IDC_COPY_TARGET, "BLANK-DVD");
+    TypeImage("c:\\temp.xmd");
+    const size_t before = Count(EngineLog(), kWritten);
+    ClickStart();
+    FinishCopy(before, "");
+    std::string log = EngineLog();
+    std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    EXPECT_NE(log.find("-> c:\\temp.xmd) = 1"), std::string::npos) << "read through the built-in image";
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    EXPECT_FALSE(Exists("c:\\temp.xmd"));
+    EXPECT_FALSE(Exists("c:\\temp.xmf"));
 }
 
 TEST_F(CopyProgram, CancelKeepsTheUsersFiles)

@@ -9,7 +9,7 @@ exe=$1
 source "$SV_SOURCE_DIR/scripts/env.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sv-copyengine.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{tree,ref_data,ref_audio,d0,d1,d2,d3,d4,d5,img}
+mkdir -p "$work"/{tree,ref_data,ref_audio,d0,d1,d2,d3,d4,d5,d6,d7,img}
 head -c 700001 /dev/urandom >"$work/tree/daten.bin"
 printf 'Hallo Kopie\n' >"$work/tree/liesmich.txt"
 xorriso -as mkisofs -quiet -V KOPIETEST -J -o "$work/ref_data/disc.iso" "$work/tree" 2>/dev/null
@@ -22,8 +22,13 @@ printf 'FILE "disc.bin" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n 
 cp "$work/ref_data/disc.iso" "$work/d0/"
 cp "$work/ref_audio/"* "$work/d1/"
 cp "$work/ref_data/disc.iso" "$work/d4/"
+: >"$work/d6/disc.iso"   # a disc whose sectors cannot be read
+# the blocks the written discs' tables of contents name
+blocks() { echo $(( ($(stat -c %s "$1") + $2 - 1) / $2 )); }
+data_blocks=$(blocks "$work/ref_data/disc.iso" 2048)
+audio_blocks=$(blocks "$work/ref_audio/disc.bin" 2352)
 w() { winepath -w "$1" 2>/dev/null; }
-drive() {  # index letter target type status erasable present
+drive() {  # index letter target type status erasable present used-blocks
   cat <<INI
 [Drive$1]
 Address=1,0,$3,0
@@ -32,18 +37,20 @@ MediumType=$4
 MediumStatus=$5
 Erasable=$6
 MediumPresent=$7
-UsedBlocks=$(( $5 ? 500 : 0 ))
+UsedBlocks=${8:-0}
 OutputFolder=$(w "$work/d$1")
 INI
 }
 {
-  printf '[Optavo]\nDrives=6\n[CopyEngine]\nLog=%s\n' "$(w "$work/engine.log")"
-  drive 0 D 0 2 2 0 1    # data CD-R, written
-  drive 1 E 1 2 2 0 1    # audio CD-R, written
+  printf '[Optavo]\nDrives=8\n[CopyEngine]\nLog=%s\n' "$(w "$work/engine.log")"
+  drive 0 D 0 2 2 0 1 "$data_blocks"   # data CD-R, written
+  drive 1 E 1 2 2 0 1 "$audio_blocks"  # audio CD-R, written
   drive 2 F 2 3 0 1 1    # blank CD-RW
   drive 3 G 3 0 0 0 0    # no disc
-  drive 4 H 4 3 2 1 1    # written CD-RW with the data disc
+  drive 4 H 4 3 2 1 1 "$data_blocks"   # written CD-RW with the data disc
   drive 5 I 5 2 0 0 1    # blank CD-R
+  drive 6 J 6 2 2 0 1 500  # written CD-R whose 500 blocks give nothing
+  drive 7 K 7 8 0 1 1    # blank DVD+RW
 } >"$work/Optavo.ini"
 export OPTAVO_CONFIG=$(w "$work/Optavo.ini")
 export SV_CE_WORK=$(w "$work")
@@ -73,6 +80,8 @@ secs=$(sox -t raw -r 44100 -c 2 -b 16 -e signed -L "$work/d5/disc.bin" -n stat 2
 # nothing written from the empty drive
 [ ! -e "$work/img/none.xmd" ] || fail "an image was written from a drive without disc"
 [ -z "$(ls "$work/d3")" ] || fail "d3 was written"
+[ ! -e "$work/img/empty.xmd" ] || fail "an image was written from the unreadable disc"
+[ -z "$(ls "$work/d7")" ] || fail "the DVD+RW was written: $(ls "$work/d7")"
 [ "$(grep -c "^loaded" "$work/engine.log")" = "$(grep -c "^unloaded" "$work/engine.log")" ] || fail "the engine was not unloaded after each load"
 # A write the system takes only in part: a file size limit 1 KiB below the data disc's size
 # (inside the image's last chunk), its signal ignored, so the last write returns short. The

@@ -173,6 +173,12 @@ TEST_F(Engine, FailedRunsWriteNothing) {
   EXPECT_EQ(1, Run(kCopyOperationRead, stranger, Device(2), Image("none.xmd")));
   // a closed CD-R as target
   EXPECT_EQ(1, Run(kCopyOperationWrite, nullptr, Device(0), Image("data.xmd")));
+  // a disc that yields less than its table of contents names (here nothing) is no copy
+  EXPECT_EQ(1, Run(kCopyOperationRead, Device(6), Device(5), Image("empty.xmd")));
+  EXPECT_FALSE(Exists(Image("empty.xmd")));
+  // an audio disc goes onto a CD only: the DVD+RW is refused before anything is written
+  EXPECT_EQ(1, Run(kCopyOperationWrite, Device(1), Device(7), Image("audio.xmd")));
+  EXPECT_FALSE(Device(7)->HasDisc());
   // a successful run after failed ones counts anew
   EXPECT_EQ(0, Run(kCopyOperationRead, Device(0), Device(2), Image("again.xmd")));
   DeleteFileA(Image("again.xmd").c_str());
