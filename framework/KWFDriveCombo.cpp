@@ -215,14 +215,24 @@ int CKWFPhyDriveCombo::FindValue(DWORD value) const {
   return -1;
 }
 
-void CKWFPhyDriveCombo::ResetEntry(DWORD value, UINT textId) {
+void CKWFPhyDriveCombo::ResetEntry(DWORD value, UINT textId) { SetEntryText(value, LoadText(textId)); }
+
+void CKWFPhyDriveCombo::SetEntryText(DWORD value, const CString& text) {
   const int index = FindValue(value);
   if (index < 0) return;
   const int sel = GetCurSel();
   DeleteString(index);
-  InsertString(index, LoadText(textId));
+  InsertString(index, text);
   SetItemData(index, value);
   if (sel == index) SetCurSel(index);
+}
+
+void CKWFPhyDriveCombo::ShowImage(const CString& path) {
+  const int index = FindValue(KWF_PHYDRIVE_IMAGE);
+  if (index < 0 || path.IsEmpty()) return;
+  SetEntryText(KWF_PHYDRIVE_IMAGE, path);
+  SetCurSel(index);
+  if (m_pDoc) m_pDoc->m_strImage = path;
 }
 
 void CKWFPhyDriveCombo::DescribeItem(int index) {

@@ -86,11 +86,17 @@ class CKWFPhyDriveCombo : public CComboBox {
   // The index of the item with the value, or -1.
   int FindValue(DWORD value) const;
 
+  // The image entry shows the chosen file (the document keeps it) and is selected; the owner
+  // of an image target calls it once the user named the file.
+  void ShowImage(const CString& path);
+
   CKWFPhyDriveDoc* m_pDoc = nullptr;
 
  protected:
   void OnSelChange();
   void ResetEntry(DWORD value, UINT textId);
+  // The entry with the value shows the text (its place and selection stay).
+  void SetEntryText(DWORD value, const CString& text);
 };
 
 void AFXAPI DDX_PhyDriveCombo(CDataExchange* pDX, int nIDC, CKWFPhyDriveDoc* doc, int filter, bool hardDisk,

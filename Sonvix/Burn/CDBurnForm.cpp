@@ -330,9 +330,10 @@ void CCDBurnForm::OnWriterChanged(bool chosen)
         }
         CKWFGetFilenameDlg dialog(FALSE, "iso", name, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                                   "*.iso|*.iso||", this);
-        if (dialog.DoModal() == IDOK)
+        if (dialog.DoModal() == IDOK) {
             m_imagePath = dialog.GetPathName();
-        else if (combo->GetCount() >= 2)
+            combo->ShowImage(m_imagePath);  // the entry names the file from now on
+        } else if (combo->GetCount() >= 2)
             combo->SetCurSel(combo->GetCount() - 2);
         return;
     }
