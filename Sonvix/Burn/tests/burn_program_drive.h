@@ -79,7 +79,12 @@ inline std::string CallLog(bool clear = true)
 inline void AcceptChooser(size_t expected)
 {
     HWND dialog = WaitDialogWithChild(g_app->pid, kBrowseFiles);
-    ASSERT_NE(dialog, nullptr) << "file chooser";
+    if (!dialog) {
+        uid::CaptureScreen().SavePng(Shot("chooser_not_shown"));
+        char title[256] = "";
+        GetWindowTextA(GetForegroundWindow(), title, sizeof title);
+        FAIL() << "no file chooser; main enabled " << IsWindowEnabled(g_app->main) << ", foreground '" << title << "'";
+    }
     HWND files = GetDlgItem(dialog, kBrowseFiles);
     RemoteListView list(files);
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == static_cast<int>(expected); }, kWaitGuardMs))
@@ -140,8 +145,16 @@ inline void ChooseWriter(const std::string& product)
 
 inline void ClickRadio(int id)
 {
+    const bool enabled = IsWindowEnabled(g_app->main) && IsWindowEnabled(Ctl(id));
     ASSERT_TRUE(ClickMiddle(Ctl(id)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Send(Ctl(id), BM_GETCHECK) == BST_CHECKED; }, kWaitGuardMs));
+    const bool taken = uid::WaitUntil([&] { return Send(Ctl(id), BM_GETCHECK) == BST_CHECKED; }, kWaitGuardMs);
+    if (!taken) {
+        uid::CaptureScreen().SavePng(Shot("radio_not_taken"));
+        char title[256] = "";
+        GetWindowTextA(GetForegroundWindow(), title, sizeof title);
+        FAIL() << "radio " << id << " not checked; enabled at the click " << enabled << ", foreground '" << title
+               << "', state " << Send(Ctl(id), BM_GETCHECK);
+    }
 }
 
 // The burn page in data mode with an empty list (data mode sizes any file without a question).
@@ -251,6 +264,8 @@ inline void ChooseImageFile(const std::string& path)
         uid::CaptureScreen().SavePng(Shot("save_failed"));
     ASSERT_TRUE(closed);
     EXPECT_EQ(ComboSelection(combo), last);
+    // The entry names the chosen file instead of asking for one.
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboItems(combo).back() == path; }, kWaitGuardMs)) << ComboItems(combo).back();
 }
 
 // Seconds since `from` (a QueryPerformanceCounter reading): the benches' phase times.

@@ -397,8 +397,16 @@ TEST_F(BurnProgram, CancelASlowWrite)
     // Cancel: asked, then the run ends as cancelled.
     ASSERT_FALSE(ProgressEnded(dialog));
     uid::Activate(dialog);
+    const bool enabled = IsWindowEnabled(dialog) && IsWindowEnabled(g_app->main);
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDCANCEL)));
-    EXPECT_NE(Answer(g_app->pid, "Wollen Sie wirklich abbrechen?", "Ja"), "");
+    const std::string asked = Answer(g_app->pid, "Wollen Sie wirklich abbrechen?", "Ja");
+    if (asked.empty()) {
+        uid::CaptureScreen().SavePng(Shot("cancel_not_asked"));
+        char title[256] = "";
+        GetWindowTextA(GetForegroundWindow(), title, sizeof title);
+        ADD_FAILURE() << "no question; enabled at the click " << enabled << ", ended " << ProgressEnded(dialog)
+                      << ", foreground '" << title << "', log:\n" << log.Column(2);
+    }
     const Job job = FinishJob(dialog, "progress_cancelled");
     EXPECT_NE(job.log.find("abgebrochen"), std::string::npos) << job.log;
     ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, 20000));
