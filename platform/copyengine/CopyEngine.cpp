@@ -419,12 +419,8 @@ CE_EXPORT int __cdecl GetImageInfoList(const char* imagePath, char* text, int si
   if (!imagePath) return -1;
   std::string sheet;
   if (!ReadSheet(CompanionPath(imagePath), &sheet)) return -1;
-  int tracks = 0;
   std::string out;
-  for (size_t p = sheet.find("TRACK"); p != std::string::npos; p = sheet.find("TRACK", p + 5)) {
-    ++tracks;
-    out += sheet.substr(p, sheet.find_first_of("\r\n", p) - p) + "\n";
-  }
+  const int tracks = SheetTracks(sheet, &out);
   if (text && size > 0) snprintf(text, size, "%s", out.c_str());
   return tracks;
   CE_GUARD_END(-1)

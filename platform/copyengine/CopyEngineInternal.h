@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CopyEngineApi.h"
+#include "CueSheet.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -61,8 +62,6 @@ class Session {
 // ---- disc images (DiscImage.cpp) ----
 // The CUE sheet beside an image: the path lower-cased, ".xmd" replaced by ".xmf".
 std::string CompanionPath(const std::string& image);
-// Reads a CUE sheet of at most 64 KiB.
-bool ReadSheet(const std::string& path, std::string* sheet);
 // Copies the disc in the drive into `image` and its CUE sheet (each replaced atomically).
 bool ReadDisc(Device& device, const std::string& image, std::string* error,
               const std::function<void(uint64_t total, uint64_t done)>& progress);

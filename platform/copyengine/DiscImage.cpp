@@ -13,31 +13,11 @@ std::string CompanionPath(const std::string& image) {
   return out;
 }
 
-bool ReadSheet(const std::string& path, std::string* sheet) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  std::vector<char> buf(64 * 1024);
-  DWORD got = 0;
-  bool ok = ReadFile(f, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) && got < buf.size();
-  CloseHandle(f);
-  if (ok) sheet->assign(buf.data(), got);
-  return ok;
-}
-
 static bool LastWrite(const std::string& path, FILETIME* t) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
   *t = a.ftLastWriteTime;
   return true;
-}
-
-// The quoted name of a sheet's first FILE line, and where it stands.
-static bool FileName(const std::string& sheet, size_t* begin, size_t* end) {
-  size_t p = sheet.find("FILE \"");
-  if (p == std::string::npos) return false;
-  *begin = p + 6;
-  *end = sheet.find('"', *begin);
-  return *end != std::string::npos && *end > *begin && sheet.find_first_of("\r\n", *begin) > *end;
 }
 
 static std::string BaseName(const std::string& path) {

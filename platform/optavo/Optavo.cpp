@@ -12,6 +12,7 @@
 #include "OptavoApi.h"
 
 #include "AudioSource.h"
+#include "DiscSheet.h"
 #include "IsoImage.h"
 
 #include <algorithm>
@@ -572,22 +573,12 @@ DWORD BurnXmd(OPTAVO_HANDLE h, const Err& e, const char* src) {
   if (ext != std::string::npos) sheetPath.replace(ext, 4, ".xmf");
   else sheetPath += ".xmf";
   std::string sheet;
-  HANDLE f = CreateFileA(sheetPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f != INVALID_HANDLE_VALUE) {
-    std::vector<char> buf(64 * 1024);
-    DWORD got = 0;
-    bool ok = ReadFile(f, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) && got < buf.size();
-    CloseHandle(f);
-    if (!ok) return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "cannot read the sheet '%s'", sheetPath.c_str());
-    sheet.assign(buf.data(), got);
-  }
+  if (optavo::ReadImageSheet(sheetPath, &sheet) == optavo::SheetRead::Unreadable)
+    return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "cannot read the sheet '%s'", sheetPath.c_str());
   if (sheet.find(" AUDIO") == std::string::npos) return CopyImage(fn, h, e, src, false, "disc.iso");
   // The sheet's file is the disc's own disc.bin.
-  size_t b = sheet.find("FILE \"");
-  size_t q = b == std::string::npos ? b : sheet.find('"', b + 6);
-  if (q == std::string::npos || sheet.find_first_of("\r\n", b) < q)
+  if (!optavo::RenameSheetFile(&sheet, "disc.bin"))
     return SetErr(e, OPTAVO_EN_INVALID_INPUT_PARAMETER, 0, "the sheet '%s' names no file", sheetPath.c_str());
-  sheet.replace(b + 6, q - b - 6, "disc.bin");
   return CopyImage(fn, h, e, src, false, "disc.bin", &sheet);
 }
 
@@ -1007,17 +998,7 @@ OPTAVO_GUARD_BEGIN
   size_t cut = folder.find_last_of("\\/");
   folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
   std::vector<std::string> files{cuePath};
-  char line[1024];
-  while (fgets(line, sizeof line, f)) {
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (_strnicmp(p, "FILE", 4) != 0) continue;
-    const char* q1 = strchr(p, '"');
-    const char* q2 = q1 ? strchr(q1 + 1, '"') : nullptr;
-    if (!q2) continue;
-    std::string name(q1 + 1, q2);
-    files.push_back(name.find(':') != std::string::npos || name.rfind("\\", 0) == 0 ? name : folder + name);
-  }
+  optavo::CueFiles(f, folder, &files);
   fclose(f);
   uint64_t total = 0;
   for (const auto& file : files) {

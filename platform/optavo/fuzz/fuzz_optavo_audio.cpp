@@ -4,9 +4,9 @@
 // are refused in this build.)
 #include "AudioPcm.h"
 #include "AudioSource.h"
+#include "FuzzInput.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,12 +21,9 @@ std::unique_ptr<PcmSource> OpenMp3Pcm(std::unique_ptr<InputFile>, AudioError& er
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/fuzz_optavo.wav";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
+    const std::string path = svfuzz::InputFile(data, size, "fuzz_optavo.wav");
+    if (path.empty())
         return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
     optavo::AudioError err;
     std::unique_ptr<optavo::CdAudioSource> src = optavo::OpenCdAudio(path.c_str(), err);
     if (!src)

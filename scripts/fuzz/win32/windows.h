@@ -102,3 +102,4 @@ inline BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER to, LARGE_INTEGER* now, DWO
     return TRUE;
 }
 inline BOOL CloseHandle(HANDLE h) { return close(FdOf(h)) == 0; }
+inline int _strnicmp(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
