@@ -192,6 +192,11 @@ HRESULT GraphReader::Read(short* dst, SIZE_T maxFrames, SIZE_T* got)
 
 }  // namespace vav
 
+// The start-up code calls DllEntryPoint before DllMain; the runtime's own one does nothing.
+// Defined here, it is not taken from the filter base classes the media library brings in,
+// whose entry comes with a class factory of their own.
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
 extern "C" __declspec(dllexport) HRESULT WINAPI VavCreateMediaReader(IVavMediaReader** reader)
 {
     if (!reader)
