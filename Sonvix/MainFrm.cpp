@@ -306,10 +306,10 @@ HMENU CMainFrame::BuildTrayMenu() const
     ::RemoveMenu(menu, 0, MF_BYPOSITION);  // the popup is the caller's now
     ::DestroyMenu(menu);
     CSonvixApp* app = GetSonvixApp();
-    const int state = app ? app->m_nTrayState : 0;
-    if (state != 1)
+    const int state = app ? app->m_nTrayState : RADIO_TRAY_NOTHING;
+    if (state != RADIO_TRAY_TITLE_PLAYS)
         ::DeleteMenu(popup, ID_TRAY_SAVE_TITLE, MF_BYCOMMAND);
-    if (state != 2)
+    if (state != RADIO_TRAY_TITLE_SAVING)
         ::DeleteMenu(popup, ID_TRAY_STOP_SAVING, MF_BYCOMMAND);
     CString help;
     if (!app || !app->FindHelpFile(help))

@@ -6,7 +6,7 @@ add_library(KwDvdPlusSourceCore STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MPEG2Parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KwDvdPlusSource.cpp)
 target_include_directories(KwDvdPlusSourceCore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(KwDvdPlusSourceCore PUBLIC DvdNav filtersupport dshowbase)
+target_link_libraries(KwDvdPlusSourceCore PUBLIC DvdNav filtersupport dshowbase KwFilterContracts)
 
 dshow_filter_module(KWDvdPlusSource SOURCES ${CMAKE_CURRENT_LIST_DIR}/KwDvdPlusSourceModule.cpp
                     LIBS KwDvdPlusSourceCore)
@@ -14,7 +14,7 @@ dshow_filter_module(KWDvdPlusSource SOURCES ${CMAKE_CURRENT_LIST_DIR}/KwDvdPlusS
 # Capture program for the comparison tests and the throughput measurement.
 add_executable(DvdCapture ${CMAKE_CURRENT_LIST_DIR}/tests/DvdCapture.cpp)
 target_include_directories(DvdCapture PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(DvdCapture PRIVATE dshowbase)
+target_link_libraries(DvdCapture PRIVATE dshowbase KwFilterContracts)
 add_dependencies(DvdCapture KWDvdPlusSource KVR9LPCMDecoder)
 
 # Streams and sample times against ffmpeg/ffprobe on authored DVD folders.

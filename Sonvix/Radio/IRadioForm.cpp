@@ -54,6 +54,16 @@ CString FormatMessageText(UINT id, LPCSTR arg)
     return text;
 }
 
+// The reconnect budget of a station (read from the profile only by the events that use it,
+// not by every progress event).
+int ReconnectCount() { return radiosettings::GetInt("ReconnectCount", 10); }
+
+// Whether a station that lost its stream connects again: it plays or records and has tries left.
+bool MayRetry(const RadioStation* station)
+{
+    return (station->IsPlaying() || station->IsRecording()) && station->m_nReconnectBudget > 0;
+}
+
 HRESULT OpenLocationOfForm(LPCSTR path)
 {
     return g_pRadioForm != nullptr ? g_pRadioForm->OpenLocation(path) : E_FAIL;
@@ -518,7 +528,7 @@ void CIRadioForm::SetSaveTitleMode(bool on)
         }
     }
     RadioFormHost().SetTrayRecording(on);
-    RadioFormHost().SetTrayState(on ? 2 : 1);
+    RadioFormHost().SetTrayState(on ? RADIO_TRAY_TITLE_SAVING : RADIO_TRAY_TITLE_PLAYS);
 }
 
 void CIRadioForm::ShowNameAndTitle(LPCSTR name, LPCSTR title)
@@ -534,8 +544,9 @@ void CIRadioForm::ShowNameAndTitle(LPCSTR name, LPCSTR title)
         return;
     }
     const int tray = host.GetTrayState();
-    const CString prefix = tray == 1 ? LoadText(IDS_RADIO_PLAYING_PREFIX)
-                           : tray == 2 ? LoadText(IDS_RADIO_RECORDING_PREFIX) : CString();
+    const CString prefix = tray == RADIO_TRAY_TITLE_PLAYS    ? LoadText(IDS_RADIO_PLAYING_PREFIX)
+                           : tray == RADIO_TRAY_TITLE_SAVING ? LoadText(IDS_RADIO_RECORDING_PREFIX)
+                                                             : CString();
     const std::string tip = radioform::TrayTip(std::string(prefix), shown);
     host.SetCaptionAndTip(app + " - " + shown.c_str(), tip.c_str());
 }
@@ -574,147 +585,81 @@ void CIRadioForm::ForgetStation(RadioStation* station)
     RemoveRecording(station);
 }
 
+// ---- the radio filter's notifications ----------------------------------------------------
+
 void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStation* station)
 {
     const int code = info.nNotifyCode;
-    // Read from the profile only by the events that use it (not by every progress event).
-    const auto reconnectCount = [] { return radiosettings::GetInt("ReconnectCount", 10); };
-    IRadioFormHost& host = RadioFormHost();
+    if (code == HTTPRADIO_THREAD_ENDED) {
+        OnReaderEnded(station);   // the station may be gone: nothing else is run for it
+        return;
+    }
+    ApplyRadioEvent(info, station);
+    ShowEventResult(station);
+    if (HttpRadioIsErrorCode(code))
+        station->ReleaseRadio();
+}
+
+void CIRadioForm::ApplyRadioEvent(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    const int code = info.nNotifyCode;
     switch (code) {
-    case 1226:
+    case HTTPRADIO_CONNECTING:
         SetStatus(station, IDS_RADIO_INITIALIZING);
         break;
-    case 1227:
-        TraceMessage(g_Trace, RADIO_TRACE, " MetaInfo from '%s' : '%s'\n", (LPCSTR)station->GetEntry()->strUrl,
-                     info.szStreamTitle);
-        CopyStreamDetails(info, station);
-        SetCurrentTitle(info, station);
-        // The first title can come after the output started: the tray then learns here that
-        // the station plays.
-        if (info.bOutputActive && SaveTitleCheck(info, station) && host.GetTrayState() != 2)
-            host.SetTrayState(1);
+    case HTTPRADIO_TITLE_CHANGED:
+        OnTitleChanged(info, station);
         break;
-    case 1228: {
-        station->m_bConnected = TRUE;
-        station->m_dwConnectTime = ::GetTickCount();
-        station->m_nReconnectBudget = reconnectCount();
-        StationEntry* entry = station->GetEntry();
-        if (info.szStationName[0] != '\0' && entry->strTitle.IsEmpty()) {
-            // Kept as the station list file keeps it, so that every list shows what is saved.
-            const std::string name = radioform::OneLineName(info.szStationName);
-            entry->strTitle = name.c_str();
-            station->Rename(name.c_str());
-        }
-        CopyStreamDetails(info, station);
-        SetStatus(station, IDS_RADIO_CONNECTED);
-        CString text;
-        text.FormatMessage(LoadText(IDS_RADIO_STREAM_INFO), int(info.nBitrate), int(info.nChannels),
-                           int(info.nSampleRate));
-        station->m_strStreamInfo = text;
+    case HTTPRADIO_STARTED:
+        OnStreamStarted(info, station);
         break;
-    }
-    case 1229:
-        if ((station->IsPlaying() || station->IsRecording()) && station->m_nReconnectBudget > 0) {
-            Retry(station);
-        } else {
-            station->m_bConnected = FALSE;
-            // A station that was stopped (by the user or at the end of its schedule) ended as
-            // asked: it was not cut off.
-            const bool stopped = !station->IsPlaying() && !station->IsRecording();
-            SetStatus(station, stopped ? IDS_RADIO_STOPPED : IDS_RADIO_DISCONNECTED);
-        }
+    case HTTPRADIO_STOPPED:
+        OnStreamStopped(station);
         break;
-    case 1230:
-        if (station->m_nReconnectBudget == reconnectCount() && !station->m_bConnected) {
-            if (station->IsPlaying()) {
-                SetSaveTitleMode(false);
-                SetSaveTitleAvailable(false);
-                host.SetTrayState(0);
-                m_list.SetCurrentStation(nullptr);
-            }
-            if (station->IsRecording()) {
-                SetStatus(station, IDS_RADIO_STOPPED);
-                m_list.UpdateRow(station, false);
-            }
-            ForgetStation(station);
-            m_list.UpdateStatusCell(station);
-            station->ReleaseRadio();
-            delete station;  // detaches it from its entry
-        }
-        return;
-    case 1231:
-        SetCurrentTitle(info, station);
-        if (info.bOutputActive) {
-            StationEntry* entry = station->GetEntry();
-            if (std::find(m_history.begin(), m_history.end(), entry) == m_history.end())
-                m_history.push_back(entry);
-            host.SetTrayState(SaveTitleCheck(info, station) ? 1 : 0);
-        }
+    case HTTPRADIO_FILTER_RUN:
+        OnOutputRuns(info, station);
         break;
-    case 1232:
+    case HTTPRADIO_FILTER_STOP:
         station->m_strCurrentTitle.Empty();
         break;
-    case 1233:
-        if (info.state[HTTPRADIO_STATE_RECORDING])
-            SetStatus(station, RecordingStatusText(info, false));
-        if (station == m_list.GetCurrentStation())
-            SetSaveTitleAvailable(!station->IsRecording());
-        host.SetPendingCloseQuestion(LoadText(IDS_RADIO_CLOSE_QUESTION));
+    case HTTPRADIO_RECORD_ON:
+        OnRecordingOn(info, station);
         break;
-    case 1234: {
-        // The recording ended; a station that still plays shows that it is connected.
-        SetStatus(station, station->IsPlaying() && station->m_bConnected ? IDS_RADIO_CONNECTED : IDS_RADIO_STOPPED);
-        m_list.UpdateStatusCell(station);
-        RemoveRecording(station);
-        const int trayBefore = host.GetTrayState();
-        const bool keep = station->m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) && station->IsPlaying();
-        if (station->GetRadio() != nullptr)
-            station->GetRadio()->SetSaveTempCopies(keep);
-        if (keep)
-            SetSaveTitleMode(info.state[HTTPRADIO_STATE_NEW_FILE] != 0);
-        SetSaveTitleAvailable(keep);
-        host.SetTrayState(trayBefore == 2 ? 1 : 0);
+    case HTTPRADIO_RECORD_OFF:
+        OnRecordingOff(info, station);
         break;
-    }
-    case 1235:
-    case 1236:
+    case HTTPRADIO_NEW_FILE:
+    case HTTPRADIO_FILE_CHANGED:
         if (station->IsRecording())
-            SetStatus(station, RecordingStatusText(info, code == 1236));
+            SetStatus(station, RecordingStatusText(info, code == HTTPRADIO_FILE_CHANGED));
         break;
-    case 1237:
+    case HTTPRADIO_FILE_CLOSED:
         if (info.nBytesReceived != 0 && m_bSaveTitleOn)
             SetSaveTitleMode(false);
         break;
-    case 1267:
-        if (station->IsPlaying()) {
-            SetSaveTitleAvailable(false);
-            host.SetTrayState(0);
-        }
-        SetStatus(station, IDS_RADIO_NET_DOWN);
+    case WM_DSLIB_ERROR_CONNECT:
+        OnNetworkDown(station);
         break;
-    case 1271:
+    case WM_DSLIB_ERROR_TIMEOUT:
         SetStatus(station, IDS_RADIO_TIMEOUT);
         break;
-    case 1281:
-        if ((station->IsPlaying() || station->IsRecording()) && station->m_nReconnectBudget > 0)
+    case WM_DSLIB_ERROR_NO_DATA:
+        if (MayRetry(station))
             Retry(station);
         else
             SetStatus(station, IDS_RADIO_NOT_AVAILABLE);
         break;
-    case 1283:
-    case 1284:
+    case WM_DSLIB_ERROR_ICY_HEADER:
+    case WM_DSLIB_ERROR_ICY_METAINT:
         SetStatus(station, IDS_RADIO_NOT_AVAILABLE);
         break;
-    case 1285:
+    case WM_DSLIB_ERROR_SIZE_LIMIT:
         SetStatus(station, IDS_RADIO_BANDWIDTH);
         break;
-    case 1287:
-        if (m_bScan)
-            TraceMessage(g_Trace, RADIO_TRACE, ";%s; WM_DSLIB_ERROR_ICY_HEADER_SERVER_FULL\n",
-                         (LPCSTR)station->GetEntry()->strUrl);
-        SetStatus(station, IDS_RADIO_SERVER_FULL);
+    case WM_DSLIB_ERROR_ICY_HEADER_SERVER_FULL:
+        OnServerFull(station);
         break;
-    case 1288:
+    case WM_DSLIB_ERROR_FORMAT_NOT_ALLOWED:
         SetStatus(station, IDS_RADIO_BAD_FORMAT);
         break;
     default:
@@ -723,21 +668,143 @@ void CIRadioForm::HandleRadioEvent(const HttpRadioStationInfo& info, RadioStatio
             SetStatus(station, text);
         break;
     }
+}
 
-    // Common tail.
+void CIRadioForm::OnTitleChanged(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    TraceMessage(g_Trace, RADIO_TRACE, " MetaInfo from '%s' : '%s'\n", (LPCSTR)station->GetEntry()->strUrl,
+                 info.szStreamTitle);
+    CopyStreamDetails(info, station);
+    SetCurrentTitle(info, station);
+    // The first title can come after the output started: the tray then learns here that
+    // the station plays.
+    IRadioFormHost& host = RadioFormHost();
+    if (info.bOutputActive && SaveTitleCheck(info, station) && host.GetTrayState() != RADIO_TRAY_TITLE_SAVING)
+        host.SetTrayState(RADIO_TRAY_TITLE_PLAYS);
+}
+
+void CIRadioForm::OnStreamStarted(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    station->m_bConnected = TRUE;
+    station->m_dwConnectTime = ::GetTickCount();
+    station->m_nReconnectBudget = ReconnectCount();
+    StationEntry* entry = station->GetEntry();
+    if (info.szStationName[0] != '\0' && entry->strTitle.IsEmpty()) {
+        // Kept as the station list file keeps it, so that every list shows what is saved.
+        const std::string name = radioform::OneLineName(info.szStationName);
+        entry->strTitle = name.c_str();
+        station->Rename(name.c_str());
+    }
+    CopyStreamDetails(info, station);
+    SetStatus(station, IDS_RADIO_CONNECTED);
+    CString text;
+    text.FormatMessage(LoadText(IDS_RADIO_STREAM_INFO), int(info.nBitrate), int(info.nChannels),
+                       int(info.nSampleRate));
+    station->m_strStreamInfo = text;
+}
+
+void CIRadioForm::OnStreamStopped(RadioStation* station)
+{
+    if (MayRetry(station)) {
+        Retry(station);
+        return;
+    }
+    station->m_bConnected = FALSE;
+    // A station that was stopped (by the user or at the end of its schedule) ended as asked:
+    // it was not cut off.
+    const bool stopped = !station->IsPlaying() && !station->IsRecording();
+    SetStatus(station, stopped ? IDS_RADIO_STOPPED : IDS_RADIO_DISCONNECTED);
+}
+
+void CIRadioForm::OnReaderEnded(RadioStation* station)
+{
+    // Only a station that has given up: one still reconnecting keeps its object.
+    if (station->m_nReconnectBudget != ReconnectCount() || station->m_bConnected)
+        return;
+    if (station->IsPlaying()) {
+        SetSaveTitleMode(false);
+        SetSaveTitleAvailable(false);
+        RadioFormHost().SetTrayState(RADIO_TRAY_NOTHING);
+        m_list.SetCurrentStation(nullptr);
+    }
+    if (station->IsRecording()) {
+        SetStatus(station, IDS_RADIO_STOPPED);
+        m_list.UpdateRow(station, false);
+    }
+    ForgetStation(station);
+    m_list.UpdateStatusCell(station);
+    station->ReleaseRadio();
+    delete station;  // detaches it from its entry
+}
+
+void CIRadioForm::OnOutputRuns(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    SetCurrentTitle(info, station);
+    if (!info.bOutputActive)
+        return;
+    StationEntry* entry = station->GetEntry();
+    if (std::find(m_history.begin(), m_history.end(), entry) == m_history.end())
+        m_history.push_back(entry);
+    RadioFormHost().SetTrayState(SaveTitleCheck(info, station) ? RADIO_TRAY_TITLE_PLAYS : RADIO_TRAY_NOTHING);
+}
+
+void CIRadioForm::OnRecordingOn(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    if (info.state[HTTPRADIO_STATE_RECORDING])
+        SetStatus(station, RecordingStatusText(info, false));
+    if (station == m_list.GetCurrentStation())
+        SetSaveTitleAvailable(!station->IsRecording());
+    RadioFormHost().SetPendingCloseQuestion(LoadText(IDS_RADIO_CLOSE_QUESTION));
+}
+
+void CIRadioForm::OnRecordingOff(const HttpRadioStationInfo& info, RadioStation* station)
+{
+    // The recording ended; a station that still plays shows that it is connected.
+    SetStatus(station, station->IsPlaying() && station->m_bConnected ? IDS_RADIO_CONNECTED : IDS_RADIO_STOPPED);
+    m_list.UpdateStatusCell(station);
+    RemoveRecording(station);
+    IRadioFormHost& host = RadioFormHost();
+    const int trayBefore = host.GetTrayState();
+    const bool keep = station->m_strCurrentTitle != LoadText(IDS_RADIO_UNKNOWN) && station->IsPlaying();
+    if (station->GetRadio() != nullptr)
+        station->GetRadio()->SetSaveTempCopies(keep);
+    if (keep)
+        SetSaveTitleMode(info.state[HTTPRADIO_STATE_NEW_FILE] != 0);
+    SetSaveTitleAvailable(keep);
+    host.SetTrayState(trayBefore == RADIO_TRAY_TITLE_SAVING ? RADIO_TRAY_TITLE_PLAYS : RADIO_TRAY_NOTHING);
+}
+
+void CIRadioForm::OnNetworkDown(RadioStation* station)
+{
+    if (station->IsPlaying()) {
+        SetSaveTitleAvailable(false);
+        RadioFormHost().SetTrayState(RADIO_TRAY_NOTHING);
+    }
+    SetStatus(station, IDS_RADIO_NET_DOWN);
+}
+
+void CIRadioForm::OnServerFull(RadioStation* station)
+{
+    if (m_bScan)
+        TraceMessage(g_Trace, RADIO_TRACE, ";%s; WM_DSLIB_ERROR_ICY_HEADER_SERVER_FULL\n",
+                     (LPCSTR)station->GetEntry()->strUrl);
+    SetStatus(station, IDS_RADIO_SERVER_FULL);
+}
+
+// What the form shows of a station after one of its events.
+void CIRadioForm::ShowEventResult(RadioStation* station)
+{
     if (station->IsRecording())
         m_list.UpdateRowAndStatus(station);
-    if (station == m_list.GetCurrentStation()) {
-        if (station->m_bConnected) {
-            ShowNameAndTitle(station->GetTitle(), station->m_strCurrentTitle);
-            SetLabelText(m_info, station->m_strStreamInfo);
-        } else {
-            ShowNameAndTitle(station->GetTitle(), "");
-            SetLabelText(m_info, station->GetStatusText());
-        }
+    if (station != m_list.GetCurrentStation())
+        return;
+    if (station->m_bConnected) {
+        ShowNameAndTitle(station->GetTitle(), station->m_strCurrentTitle);
+        SetLabelText(m_info, station->m_strStreamInfo);
+    } else {
+        ShowNameAndTitle(station->GetTitle(), "");
+        SetLabelText(m_info, station->GetStatusText());
     }
-    if (code >= 1264 && code <= 1323)
-        station->ReleaseRadio();
 }
 
 // ---- recording ends and the schedule ------------------------------------------------------

@@ -118,6 +118,17 @@ public:
 protected:
     static void SetLabelText(CKWFLabel& label, LPCSTR text);
     void HandleRadioEvent(const HttpRadioStationInfo& info, RadioStation* station);
+    void ApplyRadioEvent(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnTitleChanged(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnStreamStarted(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnStreamStopped(RadioStation* station);
+    void OnReaderEnded(RadioStation* station);
+    void OnOutputRuns(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnRecordingOn(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnRecordingOff(const HttpRadioStationInfo& info, RadioStation* station);
+    void OnNetworkDown(RadioStation* station);
+    void OnServerFull(RadioStation* station);
+    void ShowEventResult(RadioStation* station);
     void CopyStreamDetails(const HttpRadioStationInfo& info, RadioStation* station);
     void SetStatus(RadioStation* station, UINT id);
     void SetStatus(RadioStation* station, LPCSTR text);

@@ -64,7 +64,7 @@ void CIRadioForm::PlaySelected()
     while (m_history.size() >= 2 && m_history.back()->pStation != current)
         m_history.pop_back();
     SetSaveTitleAvailable(false);
-    RadioFormHost().SetTrayState(0);
+    RadioFormHost().SetTrayState(RADIO_TRAY_NOTHING);
     station->Play(this);
 }
 
@@ -89,7 +89,7 @@ void CIRadioForm::PlayEntry(StationEntry* entry)
     if (entry->pStation == nullptr)
         new RadioStation(entry);
     SetSaveTitleAvailable(false);
-    RadioFormHost().SetTrayState(0);
+    RadioFormHost().SetTrayState(RADIO_TRAY_NOTHING);
     entry->pStation->Play(this);
 }
 

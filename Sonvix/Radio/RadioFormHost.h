@@ -7,11 +7,18 @@
 
 #include <afxwin.h>
 
+// The application's tray state, which the main frame's tray menu reads.
+enum RadioTrayState : int {
+    RADIO_TRAY_NOTHING = 0,       // nothing to offer
+    RADIO_TRAY_TITLE_PLAYS = 1,   // a title plays that can be saved
+    RADIO_TRAY_TITLE_SAVING = 2,  // a title is being saved
+};
+
 class IRadioFormHost {
 public:
     virtual ~IRadioFormHost() = default;
 
-    // 0 nothing to offer, 1 a title can be saved, 2 a title is being saved.
+    // One of RadioTrayState.
     virtual void SetTrayState(int state) { m_nTrayState = state; }
     virtual int GetTrayState() const { return m_nTrayState; }
     // The tray icon shows the recording icon (on) or the normal one.

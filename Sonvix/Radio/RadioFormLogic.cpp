@@ -1,6 +1,8 @@
 // Rules of the internet radio form that need no window (see RadioFormLogic.h).
 #include "RadioFormLogic.h"
 
+#include <KwHttpRadio2.h>
+
 #include "RadioFormResource.h"
 
 #include <algorithm>
@@ -215,30 +217,30 @@ std::string ProposeFavoriteName(const std::string& base, const std::vector<std::
 unsigned ErrorTextId(int code)
 {
     switch (code) {
-    case 1265:
+    case WM_DSLIB_ERROR_URL:
         return IDS_RADIO_ERR_URL;
-    case 1266:
+    case WM_DSLIB_ERROR_INTERNET_OPEN:
         return IDS_RADIO_ERR_INTERNET;
-    case 1269:
-    case 1270:
-    case 1272:
-    case 1273:
-    case 1274:
+    case WM_DSLIB_ERROR_STATUS_CALLBACK:
+    case WM_DSLIB_ERROR_OPEN_REQUEST:
+    case WM_DSLIB_ERROR_NO_HANDLE:
+    case WM_DSLIB_ERROR_ADD_HEADERS:
+    case WM_DSLIB_ERROR_SEND_REQUEST:
         return IDS_RADIO_ERR_CONNECT;
-    case 1275:
+    case WM_DSLIB_ERROR_READ:
         return IDS_RADIO_ERR_READ;
-    case 1276:
+    case WM_DSLIB_ERROR_FORMAT:
         return IDS_RADIO_ERR_FORMAT;
-    case 1277:
+    case WM_DSLIB_ERROR_SAVER:
         return IDS_RADIO_ERR_SAVER;
-    case 1278:
-    case 1280:
+    case WM_DSLIB_ERROR_PIN:
+    case WM_DSLIB_ERROR_DELIVER:
         return IDS_RADIO_ERR_PLAYBACK;
-    case 1279:
+    case WM_DSLIB_ERROR_SAVE_WRITE:
         return IDS_RADIO_ERR_SAVE_WRITE;
-    case 1282:
+    case WM_DSLIB_ERROR_NOT_ICY:
         return IDS_RADIO_ERR_NOT_RADIO;
-    case 1286:
+    case WM_DSLIB_ERROR_NO_FILE:
         return IDS_RADIO_ERR_NO_FILE;
     default:
         return 0;

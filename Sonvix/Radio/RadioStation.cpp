@@ -366,7 +366,7 @@ LONG STDMETHODCALLTYPE RadioStation::Callback(const HttpRadioStationInfo* info, 
     } else if (info->nNotifyCode == HTTPRADIO_STARTED) {
         LONG total = InterlockedExchangeAdd(&s_totalBitrate, info->nBitrate) + info->nBitrate;
         if (GetBandwidthLimit() < total) {
-            // Refused: the stream never counts as started (no 1229 follows), so its
+            // Refused: the stream never counts as started (no HTTPRADIO_STOPPED follows), so its
             // bitrate leaves the total again.
             InterlockedExchangeAdd(&s_totalBitrate, -info->nBitrate);
             if (copy != nullptr)

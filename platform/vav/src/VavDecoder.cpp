@@ -20,7 +20,7 @@ HRESULT AudioDecoder::Open(const std::wstring& path)
     if (hr == S_FALSE)
         hr = OpenVorbisReader(path, &reader);
     if (hr == S_FALSE)
-        hr = OpenGraphReader(path, &reader, &isOgg);
+        hr = OpenMediaReader(path, &reader, &isOgg);
     if (FAILED(hr))
         return hr;
     if (!reader)

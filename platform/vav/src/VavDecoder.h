@@ -1,6 +1,6 @@
 // Decoding an audio file into interleaved 16-bit blocks. The media library's audio file
-// source opens the file (WAV and its compressed kinds, Windows Media, whatever it builds a
-// chain for) and its decoded output runs into a queue; MPEG audio files are decoded with
+// source opens the file through the library's reader module (WAV and its compressed kinds,
+// Windows Media, whatever it builds a chain for) and its decoded output runs into a queue; MPEG audio files are decoded with
 // libmpg123 (the library's chain hands their frames between threads one by one), Ogg Vorbis
 // files, for which the library builds no chain, with libvorbisfile, and plain 16-bit PCM WAV
 // files are read as they are. The blocks come out in the source's own layout, or converted to one
@@ -68,12 +68,12 @@ private:
     uint64_t m_decodedFrames = 0;
 };
 
-// The readers (VavGraphReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
+// The readers (VavMediaReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
 // The wave reader answers S_FALSE for a file that is not a plain 16-bit PCM WAV, the MP3
 // reader for one not named as MPEG audio (or MPEG audio in another container), the Vorbis
 // reader for one that does not begin with an Ogg page; their other failures say why a file
 // of their kind cannot be read (VAV_E_NOT_AUDIO: no valid stream in it).
-HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
+HRESULT OpenMediaReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
 HRESULT OpenMp3Reader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenWaveReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);

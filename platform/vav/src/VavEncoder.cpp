@@ -1,16 +1,20 @@
 // Encoding blocks into a file: see VavEncoder.h.
 #include "VavEncoder.h"
 
-#include <DSLibFiltersManager.h>
-#include <DSLibGraph.h>
 #include <KwAudioFilters.h>
 
+#include "VavGraph.h"
 #include "VavPcmFilterModule.h"
 #include "VavTrace.h"
 
 namespace vav {
 
 namespace {
+
+// The modules of the writer and the encoders, beside the program.
+constexpr char kWriterModule[] = "KwAudioWriter.ax";
+constexpr char kMp3EncoderModule[] = "KwMp3Encoder.ax";
+constexpr char kOggEncoderModule[] = "KwOggVorbisEncoder.ax";
 
 // Hands the tags to a filter of the chain that takes them (the writer puts ID3 tags into an MP3
 // file, the Ogg Vorbis encoder its comments into the stream).
@@ -39,8 +43,8 @@ void SafeRelease(T*& p)
 // its bare name, which would search the current folder too).
 bool LameLibraryLoads()
 {
-    CString path = CDSLibFiltersManager::GetProgramFolder() + "lame_enc.dll";
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const std::string path = ProgramFolder() + "lame_enc.dll";
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         char system[MAX_PATH];
         const UINT n = GetSystemDirectoryA(system, MAX_PATH);
@@ -88,9 +92,8 @@ bool AudioEncoder::Accepts(const TargetFormat& t)
         if (t.bitrate <= 0 || (t.minBitrate > 0 && t.minBitrate > t.bitrate) ||
             (t.maxBitrate > 0 && t.maxBitrate < t.bitrate))
             return false;
-        CDSLibFiltersManager manager;
         IBaseFilter* encoder = nullptr;
-        if (FAILED(manager.CreateFilter(CLSID_KwOggVorbisEncoder, &encoder)))
+        if (FAILED(CreateFilter(kOggEncoderModule, CLSID_KwOggVorbisEncoder, &encoder)))
             return false;
         const HRESULT hr = SetEncoderFormat(encoder, t, nullptr);
         encoder->Release();
@@ -123,17 +126,14 @@ HRESULT AudioEncoder::Open(const std::wstring& path, const TargetFormat& target,
 
 HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& target, bool keepOnFailure)
 {
-    try {
-        m_graph = new CDSLibGraph;
-    } catch (bad_hresult* e) {
-        const HRESULT hr = e->hr;
-        delete e;
-        return VAV_TRACE_HR(hr);
-    } catch (...) {
+    m_graph = new (std::nothrow) FilterGraph;
+    if (!m_graph)
         return VAV_TRACE_HR(E_OUTOFMEMORY);
-    }
-    IGraphBuilder* graph = m_graph->GetGraph();
-    HRESULT hr = CreatePcmFilter(CLSID_VavPcmSource, &m_sourceFilter);
+    HRESULT hr = m_graph->Create();
+    if (FAILED(hr))
+        return hr;
+    IGraphBuilder* graph = m_graph->Graph();
+    hr = CreatePcmFilter(CLSID_VavPcmSource, &m_sourceFilter);
     if (SUCCEEDED(hr))
         hr = m_sourceFilter->QueryInterface(IID_IVavPcmSource, reinterpret_cast<void**>(&m_source));
     if (SUCCEEDED(hr))
@@ -142,12 +142,12 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
         hr = graph->AddFilter(m_sourceFilter, L"PCM source");
     IPin* sourceOut = nullptr;
     if (SUCCEEDED(hr))
-        hr = GetOutputPin(m_sourceFilter, 0, &sourceOut);
+        hr = GetFirstPin(m_sourceFilter, PINDIR_OUTPUT, &sourceOut);
     if (FAILED(hr))
         return VAV_TRACE_HR(hr);
 
     IBaseFilter* writer = nullptr;
-    hr = CreateAndAddFilter(graph, &writer, CLSID_KwAudioWriter, L"Audio writer");
+    hr = m_graph->AddFilter(kWriterModule, CLSID_KwAudioWriter, L"Audio writer", &writer);
     if (FAILED(hr))
         return VAV_TRACE_HR(VAV_E_NO_ENCODER);
     m_writer = writer;
@@ -174,7 +174,7 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
         return VAV_TRACE_HR(hr);
 
     IPin* writerIn = nullptr;
-    hr = GetInputPin(writer, 0, &writerIn);
+    hr = GetFirstPin(writer, PINDIR_INPUT, &writerIn);
     if (FAILED(hr)) {
         sourceOut->Release();
         return VAV_TRACE_HR(hr);
@@ -183,8 +183,10 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
         hr = graph->ConnectDirect(sourceOut, writerIn, nullptr);
     } else {
         IBaseFilter* encoder = nullptr;
-        const CLSID& clsid = target.kind == TargetKind::Mp3 ? CLSID_KwMp3Encoder : CLSID_KwOggVorbisEncoder;
-        hr = CreateAndAddFilter(graph, &encoder, clsid, target.kind == TargetKind::Mp3 ? L"MP3 encoder" : L"Ogg encoder");
+        const bool mp3 = target.kind == TargetKind::Mp3;
+        hr = m_graph->AddFilter(mp3 ? kMp3EncoderModule : kOggEncoderModule,
+                                mp3 ? CLSID_KwMp3Encoder : CLSID_KwOggVorbisEncoder, mp3 ? L"MP3 encoder" : L"Ogg encoder",
+                                &encoder);
         if (FAILED(hr)) {
             writerIn->Release();
             sourceOut->Release();
@@ -199,9 +201,9 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
         IPin* encoderIn = nullptr;
         IPin* encoderOut = nullptr;
         if (SUCCEEDED(hr))
-            hr = GetInputPin(encoder, 0, &encoderIn);
+            hr = GetFirstPin(encoder, PINDIR_INPUT, &encoderIn);
         if (SUCCEEDED(hr))
-            hr = GetOutputPin(encoder, 0, &encoderOut);
+            hr = GetFirstPin(encoder, PINDIR_OUTPUT, &encoderOut);
         if (SUCCEEDED(hr))
             hr = graph->ConnectDirect(sourceOut, encoderIn, nullptr);
         if (SUCCEEDED(hr))
@@ -214,14 +216,8 @@ HRESULT AudioEncoder::BuildGraph(const std::wstring& path, const TargetFormat& t
     sourceOut->Release();
     if (FAILED(hr))
         return VAV_TRACE_HR(hr);
-    // No clock: the writer writes what comes at once.
-    IMediaFilter* mf = nullptr;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mf)))) {
-        mf->SetSyncSource(nullptr);
-        mf->Release();
-    }
-    hr = m_graph->GetControl()->Run();   // the writer creates its file here
-    return FAILED(hr) ? VAV_TRACE_HR(hr) : S_OK;
+    // No clock: the writer writes what comes at once. It creates its file here.
+    return m_graph->RunWithoutClock();
 }
 
 HRESULT AudioEncoder::SetInputLayout(PcmLayout input)
@@ -271,7 +267,7 @@ HRESULT AudioEncoder::Close()
         if (SUCCEEDED(hr))
             hr = m_source->DeliverEnd();
     }
-    m_graph->GetControl()->Stop();
+    m_graph->Control()->Stop();
     if (SUCCEEDED(hr))
         hr = FinishFile();
     else if (m_keepOnFailure)
@@ -295,7 +291,7 @@ HRESULT AudioEncoder::FinishFile()
 void AudioEncoder::Teardown()
 {
     if (m_graph) {
-        StopGraphAndFilters(m_graph->GetGraph(), m_graph->GetControl());
+        StopGraphAndFilters(m_graph->Graph(), m_graph->Control());
         m_graph->RemoveAllFilters();
     }
     SafeRelease(m_writer);

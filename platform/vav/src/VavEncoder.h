@@ -16,11 +16,12 @@
 #include "VavPcmConvert.h"
 #include "VavTargetFormat.h"
 
-class CDSLibGraph;
 struct IBaseFilter;
 struct IVavPcmSource;
 
 namespace vav {
+
+class FilterGraph;
 
 class AudioEncoder {
 public:
@@ -55,7 +56,7 @@ private:
     HRESULT FinishFile();
     void Teardown();
 
-    CDSLibGraph* m_graph = nullptr;
+    FilterGraph* m_graph = nullptr;
     IBaseFilter* m_sourceFilter = nullptr;
     IVavPcmSource* m_source = nullptr;
     IUnknown* m_writer = nullptr;      // the writer filter

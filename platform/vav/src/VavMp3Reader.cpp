@@ -7,7 +7,6 @@
 // reader; one named as MPEG audio without any such stream is not audio.
 #include "VavDecoder.h"
 
-#include <DSLibWaveFormatTagTable.h>
 #include <mmreg.h>
 
 #include <mpg123.h>
@@ -19,6 +18,7 @@
 #include "VavMpegScan.h"
 #include "VavTargetFormat.h"
 #include "VavTrace.h"
+#include "VavWaveTags.h"
 
 namespace vav {
 
@@ -103,7 +103,7 @@ public:
         mpg123_format(m_handle, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
         mpg123_frameinfo info = {};
         mpg123_info(m_handle, &info);
-        m_formatName = WaveFormatTagTable::GetName(info.layer == 3 ? WAVE_FORMAT_MPEGLAYER3 : WAVE_FORMAT_MPEG);
+        m_formatName = WaveTagName(info.layer == 3 ? WAVE_FORMAT_MPEGLAYER3 : WAVE_FORMAT_MPEG);
         // The length a LAME/Xing header gives, less what a cut-off file lacks of the bytes it
         // names; without one, the stream's size at the first frame's bit rate (exact for a
         // constant rate, the usual case without a header).
@@ -184,7 +184,7 @@ private:
             skip = 10 + (int64_t(head[6] & 0x7F) << 21 | int64_t(head[7] & 0x7F) << 14 | int64_t(head[8] & 0x7F) << 7 |
                          int64_t(head[9] & 0x7F));
         else if (read >= 4 && memcmp(head.data(), "RIFF", 4) == 0)
-            return S_FALSE;   // MPEG audio in a wave file: the graph reader's
+            return S_FALSE;   // MPEG audio in a wave file: the media reader's
         int64_t end = fileSize;
         if (end - skip >= 128) {
             uint8_t tag[3] = {};

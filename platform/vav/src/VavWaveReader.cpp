@@ -1,16 +1,16 @@
 // Reading a plain 16-bit PCM WAV file straight from its data chunk. Its samples need no
 // decoding, and the decoding graph would hand them over in small buffers through threads of
 // its own. A file with anything unusual in its header (another sample format, an extensible
-// format block, a data size the file does not hold) is left to the graph reader.
+// format block, a data size the file does not hold) is left to the media reader.
 #include "VavDecoder.h"
 
-#include <DSLibWaveFormatTagTable.h>
 #include <mmreg.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "VavTrace.h"
+#include "VavWaveTags.h"
 
 namespace vav {
 
@@ -32,7 +32,7 @@ public:
 
     PcmLayout Layout() const override { return m_layout; }
     int64_t Frames() const override { return int64_t(m_dataBytes / m_blockAlign); }
-    std::string FormatName() const override { return WaveFormatTagTable::GetName(WAVE_FORMAT_PCM); }
+    std::string FormatName() const override { return WaveTagName(WAVE_FORMAT_PCM); }
 
     HRESULT Read(int16_t* dst, size_t maxFrames, size_t* got) override
     {

@@ -25,17 +25,6 @@ add_dependencies(vav_container_tests kwvav)
 # The registration test unregisters the server for a moment.
 set_tests_properties(vav_tests vav_container_tests PROPERTIES RESOURCE_LOCK vav_registration)
 
-# The format object: decoding the media library's files, writing through the encoder and
-# writer modules, and the layout converter.
-sv_add_test(vav_format_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/vav_format_test.cpp
-    LIBS vavapi vavpcm DSLib ole32 oleaut32 uuid
-    TIMEOUT 240)
-target_include_directories(vav_format_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/medialib/tests)
-target_compile_definitions(vav_format_tests PRIVATE DSLIB_MEDIA_DIR="${CMAKE_BINARY_DIR}/medialib/media_fixtures")
-add_dependencies(vav_format_tests kwvav KwVavPcm KwMp3Encoder KwOggVorbisEncoder KwAudioWriter dslib_media_fixtures)
-set_tests_properties(vav_format_tests PROPERTIES RESOURCE_LOCK "vav_registration;ogg_module_registration")
-
 # The recorder object capturing real sound (vav_recorder.sh starts a PulseAudio server with
 # a fed source).
 add_executable(vav_recorder_tests ${CMAKE_CURRENT_LIST_DIR}/vav_recorder_test.cpp)

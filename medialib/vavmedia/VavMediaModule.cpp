@@ -1,12 +1,16 @@
-// Decoding through the media library: the audio file source builds its chain in a graph of
-// this reader's own, the decoded pin feeds the PCM sink, and the graph runs without a clock
-// (as fast as the decoders go) while the reader takes the queued frames.
-#include "VavDecoder.h"
-
+// Module "KwVavMedia.dll" (VavMediaReader.h): the audio components' decoding through the media
+// library. The audio file source builds its chain in a graph of this reader's own, the decoded
+// pin feeds the components' PCM sink, and the graph runs without a clock (as fast as the
+// decoders go) while the reader takes the queued frames.
 #include <DSLibAudioFileSource.h>
 #include <DSLibGraph.h>
 #include <DSLibWaveFormatTagTable.h>
+#include <VavErrors.h>
+#include <VavMediaReader.h>
 
+#include <string>
+
+#include "VavPcmConvert.h"
 #include "VavPcmFilterModule.h"
 #include "VavTrace.h"
 
@@ -17,16 +21,20 @@ namespace {
 // How long a read waits for the decoders without getting a frame before it gives up.
 constexpr DWORD kStallMs = 60000;
 
-class GraphReader : public SourceReader {
+class GraphReader : public IVavMediaReader {
 public:
-    ~GraphReader() override { Teardown(); }
+    virtual ~GraphReader() { Teardown(); }
 
-    HRESULT Open(const std::wstring& path, bool* isOgg);
-
-    PcmLayout Layout() const override { return m_layout; }
-    int64_t Frames() const override { return m_frames; }
-    std::string FormatName() const override { return m_formatName; }
-    HRESULT Read(int16_t* dst, size_t maxFrames, size_t* got) override;
+    void STDMETHODCALLTYPE Release() override { delete this; }
+    HRESULT STDMETHODCALLTYPE Open(LPCWSTR path, BOOL* isOgg) override;
+    void STDMETHODCALLTYPE GetLayout(int* rate, int* channels) override
+    {
+        *rate = m_layout.rate;
+        *channels = m_layout.channels;
+    }
+    LONGLONG STDMETHODCALLTYPE Frames() override { return m_frames; }
+    LPCSTR STDMETHODCALLTYPE FormatName() override { return m_formatName.c_str(); }
+    HRESULT STDMETHODCALLTYPE Read(short* dst, SIZE_T maxFrames, SIZE_T* got) override;
 
 private:
     void Teardown();
@@ -44,8 +52,9 @@ private:
     bool m_done = false;
 };
 
-HRESULT GraphReader::Open(const std::wstring& path, bool* isOgg)
+HRESULT GraphReader::Open(LPCWSTR path, BOOL* isOgg)
 {
+    *isOgg = FALSE;
     try {
         m_graph = new CDSLibGraph;
     } catch (bad_hresult* e) {
@@ -58,11 +67,11 @@ HRESULT GraphReader::Open(const std::wstring& path, bool* isOgg)
     m_source = new (std::nothrow) CDSLibAudioFileSource(m_graph);
     if (!m_source)
         return E_OUTOFMEMORY;
-    HRESULT hr = m_source->Open(path.c_str());
+    HRESULT hr = m_source->Open(path);
     MediaSourceInfo info = {};
     info.size = sizeof info;
     m_source->GetSourceInfo(&info);
-    *isOgg = IsEqualGUID(info.kind, MEDIASUBTYPE_DSLibOggStream) != FALSE;
+    *isOgg = IsEqualGUID(info.kind, MEDIASUBTYPE_DSLibOggStream);
     if (FAILED(hr))
         return hr;
     IPin* decoded = m_source->GetDecodedPin();
@@ -138,7 +147,7 @@ HRESULT GraphReader::CheckEvents(HRESULT* error)
     return S_OK;
 }
 
-HRESULT GraphReader::Read(int16_t* dst, size_t maxFrames, size_t* got)
+HRESULT GraphReader::Read(short* dst, SIZE_T maxFrames, SIZE_T* got)
 {
     *got = 0;
     if (m_done || maxFrames == 0)
@@ -181,15 +190,17 @@ HRESULT GraphReader::Read(int16_t* dst, size_t maxFrames, size_t* got)
 
 }  // namespace
 
-HRESULT OpenGraphReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg)
-{
-    *isOgg = false;
-    auto r = std::make_unique<GraphReader>();
-    HRESULT hr = r->Open(path, isOgg);
-    if (FAILED(hr))
-        return hr;
-    *reader = std::move(r);
-    return S_OK;
-}
-
 }  // namespace vav
+
+// The start-up code calls DllEntryPoint before DllMain; the runtime's own one does nothing.
+// Defined here, it is not taken from the filter base classes the media library brings in,
+// whose entry comes with a class factory of their own.
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+extern "C" __declspec(dllexport) HRESULT WINAPI VavCreateMediaReader(IVavMediaReader** reader)
+{
+    if (!reader)
+        return E_POINTER;
+    *reader = new (std::nothrow) vav::GraphReader;
+    return *reader ? S_OK : E_OUTOFMEMORY;
+}

@@ -12,7 +12,7 @@ import sys
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests'))
+sys.path.insert(0, HERE)
 from dvdsource_common import BIN, DVD_FIXTURES, WINE_RUN, extract, ff_packets, fail, run, to100ns, winpath  # noqa: E402
 
 work = os.path.abspath(sys.argv[1])
@@ -21,8 +21,7 @@ work = os.path.abspath(sys.argv[1])
 SCREEN_ONLY = len(sys.argv) > 2 and sys.argv[2] == 'screen'
 os.makedirs(work, exist_ok=True)
 fx = DVD_FIXTURES
-subprocess.run(['bash', os.path.join(HERE, '..', '..', '..', '..', 'DSFilters', 'KWDvdPlusSource', 'tests',
-                                     'make_dvd_fixtures.sh'), fx], check=True)
+subprocess.run(['bash', os.path.join(HERE, 'make_dvd_fixtures.sh'), fx], check=True)
 
 
 # The captures are separate programs that only read the fixtures: they run a few at a time
