@@ -6,18 +6,12 @@
 
 #include "BurnResource.h"
 #include "KWFApp.h"
+#include "KWFAppUtil.h"
 #include "KWFTrace.h"
 
 namespace {
 
 constexpr HRESULT kCancelled = SCHED_S_TASK_TERMINATED;
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString Trimmed(CString text)
 {
