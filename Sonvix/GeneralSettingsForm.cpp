@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "KWFFileTool.h"
+#include "KWFScopedCount.h"
 #include "KWFWindowUtil.h"
 #include "PageStyle.h"
 #include "PagesHost.h"
@@ -74,18 +75,7 @@ void CGeneralSettingsForm::OnInitialUpdate()
     const COLORREF pressed = 0xFFFFFF;
     m_backButton.SetTextColors(&normal, &hot, &pressed);
 
-    ++m_nQuiet;
-    if (CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(IDC_GS_BANDWIDTH))) {
-        CString custom;
-        custom.LoadString(IDS_BANDWIDTH_CUSTOM);
-        for (const sonvix::BandwidthChoice& c : sonvix::kBandwidthChoices) {
-            const int i = combo->AddString(c.text ? c.text : static_cast<LPCSTR>(custom));
-            combo->SetItemData(i, static_cast<DWORD_PTR>(c.kbit));
-        }
-    }
-    if (CEdit* kbit = static_cast<CEdit*>(GetDlgItem(IDC_GS_KBIT)))
-        kbit->SetLimitText(7);
-    --m_nQuiet;
+    FillBandwidthChoices();
     // The page shown at the start is activated (and has loaded its values) before this: the
     // choices just inserted show the loaded bandwidth.
     ShowValues(m_loaded);
@@ -101,6 +91,21 @@ void CGeneralSettingsForm::OnInitialUpdate()
     BindControlByFactors(IDC_GS_KBIT_LABEL, 0.5, 0, 0, 0);
     BindControlByFactors(IDC_GS_KBIT, 0.5, 0, 0.5, 0);
     SetChanged(false);
+}
+
+void CGeneralSettingsForm::FillBandwidthChoices()
+{
+    CKWFScopedCount quiet(m_nQuiet);
+    if (CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(IDC_GS_BANDWIDTH))) {
+        CString custom;
+        custom.LoadString(IDS_BANDWIDTH_CUSTOM);
+        for (const sonvix::BandwidthChoice& c : sonvix::kBandwidthChoices) {
+            const int i = combo->AddString(c.text ? c.text : static_cast<LPCSTR>(custom));
+            combo->SetItemData(i, static_cast<DWORD_PTR>(c.kbit));
+        }
+    }
+    if (CEdit* kbit = static_cast<CEdit*>(GetDlgItem(IDC_GS_KBIT)))
+        kbit->SetLimitText(7);
 }
 
 // Started for one task, the page shows only what concerns it: the disc group goes for the
@@ -149,7 +154,7 @@ void CGeneralSettingsForm::FillNamingChoices()
         const UINT* strings;
         bool withFolder;
     } fills[] = {{IDC_GS_NAMING, kNamingChoices, true}, {IDC_GS_RIP_NAMING, kRipNamingChoices, false}};
-    ++m_nQuiet;
+    CKWFScopedCount quiet(m_nQuiet);
     for (const Fill& f : fills) {
         CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(f.id));
         if (!combo)
@@ -168,12 +173,11 @@ void CGeneralSettingsForm::FillNamingChoices()
         }
         combo->SetCurSel(selected);
     }
-    --m_nQuiet;
 }
 
 void CGeneralSettingsForm::ShowValues(const sonvix::GeneralSettings& v)
 {
-    ++m_nQuiet;
+    CKWFScopedCount quiet(m_nQuiet);
     static_cast<CComboBox*>(GetDlgItem(IDC_GS_NAMING))->SetCurSel(v.pathNaming);
     static_cast<CComboBox*>(GetDlgItem(IDC_GS_RIP_NAMING))->SetCurSel(v.ripperPathNaming);
     static_cast<CComboBox*>(GetDlgItem(IDC_GS_BANDWIDTH))->SetCurSel(static_cast<int>(sonvix::BandwidthChoiceOf(v.bandwidth)));
@@ -182,7 +186,6 @@ void CGeneralSettingsForm::ShowValues(const sonvix::GeneralSettings& v)
     CheckDlgButton(IDC_GS_BUP, v.bup ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_GS_SKIP_ERRORS, v.skipErrorMessages ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_GS_HIDE_PREVIEW, v.hidePreview ? BST_CHECKED : BST_UNCHECKED);
-    --m_nQuiet;
 }
 
 sonvix::GeneralSettings CGeneralSettingsForm::ReadControls() const
@@ -298,9 +301,8 @@ void CGeneralSettingsForm::OnBandwidthChanged()
         return;
     const int kbit = static_cast<int>(combo->GetItemData(i));
     if (kbit != 0) {
-        ++m_nQuiet;
+        CKWFScopedCount quiet(m_nQuiet);
         SetDlgItemInt(IDC_GS_KBIT, static_cast<UINT>(kbit), TRUE);
-        --m_nQuiet;
     }
 }
 
@@ -310,10 +312,11 @@ void CGeneralSettingsForm::OnKbitChanged()
         return;
     CString text;
     GetDlgItemText(IDC_GS_KBIT, text);
-    ++m_nQuiet;
-    static_cast<CComboBox*>(GetDlgItem(IDC_GS_BANDWIDTH))
-        ->SetCurSel(static_cast<int>(sonvix::BandwidthChoiceOf(std::atoi(text))));
-    --m_nQuiet;
+    {
+        CKWFScopedCount quiet(m_nQuiet);
+        static_cast<CComboBox*>(GetDlgItem(IDC_GS_BANDWIDTH))
+            ->SetCurSel(static_cast<int>(sonvix::BandwidthChoiceOf(std::atoi(text))));
+    }
     SetChanged(true);
 }
 
@@ -327,11 +330,10 @@ void CGeneralSettingsForm::OnPregapChanged()
     const int typed = std::atoi(text);
     const int kept = sonvix::ClampTrackPregap(typed);
     if (kept != typed) {
-        ++m_nQuiet;
+        CKWFScopedCount quiet(m_nQuiet);
         SetDlgItemInt(IDC_GS_PREGAP, static_cast<UINT>(kept), TRUE);
         if (CEdit* edit = static_cast<CEdit*>(GetDlgItem(IDC_GS_PREGAP)))
             edit->SetSel(edit->GetWindowTextLength(), edit->GetWindowTextLength());  // typing goes on at the end
-        --m_nQuiet;
     }
 }
 

@@ -26,6 +26,7 @@ public:
     static CString ExistingFolderOrMusic(const CString& folder);
 
 protected:
+    void FillBandwidthChoices();
     void FillNamingChoices();
     void Load();
     void Apply();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "KWFApp.h"
+#include "KWFAppUtil.h"
 #include "KWFFileTool.h"
 #include "KWFRegistry.h"
 #include "KWFTrace.h"
@@ -21,13 +22,6 @@ namespace {
 HRESULT Trace(HRESULT hr, int line)
 {
     return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, line, hr);
-}
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 // Copies the answer into the file in pieces of 512 bytes; what lies past the scan's limit

@@ -101,3 +101,18 @@ CString LoadStringFromOwnModule(UINT id)
     int n = LoadStringA(module, id, text, sizeof text);
     return n > 0 ? CString(text) : CString();
 }
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+CString LoadText(UINT id, LPCSTR fallback)
+{
+    CString text;
+    if (!text.LoadString(id) || text.IsEmpty())
+        text = fallback;
+    return text;
+}

@@ -24,3 +24,7 @@ bool IsExistingFile(LPCSTR path);   // file, not a folder
 
 // A string from the module that holds this code, not the resource module.
 CString LoadStringFromOwnModule(UINT id);
+
+// A string of the resource module; empty when there is none, or the fallback where given.
+CString LoadText(UINT id);
+CString LoadText(UINT id, LPCSTR fallback);

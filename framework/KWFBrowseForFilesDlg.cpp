@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "KWFAppUtil.h"
 #include "KWFChooserUtil.h"
 #include "KWFFileTool.h"
 #include "KWFTimeUtil.h"
@@ -20,13 +21,6 @@ constexpr int kToolTipAutoPopMs = 10000;
 
 // Selection list columns.
 enum { ColIcon = 0, ColName, ColFolder, ColSize, ColModified, ColCount };
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 CString JoinPath(const CString& folder, const CString& name)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "KWFAppUtil.h"
 #include "KWFFileTool.h"
 #include "KWFResource.h"
 #include "KWFTimeUtil.h"
@@ -13,13 +14,6 @@ namespace {
 
 // Date and time with seconds and four-digit year.
 constexpr DWORD kDateTimeFlags = KWF_DT_SECONDS | KWF_DT_TIME | KWF_DT_DATE | KWF_DT_LONGYEAR;
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 // The file system path of an item relative to its parent folder; empty for virtual items.
 // The parent folder names its own items by their parsing names (the full path for a file

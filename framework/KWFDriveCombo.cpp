@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "KWFAppUtil.h"
 #include "KWFChooserUtil.h"
 #include "KWFFileTool.h"
 #include "KWFPathUtil.h"
@@ -13,12 +14,6 @@
 #include "res/KWFResource.h"
 
 namespace {
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-
 CString StripTrailingBackslashes(CString path) {
   while (path.GetLength() > 0 && path[path.GetLength() - 1] == '\\') path.Delete(path.GetLength() - 1);
   return path;

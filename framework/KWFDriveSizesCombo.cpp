@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KWFAppUtil.h"
 #include "res/KWFResource.h"
 
 namespace {
@@ -24,12 +25,6 @@ LPCSTR EditorClass() {
   }();
   (void)registered;
   return kEditorClass;
-}
-
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "KWFEditFileOrFolder.h"
 
+#include "KWFAppUtil.h"
 #include "KWFVisualManager.h"
 #include "res/KWFResource.h"
 
@@ -9,13 +10,6 @@ const UINT CKWFEditFileOrFolder::s_uiRegMsgId_Clicked =
     ::RegisterWindowMessageA("CKWFEditFileOrFolder::s_uiRegMsgId_Clicked");
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 DWORD Attributes(const CString& path)
 {

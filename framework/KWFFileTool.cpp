@@ -1,5 +1,6 @@
 // Stateless file and folder operations of the framework.
 #include "KWFFileTool.h"
+#include "KWFAppUtil.h"
 #include "KWFTrace.h"
 
 #include <wininet.h>
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace {
-
-CString LoadText(UINT id, LPCSTR fallback)
-{
-    CString s;
-    if (!s.LoadString(id) || s.IsEmpty())
-        s = fallback;
-    return s;
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

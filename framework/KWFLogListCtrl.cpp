@@ -1,19 +1,12 @@
 #include "KWFLogListCtrl.h"
 
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "KWFTimeUtil.h"
 
 namespace {
 
 constexpr DWORD kTimeFlags = KWF_DT_SECONDS | KWF_DT_TIME | KWF_DT_DATE | KWF_DT_LONGYEAR;  // 43
-
-CString LoadText(UINT id, LPCSTR fallback)
-{
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
 
 }  // namespace
 

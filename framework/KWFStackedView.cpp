@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "KWFAppUtil.h"
+
 // ---- pages -----------------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CStackedPage, CKWFResizeableDialog)
 
@@ -17,14 +19,6 @@ CStackedDlgOrFormView::CStackedDlgOrFormView(CWnd* pHost, int nPlaceholderId, in
 
 // The lists go; pages still alive were destroyed with the host's window (WM_DESTROY).
 CStackedDlgOrFormView::~CStackedDlgOrFormView() = default;
-
-static CString LoadText(UINT nId)
-{
-    CString s;
-    if (nId != 0)
-        s.LoadString(nId);
-    return s;
-}
 
 static bool Contains(const std::vector<CStackedPage*>& list, const CStackedPage* p)
 {

@@ -1,5 +1,6 @@
 // Task framework: tasks run in order on a manager's worker thread.
 #include "KWFTaskManager.h"
+#include "KWFAppUtil.h"
 #include "KWFTimeUtil.h"
 #include "KWFTrace.h"
 
@@ -11,14 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-CString LoadText(UINT id, LPCSTR fallback)
-{
-    CString s;
-    if (!s.LoadString(id) || s.IsEmpty())
-        s = fallback;
-    return s;
-}
 
 CString AppName()
 {

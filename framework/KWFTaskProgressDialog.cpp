@@ -40,14 +40,6 @@ void ScreenSaverRestore()
     ::SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
 }
 
-CString LoadText(UINT id, LPCSTR fallback)
-{
-    CString text;
-    if (!text.LoadString(id))
-        text = fallback;
-    return text;
-}
-
 double Clamp(double percent)
 {
     return percent < 0 ? 0 : percent > 100 ? 100 : percent;

@@ -30,13 +30,6 @@ RECT ToRect(const Gdiplus::Rect& r)
     return RECT{r.X, r.Y, r.X + r.Width, r.Y + r.Height};
 }
 
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 }  // namespace
 
 // The application's message box: the afx layer routes it to the application object when

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "KWFTimeline.h"
 
@@ -15,13 +16,6 @@ bool ShiftDown()
 bool ControlDown()
 {
     return GetKeyState(VK_CONTROL) < 0;
-}
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "BurnResource.h"
 #include "KWFApp.h"
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "KWFTaskManager.h"
 #include "KWFTrace.h"
@@ -24,13 +25,6 @@ constexpr int kError = KWF_LOG_FAILED;
 BYTE SenseKey(const CDB_FAILURE_INFORMATION& cdb) { return cdb.bValid && cdb.bSenseLength > 2 ? cdb.Sense[2] & 0x0F : 0; }
 BYTE SenseCode(const CDB_FAILURE_INFORMATION& cdb) { return cdb.bValid && cdb.bSenseLength > 12 ? cdb.Sense[12] : 0; }
 constexpr BYTE kBlankCommand = 0xA1;
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString Trimmed(CString text)
 {

@@ -7,6 +7,7 @@
 #include "BurnResource.h"
 #include "BurnSettingsDlg.h"
 #include "BurnTask.h"
+#include "KWFAppUtil.h"
 #include "KWFEditFileOrFolder.h"
 #include "KWFResource.h"
 #include "KWFTaskProgressDialog.h"
@@ -27,13 +28,6 @@ constexpr int kBurnTask = 6;
 constexpr UINT kIdWhileBurning = 59392;
 
 CCDBurnForm* g_pCDBurnForm = nullptr;
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 }  // namespace
 

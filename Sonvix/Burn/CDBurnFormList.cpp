@@ -5,6 +5,7 @@
 
 #include "BurnResource.h"
 #include "CDBurnForm.h"
+#include "KWFAppUtil.h"
 #include "KWFBrowseForFilesDlg.h"
 #include "KWFChooserUtil.h"
 #include "KWFFileTool.h"
@@ -12,13 +13,6 @@
 #include "SonvixResource.h"
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 bool IsFolder(LPCSTR path)
 {

@@ -11,6 +11,7 @@
 #include "ConvertRates.h"
 #include "ConvertResource.h"
 #include "DSLibAudioEncoder.h"
+#include "KWFAppUtil.h"
 #include "KWFFileTool.h"
 #include "KWFResource.h"
 #include "KWFRegistry.h"
@@ -106,13 +107,6 @@ CString ReasonText(HRESULT hr, bool target)
         format.LoadString(target ? IDS_CONV_WHY_WRITE : IDS_CONV_WHY_READ);
         text.Format(format, unsigned(hr));
     }
-    return text;
-}
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
     return text;
 }
 

@@ -1,9 +1,10 @@
 // What the pieces of the "Audio auslesen" page share: the trace of failures, the page's message
-// boxes (the system's box with the program's name as caption) and its string loader.
+// boxes (the system's box with the program's name as caption) and the framework's string loader.
 #pragma once
 
 #include <afxwin.h>
 
+#include "KWFAppUtil.h"
 #include "KWFTrace.h"
 
 namespace convertdvd {
@@ -11,14 +12,6 @@ namespace convertdvd {
 inline HRESULT Traced(LPCSTR file, int line, HRESULT hr)
 {
     return TraceHResult(g_Trace, KWF_TRACE_ERRORS, file, line, hr);
-}
-
-// A string of the program's resources.
-inline CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
 }
 
 // The program's name (the boxes' caption).

@@ -6,11 +6,10 @@
 
 #include "ConvertDvdCommon.h"
 #include "ConvertDvdResource.h"
+#include "KWFScopedCount.h"
 #include "KWFWindowPlacement.h"
 #include "PageStyle.h"
 #include "SonvixApp.h"
-
-using convertdvd::LoadText;
 
 namespace {
 
@@ -121,7 +120,16 @@ void CConvertDvdForm2::DoDataExchange(CDataExchange* pDX)
 
 void CConvertDvdForm2::OnInitialUpdate()
 {
-    ++m_nQuiet;
+    {
+        CKWFScopedCount quiet(m_nQuiet);
+        SetUpPage();
+    }
+    ApplyLayout();
+}
+
+// The page's controls, their places and their first values.
+void CConvertDvdForm2::SetUpPage()
+{
     CVixFormView::OnInitialUpdate();
 
     if (CSonvixApp* app = GetSonvixApp())
@@ -213,8 +221,6 @@ void CConvertDvdForm2::OnInitialUpdate()
     }
     SwitchBusy(false);
     m_bInitialised = true;
-    --m_nQuiet;
-    ApplyLayout();
 }
 
 void CConvertDvdForm2::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -222,13 +228,14 @@ void CConvertDvdForm2::OnActivateView(BOOL bActivate, CView* pActivateView, CVie
     CVixFormView::OnActivateView(bActivate, pActivateView, pDeactiveView);
     if (!bActivate || !m_bInitialised)
         return;
-    ++m_nQuiet;
-    const CString destination = ProfileString("Dvd2DstPath", m_strDestination);
-    if (!m_bBusy && destination != m_strDestination) {
-        m_strDestination = destination;
-        m_destination.SetPathText(m_strDestination);
+    {
+        CKWFScopedCount quiet(m_nQuiet);
+        const CString destination = ProfileString("Dvd2DstPath", m_strDestination);
+        if (!m_bBusy && destination != m_strDestination) {
+            m_strDestination = destination;
+            m_destination.SetPathText(m_strDestination);
+        }
     }
-    --m_nQuiet;
     ReadGeneralSettings();
     for (int id : {IDC_DVD_PREVIEW_LABEL, IDC_DVD_PLAYER})
         if (CWnd* wnd = GetDlgItem(id))
@@ -392,10 +399,9 @@ void CConvertDvdForm2::OnDestinationChange()
 {
     if (m_nQuiet > 0 || !m_bInitialised)
         return;
-    ++m_nQuiet;
+    CKWFScopedCount quiet(m_nQuiet);
     if (m_bBusy) {
         m_destination.SetPathText(m_strDestination);
-        --m_nQuiet;
         return;
     }
     const CString old = m_strDestination;
@@ -405,12 +411,11 @@ void CConvertDvdForm2::OnDestinationChange()
         convertdvd::ShowBox(m_hWnd, IDS_DVD_DEST_NOT_WRITABLE, MB_OK);
         m_strDestination = old;
         m_destination.SetPathText(m_strDestination);
-        --m_nQuiet;
+        quiet.Leave();
         m_destination.OnBrowse();
         return;
     }
     WriteString("Dvd2DstPath", m_strDestination);
-    --m_nQuiet;
 }
 
 // ---- layout and the rest ----------------------------------------------------------------------

@@ -63,6 +63,7 @@ public:
 
 protected:
     // ---- page (ConvertDvdForm2.cpp) ----
+    void SetUpPage();
     void ReadGeneralSettings();
     void FillFormatCombo();
     void OnFormatChange();

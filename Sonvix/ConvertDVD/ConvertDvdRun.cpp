@@ -11,8 +11,7 @@
 
 #include "ConvertDvdCommon.h"
 #include "ConvertDvdResource.h"
-
-using convertdvd::LoadText;
+#include "KWFScopedCount.h"
 
 namespace {
 
@@ -71,9 +70,10 @@ void CConvertDvdForm2::StopConversion()
 
 void CConvertDvdForm2::StartConversion()
 {
-    ++m_nQuiet;
-    UpdateData(TRUE);
-    --m_nQuiet;
+    {
+        CKWFScopedCount quiet(m_nQuiet);
+        UpdateData(TRUE);
+    }
     if (m_strDestination.IsEmpty()) {
         convertdvd::ShowBox(m_hWnd, IDS_DVD_NO_DESTINATION, MB_OK);
         return;

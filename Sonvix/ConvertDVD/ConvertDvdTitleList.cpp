@@ -8,8 +8,6 @@
 #include "ConvertDvdResource.h"
 #include "KWFAppUtil.h"
 
-using convertdvd::LoadText;
-
 namespace {
 
 // Positions of a title group's sub-items.

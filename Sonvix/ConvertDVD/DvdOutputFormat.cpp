@@ -123,7 +123,6 @@ DvdOutputFormat DvdComputeOutputFormat(int itemData, int step, const DvdMp3Avail
 
 CString DvdQualityDescription(int itemData, int step, const DvdOutputFormat& format)
 {
-    using convertdvd::LoadText;
     CString text;
     if (itemData == kDvdItemWav) {
         text.Format(LoadText(step >= 1 ? IDS_DVD_WAV_ARCHIVE : IDS_DVD_WAV_CD), format.sampleRate / 1000);

@@ -5,6 +5,7 @@
 
 #include "CopyResource.h"
 #include "DiscJob.h"
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
@@ -49,13 +50,6 @@ OptavoDeviceAddress DeviceAddress(const CopyEngineDevice* device)
     OptavoDeviceAddress a;
     memcpy(&a, reinterpret_cast<const BYTE*>(device) + kCopyDeviceAddressOffset, sizeof a);
     return a;
-}
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 template <class Fn>

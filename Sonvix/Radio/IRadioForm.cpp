@@ -10,6 +10,7 @@
 #include <KwHttpRadio2.h>
 
 #include "DSLibHttpRadio2.h"
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "KWFWindowPlacement.h"
 #include "QuietTimer.h"
@@ -21,8 +22,6 @@
 #include "RadioStation.h"
 #include "ScheduleDlg.h"
 #include "StationDialogs.h"
-
-using radiosettings::LoadText;
 
 CIRadioForm* g_pRadioForm = nullptr;
 DWORD CIRadioForm::s_restartWaitMs = 5000;

@@ -7,6 +7,7 @@
 #include <KwHttpRadio2.h>
 
 #include "DSLibHttpRadio2.h"
+#include "KWFAppUtil.h"
 #include "KWFResource.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
@@ -15,8 +16,6 @@
 #include "RadioSettings.h"
 #include "RadioStation.h"
 #include "StationDialogs.h"
-
-using radiosettings::LoadText;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KWFAppUtil.h"
 #include "KWFRegistry.h"
 #include "RadioCommon.h"
 #include "RadioFormHost.h"
@@ -12,8 +13,6 @@
 #include "StationDialogs.h"
 #include "StationList.h"
 #include "StationListCtrl.h"
-
-using radiosettings::LoadText;
 
 // The station-list folder used when the machine's "PlaylistURL" is not set.
 static const char kBuiltInPlaylistFolder[] = "http://radio.example.org/playlists/";

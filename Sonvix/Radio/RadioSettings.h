@@ -30,11 +30,4 @@ inline void SetString(LPCSTR entry, LPCSTR value, LPCSTR section = "Settings")
         app->WriteProfileString(section, entry, value);
 }
 
-inline CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 }  // namespace radiosettings

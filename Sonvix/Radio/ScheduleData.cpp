@@ -1,5 +1,6 @@
 #include "ScheduleData.h"
 
+#include "KWFAppUtil.h"
 #include "KWFProfileDateTime.h"
 
 #include "RadioCommon.h"
@@ -13,13 +14,6 @@ CWinApp* App() { return AfxGetApp(); }
 int ReadInt(LPCSTR section, LPCSTR entry, int fallback)
 {
     return App() != nullptr ? int(App()->GetProfileInt(section, entry, fallback)) : fallback;
-}
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 COleDateTimeSpan ClampPositive(const COleDateTimeSpan& span)

@@ -1,6 +1,7 @@
 // Dialogs around the station list (see StationDialogs.h).
 #include "StationDialogs.h"
 
+#include "KWFAppUtil.h"
 #include "KWFFileTool.h"
 #include "KWFWindowPlacement.h"
 #include "RadioCommon.h"
@@ -8,8 +9,6 @@
 #include "RadioSettings.h"
 #include "RadioStation.h"
 #include "StationListCtrl.h"
-
-using radiosettings::LoadText;
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "KWFAppUtil.h"
 #include "KWFWindowUtil.h"
 #include "PlsFile.h"
 #include "RadioCommon.h"
@@ -15,13 +16,6 @@
 #include "StationDialogs.h"
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 void PumpPending()
 {

@@ -2,19 +2,9 @@
 #include "TitleFilterRules.h"
 
 #include "DSLibHttpRadio2.h"
+#include "KWFAppUtil.h"
 #include "KWFWindowPlacement.h"
 #include "RadioCommon.h"
-
-namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-}  // namespace
 
 CString RuleFieldName(int field)
 {

@@ -7,6 +7,7 @@
 #include "BCGPopupMenu.h"
 #include "BCGWorkspace.h"
 #include "DSLibHttpRadio2.h"
+#include "KWFAppUtil.h"
 #include "KWFTrace.h"
 #include "KWFVisualManager.h"
 #include "QuietTimer.h"
@@ -25,13 +26,6 @@ COLORREF TasksPaneColor()
 {
     CKWFVisualManager* vm = CKWFVisualManager::GetKWFInstance();
     return vm && vm->m_clrPaneGradient2 != (COLORREF)-1 ? vm->m_clrPaneGradient2 : 0xCDCDCD;
-}
-
-CString LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 }  // namespace
 

@@ -48,7 +48,7 @@ TEST(DvdOutputFormat, OnlyOneMp3EncoderCountsAndTheListFollowsIt)
     EXPECT_EQ(entries[1].itemData, kDvdItemOgg);
     ASSERT_EQ(DvdFormatEntries(kNone, entries), 5);
     EXPECT_EQ(entries[0].itemData, kDvdItemOgg) << "without an MP3 encoder the list starts with OGG";
-    EXPECT_EQ(Text(convertdvd::LoadText(entries[0].stringId)), "OGG");
+    EXPECT_EQ(Text(LoadText(entries[0].stringId)), "OGG");
     EXPECT_EQ(entries[4].itemData, kDvdItemWav);
 }
 
