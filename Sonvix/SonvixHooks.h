@@ -1,8 +1,9 @@
-// Entry points of the main program that pages and windows built elsewhere fill in. The shell
-// (application, main frame, tasks pane) calls them at the right moment; an empty hook does
-// nothing (or reports "not handled"). A page fills its hooks when it is constructed or from a
-// static initialiser in a file the program links anyway (for example the page's own .cpp,
-// which the task table references).
+// The seam between the main program's shell (application, main frame, tasks pane) and the
+// pages and windows built elsewhere. Most entries are filled by a page and called by the shell
+// at the right moment; the last few are filled by the shell and called by the pages. An empty
+// hook does nothing (or reports "not handled"). A page fills its hooks when it is constructed
+// or from a static initialiser in a file the program links anyway (for example the page's own
+// .cpp, which the task table references).
 #pragma once
 #include <afxwin.h>
 
@@ -33,14 +34,23 @@ struct ProgramHooks {
     std::function<void()> stopOnClose;
 
     // The visualisation window under the tasks pane (created only without a start task):
-    // create it as a child of the tasks pane view (id 111, first rectangle 0,0,10,10);
-    // restore the last visualisation at start; stop it at close; whether it is in full screen
-    // and whether a visualisation preset is selected (the pane's layout follows them).
-    std::function<CWnd*(CWnd* parent, UINT id, const RECT& rect)> createVisualisation;
+    // create it as a child of the tasks pane view (id 111, first rectangle 0,0,10,10) that
+    // shows the samples of the given source; restore the last visualisation at start; stop it
+    // at close; whether it is in full screen and whether a visualisation preset is selected
+    // (the pane's layout follows them).
+    std::function<CWnd*(CWnd* parent, UINT id, const RECT& rect, std::function<CDSLibHttpRadio2*()> source)>
+        createVisualisation;
     std::function<void()> restoreVisualisation;
     std::function<void()> stopVisualisation;
     std::function<bool()> visualisationFullScreen;
     std::function<bool()> visualisationPresetSelected;
+
+    // ---- filled by the shell, called by the pages and windows ----
+    // The tasks pane view places its pane and the visualisation window anew (after the window
+    // changed its preset or its full-screen state); nothing while there is no view.
+    std::function<void()> layOutTasksPane;
+    // The visualisation window under the tasks pane; null while there is none.
+    std::function<CWnd*()> tasksPaneVisualisation;
 };
 
 // The program's hooks (one record for the process).

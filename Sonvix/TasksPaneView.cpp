@@ -3,26 +3,13 @@
 
 #include <shellapi.h>
 
-#include <map>
-
-#include "AboutForm.h"
-#include "BlankDiscForm.h"
-#include "CDBurnForm.h"
-#include "CDCopyForm.h"
-#include "CaptureForm.h"
-#include "ConvertDvdForm2.h"
-#include "ConvertForm.h"
-#include "EditForm.h"
-#include "GeneralSettingsForm.h"
-#include "IRadioForm.h"
 #include "KWFTrace.h"
 #include "MainFrm.h"
-#include "ManageViewsForm.h"
 #include "SonvixApp.h"
 #include "SonvixHooks.h"
 #include "SonvixResource.h"
 #include "TaskActions.h"
-#include "UpdateForm.h"
+#include "TaskPages.h"
 
 CTasksPaneView* g_pTasksPaneView = nullptr;
 // The task whose page is being constructed (its constructor may read it); -1 otherwise.
@@ -33,56 +20,29 @@ const char kSource[] = ".\\TasksPaneView";
 const UINT kPaneId = 0xE000;
 const UINT kVisualisationId = 111;
 
-// The page classes of the task table. Each entry is a copy of the page's run-time class that
-// can make the page, so the view stack can create it whatever the page's own declaration.
-template <class T>
-CObject* PASCAL MakePage()
-{
-    return new T;
-}
-
-template <class T>
-CRuntimeClass MakePageClass()
-{
-    CRuntimeClass c = *RUNTIME_CLASS(T);
-    c.m_pfnCreateObject = &MakePage<T>;
-    c.m_pfnGetBaseClass = nullptr;
-    c.m_pBaseClass = RUNTIME_CLASS(T);
-    return c;
-}
-
-struct PageClasses {
-    std::map<int, CRuntimeClass> byType;
-    PageClasses()
-    {
-        byType[0] = MakePageClass<CIRadioForm>();
-        byType[1] = MakePageClass<CCaptureForm>();
-        byType[2] = MakePageClass<CEditForm>();
-        byType[3] = MakePageClass<CCDCopyForm>();
-        byType[4] = MakePageClass<CConvertForm>();
-        byType[6] = MakePageClass<CCDBurnForm>();
-        byType[10] = MakePageClass<CBlankDiscForm>();
-        byType[12] = MakePageClass<CConvertDvdForm2>();
-        byType[13] = MakePageClass<CGeneralSettingsForm>();
-        byType[14] = MakePageClass<CManageViewsForm>();
-        byType[16] = MakePageClass<CUpdateForm>();
-        byType[19] = MakePageClass<CAboutForm>();
-    }
-};
-
-// Filled by a static initialiser of the program.
-PageClasses g_pageClasses;
-
-CRuntimeClass* PageClassOf(int type)
-{
-    auto it = g_pageClasses.byType.find(type);
-    return it == g_pageClasses.byType.end() ? nullptr : &it->second;
-}
-
 CString ProgramFolder()
 {
     CKWFWinAppBase* app = KwfGetAppBase();
     return app ? app->GetModuleFolder() : CString();
+}
+
+// The visualisation window reaches the view through the program's hooks.
+const bool g_paneHooksBound = [] {
+    sonvix::ProgramHooks& hooks = sonvix::Hooks();
+    hooks.layOutTasksPane = [] {
+        if (g_pTasksPaneView && g_pTasksPaneView->m_hWnd) {
+            CRect rc;
+            g_pTasksPaneView->GetClientRect(&rc);
+            g_pTasksPaneView->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
+        }
+    };
+    hooks.tasksPaneVisualisation = [] { return g_pTasksPaneView ? g_pTasksPaneView->GetVisualisationWnd() : nullptr; };
+    return true;
+}();
+
+CDSLibHttpRadio2* VisualisationSourceOfView()
+{
+    return g_pTasksPaneView ? g_pTasksPaneView->GetVisualisationSource() : nullptr;
 }
 }  // namespace
 
@@ -100,7 +60,7 @@ CTasksPaneView::CTasksPaneView()
     g_pTasksPaneView = this;
     m_table.isHidden = [this](int type) { return IsTaskHidden(type); };
     m_table.addFormView = [this](int type) {
-        CRuntimeClass* cls = PageClassOf(type);
+        CRuntimeClass* cls = sonvix::TaskPageClass(type);
         if (!cls || !m_pStack)
             return -1;
         g_nProjectTypeBeingAdded = type;
@@ -139,7 +99,8 @@ void CTasksPaneView::CreateTasks(CKWFSplitterWnd* pStack, CCreateContext* pConte
     m_pane.SetIconsList(IDB_TASK_ICONS, 16, RGB(255, 0, 255));
     // 2.
     if (!m_bStartTaskGiven && sonvix::Hooks().createVisualisation)
-        m_pVisualisation = sonvix::Hooks().createVisualisation(this, kVisualisationId, CRect(0, 0, 10, 10));
+        m_pVisualisation = sonvix::Hooks().createVisualisation(this, kVisualisationId, CRect(0, 0, 10, 10),
+                                                               VisualisationSourceOfView);
     // 3. - 4.
     m_table.AddAllTasks();
     m_pContext = nullptr;

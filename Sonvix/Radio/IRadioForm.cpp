@@ -21,9 +21,11 @@
 #include "RadioSettings.h"
 #include "RadioStation.h"
 #include "ScheduleDlg.h"
+#include "SonvixHooks.h"
 #include "StationDialogs.h"
 
-CIRadioForm* g_pRadioForm = nullptr;
+CIRadioForm* CIRadioForm::s_pProgramPage = nullptr;
+const bool CIRadioForm::s_bHooksBound = CIRadioForm::BindProgramHooks();
 DWORD CIRadioForm::s_restartWaitMs = 5000;
 
 namespace {
@@ -61,11 +63,6 @@ int ReconnectCount() { return radiosettings::GetInt("ReconnectCount", 10); }
 bool MayRetry(const RadioStation* station)
 {
     return (station->IsPlaying() || station->IsRecording()) && station->m_nReconnectBudget > 0;
-}
-
-HRESULT OpenLocationOfForm(LPCSTR path)
-{
-    return g_pRadioForm != nullptr ? g_pRadioForm->OpenLocation(path) : E_FAIL;
 }
 
 }  // namespace
@@ -200,8 +197,9 @@ END_MESSAGE_MAP()
 CIRadioForm::CIRadioForm()
     : CVixFormView(IDD), m_folder(TRUE, kMusicFolderFlags), m_schedule(CScheduleData::KIND_RADIO)
 {
-    g_pRadioForm = this;
-    SetRadioOpenLocation(OpenLocationOfForm);
+    s_pProgramPage = this;
+    SetRadioOpenLocation(
+        [](LPCSTR path) { return s_pProgramPage != nullptr ? s_pProgramPage->OpenLocation(path) : E_FAIL; });
     m_settings.Load();
     m_rules.Load(CTitleFilterRules::DefaultPath());
     ReadMusicFolder();
@@ -212,8 +210,47 @@ CIRadioForm::~CIRadioForm()
     m_settings.Save();
     // The program's hooks and the open-location path test the pointer: never leave it to a
     // page that is gone (a frame rebuilt in one process makes a new page).
-    if (g_pRadioForm == this)
-        g_pRadioForm = nullptr;
+    if (s_pProgramPage == this)
+        s_pProgramPage = nullptr;
+}
+
+// The program's hooks lead to the page once it exists (it lives as long as the main frame).
+bool CIRadioForm::BindProgramHooks()
+{
+    sonvix::ProgramHooks& hooks = sonvix::Hooks();
+    hooks.idleSave = [] {
+        if (s_pProgramPage != nullptr)
+            s_pProgramPage->IdleSave();
+    };
+    hooks.openLocation = [](const char* path) {
+        if (s_pProgramPage != nullptr)
+            s_pProgramPage->OpenLocation(path);
+    };
+    hooks.toggleRecording = [] {
+        if (s_pProgramPage != nullptr)
+            s_pProgramPage->ToggleSaveTitle();
+    };
+    hooks.stopOnClose = [] {
+        if (s_pProgramPage != nullptr)
+            s_pProgramPage->StopPlayback();
+    };
+    hooks.onlineSearch = [] {
+        if (s_pProgramPage != nullptr && s_pProgramPage->GetSafeHwnd() != nullptr)
+            s_pProgramPage->SendMessage(WM_COMMAND, ID_RADIO_ONLINE_SEARCH, 0);
+    };
+    hooks.visualisationSource = [] { return s_pProgramPage != nullptr ? s_pProgramPage->SamplesSource() : nullptr; };
+    return true;
+}
+
+CDSLibHttpRadio2* CIRadioForm::SamplesSource()
+{
+    if (RadioStation* current = GetCurrentStation())
+        if (current->GetRadio() != nullptr)
+            return current->GetRadio();
+    for (RadioStation* station : GetRecordingStations())
+        if (station != nullptr && station->GetRadio() != nullptr)
+            return station->GetRadio();
+    return nullptr;
 }
 
 void CIRadioForm::ReadMusicFolder()
@@ -358,7 +395,7 @@ LRESULT CIRadioForm::OnResetToolbar(WPARAM wParam, LPARAM)
 
 void CIRadioForm::IdleSave()
 {
-    if (g_pRadioForm != nullptr && m_list.GetStationList() != nullptr && m_list.GetStationList()->IsModified())
+    if (s_pProgramPage != nullptr && m_list.GetStationList() != nullptr && m_list.GetStationList()->IsModified())
         m_list.GetStationList()->Save();
 }
 

@@ -219,7 +219,14 @@ protected:
     bool m_bSaveTitleAvailable = false;
     bool m_bSaveTitleOn = false;
     bool m_bInitialised = false;
+
+    // The page that the program's hooks (SonvixHooks.h) and the open-location path lead to:
+    // the newest one (a frame rebuilt in one process makes a new page); null once it is gone.
+    static CIRadioForm* s_pProgramPage;
+    static bool BindProgramHooks();
+    static const bool s_bHooksBound;
+    // The radio object that the visualisation shows: the current station's, else the first
+    // running one's.
+    CDSLibHttpRadio2* SamplesSource();
 };
 
-// The one radio form (set by its constructor, never cleared).
-extern CIRadioForm* g_pRadioForm;

@@ -69,7 +69,7 @@ void CIRadioForm::PlaySelected()
 
 void CIRadioForm::StopPlayback()
 {
-    if (g_pRadioForm == nullptr)
+    if (s_pProgramPage == nullptr)
         return;
     if (RadioStation* current = m_list.GetCurrentStation())
         current->StopPlaying();

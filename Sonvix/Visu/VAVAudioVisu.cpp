@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "KWFTrace.h"
-#include "TasksPaneView.h"
+#include "SonvixHooks.h"
 #include "VAVHelper.h"
 #include "VisuResource.h"
 
@@ -227,13 +227,14 @@ void VAVAudioVisu::SetVisualisation(int preset, bool save)
 
 void VAVAudioVisu::OnPresetShown()
 {
-    CWnd* wnd = g_pTasksPaneView ? g_pTasksPaneView->GetVisualisationWnd() : nullptr;
+    const sonvix::ProgramHooks& hooks = sonvix::Hooks();
+    CWnd* wnd = hooks.tasksPaneVisualisation ? hooks.tasksPaneVisualisation() : nullptr;
     if (wnd && wnd->m_hWnd) {
         // The pane gives the window its height for the preset (the strip without one), then
         // the window places the controls for the preset, also when its size stays.
+        if (hooks.layOutTasksPane)
+            hooks.layOutTasksPane();
         CRect rc;
-        g_pTasksPaneView->GetClientRect(&rc);
-        g_pTasksPaneView->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
         wnd->GetClientRect(&rc);
         wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
     }

@@ -12,7 +12,6 @@
 #include "KWFVisualManager.h"
 #include "QuietTimer.h"
 #include "SonvixHooks.h"
-#include "TasksPaneView.h"
 #include "VAVHelper.h"
 #include "VisuResource.h"
 #include "VixFormView.h"
@@ -195,11 +194,8 @@ void CWndVisu::OnSize(UINT nType, int cx, int cy)
 
 void CWndVisu::LayOutTasksPane()
 {
-    if (g_pTasksPaneView && g_pTasksPaneView->m_hWnd) {
-        CRect rc;
-        g_pTasksPaneView->GetClientRect(&rc);
-        g_pTasksPaneView->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.Width(), rc.Height()));
-    }
+    if (sonvix::Hooks().layOutTasksPane)
+        sonvix::Hooks().layOutTasksPane();
 }
 
 // ---- context menu ----------------------------------------------------------------------------
@@ -353,11 +349,11 @@ CWndVisu* ProgramVisualisation() { return g_pVisu; }
 void InstallVisualisationHooks()
 {
     ProgramHooks& hooks = Hooks();
-    hooks.createVisualisation = [](CWnd* parent, UINT id, const RECT& rect) -> CWnd* {
+    hooks.createVisualisation = [](CWnd* parent, UINT id, const RECT& rect,
+                                   std::function<CDSLibHttpRadio2*()> source) -> CWnd* {
         auto* wnd = new CProgramWndVisu;
         g_pVisu = wnd;
-        auto source = [] { return g_pTasksPaneView ? g_pTasksPaneView->GetVisualisationSource() : nullptr; };
-        if (!wnd->Create(parent, rect, id, source)) {
+        if (!wnd->Create(parent, rect, id, std::move(source))) {
             if (wnd->m_hWnd)
                 wnd->DestroyWindow();  // deletes it
             else

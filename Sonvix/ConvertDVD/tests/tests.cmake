@@ -3,7 +3,7 @@ set(DVDFORM_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 # Its logic without windows: parameters, stream ids, names, jobs, archive formats.
 sv_add_test(dvdform_logic_tests SOURCES ${DVDFORM_TESTS}/dvdform_logic_test.cpp
-    ${CMAKE_SOURCE_DIR}/Sonvix/AvEncConfList.cpp LIBS SonvixCore TIMEOUT 60)
+    LIBS SonvixCore SonvixAvEncConfList TIMEOUT 60)
 target_include_directories(dvdform_logic_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests)
 
 # The DVD folders of the page's tests (ffmpeg and dvdauthor) and what lsdvd says of them.

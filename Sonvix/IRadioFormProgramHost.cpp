@@ -1,60 +1,12 @@
-// The radio page's host in the main program and the program hooks that reach the page (see
-// IRadioFormProgramHost.h).
+// The radio page's host in the main program (see IRadioFormProgramHost.h).
 #include "IRadioFormProgramHost.h"
 
-#include "IRadioForm.h"
 #include "MainFrm.h"
-#include "RadioFormResource.h"
-#include "RadioStation.h"
 #include "SonvixApp.h"
-#include "SonvixHooks.h"
-#include "TaskActions.h"
 
 namespace {
 
 CProgramRadioHost* g_programHost = nullptr;
-
-// The page's radio object that the visualisation shows: the current station's, else the
-// first running one's.
-CDSLibHttpRadio2* RadioSamplesSource()
-{
-    if (g_pRadioForm == nullptr)
-        return nullptr;
-    if (RadioStation* current = g_pRadioForm->GetCurrentStation())
-        if (current->GetRadio() != nullptr)
-            return current->GetRadio();
-    for (RadioStation* station : g_pRadioForm->GetRecordingStations())
-        if (station != nullptr && station->GetRadio() != nullptr)
-            return station->GetRadio();
-    return nullptr;
-}
-
-// The program's hooks lead to the page once it exists (it lives as long as the main frame).
-const bool g_hooksBound = [] {
-    sonvix::ProgramHooks& hooks = sonvix::Hooks();
-    hooks.idleSave = [] {
-        if (g_pRadioForm != nullptr)
-            g_pRadioForm->IdleSave();
-    };
-    hooks.openLocation = [](const char* path) {
-        if (g_pRadioForm != nullptr)
-            g_pRadioForm->OpenLocation(path);
-    };
-    hooks.toggleRecording = [] {
-        if (g_pRadioForm != nullptr)
-            g_pRadioForm->ToggleSaveTitle();
-    };
-    hooks.stopOnClose = [] {
-        if (g_pRadioForm != nullptr)
-            g_pRadioForm->StopPlayback();
-    };
-    hooks.onlineSearch = [] {
-        if (g_pRadioForm != nullptr && g_pRadioForm->GetSafeHwnd() != nullptr)
-            g_pRadioForm->SendMessage(WM_COMMAND, ID_RADIO_ONLINE_SEARCH, 0);
-    };
-    hooks.visualisationSource = RadioSamplesSource;
-    return true;
-}();
 
 }  // namespace
 
@@ -131,7 +83,6 @@ void CProgramRadioHost::SwitchToTask(int task)
 
 void InstallProgramRadioHost(CMainFrame* frame)
 {
-    (void)g_hooksBound;
     RemoveProgramRadioHost(nullptr);
     g_programHost = new CProgramRadioHost(frame);
     SetRadioFormHost(g_programHost);
