@@ -13,36 +13,36 @@ namespace optavo {
 
 // Interleaved float samples in [-1, 1) at the file's own rate and channel count.
 class PcmSource {
- public:
-  virtual ~PcmSource() = default;
-  // Up to `max` frames (channels floats each) into out; *got is 0 at the end.
-  virtual bool Read(float* out, size_t max, size_t* got, AudioError& err) = 0;
+public:
+    virtual ~PcmSource() = default;
+    // Up to `max` frames (channels floats each) into out; *got is 0 at the end.
+    virtual bool Read(float* out, size_t max, size_t* got, AudioError& err) = 0;
 
-  int channels = 0;
-  DWORD rate = 0;
-  uint64_t frames = 0;  // the frames the file holds (for an MP3 file: as its frame headers count them)
+    int channels = 0;
+    DWORD rate = 0;
+    uint64_t frames = 0;  // the frames the file holds (for an MP3 file: as its frame headers count them)
 };
 
 // A file opened for sequential reading.
 class InputFile {
- public:
-  InputFile() = default;
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
-  bool Open(const char* path, AudioError& err);
-  uint64_t Size() const { return size_; }
-  bool Seek(uint64_t pos, AudioError& err);
-  // Reads up to n bytes; fewer only at the end of the file.
-  bool Read(void* p, DWORD n, DWORD* got, AudioError& err);
+    bool Open(const char* path, AudioError& err);
+    uint64_t Size() const { return size_; }
+    bool Seek(uint64_t pos, AudioError& err);
+    // Reads up to n bytes; fewer only at the end of the file.
+    bool Read(void* p, DWORD n, DWORD* got, AudioError& err);
 
- private:
-  bool Fail(const char* what, AudioError& err);
+private:
+    bool Fail(const char* what, AudioError& err);
 
-  HANDLE h_ = INVALID_HANDLE_VALUE;
-  uint64_t size_ = 0;
-  std::string path_;
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    uint64_t size_ = 0;
+    std::string path_;
 };
 
 // Readers; null with err set when the file is not of that kind or cannot be used.

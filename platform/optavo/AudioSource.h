@@ -13,21 +13,21 @@ namespace optavo {
 
 // Why a file cannot be read: library error number, system error and text.
 struct AudioError {
-  DWORD en = 0;
-  DWORD se = 0;
-  std::string text;
+    DWORD en = 0;
+    DWORD se = 0;
+    std::string text;
 };
 
 class CdAudioSource {
- public:
-  virtual ~CdAudioSource() = default;
-  // Bytes of CD audio the file gives in all (a multiple of 4, known when the file opens).
-  uint64_t Size() const { return size_; }
-  // Fills up to n bytes (rounded down to whole frames); *got is 0 once Size() bytes came.
-  virtual bool Read(void* buffer, DWORD n, DWORD* got, AudioError& err) = 0;
+public:
+    virtual ~CdAudioSource() = default;
+    // Bytes of CD audio the file gives in all (a multiple of 4, known when the file opens).
+    uint64_t Size() const { return size_; }
+    // Fills up to n bytes (rounded down to whole frames); *got is 0 once Size() bytes came.
+    virtual bool Read(void* buffer, DWORD n, DWORD* got, AudioError& err) = 0;
 
- protected:
-  uint64_t size_ = 0;
+protected:
+    uint64_t size_ = 0;
 };
 
 // Opens a file of a supported kind; null (with err filled) when it cannot be read as audio.
