@@ -256,15 +256,8 @@ namespace {
 // The schedule dialog, opened by the page's "Ändern..." beside "Planer:".
 HWND OpenSchedule(const Program& p)
 {
-    // A click that comes while the window is being activated again after a dialog closed can
-    // be lost: it goes once more when no dialog opened (a second click on the window a modal
-    // dialog disabled does nothing).
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_SCHED_CHANGE)));
-        if (HWND dlg = p.WaitDialog("Zeitplan", attempt == 0 ? 10000 : 20000))
-            return dlg;
-    }
-    return nullptr;
+    EXPECT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_SCHED_CHANGE)));
+    return p.WaitDialog("Zeitplan");
 }
 
 bool Checked(HWND dlg, int id) { return Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
