@@ -218,6 +218,27 @@ bool MakeTextEffect(const Program& p, const std::string& text, const std::string
            uid::WaitUntil([&] { return !::IsWindow(effects) || !::IsWindowVisible(effects); }, 10000);
 }
 
+bool Checked(HWND dlg, int id) { return ::SendMessageA(::GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// Right after the Text effects dialog closed, one click on a tool of the toolbox takes that
+// tool, three times.
+TEST(PlakdorCanvas, OneClickOnAToolRightAfterTheTextEffectsDialog)
+{
+    Program p;
+    ASSERT_TRUE(p.StartForDrawing());
+    ASSERT_TRUE(ShowWholeLabel(p));
+    const int tools[] = {kToolRectangle, kToolEllipse, kToolRichText};
+    for (int tool : tools) {
+        SCOPED_TRACE("tool " + std::to_string(tool));
+        ASSERT_TRUE(MakeTextEffect(p, "ARC TEXT", "600"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, kToolSelect); }, 10000))
+            << "the text effect leaves the select tool chosen";
+        ASSERT_TRUE(ClickTool(p, tool));
+        EXPECT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, tool); }, 5000)) << "one click on the tool";
+    }
+    EXPECT_EQ(p.Stop(), 0u);
+}
+
 bool Holds(const std::vector<unsigned char>& bytes, const std::string& text)
 {
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();

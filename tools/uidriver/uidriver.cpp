@@ -240,6 +240,48 @@ INPUT MoveInput(POINT screen)
     return in;
 }
 
+// Where the driver last put the pointer. A mouse's press and release happen where the
+// pointer is and carry that place, so a window that meanwhile took a late, stale move
+// still sees the button go down and up on the point the user pressed. The place is the
+// one the driver moved to, not GetCursorPos: right after such a stale move the cursor
+// reads as the old place for a while, though the pointer on the screen never left.
+std::atomic<long long> g_pointer{-1};
+
+void PlacePointer(POINT screen)
+{
+    g_pointer = (static_cast<long long>(static_cast<unsigned short>(screen.y)) << 16) |
+                static_cast<unsigned short>(screen.x);
+}
+
+POINT PointerPlace()
+{
+    const long long packed = g_pointer.load();
+    POINT place{};
+    if (packed < 0) {
+        GetCursorPos(&place);  // not moved by the driver yet: wherever the cursor is
+        return place;
+    }
+    place.x = static_cast<short>(packed & 0xffff);
+    place.y = static_cast<short>((packed >> 16) & 0xffff);
+    return place;
+}
+
+// A press or release with the pointer's place, as a mouse sends it.
+INPUT ButtonInput(DWORD buttonFlag)
+{
+    INPUT in = MoveInput(PointerPlace());
+    in.mi.dwFlags |= buttonFlag;
+    return in;
+}
+
+bool ButtonEvent(DWORD buttonFlag)
+{
+    INPUT in = ButtonInput(buttonFlag);
+    const bool ok = Send(&in, 1);
+    PumpFor(15);
+    return ok;
+}
+
 bool CursorArrives(POINT screen)
 {
     return WaitUntil(
@@ -264,6 +306,7 @@ bool MoveTo(POINT screen, int steps)
             return false;
         PumpFor(steps > 1 ? 10 : 15);
     }
+    PlacePointer(screen);
     return CursorArrives(screen);
 }
 
@@ -274,8 +317,8 @@ bool MoveTo(HWND wnd, POINT client, int steps)
     return MoveTo(screen, steps);
 }
 
-bool ButtonDown(Button button) { return MouseEvent(DownFlag(button)); }
-bool ButtonUp(Button button) { return MouseEvent(UpFlag(button)); }
+bool ButtonDown(Button button) { return ButtonEvent(DownFlag(button)); }
+bool ButtonUp(Button button) { return ButtonEvent(UpFlag(button)); }
 
 bool Click(HWND wnd, POINT client, Button button)
 {
@@ -291,8 +334,7 @@ bool DoubleClick(HWND wnd, POINT client)
     INPUT in[4] = {};
     const DWORD now = GetTickCount();
     for (int i = 0; i < 4; ++i) {
-        in[i].type = INPUT_MOUSE;
-        in[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+        in[i] = ButtonInput(i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN);
         in[i].mi.time = now;
     }
     const bool ok = Send(in, 4);
@@ -349,6 +391,7 @@ bool KeyDownAndMoveTo(WORD vk, HWND wnd, POINT client)
     in[1] = MoveInput(screen);
     if (!Send(in, 2))
         return false;
+    PlacePointer(screen);
     PumpFor(15);
     return CursorArrives(screen);
 }

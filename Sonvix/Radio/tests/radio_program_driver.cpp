@@ -217,12 +217,8 @@ HWND Program::PopupMenu() const
 int Program::AddStation(const std::string& url)
 {
     const int before = RowCount();
-    // A click lost while the window is activated again after a dialog goes once more.
-    HWND dlg = nullptr;
-    for (int attempt = 0; attempt < 2 && dlg == nullptr; ++attempt) {
-        EXPECT_TRUE(ClickTool("Neue Sender-URL hinzuf\xFCgen")) << "the \"+\" button";
-        dlg = WaitDialog("Sender hinzuf\xFCgen", attempt == 0 ? 10000 : 20000);
-    }
+    EXPECT_TRUE(ClickTool("Neue Sender-URL hinzuf\xFCgen")) << "the \"+\" button";
+    HWND dlg = WaitDialog("Sender hinzuf\xFCgen");
     EXPECT_NE(dlg, nullptr) << "add dialog";
     if (dlg == nullptr)
         return -1;

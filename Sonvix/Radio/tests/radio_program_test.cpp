@@ -256,15 +256,8 @@ namespace {
 // The schedule dialog, opened by the page's "Ändern..." beside "Planer:".
 HWND OpenSchedule(const Program& p)
 {
-    // A click that comes while the window is being activated again after a dialog closed can
-    // be lost: it goes once more when no dialog opened (a second click on the window a modal
-    // dialog disabled does nothing).
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_SCHED_CHANGE)));
-        if (HWND dlg = p.WaitDialog("Zeitplan", attempt == 0 ? 10000 : 20000))
-            return dlg;
-    }
-    return nullptr;
+    EXPECT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_SCHED_CHANGE)));
+    return p.WaitDialog("Zeitplan");
 }
 
 bool Checked(HWND dlg, int id) { return Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -380,6 +373,42 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0) == "Gestoppt"; }, 60000))
         << "the planner ends: '" << p.Cell(mp3, 0) << "'";
     EXPECT_GT(CountFiles(Folder()), before);
+    p.Close();
+}
+
+// Right after a dialog closed, one click on the page's toolbar takes effect: the search button
+// after the filter dialog, the list-update button after the online search, three times each.
+TEST_F(RadioProgram, OneClickAfterADialogClosedTakesEffect)
+{
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    const auto gone = [](HWND dlg) {
+        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 10000);
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(ClickCenter(FindChild(p.page, IDC_RADIO_FILTER_CHANGE)));
+        HWND filter = p.WaitDialog("Filtereinstellungen bearbeiten");
+        ASSERT_NE(filter, nullptr) << "the filter dialog";
+        ASSERT_TRUE(p.ClickButton(filter, "OK"));
+        ASSERT_TRUE(gone(filter));
+        ASSERT_TRUE(p.ClickTool("Nach einem Sender suchen"));
+        HWND search = p.WaitDialog("Sender suchen", 10000);
+        ASSERT_NE(search, nullptr) << "one click on the search button right after the filter dialog";
+        ASSERT_TRUE(p.ClickButton(search, "Schlie\xDF" "en"));
+        ASSERT_TRUE(gone(search));
+
+        ASSERT_TRUE(p.ClickTool("Online nach einem Sender suchen"));
+        HWND online = p.WaitDialog("Online Suche");
+        ASSERT_NE(online, nullptr) << "the online search";
+        ASSERT_TRUE(p.ClickButton(online, "Schlie\xDF" "en"));
+        ASSERT_TRUE(gone(online));
+        ASSERT_TRUE(p.ClickTool("Senderliste via Internet aktualisieren"));
+        HWND update = p.WaitDialog("Internetaktualisierung der Playliste", 10000);
+        ASSERT_NE(update, nullptr) << "one click on the list-update button right after the online search";
+        ASSERT_TRUE(p.ClickButton(update, "Abbrechen"));
+        ASSERT_TRUE(gone(update));
+    }
     p.Close();
 }
 
