@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,21 @@ uid::Image LabelSquareOf(HWND view)
 bool SaveByKeys(const Program& p, const std::string& path)
 {
     ::DeleteFileA(path.c_str());
-    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000))
+    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000)) {
+        std::printf("SaveByKeys: the main window is %s, %s\n", ::IsWindowEnabled(p.main) ? "enabled" : "disabled",
+                    p.HasDialog() ? "a dialog is open" : "no dialog");
+        uid::CaptureWindow(::GetDesktopWindow(), false).SavePng(uid::ArtifactPath("plakdor_canvas_save_blocked.png"));
+        return false;
+    }
+    // The shortcut belongs to the main window (the toolbox was clicked last but one).
+    if (!uid::Activate(p.main))
         return false;
     uid::Key('S', {VK_CONTROL});
-    return uid::WaitUntil([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
+    if (uid::WaitUntil([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000))
+        return true;
+    std::printf("SaveByKeys: no file after Ctrl+S; front window '%s'\n", uid::WindowText(::GetForegroundWindow()).c_str());
+    uid::CaptureWindow(::GetDesktopWindow(), false).SavePng(uid::ArtifactPath("plakdor_canvas_save_missing.png"));
+    return false;
 }
 
 // The saved label opened in a second program: `part` shown by its button, the object at
