@@ -115,8 +115,13 @@ BOOL CKwfBrowseForFilesDlg::OnInitDialog()
     m_fileList.SetItemTypes(types);
     m_tree.SubclassDlgItem(IDC_KWF_BROWSE_TREE, this);
     m_tree.SetRelatedList(&m_fileList);
-    if (!m_strStartFolder.IsEmpty())
-        m_fileList.DisplayFolder(m_strStartFolder);
+    // The start folder is selected once, in the tree, which shows it in the list.
+    BOOL started = FALSE;
+    if (!m_strStartFolder.IsEmpty() && m_tree.SelectPath(m_strStartFolder)) {
+        started = TRUE;
+        if (!m_fileList.GetCurrentItemIdList())
+            m_fileList.DisplayFolder(m_strStartFolder);
+    }
     m_fileList.SetExtendedStyle(m_fileList.GetExtendedStyle() | LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
     m_selection.SetExtendedStyle(m_selection.GetExtendedStyle() | LVS_EX_INFOTIP);
 
@@ -146,7 +151,7 @@ BOOL CKwfBrowseForFilesDlg::OnInitDialog()
 
     // Without a start folder (a first use), or when the remembered one has gone, the
     // chooser starts at the tree's root, the desktop.
-    if (m_strStartFolder.IsEmpty() || !m_tree.SelectPath(m_strStartFolder))
+    if (!started)
         ShowDesktop();
     return TRUE;
 }

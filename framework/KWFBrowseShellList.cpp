@@ -144,6 +144,7 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
         if (m_bInserting) {
             m_pPathItem = pItem;
             m_strPathItem = path;
+            m_bDataRead = FALSE;
         }
     }
     switch (iColumn) {
@@ -154,15 +155,20 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
     case ColumnSize: {
         // The directory entry gives size and time without opening the file.
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!ReadEntry(pItem, path, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return CString();
         return CKWFFileTool::FormatFileSize(((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow, false);
     }
     case ColumnType: {
         std::string key;
-        DWORD attr = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path);
-        bool file = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const bool known = ReadEntry(pItem, path, data);
+        bool file = known && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        // Plain folders are all of one type: asked for the first one only.
+        const bool plainFolder = known && !file && pItem && m_pShellManager &&
+                                 m_pShellManager->IsPlainFolder(pItem->pParentFolder, pItem->pidlRel);
+        if (plainFolder && !m_strFolderType.IsEmpty())
+            return m_strFolderType;
         if (file) {
             CString ext = ::PathFindExtensionA(path);
             ext.MakeLower();
@@ -177,11 +183,13 @@ CString CKwfBCGShellList::OnGetItemText(int iItem, int iColumn, LPBCGCBITEMINFO 
             return CString();
         if (file)
             m_typeNames[key] = sfi.szTypeName;
+        else if (plainFolder)
+            m_strFolderType = sfi.szTypeName;
         return CString(sfi.szTypeName);
     }
     case ColumnModified: {
         WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        if (!ReadEntry(pItem, path, data))
             return CString();
         CString text;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -202,8 +210,7 @@ int CKwfBCGShellList::OnGetItemIcon(int iItem, LPBCGCBITEMINFO pItem)
     // where the two differ the type has icons per file and every file is asked by its item.
     CString path = (m_bInserting && pItem && pItem == m_pPathItem) ? m_strPathItem : PathOfItem(pItem);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.IsEmpty() || !::GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!ReadEntry(pItem, path, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return CBCGShellList::OnGetItemIcon(iItem, pItem);
     CString ext = ::PathFindExtensionA(path);
     ext.MakeLower();
@@ -221,6 +228,22 @@ int CKwfBCGShellList::OnGetItemIcon(int iItem, LPBCGCBITEMINFO pItem)
         byType = sfi.iIcon;
     m_typeIcons[key] = (own == byType) ? byType : -1;
     return own;
+}
+
+BOOL CKwfBCGShellList::ReadEntry(LPBCGCBITEMINFO pItem, const CString& path, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    const bool row = m_bInserting && pItem && pItem == m_pPathItem;
+    if (row && m_bDataRead) {
+        data = m_dataPathItem;
+        return m_bDataOk;
+    }
+    const BOOL ok = !path.IsEmpty() && ::GetFileAttributesExA(path, GetFileExInfoStandard, &data);
+    if (row) {
+        m_bDataRead = TRUE;
+        m_bDataOk = ok;
+        m_dataPathItem = data;
+    }
+    return ok;
 }
 
 int CKwfBCGShellList::GetColumnWidth(enum ColumnType type)

@@ -52,4 +52,12 @@ protected:
     BOOL m_bInserting = FALSE;
     LPBCGCBITEMINFO m_pPathItem = nullptr;
     CString m_strPathItem;
+    // The directory entry of the row being inserted, read once for all its columns (read
+    // anew when another row becomes the one being inserted).
+    BOOL m_bDataRead = FALSE, m_bDataOk = FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA m_dataPathItem{};
+    // The type name shared by plain folders (empty: not asked yet).
+    CString m_strFolderType;
+    // The directory entry of the item at path (for the row being inserted read only once).
+    BOOL ReadEntry(LPBCGCBITEMINFO pItem, const CString& path, WIN32_FILE_ATTRIBUTE_DATA& data);
 };

@@ -2,6 +2,7 @@
 #include "KWFFileTool.h"
 #include "KWFAppUtil.h"
 #include "KWFTrace.h"
+#include "KWFFolderChooser.h"
 
 #include <wininet.h>
 #include <shlwapi.h>
@@ -139,20 +140,6 @@ CString ShortPathByHand(LPCSTR path)
             built += "\\";
     }
     return built;
-}
-
-int CALLBACK BrowseForFolderCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data)
-{
-    if (msg == BFFM_INITIALIZED) {
-        LPCSTR initial = (LPCSTR)data;
-        if (initial && *initial)
-            SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, (LPARAM)initial);
-    } else if (msg == BFFM_SELCHANGED) {
-        char path[MAX_PATH] = "";
-        if (lParam && SHGetPathFromIDListA((LPCITEMIDLIST)lParam, path))
-            SendMessageA(hwnd, BFFM_SETSTATUSTEXTA, 0, (LPARAM)path);
-    }
-    return 0;
 }
 
 struct FolderFallback {
@@ -554,35 +541,13 @@ HRESULT CKWFFileTool::GetFolderPath(HWND owner, int csidl, HANDLE token, DWORD f
 bool CKWFFileTool::BrowseForFolder(HWND owner, LPCSTR title, LPCSTR root, UINT flags, LPCSTR initialFolder,
                                    CString& path)
 {
-    BROWSEINFOA bi = {};
-    bi.hwndOwner = owner ? owner : GetDesktopWindow();
-    bi.lpszTitle = title;
-    bi.ulFlags = flags;
-    bi.lpfn = BrowseForFolderCallback;
-    bi.lParam = (LPARAM)initialFolder;
-    LPITEMIDLIST rootPidl = nullptr;
-    if (root && *root) {
-        IShellFolder* desktop = nullptr;
-        if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
-            WCHAR wide[MAX_PATH * 2];
-            if (MultiByteToWideChar(CP_ACP, 0, root, -1, wide, MAX_PATH * 2) > 0 &&
-                SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, wide, nullptr, &rootPidl, nullptr)))
-                bi.pidlRoot = rootPidl;
-            desktop->Release();
-        }
-    }
-    char display[MAX_PATH] = "";
-    bi.pszDisplayName = display;
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&bi);
+    // The chooser shows the whole name space; a root folder is where it starts when the
+    // caller names no folder of its own.
+    LPCSTR start = (initialFolder && *initialFolder) ? initialFolder : root;
+    CString chosen;
     path.Empty();
-    if (chosen) {
-        char buffer[MAX_PATH] = "";
-        if (SHGetPathFromIDListA(chosen, buffer) && buffer[0])
-            path = ResolveShortcut(buffer);
-        FreePidl(chosen);
-    }
-    if (rootPidl)
-        FreePidl(rootPidl);
+    if (KwfChooseFolder(owner, title, flags, start, chosen) && !chosen.IsEmpty())
+        path = ResolveShortcut(chosen);
     return !path.IsEmpty();
 }
 

@@ -43,8 +43,20 @@ CString ItemPath(const CBCGShellTree& tree, HTREEITEM hItem)
     char name[MAX_PATH] = "";
     if (info && info->pParentFolder && info->pidlRel &&
         SUCCEEDED(info->pParentFolder->GetDisplayNameOf(info->pidlRel, SHGDN_FORPARSING, &sr)) &&
-        SUCCEEDED(::StrRetToBufA(&sr, info->pidlRel, name, sizeof(name))) && ::PathIsRootA(name) && name[1] == ':')
+        SUCCEEDED(::StrRetToBufA(&sr, info->pidlRel, name, sizeof(name))) && ::PathIsRootA(name) && name[1] == ':') {
         path = name;
+        return path;
+    }
+    // Where the shell names no such drive either, its shown name ends in its letter: "(G:)".
+    const CString text = tree.GetItemText(hItem);
+    const int at = text.ReverseFind(':');
+    if (info && info->pParentFolder && at >= 2 && at + 1 < text.GetLength() && text[at + 1] == ')' &&
+        text[at - 2] == '(') {
+        CString root;
+        root.Format("%c:\\", text[at - 1]);
+        if (::GetDriveTypeA(root) != DRIVE_NO_ROOT_DIR)
+            path = root;
+    }
     return path;
 }
 
@@ -70,11 +82,7 @@ BOOL CKWFFolderChooserDlg::OnInitDialog()
     if (CWnd* edit = GetDlgItem(IDC_KWF_FOLDER_EDIT))
         edit->ShowWindow((m_nFlags & BIF_EDITBOX) ? SW_SHOW : SW_HIDE);
 
-    CString initial = m_strInitial;
-    initial.TrimRight('\\');
-    if (initial.GetLength() == 2 && initial[1] == ':')
-        initial += '\\';  // a drive root
-    if (initial.IsEmpty() || !m_tree.SelectPath(initial)) {
+    if (!SelectStart(m_strInitial)) {
         m_tree.SelectItem(m_tree.GetRootItem());
     } else if (HTREEITEM hStart = m_tree.GetSelectedItem()) {
         // The start folder is open on its subfolders (one level read), as a user picks one
@@ -88,6 +96,29 @@ BOOL CKWFFolderChooserDlg::OnInitDialog()
     OnTreeSelChanged(reinterpret_cast<NMHDR*>(&nm), &unused);
     m_tree.SetFocus();
     return FALSE;  // the focus is set
+}
+
+bool CKWFFolderChooserDlg::SelectStart(const CString& folder)
+{
+    // The folder itself, or else the nearest folder above it that is still there (a folder
+    // removed since, a name typed by hand); none: the caller shows the desktop.
+    CString candidate = folder;
+    candidate.Trim();
+    candidate.Replace('/', '\\');
+    for (int step = 0; step < 64 && !candidate.IsEmpty(); ++step) {
+        candidate.TrimRight('\\');
+        if (candidate.GetLength() == 2 && candidate[1] == ':')
+            candidate += '\\';  // a drive root
+        if (!::PathIsRelativeA(candidate) && m_tree.SelectPath(candidate))
+            return true;
+        if (::PathIsRootA(candidate))
+            return false;
+        const int slash = candidate.ReverseFind('\\');
+        if (slash <= 0)
+            return false;
+        candidate.Truncate(slash);
+    }
+    return false;
 }
 
 void CKWFFolderChooserDlg::OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult)
@@ -124,7 +155,10 @@ CString CKWFFolderChooserDlg::ChosenPath() const
     CString typed;
     GetDlgItemText(IDC_KWF_FOLDER_EDIT, typed);
     typed.Trim();
-    if (typed.IsEmpty() || typed == m_strSelectedName)
+    // The shell's names may start with a space (" (G:)"): compared trimmed, as the name was shown.
+    CString shown = m_strSelectedName;
+    shown.Trim();
+    if (typed.IsEmpty() || typed == shown)
         return selected;
     // A typed name is a full path or a folder below the selected one.
     if (::PathIsRelativeA(typed)) {

@@ -11,7 +11,8 @@
 class CKWFFolderChooserDlg : public CDialog {
 public:
     // flags: the shell chooser's browse flags (BIF_*); BIF_RETURNONLYFSDIRS, BIF_EDITBOX and
-    // BIF_STATUSTEXT are honoured. initialFolder: selected on opening (empty: the desktop).
+    // BIF_STATUSTEXT are honoured. initialFolder: selected on opening (missing: the nearest
+    // folder above it that exists; empty or none: the desktop).
     CKWFFolderChooserDlg(CWnd* pOwner, LPCSTR title, UINT flags, LPCSTR initialFolder);
 
     // After OK: the chosen folder's path.
@@ -25,6 +26,9 @@ protected:
     // The folder the OK button would take now: the typed one when the edit was changed,
     // else the tree's selection. Empty when there is none.
     CString ChosenPath() const;
+    // Selects the start folder, or the nearest existing folder above it; false when neither
+    // is in the tree.
+    bool SelectStart(const CString& folder);
     afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnEditChanged();
     DECLARE_MESSAGE_MAP()

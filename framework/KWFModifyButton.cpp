@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "KWFEditFileOrFolder.h"
+#include "KWFFolderChooser.h"
 #include "KWFVisualManager.h"
 #include "res/KWFResource.h"
 
@@ -52,35 +53,16 @@ BOOL CKWFModifyButton::OnClicked()
     return FALSE;
 }
 
-namespace {
-int CALLBACK ShellBrowseForFolderCallback(HWND hWnd, UINT message, LPARAM, LPARAM data)
-{
-    if (message == BFFM_INITIALIZED && data)
-        ::SendMessageA(hWnd, BFFM_SETSELECTIONA, TRUE, data);
-    return 0;
-}
-}  // namespace
-
 bool CKWFModifyButton::ShellBrowseForFolder(CWnd* pOwner, CString& folder, UINT nFlags, LPCSTR pszTitle)
 {
     if (LOBYTE(LOWORD(::GetVersion())) <= 3)
         return false;
-    CString start = folder;
-    BROWSEINFOA bi{};
-    bi.hwndOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
-    bi.lpszTitle = pszTitle;
-    bi.ulFlags = nFlags ? nFlags : (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON);
-    bi.lpfn = ShellBrowseForFolderCallback;
-    bi.lParam = start.IsEmpty() ? 0 : (LPARAM)(LPCSTR)start;
-    LPITEMIDLIST pidl = ::SHBrowseForFolderA(&bi);
-    if (!pidl)
+    const UINT flags = nFlags ? nFlags : (BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON);
+    CString chosen;
+    if (!KwfChooseFolder(pOwner ? pOwner->GetSafeHwnd() : nullptr, pszTitle, flags, folder, chosen))
         return false;
-    char path[MAX_PATH] = "";
-    const bool ok = ::SHGetPathFromIDListA(pidl, path) != FALSE;
-    ::CoTaskMemFree(pidl);
-    if (ok)
-        folder = path;
-    return ok;
+    folder = chosen;
+    return true;
 }
 
 BEGIN_MESSAGE_MAP(CKWFModifyButton, CKWFSkinButton)

@@ -1,5 +1,5 @@
 // The small skinned browse button glued to the right end of a file-or-folder edit, and the
-// shell's folder chooser it opens.
+// folder chooser it opens.
 #pragma once
 
 #include "KWFSkinButton.h"
@@ -17,9 +17,10 @@ public:
     CKWFEditFileOrFolder* GetEdit() const { return m_pEdit; }
     CToolTipCtrl& GetOwnToolTip() { return m_ownToolTip; }
 
-    // The shell's folder chooser starting at `folder`; on a choice `folder` becomes the chosen
-    // path and the result is true. Flags 0 take only file-system folders, an edit box and the
-    // new dialog style without its new-folder button.
+    // The framework's folder chooser (the shell's name space, read lazily) starting at
+    // `folder`; on a choice `folder` becomes the chosen path and the result is true. Flags 0
+    // take only file-system folders, an edit box and the new dialog style without its
+    // new-folder button.
     static bool ShellBrowseForFolder(CWnd* pOwner, CString& folder, UINT nFlags, LPCSTR pszTitle);
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

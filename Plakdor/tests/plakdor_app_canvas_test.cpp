@@ -80,6 +80,14 @@ bool SaveByKeys(const Program& p, const std::string& path)
     if (uid::WaitUntil([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000))
         return true;
     std::printf("SaveByKeys: no file after Ctrl+S; front window '%s'\n", uid::WindowText(::GetForegroundWindow()).c_str());
+    // Where the keys went: the program's keyboard focus, active window and mouse capture.
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    if (::GetGUIThreadInfo(p.pi.dwThreadId, &gi))
+        std::printf("SaveByKeys: focus %s (%s), active '%s', capture %s\n",
+                    gi.hwndFocus == p.view ? "the view" : uid::ClassName(gi.hwndFocus).c_str(),
+                    uid::WindowText(gi.hwndFocus).c_str(), uid::WindowText(gi.hwndActive).c_str(),
+                    gi.hwndCapture ? uid::ClassName(gi.hwndCapture).c_str() : "none");
     uid::CaptureWindow(::GetDesktopWindow(), false).SavePng(uid::ArtifactPath("plakdor_canvas_save_missing.png"));
     return false;
 }

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "audio_components.h"
 #include "svrun.h"
 #include "uidriver.h"
 
 namespace progtest {
+
+// The audio components (kwvav.dll beside the program) registered, as the program's
+// installation leaves them; a test before may have taken the registration back.
+inline HRESULT RegisterAudioComponents() { return testaudio::RegisterComponentsBeside(svrun::ProgramPath()); }
 
 inline const char kUserKey[] = "Software\\Morvent\\Sonvix2";
 inline const char kMachineKey[] = "SOFTWARE\\Morvent\\Sonvix2";
@@ -74,6 +79,20 @@ struct Running {
         process.Close();
     }
 };
+
+// A new user's start of the program (a fresh profile, no first-run or update question) with
+// these arguments; true once its main window shows (the bound is a hang guard).
+inline bool StartAsNewUser(Running& run, const std::vector<std::string>& args)
+{
+    FreshProfile();
+    SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "FirstTimeRun", 0);
+    SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
+    run.process = svrun::Start(args);
+    if (!run.process.handle)
+        return false;
+    run.main = svrun::WaitMainWindow(run.process.id, svrun::kProgramHangGuardMs);
+    return run.main != nullptr;
+}
 
 // Closes the program and expects it to end with exit code 0 (the bound is a hang guard).
 inline void CloseProgram(Running& r)

@@ -53,6 +53,9 @@ bool StartApp(const std::function<void(const std::string& key)>& preset)
     if (preset)
         preset(KeyPath());
     AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
+    // A suite before this one closed its main window, and with it the application's message
+    // filter (a closing program takes no more input): this start is a new program's.
+    theApp.m_bMessageFilterOpen = true;
     if (!theApp.InitApplication() || !theApp.InitInstance() || !Frame())
         return false;
     uid::PumpFor(300);  // the first paint

@@ -43,8 +43,10 @@ void Pump()
 }
 
 // One opening: made, shown and painted; the time to the end of the first paint.
+// With SV_BENCH_VERBOSE set, each opening's steps are printed as well.
 void Measure(const char* name, int opens, const std::function<CDialog*()>& open)
 {
+    const bool verbose = std::getenv("SV_BENCH_VERBOSE") != nullptr;
     std::vector<double> ms;
     for (int i = 0; i < opens; ++i) {
         const double t0 = Now();
@@ -53,12 +55,18 @@ void Measure(const char* name, int opens, const std::function<CDialog*()>& open)
             std::printf("%s: did not open\n", name);
             return;
         }
+        const double made = Now() - t0;
         dlg->ShowWindow(SW_SHOWNORMAL);
+        const double shown = Now() - t0;
         dlg->UpdateWindow();  // the first paint, done before this returns
         ms.push_back(Now() - t0);
+        const double t1 = Now();
         dlg->DestroyWindow();
         delete dlg;
         Pump();
+        if (verbose)
+            std::printf("  made %7.1f  shown %7.1f  painted %7.1f  closed after %7.1f ms\n", made, shown, ms.back(),
+                        Now() - t1);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s opens %3d  median %8.1f ms  worst %8.1f ms\n", name, opens, ms[ms.size() / 2], ms.back());

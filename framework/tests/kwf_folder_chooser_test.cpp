@@ -1,8 +1,8 @@
 // The framework's folder chooser, run modally as the program runs it, driven by a second
 // thread with the real mouse and keyboard: on a first use the tree shows the desktop and
 // the computer's drives at once, read one level deep; the start folder is open on its
-// subfolders and one of them is picked by a click; a folder typed into the field is taken,
-// a missing one is not.
+// subfolders and one of them is picked by a click (a missing start: the nearest folder above
+// it); a folder typed into the field is taken, a missing one is not.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
@@ -199,6 +199,25 @@ TEST_F(FolderChooser, AFolderBelowTheStartIsPickedByAClick)
     EXPECT_EQ(status, root + "\\DVD") << "the status line shows the selected folder";
     EXPECT_TRUE(run.chosen);
     EXPECT_EQ(std::string((LPCSTR)run.path), root + "\\DVD");
+}
+
+TEST_F(FolderChooser, AMissingStartOpensOnTheNearestFolderAboveIt)
+{
+    struct Case {
+        std::string start, shown;
+    } cases[] = {{root + "\\DVD\\VIDEO_TS\\", root + "\\DVD\\VIDEO_TS"},
+                 {root + "\\fehlt\\tiefer", root},
+                 {root + "/DVD/weg", root + "\\DVD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string started;
+        RunChooser(0x55, c.start, [&](HWND dlg) {
+            HWND tree = ::GetDlgItem(dlg, IDC_KWF_FOLDER_TREE);
+            started = ItemPath(tree, Next(tree, nullptr, TVGN_CARET));
+            ClickButton(dlg, IDCANCEL);
+        });
+        EXPECT_EQ(started, c.shown);
+    }
 }
 
 TEST_F(FolderChooser, ATypedFolderIsTakenAndAMissingOneKeepsTheChooserOpen)

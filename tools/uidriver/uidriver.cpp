@@ -355,9 +355,22 @@ bool Wheel(int clicks)
     return MouseEvent(MOUSEEVENTF_WHEEL, DWORD(clicks * WHEEL_DELTA));
 }
 
-bool KeyDown(WORD vk)
+namespace {
+
+bool IsModifier(WORD vk)
 {
-    KeepForeground();
+    switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
+    case VK_MENU: case VK_LMENU: case VK_RMENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SendKeyDown(WORD vk)
+{
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = vk;
@@ -365,6 +378,44 @@ bool KeyDown(WORD vk)
     const bool ok = Send(&in, 1);
     PumpFor(10);
     return ok;
+}
+
+// The front window's program has taken in what waits for it, the window system's focus
+// events of a change of the front window included (a round trip to it, a moment for the X
+// server's answer, another round trip).
+void LetFrontSettle()
+{
+    for (int i = 0; i < 2; ++i) {
+        HWND front = GetForegroundWindow();
+        DWORD_PTR result = 0;
+        if (front && ProcessOf(front) != GetCurrentProcessId())
+            SendMessageTimeoutA(front, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+        if (i == 0)
+            PumpFor(10);
+    }
+}
+
+}  // namespace
+
+bool KeyDown(WORD vk)
+{
+    KeepForeground();
+    if (!SendKeyDown(vk))
+        return false;
+    if (!IsModifier(vk))
+        return true;
+    // Wine's X11 driver sets the modifier keys back to the X server's keyboard (where no key
+    // is down) when a window of the program takes the X focus: a modifier pressed while the
+    // front window's change is still on its way would be gone before the key it goes with.
+    // Pressed again until it stays.
+    for (int tries = 0; tries < 5; ++tries) {
+        LetFrontSettle();
+        if (GetAsyncKeyState(vk) & 0x8000)
+            return true;
+        if (!SendKeyDown(vk))
+            return false;
+    }
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 bool KeyUp(WORD vk)
@@ -401,6 +452,10 @@ bool Key(WORD vk, std::initializer_list<WORD> modifiers)
     bool ok = true;
     for (WORD m : modifiers)
         ok = KeyDown(m) && ok;
+    // A modifier let go by a focus change while the next one was pressed goes down again.
+    for (WORD m : modifiers)
+        if (!(GetAsyncKeyState(m) & 0x8000))
+            ok = KeyDown(m) && ok;
     ok = KeyDown(vk) && ok;
     ok = KeyUp(vk) && ok;
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
@@ -547,12 +602,45 @@ RemoteTreeView::RemoteTreeView(HWND tree) : m_tree(tree), m_remote(ProcessOfWind
 
 std::string RemoteTreeView::SelectedText() const
 {
-    const LRESULT item = Ask(m_tree, TVM_GETNEXTITEM, TVGN_CARET);
+    return Text(reinterpret_cast<HTREEITEM>(Ask(m_tree, TVM_GETNEXTITEM, TVGN_CARET)));
+}
+
+HTREEITEM RemoteTreeView::FindShown(const std::string& part) const
+{
+    // The shown items are the root's and, below each open item, its children.
+    std::vector<HTREEITEM> pending;
+    for (auto h = reinterpret_cast<HTREEITEM>(Ask(m_tree, TVM_GETNEXTITEM, TVGN_ROOT)); h;
+         h = reinterpret_cast<HTREEITEM>(Ask(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(h))))
+        pending.push_back(h);
+    for (size_t i = 0; i < pending.size() && i < 10000; ++i) {
+        HTREEITEM h = pending[i];
+        if (Text(h).find(part) != std::string::npos)
+            return h;
+        if (Ask(m_tree, TVM_GETITEMSTATE, WPARAM(h), TVIS_EXPANDED) & TVIS_EXPANDED)
+            for (auto c = reinterpret_cast<HTREEITEM>(Ask(m_tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(h))); c;
+                 c = reinterpret_cast<HTREEITEM>(Ask(m_tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
+                pending.push_back(c);
+    }
+    return nullptr;
+}
+
+RECT RemoteTreeView::ItemRect(HTREEITEM item) const
+{
+    RECT rc{};
+    std::memcpy(&rc, &item, sizeof item);  // the item goes in where the rectangle comes out
+    if (!item || !m_remote.Write(0, &rc, sizeof rc) || !Ask(m_tree, TVM_GETITEMRECT, TRUE, LPARAM(m_remote.At(0))) ||
+        !m_remote.Read(0, &rc, sizeof rc))
+        return RECT{};
+    return rc;
+}
+
+std::string RemoteTreeView::Text(HTREEITEM item) const
+{
     if (!item)
         return {};
     TVITEMA tv{};
     tv.mask = TVIF_TEXT;
-    tv.hItem = reinterpret_cast<HTREEITEM>(item);
+    tv.hItem = item;
     tv.pszText = m_remote.At(sizeof tv);
     tv.cchTextMax = int(kSize - sizeof tv - 1);
     char text[kSize] = "";

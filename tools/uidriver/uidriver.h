@@ -151,6 +151,12 @@ public:
     explicit RemoteTreeView(HWND tree);
     // The text of the selected item ("" when none).
     std::string SelectedText() const;
+    // An item's text ("" when none).
+    std::string Text(HTREEITEM item) const;
+    // The first item shown (its parents open) whose text contains `part`; null when none.
+    HTREEITEM FindShown(const std::string& part) const;
+    // An item's text rectangle in the tree's client coordinates (empty when not shown).
+    RECT ItemRect(HTREEITEM item) const;
 
 private:
     static constexpr size_t kSize = 2048;

@@ -18,3 +18,10 @@ target_link_libraries(conv_bench PRIVATE svrun_lib uidriver user32 advapi32 ole3
 set_target_properties(conv_bench PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(conv_bench Sonvix2 kwvav KwVavPcm KwMp3Encoder KwOggVorbisEncoder KwAudioWriter)
 
+# A new user's first "+" on the page: the file chooser reached and used by real input.
+sv_add_test(convert_chooser_tests SOURCES ${CONVERT_TESTS}/convert_chooser_test.cpp
+    LIBS svrun_lib uidriver user32 advapi32 ole32 shell32 shlwapi TIMEOUT 600)
+target_include_directories(convert_chooser_tests PRIVATE ${CONVERT_TESTS} ${CMAKE_SOURCE_DIR}/Sonvix/tests)
+add_dependencies(convert_chooser_tests Sonvix2 kwvav KwVavPcm KwMp3Encoder KwAudioWriter)
+set_tests_properties(convert_chooser_tests PROPERTIES RESOURCE_LOCK vav_registration)
+sv_desktop_tests(convert_chooser_tests)

@@ -27,6 +27,15 @@ set(DVDFORM_HEARD ${CMAKE_BINARY_DIR}/dvdform_heard.raw)
 configure_file(${DVDFORM_TESTS}/alsa_heard.conf.in ${CMAKE_BINARY_DIR}/dvdform_alsa.conf @ONLY)
 set_property(TEST dvdform_page_tests APPEND PROPERTY ENVIRONMENT "SV_ALSA_CONFIG=${CMAKE_BINARY_DIR}/dvdform_alsa.conf")
 
+# The page's folder chooser in the real Sonvix2.exe on a fresh profile, by real input.
+sv_add_test(dvdform_program_tests SOURCES ${DVDFORM_TESTS}/dvdform_program_test.cpp
+    LIBS svrun_lib uidriver cdaudio_testsupport user32 advapi32 ole32 shell32 shlwapi TIMEOUT 300)
+target_include_directories(dvdform_program_tests PRIVATE ${CMAKE_SOURCE_DIR}/Sonvix/tests
+    ${CMAKE_SOURCE_DIR}/Sonvix/Convert/tests ${CMAKE_SOURCE_DIR}/Sonvix/ConvertDVD)
+add_dependencies(dvdform_program_tests Sonvix2 dslib_dvdaudio_modules)
+set_tests_properties(dvdform_program_tests PROPERTIES FIXTURES_REQUIRED dvdform_fx RESOURCE_LOCK sv_cd_drive)
+sv_desktop_tests(dvdform_program_tests)
+
 # The page's run's files checked by outside tools (ffprobe, ffmpeg).
 sv_add_script_test(dvdform_run_files COMMAND python3 ${DVDFORM_TESTS}/run_probe.py TIMEOUT 120)
 set_tests_properties(dvdform_run_files PROPERTIES FIXTURES_REQUIRED "dvdform_fx;dvdform_run")

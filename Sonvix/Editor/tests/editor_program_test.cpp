@@ -186,10 +186,39 @@ protected:
             kShowsGuardMs);
         return found;
     }
+    // Chooses entry `index` of the file dialog's type list as a user does: a click opens the
+    // list, Up and Down go to the entry, Enter takes it. Wine can hand the list, just shown, a
+    // late move of the pointer's earlier place (where the question's button was, over the
+    // list), which picks the entry under it: each key waits for the list to follow, the way
+    // goes from wherever the list stands, and a choice that came out otherwise is made again.
+    bool ChooseType(HWND dlg, int index)
+    {
+        HWND combo = GetDlgItem(dlg, cmb1);
+        const auto chosen = [&] { return int(Send(combo, CB_GETCURSEL, 0, 0)); };
+        const auto dropped = [&] { return Send(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!dropped() && !ClickControl(combo))
+                return false;
+            if (!uid::WaitUntil(dropped, kShowsGuardMs))
+                continue;
+            for (int steps = 0; steps < 20 && dropped() && chosen() != index; ++steps) {
+                const int before = chosen();
+                uid::Key(before < index ? VK_DOWN : VK_UP);
+                uid::WaitUntil([&] { return chosen() != before; }, kShowsGuardMs);
+            }
+            if (dropped())
+                uid::Key(VK_RETURN);
+            if (uid::WaitUntil([&] { return !dropped(); }, kShowsGuardMs) && chosen() == index)
+                return true;
+            std::printf("the type list showed entry %d, not %d: chosen again\n", chosen(), index);
+        }
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("editor_file_dialog_type_failed.png"));
+        return false;
+    }
     // Chooses type `index` (from 0) when >= 0, types the name and presses the dialog's OK.
     bool AnswerFileDialog(HWND dlg, const std::string& name, int index = -1)
     {
-        if (index >= 0 && !ChooseComboEntry(GetDlgItem(dlg, cmb1), index))
+        if (index >= 0 && !ChooseType(dlg, index))
             return false;
         // The name field: an edit inside the name combo box (itself maybe inside an extended
         // combo box), or a plain edit.
@@ -575,6 +604,42 @@ TEST_F(EditorPage, FullDiskLosesNothing)
     ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
     EXPECT_TRUE(ReadFile(kept) == before) << "the user's file unchanged";
+    EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
+}
+
+// "Ja" to saving before New, and the save fails (a full disk): New does not go on; the page
+// keeps the document with its changes and asks again.
+TEST_F(EditorPage, NewAfterAFailedSaveKeepsTheDocument)
+{
+    const std::string drive = Env("SV_EDIT_FULL_DRIVE");
+    ASSERT_FALSE(drive.empty()) << "the small drive";
+    const std::vector<std::string> names = Names(drive);
+    ASSERT_TRUE(Open(Media("sweep.wav")));
+    const std::string name = Text(P().Control(IDC_EDITOR_NAME));
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(Apply("Umkehren"));
+    ASSERT_TRUE(ClickTool("Neu"));
+    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
+    HWND dlg = WaitFileDialog();
+    ASSERT_NE(dlg, nullptr) << "the save dialog after Ja";
+    ASSERT_TRUE(AnswerFileDialog(dlg, drive + "\\neu_voll", kWav));
+    HWND box = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 60000);
+    if (!box)
+        uid::CaptureScreen().SavePng(uid::ArtifactPath("editor_new_save_failed_missing.png"));
+    ASSERT_NE(box, nullptr) << "the message of the full disk";
+    ASSERT_TRUE(ClickDialogButton(box, "OK"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kShowsGuardMs));
+    // The page's window thread answers once the command it ran has returned.
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(P().form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &r));
+    EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME))) << "New went on after the failed save";
+    ASSERT_TRUE(ClickTool("Neu"));
+    ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
+    ASSERT_NE(ask, nullptr) << "the changes are still there";
+    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
     EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
 }
 

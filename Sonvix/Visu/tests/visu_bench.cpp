@@ -10,6 +10,7 @@
 #include "DSLibHttpRadio2.h"
 #include "SonvixHooks.h"
 #include "WndVisu.h"
+#include "audio_components.h"
 #include "sonvix_harness.h"
 #include "uidriver.h"
 
@@ -25,26 +26,12 @@ double ProcessCpu()
     return Seconds(k) + Seconds(u);
 }
 
-HRESULT RegisterServer()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    p = p.substr(0, p.find_last_of('\\') + 1) + "kwvav.dll";
-    HMODULE m = LoadLibraryA(p.c_str());
-    if (!m)
-        return E_FAIL;
-    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m, "DllRegisterServer"));
-    const HRESULT hr = reg ? reg() : E_FAIL;
-    FreeLibrary(m);
-    return hr;
-}
 }  // namespace
 
 int main()
 {
     const char* url = getenv("SV_VISU_STEREO");
-    if (!url || RegisterServer() != S_OK) {
+    if (!url || testaudio::RegisterComponentsBesideThisProgram() != S_OK) {
         std::printf("run through visu_station.sh (station and components needed)\n");
         return 2;
     }

@@ -34,19 +34,6 @@ void QuietProfile()
     progtest::SetDword(HKEY_CURRENT_USER, progtest::UserKey("Settings"), "FirstTimeRun", 0);
 }
 
-HRESULT RegisterServer()
-{
-    const std::string exe = svrun::ProgramPath();
-    const std::string dll = exe.substr(0, exe.find_last_of('\\') + 1) + "kwvav.dll";
-    HMODULE m = LoadLibraryA(dll.c_str());
-    if (!m)
-        return HRESULT_FROM_WIN32(GetLastError());
-    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m, "DllRegisterServer"));
-    const HRESULT hr = reg ? reg() : E_FAIL;
-    FreeLibrary(m);
-    return hr;
-}
-
 // Any descendant (hidden ones too) with the id.
 HWND FindById(HWND root, int id)
 {
@@ -79,7 +66,7 @@ RECT RectIn(HWND parent, HWND child)
 
 TEST(VisuProgram, WindowUnderThePaneByMessages)
 {
-    ASSERT_EQ(S_OK, RegisterServer());
+    ASSERT_EQ(S_OK, progtest::RegisterAudioComponents());
     QuietProfile();
     {
         Running r{svrun::Start({})};

@@ -18,6 +18,7 @@
 #include "TasksPaneView.h"
 #include "VAVHelper.h"
 #include "WndVisu.h"
+#include "audio_components.h"
 #include "sonvix_harness.h"
 #include "uidriver.h"
 
@@ -43,21 +44,6 @@ long LastVisualization()
         ERROR_SUCCESS)
         return -12345;
     return (long)v;
-}
-
-HRESULT RegisterServer()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    p = p.substr(0, p.find_last_of('\\') + 1) + "kwvav.dll";
-    HMODULE m = LoadLibraryA(p.c_str());
-    if (!m)
-        return HRESULT_FROM_WIN32(GetLastError());
-    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(m, "DllRegisterServer"));
-    const HRESULT hr = reg ? reg() : E_FAIL;
-    FreeLibrary(m);
-    return hr;
 }
 
 CWndVisu* Visu() { return sonvix::ProgramVisualisation(); }
@@ -104,7 +90,7 @@ class VisuWindow : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(S_OK, RegisterServer());
+        ASSERT_EQ(S_OK, testaudio::RegisterComponentsBesideThisProgram());
         sonvix::InstallVisualisationHooks();
         sonvix::Hooks().visualisationSource = [] { return g_radio; };
         auto stop = sonvix::Hooks().stopVisualisation;

@@ -6,6 +6,9 @@
 
 #include <shlobj.h>
 
+#include <set>
+#include <string>
+
 // What the shell list and the shell tree keep per row: the parent folder (referenced),
 // the item's fully qualified id list and its id list relative to the parent (both owned).
 struct BCGCBITEMINFO {
@@ -37,4 +40,22 @@ public:
     // The bytes of the list including its closing zero (0 for null).
     UINT GetItemSize(LPCITEMIDLIST pidl);
     void FreeItem(LPITEMIDLIST pidl);
+
+    // True for a plain file system folder: a directory that is no drive, share or special
+    // folder and takes no look of its own from a desktop.ini (which only read-only and
+    // system folders do). Its path is handed back when asked for.
+    BOOL IsPlainFolder(LPSHELLFOLDER pParentFolder, LPCITEMIDLIST pidlRel, CString* pPath = nullptr);
+    // The system small-icon index of an item of a folder (bOpen: its open icon), -1 when the
+    // shell gives none. Plain folders share one icon: the first one is asked by its item and
+    // compared with the shell's icon for any folder; when the two agree the others take it
+    // without being asked, else each is asked by its item as every other item is.
+    int GetItemIcon(LPSHELLFOLDER pParentFolder, LPCITEMIDLIST pidlRel, LPCITEMIDLIST pidlFQ, BOOL bOpen = FALSE);
+
+protected:
+    // The special folders' paths, lower-cased (read once).
+    const std::set<std::string>& SpecialFolders();
+    std::set<std::string> m_specialFolders;
+    BOOL m_bSpecialFoldersRead = FALSE;
+    // The plain folders' icon (closed, open): -2 not known yet, -1 asked per folder.
+    int m_nPlainFolderIcon[2] = {-2, -2};
 };

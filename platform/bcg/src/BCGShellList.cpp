@@ -135,6 +135,8 @@ void CBCGShellList::InitList()
     auto hSys = (HIMAGELIST)::SHGetFileInfoA("C:\\", 0, &sfi, sizeof(sfi), SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
     if (hSys)
         SendMessage(LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)hSys);
+    // Painted off screen and shown at once: far fewer drawing calls reach the display.
+    SetExtendedStyle(GetExtendedStyle() | LVS_EX_DOUBLEBUFFER);
     OnSetColumns();
 }
 
@@ -329,12 +331,10 @@ CString CBCGShellList::OnGetItemText(int, int iColumn, LPBCGCBITEMINFO pItem)
 
 int CBCGShellList::OnGetItemIcon(int, LPBCGCBITEMINFO pItem)
 {
-    if (!pItem || !pItem->pidlFQ)
+    if (!pItem || !pItem->pidlFQ || !g_pShellManager)
         return -1;
-    SHFILEINFOA sfi{};
-    if (!::SHGetFileInfoA((LPCSTR)pItem->pidlFQ, 0, &sfi, sizeof(sfi), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-        return -1;
-    return sfi.iIcon;
+    // Plain folders share one icon, asked once.
+    return g_pShellManager->GetItemIcon(pItem->pParentFolder, pItem->pidlRel, pItem->pidlFQ);
 }
 
 int CBCGShellList::OnCompareItems(LPARAM lParam1, LPARAM lParam2, int iColumn)

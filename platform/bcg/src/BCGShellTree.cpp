@@ -64,6 +64,8 @@ void CBCGShellTree::InitTree()
     auto hSys = (HIMAGELIST)::SHGetFileInfoA("C:\\", 0, &sfi, sizeof(sfi), SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
     if (hSys)
         TreeView_SetImageList(m_hWnd, hSys, TVSIL_NORMAL);
+    // Painted off screen and shown at once: far fewer drawing calls reach the display.
+    ::SendMessageA(m_hWnd, TVM_SETEXTENDEDSTYLE, TVS_EX_DOUBLEBUFFER, TVS_EX_DOUBLEBUFFER);
     Refresh();
 }
 
@@ -258,10 +260,10 @@ HTREEITEM CBCGShellTree::InsertFolderItem(HTREEITEM hParent, LPSHELLFOLDER pPare
     STRRET sr{};
     if (SUCCEEDED(pParentFolder->GetDisplayNameOf(pidlRel, SHGDN_NORMAL, &sr)))
         ::StrRetToBufA(&sr, pidlRel, name, sizeof(name));
-    SHFILEINFOA sfi{}, sfiOpen{};
-    ::SHGetFileInfoA((LPCSTR)pItem->pidlFQ, 0, &sfi, sizeof(sfi), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    ::SHGetFileInfoA((LPCSTR)pItem->pidlFQ, 0, &sfiOpen, sizeof(sfiOpen),
-                     SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+    // Plain folders share their icons, asked once (a folder of many folders would ask the
+    // shell twice for each).
+    const int icon = g_pShellManager->GetItemIcon(pParentFolder, pidlRel, pItem->pidlFQ, FALSE);
+    const int openIcon = g_pShellManager->GetItemIcon(pParentFolder, pidlRel, pItem->pidlFQ, TRUE);
     ULONG attr = SFGAO_HASSUBFOLDER | SFGAO_SHARE;
     LPCITEMIDLIST rel = pidlRel;
     if (FAILED(pParentFolder->GetAttributesOf(1, &rel, &attr)))
@@ -272,8 +274,8 @@ HTREEITEM CBCGShellTree::InsertFolderItem(HTREEITEM hParent, LPSHELLFOLDER pPare
     tvis.hInsertAfter = TVI_LAST;
     tvis.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
     tvis.item.pszText = name;
-    tvis.item.iImage = sfi.iIcon;
-    tvis.item.iSelectedImage = sfiOpen.iIcon;
+    tvis.item.iImage = icon < 0 ? 0 : icon;
+    tvis.item.iSelectedImage = openIcon < 0 ? 0 : openIcon;
     tvis.item.lParam = (LPARAM)pItem;
     tvis.item.cChildren = (attr & SFGAO_HASSUBFOLDER) ? 1 : 0;
     if (attr & SFGAO_SHARE) {

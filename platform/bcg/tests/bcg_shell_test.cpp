@@ -382,3 +382,88 @@ TEST_F(ShellFixture, TreeSelectsPathsAndKeepsItsListInStep)
 }
 
 }  // namespace
+
+// The system icon of a row as the shell gives it for the row's own item.
+int IconByItem(LPCITEMIDLIST pidl, UINT extra = 0)
+{
+    SHFILEINFOA sfi{};
+    return ::SHGetFileInfoA((LPCSTR)pidl, 0, &sfi, sizeof(sfi), SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra)
+               ? sfi.iIcon
+               : -1;
+}
+
+TEST_F(ShellFixture, PlainFoldersShareTheShellsFolderIconAndOthersKeepTheirOwn)
+{
+    // A system folder whose desktop.ini names an icon of its own (where the file system
+    // keeps the attribute), and more plain folders beside Adir and zsub.
+    const std::string custom = Join(root, "custom");
+    ASSERT_TRUE(::CreateDirectoryA(custom.c_str(), nullptr));
+    {
+        const std::string ini = Join(custom, "desktop.ini");
+        ASSERT_TRUE(::WritePrivateProfileStringA(".ShellClassInfo", "IconFile", "shell32.dll", ini.c_str()));
+        ASSERT_TRUE(::WritePrivateProfileStringA(".ShellClassInfo", "IconIndex", "12", ini.c_str()));
+    }
+    ::SetFileAttributesA(custom.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM);
+    const bool systemKept = (::GetFileAttributesA(custom.c_str()) & FILE_ATTRIBUTE_SYSTEM) != 0;
+    for (const char* name : {"p1", "p2", "p3"})
+        ASSERT_TRUE(::CreateDirectoryA(Join(root, name).c_str(), nullptr));
+
+    CBCGShellManager* sm = ws.GetShellManager();
+    ASSERT_NE(sm, nullptr);
+    LPITEMIDLIST pidlRoot = nullptr;
+    ASSERT_EQ(sm->ItemFromPath(root.c_str(), pidlRoot), S_OK);
+    IShellFolder* desktop = nullptr;
+    IShellFolder* folder = nullptr;
+    ASSERT_EQ(::SHGetDesktopFolder(&desktop), S_OK);
+    ASSERT_EQ(desktop->BindToObject(pidlRoot, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+    desktop->Release();
+
+    // Every item, in any order, shows what the shell gives for it: closed and open icons.
+    for (const char* name : {"A.wav", "Adir", "custom", "p1", "zsub", "p2", "b.txt", "p3"}) {
+        LPITEMIDLIST pidlFQ = nullptr;
+        ASSERT_EQ(sm->ItemFromPath(Join(root, name).c_str(), pidlFQ), S_OK) << name;
+        LPITEMIDLIST pidlRel = ::ILClone(::ILFindLastID(pidlFQ));
+        CString path;
+        const BOOL plain = sm->IsPlainFolder(folder, pidlRel, &path);
+        const bool isCustom = std::string(name) == "custom";
+        if (isCustom) {
+            // Only a read-only or system folder takes its look from its desktop.ini.
+            EXPECT_EQ(plain, !systemKept);
+        } else {
+            EXPECT_EQ(plain, std::string(name).find('.') == std::string::npos) << name;
+            if (plain)
+                EXPECT_STRCASEEQ(path, Join(root, name).c_str());
+        }
+        if (!isCustom || systemKept) {
+            EXPECT_EQ(sm->GetItemIcon(folder, pidlRel, pidlFQ, FALSE), IconByItem(pidlFQ)) << name;
+            EXPECT_EQ(sm->GetItemIcon(folder, pidlRel, pidlFQ, TRUE), IconByItem(pidlFQ, SHGFI_OPENICON)) << name;
+        }
+        ::ILFree(pidlRel);
+        sm->FreeItem(pidlFQ);
+    }
+    folder->Release();
+    sm->FreeItem(pidlRoot);
+
+    // The list's rows show the same as the shell gives each item.
+    CHostWnd host;
+    ASSERT_TRUE(host.CreateHost("Shell-Liste"));
+    CBCGShellList list;
+    ASSERT_TRUE(list.CreateEx(0, WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(5, 5, 700, 380), &host, 100));
+    list.SetItemTypes((SHCONTF)(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS));
+    ASSERT_EQ(list.DisplayFolder(root.c_str()), S_OK);
+    ASSERT_EQ(list.GetItemCount(), 9);
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        auto* item = reinterpret_cast<LPBCGCBITEMINFO>(list.GetItemData(row));
+        ASSERT_NE(item, nullptr);
+        const CString name = list.GetItemText(row, 0);
+        if (name == "custom" && !systemKept)
+            continue;
+        LVITEMA lvi{};
+        lvi.mask = LVIF_IMAGE;
+        lvi.iItem = row;
+        ASSERT_TRUE(list.GetItem(&lvi));
+        EXPECT_EQ(lvi.iImage, IconByItem(item->pidlFQ)) << (LPCSTR)name;
+    }
+    host.DestroyWindow();
+    ::SetFileAttributesA(custom.c_str(), FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -17,10 +17,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The class keys as "reg export" writes them (one Wine process for all the queries): the
 # values of one key, its path given as in the export, e.g. "CLSID\{...}\InprocServer32".
+# A busy machine can make one export fail (nothing written); it is a read, so it is tried
+# again, and what reg said is shown when none worked.
 export_classes() {
-  rm -f "$work/classes.reg"
-  wine reg export 'HKEY_LOCAL_MACHINE\Software\Classes\CLSID' "$(winepath -w "$work/classes.reg")" /y >/dev/null 2>&1
-  iconv -f UTF-16LE -t UTF-8 "$work/classes.reg" 2>/dev/null | tr -d '\r' >"$work/classes.txt" || : >"$work/classes.txt"
+  local try status
+  for try in 1 2 3; do
+    rm -f "$work/classes.reg" "$work/classes.txt"
+    wine reg export 'HKEY_LOCAL_MACHINE\Software\Classes\CLSID' "$(winepath -w "$work/classes.reg")" /y \
+      >"$work/reg.log" 2>&1
+    status=$?
+    iconv -f UTF-16LE -t UTF-8 "$work/classes.reg" 2>/dev/null | tr -d '\r' >"$work/classes.txt" || : >"$work/classes.txt"
+    [ "$status" -eq 0 ] && grep -q '^\[' "$work/classes.txt" && return 0
+  done
+  echo "reg export failed ($status): $(cat "$work/reg.log")"
 }
 values() {  # values <path below Classes>
   KEY="[HKEY_LOCAL_MACHINE\\Software\\Classes\\$1]" \
