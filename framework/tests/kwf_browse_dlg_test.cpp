@@ -84,6 +84,7 @@ void DragHand(POINT from, POINT to, const std::function<void()>& atTarget = null
     uid::MoveTo(from);
     uid::ButtonDown();
     uid::MoveTo(POINT{from.x + 12, from.y + 6}, 4);
+    uid::WaitForDragLoop(::WindowFromPoint(from));
     uid::PumpFor(300);
     uid::MoveTo(to, 12);
     uid::PumpFor(300);

@@ -179,6 +179,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
             uid::ButtonDown();
             POINT step{from.x + 20, from.y + 5};
             uid::MoveTo(step, 4);
+            uid::WaitForDragLoop(host.m_list.m_hWnd);
             uid::PumpFor(300);
             uid::MoveTo(to, 12);
             uid::PumpFor(300);

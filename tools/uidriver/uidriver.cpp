@@ -418,6 +418,20 @@ bool KeyDown(WORD vk)
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
+bool WaitForDragLoop(HWND source, DWORD timeoutMs)
+{
+    const DWORD thread = GetWindowThreadProcessId(source, nullptr);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        GUITHREADINFO info{sizeof info};
+        if (thread && GetGUIThreadInfo(thread, &info) && info.hwndCapture && info.hwndCapture != source)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}
+
 bool KeyUp(WORD vk)
 {
     INPUT in{};

@@ -78,6 +78,11 @@ bool MoveTo(POINT screen, int steps = 1);
 bool MoveTo(HWND wnd, POINT client, int steps = 1);
 bool ButtonDown(Button button = Button::Left);
 bool ButtonUp(Button button = Button::Left);
+// After a press and a first move on `source`: waits until the thread of `source` runs a drag's
+// loop (it holds the mouse with a window other than `source`), as a hand follows the drag's
+// picture before leaving the window. On a busy machine the source may see the first moves
+// late, and a gesture ended by then is no drag at all. False when no drag began in the time.
+bool WaitForDragLoop(HWND source, DWORD timeoutMs = 10000);
 // Moves to the client point and clicks (down, up); double clicks twice in a row.
 bool Click(HWND wnd, POINT client, Button button = Button::Left);
 bool DoubleClick(HWND wnd, POINT client);
