@@ -167,6 +167,16 @@ protected:
         return uid::Click(bar, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
     }
 
+    // Neu on a changed document asks whether to save it; "Abbrechen" keeps the document.
+    void NewAsksAndIsCancelled()
+    {
+        ASSERT_TRUE(ClickTool("Neu"));
+        HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
+        ASSERT_NE(ask, nullptr) << "the changes are still there";
+        ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
+    }
+
     // The visible file dialog of the program (it has the type list), waited for.
     HWND WaitFileDialog()
     {
@@ -598,11 +608,7 @@ TEST_F(EditorPage, FullDiskLosesNothing)
     failedSave("behalten", kMpeg, true);
     // The next operation's finished event, then New: the page still has the changes.
     ASSERT_TRUE(Apply("Umkehren"));
-    ASSERT_TRUE(ClickTool("Neu"));
-    HWND ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
-    ASSERT_NE(ask, nullptr) << "the changes are still there";
-    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
+    ASSERT_NO_FATAL_FAILURE(NewAsksAndIsCancelled());
     EXPECT_TRUE(ReadFile(kept) == before) << "the user's file unchanged";
     EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
 }
@@ -635,11 +641,7 @@ TEST_F(EditorPage, NewAfterAFailedSaveKeepsTheDocument)
     DWORD_PTR r = 0;
     ASSERT_TRUE(SendMessageTimeoutA(P().form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &r));
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME))) << "New went on after the failed save";
-    ASSERT_TRUE(ClickTool("Neu"));
-    ask = WaitDialogWith(Pid(), kSaveQuestion, kShowsGuardMs);
-    ASSERT_NE(ask, nullptr) << "the changes are still there";
-    ASSERT_TRUE(ClickDialogButton(ask, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask); }, kShowsGuardMs));
+    ASSERT_NO_FATAL_FAILURE(NewAsksAndIsCancelled());
     EXPECT_EQ(names, Names(drive)) << "nothing left on the drive";
 }
 

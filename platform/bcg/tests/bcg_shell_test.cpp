@@ -381,8 +381,6 @@ TEST_F(ShellFixture, TreeSelectsPathsAndKeepsItsListInStep)
     EXPECT_EQ(list.GetRelatedTree(), nullptr);
 }
 
-}  // namespace
-
 // The system icon of a row as the shell gives it for the row's own item.
 int IconByItem(LPCITEMIDLIST pidl, UINT extra = 0)
 {
@@ -467,3 +465,5 @@ TEST_F(ShellFixture, PlainFoldersShareTheShellsFolderIconAndOthersKeepTheirOwn)
     host.DestroyWindow();
     ::SetFileAttributesA(custom.c_str(), FILE_ATTRIBUTE_DIRECTORY);
 }
+
+}  // namespace
