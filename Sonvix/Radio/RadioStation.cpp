@@ -259,6 +259,7 @@ HRESULT RadioStation::Record(IRadioStationOwner* form, LPCSTR saveFolder, LPCSTR
     if (m_bRecording)
         return 1;
     m_bRecording = TRUE;
+    m_bPlanned = false;
     RememberForm(form);
     m_strSaveFolder = saveFolder != nullptr ? saveFolder : "";
     m_strNamePattern = namePattern != nullptr ? namePattern : "";
@@ -302,6 +303,7 @@ HRESULT RadioStation::StopRecording()
 {
     m_endTime = COleDateTime::GetCurrentTime();
     m_bRecording = FALSE;
+    m_bPlanned = false;
     if (m_pRadio == nullptr)
         return 1;
     // A station that goes on playing keeps its status (it is still connected).

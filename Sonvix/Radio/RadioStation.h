@@ -83,6 +83,10 @@ public:
     bool IsPlaying() const { return m_bPlaying != 0; }
     bool IsRecording() const { return m_bRecording != 0; }
     bool IsTimed() const { return m_bTimed != 0; }
+    // The running recording was started by the radio planner (only such a recording is
+    // ended by the planner; one the user started runs until the user stops it).
+    void MarkPlanned() { m_bPlanned = m_bRecording; }
+    bool IsPlanned() const { return m_bPlanned && m_bRecording; }
 
     // The station's title as file name ("%S"); the default file name handed to the filter.
     CString GetStationFileName() const;
@@ -132,6 +136,7 @@ private:
     BOOL m_bPlaying = FALSE;
     BOOL m_bRecording = FALSE;
     BOOL m_bTimed = FALSE;
+    bool m_bPlanned = false;
     COleDateTime m_endTime;
     CDSLibHttpRadio2* m_pRadio = nullptr;
     CString m_strSaveFolder;

@@ -140,9 +140,12 @@ int CheckRadioSchedule(CScheduleData& schedule, IRadioStationOwner* form)
             station = new RadioStation(entry);
         CString folder = form != nullptr ? form->GetMusicFolder() : CString();
         station->Record(form, folder, "%1\\%2", int(schedule.GetPlannerSeconds()));
+        station->MarkPlanned();
         return 1;
     }
-    if (station != nullptr && station->IsRecording() && now > schedule.m_end) {
+    // Only the planner's own recording ends here: one the user started (also after the
+    // planner's end) runs until the user stops it.
+    if (station != nullptr && station->IsPlanned() && now > schedule.m_end) {
         station->StopRecording();
         return 2;
     }

@@ -62,6 +62,7 @@ public:
 };
 
 // The internet radio form's planner check, run every second: in mode 2 starts the
-// station's recording while the time lies between start and end and stops it after the
-// end. Returns 1 when it started a recording, 2 when it stopped one, else 0.
+// station's recording while the time lies between start and end and stops that recording
+// after the end (a recording the user started is left to the user). Returns 1 when it
+// started a recording, 2 when it stopped one, else 0.
 int CheckRadioSchedule(CScheduleData& schedule, IRadioStationOwner* form);
