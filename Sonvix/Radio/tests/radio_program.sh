@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The internet radio in the real Sonvix2.exe against icecast2 on loopback: an MP3 mount at
-# 128 kbit/s (titles "Station Artist N - Song N" set through the admin URL every 2.5 s), an
-# Ogg mount (a chain of three titles sent with the source protocol, announced as "Ogg
-# Testradio"), and three addresses that are no station: a web server's HTML page, a port
-# nobody listens on, and a server that takes the connection and says nothing.
+# 128 kbit/s (titles "Station Artist N - Song N" set through the admin URL every 2.5 s), the
+# same sound on a mount whose title stays, an Ogg mount (a chain of three titles sent with
+# the source protocol, announced as "Ogg Testradio"), and three addresses that are no
+# station: a web server's HTML page, a port nobody listens on, and a server that takes the
+# connection and says nothing.
 # radio_program_tests drives the program by real input; then every recording is checked:
 # MP3 files with mpg123 (no complaint), a frame walk (a header first, whole frames up to the
 # ID3v1 tag) and id3v2; Ogg files with ogginfo and vorbiscomment.
@@ -13,6 +14,16 @@ source "$SV_SOURCE_DIR/Sonvix/Radio/tests/radio_live_station.sh"
 titled_mp3_station 3 || exit 1
 radio_ogg_chain radio.ogg "Ogg Testradio"
 change_titles
+# A mount whose title stays "Steady Artist - Steady Song" (set once its source is on).
+radio_mount s128.mp3 steady.mp3
+titled=0
+for _ in $(seq 100); do
+  curl -s -u admin:adminpw \
+    "http://127.0.0.1:$port/admin/metadata?mount=/steady.mp3&mode=updinfo&song=Steady%20Artist%20-%20Steady%20Song" |
+    grep -q successful && { titled=1; break; }
+  sleep 0.2
+done
+[ $titled = 1 ] || fail "no title on the steady mount"
 
 # A web page where a station was expected.
 printf '<html><head><title>Willkommen</title></head><body>Keine Radiostation hier.</body></html>\n' > www/index.html
@@ -41,6 +52,7 @@ sleep 2
 find "$WINEPREFIX/drive_c/users" -path '*Sonvix*' -name 'Station*.pls' -delete 2>/dev/null
 export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"
 export SV_RADIO_OGG="http://127.0.0.1:$port/radio.ogg"
+export SV_RADIO_STEADY="http://127.0.0.1:$port/steady.mp3"
 export SV_RADIO_HTML="http://127.0.0.1:$web_port/index.html"
 export SV_RADIO_SILENT="http://127.0.0.1:$silent_port/stream"
 export SV_RADIO_REFUSED="http://127.0.0.1:$refused_port/stream"
@@ -49,7 +61,7 @@ export SV_RADIO_OUT=$(winpath out)
 
 find out -type f | sort > log/files.txt
 cat log/files.txt
-grep -vE '^out/[A-Za-z]+/(Station Artist [0-9]+/Song [0-9]+\.mp3|Ogg Artist [1-3]/Ogg Song [1-3](\([0-9]+\))?\.ogg)$' \
+grep -vE '^out/[A-Za-z]+/(Station Artist [0-9]+/Song [0-9]+\.mp3|Steady Artist/Steady Song\.mp3|Ogg Artist [1-3]/Ogg Song [1-3](\([0-9]+\))?\.ogg)$' \
   log/files.txt | grep -q . && fail "unexpected names"
 # Three titles recorded, one saved, one cut by the end of the program, and the schedule's.
 n=$(grep -cE '\.mp3$' log/files.txt)
@@ -92,6 +104,11 @@ PY
 last=$(find out/RecordsTitlesByRealInput -name '*.mp3' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
 echo "last file: $last ($(stat -c %s "$last") bytes)"
 [ "$(tail -c 128 "$last" | head -c 3)" = TAG ] || fail "the last file has no ID3v1 tag"
+# The user's recording after the planner's end: one title file of at least 10 s of sound.
+steady="out/PastPlannerLeavesTheUsersRecording/Steady Artist/Steady Song.mp3"
+samples=$(($(mpg123 -q -s "$steady" 2>/dev/null | wc -c) / 4))
+echo "the user's recording after the planner: $samples samples"
+[ "$samples" -ge $((10 * 44100)) ] || fail "$samples samples in $steady"
 m=$(grep -cE '\.ogg$' log/files.txt)
 [ "$m" -ge 2 ] || fail "$m Ogg title files"
 while read -r f; do

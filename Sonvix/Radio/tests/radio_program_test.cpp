@@ -1,7 +1,7 @@
 // The internet radio in the real Sonvix2.exe as a user meets it, run by radio_program.sh
-// against icecast2 on loopback (an MP3 mount whose title changes every 2.5 s, an Ogg mount of
-// three chained titles) and three servers that are no station (an HTML page, a refused port,
-// a silent one). Every step is real input: toolbar buttons found by their tool tips, the
+// against icecast2 on loopback (an MP3 mount whose title changes every 2.5 s, one whose title
+// stays, an Ogg mount of three chained titles) and three servers that are no station (an HTML
+// page, a refused port, a silent one). Every step is real input: toolbar buttons found by their tool tips, the
 // station list's rows, the dialogs' buttons, keys. The script checks the recorded files.
 #include <gtest/gtest.h>
 
@@ -373,6 +373,82 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0) == "Gestoppt"; }, 60000))
         << "the planner ends: '" << p.Cell(mp3, 0) << "'";
     EXPECT_GT(CountFiles(Folder()), before);
+    p.Close();
+}
+
+namespace {
+
+// Seconds of sound in the whole MP3 frames of a file (also one being written): an ID3v2 tag
+// skipped, frames walked from the first up to the first incomplete or foreign bytes.
+double Mp3Seconds(const std::string& path)
+{
+    const std::string data = ReadAll(path);
+    size_t at = 0;
+    if (data.size() >= 10 && data.compare(0, 3, "ID3") == 0)
+        at = 10 + ((size_t(data[6] & 0x7F) << 21) | (size_t(data[7] & 0x7F) << 14) | (size_t(data[8] & 0x7F) << 7) |
+                   size_t(data[9] & 0x7F));
+    static const int kbps[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+                                    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static const int hz[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    double seconds = 0;
+    while (at + 4 <= data.size()) {
+        const auto b = reinterpret_cast<const unsigned char*>(data.data() + at);
+        const int version = (b[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0 || ((b[1] >> 1) & 3) != 1 || version == 1 || ((b[2] >> 2) & 3) == 3)
+            break;  // only layer III
+        const int rate = kbps[version == 3 ? 0 : 1][b[2] >> 4] * 1000, frequency = hz[version][(b[2] >> 2) & 3];
+        if (rate == 0)
+            break;
+        const int samples = version == 3 ? 1152 : 576;
+        const size_t length = size_t(samples / 8 * rate / frequency + ((b[2] >> 1) & 1));
+        if (at + length > data.size())
+            break;
+        seconds += double(samples) / frequency;
+        at += length;
+    }
+    return seconds;
+}
+
+}  // namespace
+
+// The planner's window for a station has passed and the schedule stays "Planer" (as it does
+// after a restart): one click on "Aufzeichnung starten" records that station until the user
+// stops it, into one title file (the station's title stays).
+TEST_F(RadioProgram, PastPlannerLeavesTheUsersRecording)
+{
+    const std::string url = Env("SV_RADIO_STEADY");
+    ASSERT_FALSE(url.empty()) << "run through radio_program.sh";
+    Program p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    const int row = p.AddStation(url);
+    ASSERT_GE(row, 0);
+
+    // The planner for the station, from two minutes to one minute ago.
+    HWND dlg = OpenSchedule(p);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_PLANNER)));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, 5000));
+    ASSERT_TRUE(ChooseInCombo(GetDlgItem(dlg, IDC_SCHED_SOURCE), p.Cell(row, 1)));
+    const SYSTEMTIME start = Later(-120), end = Later(-60);
+    ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_START_DATE), start));
+    ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_START_TIME), start.wHour, start.wMinute, start.wSecond));
+    ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_END_DATE), end));
+    ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_END_TIME), end.wHour, end.wMinute, end.wSecond));
+    ASSERT_TRUE(p.ClickButton(dlg, "OK"));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).find(url) != std::string::npos; }, 5000))
+        << p.Label(IDC_RADIO_SCHED_TEXT);
+
+    // One click records: ten seconds of sound in the title's file, and the row still says
+    // that it saves. (Not played: a title file of a station that plays is a temporary copy
+    // until the recording starts, and goes again when the recording stops within the title.)
+    const std::string file = Folder() + "\\Steady Artist\\Steady Song.mp3";
+    ASSERT_NO_FATAL_FAILURE(Record(p, row));
+    double seconds = 0;
+    EXPECT_TRUE(uid::WaitUntil([&] { return (seconds = Mp3Seconds(file)) >= 10; }, 60000))
+        << seconds << " s in " << file << ", row '" << p.Cell(row, 0) << "'";
+    EXPECT_EQ(p.Cell(row, 0).rfind("Speichere: ", 0), 0u) << "still recording: '" << p.Cell(row, 0) << "'";
+    ASSERT_NO_FATAL_FAILURE(StopRecording(p, row));
     p.Close();
 }
 
