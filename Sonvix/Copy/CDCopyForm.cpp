@@ -300,6 +300,7 @@ void CCDCopyForm::OnStart()
         c = 0xFF00FF;
     m_op.value5 = 5;
     m_nRuns = 0;
+    m_bTargetRefused = false;
     // 8.
     if (source.device && target.device) {
         Optavo::g_Devices.GetBurnerGrabber(DeviceAddress(source.device), m_sourceDrive, nullptr, nullptr);
@@ -316,6 +317,14 @@ void CCDCopyForm::OnStart()
         CopyEngineCompanionPath(m_strImage, companion, sizeof companion);
         DeleteFileA(m_strImage);
         DeleteFileA(companion);
+    }
+    // A copy given up at the target is said as cancelled. The engine's dialog, which still shows
+    // the read that went before, goes with the engine first.
+    if (m_bTargetRefused) {
+        UnloadEngine();
+        CString text;
+        text.Format(LoadText(IDS_KWF_TASK_CANCELLED), LoadText(IDS_TASK_COPYCD).GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -380,8 +389,10 @@ bool CCDCopyForm::ReadStep()
 bool CCDCopyForm::WriteImage()
 {
     m_op.operation = kCopyOperationWrite;
-    if (!PrepareTarget())
+    if (!PrepareTarget()) {
+        m_bTargetRefused = true;
         return false;
+    }
     CString path = m_strImage;
     m_op.imagePath = path.GetBuffer();
     As<CopyEngine_InitOperateDialog>(m_engine.InitOperateDialog)(&m_op);

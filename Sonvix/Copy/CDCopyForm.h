@@ -77,5 +77,6 @@ protected:
     CopyDeviceManager* m_pManager = nullptr;
     CopyOperationRecord m_op{};
     int m_nRuns = 0;
+    bool m_bTargetRefused = false;  // the user gave the target up: the copy was cancelled
     Optavo::BurnerGrabberRef m_sourceDrive, m_targetDrive;
 };

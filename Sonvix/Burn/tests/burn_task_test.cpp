@@ -1,7 +1,8 @@
 // The disc job on the disc library's virtual drives, in the test process, where the library's
 // error injection reaches it: failures after a good step end the job as failed (an eject
 // after writing, an erase followed by a good eject), a drive that cannot be opened, a failed
-// write call, track lists that would overflow, a simulated write, a tree deeper than 8 levels.
+// write call, a data image at the edge of the disc's free blocks, track lists that would
+// overflow, a simulated write, a tree deeper than 8 levels.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,6 +193,52 @@ TEST_F(BurnTaskTest, DiscErrorsInTheProgramsWords)
             EXPECT_EQ(r.calls.find(c.call), std::string::npos) << c.what << "\n" << r.calls;
         EXPECT_FALSE(FileExists(dir + "\\cd\\disc.iso") || FileExists(dir + "\\cd\\disc.bin")) << c.what;
     }
+    Optavo::g_Devices.EnumerateDevices();
+}
+
+// The free-block check at its edge: a data image of exactly the disc's free blocks is written
+// whole; one block more is refused before anything is written.
+TEST_F(BurnTaskTest, ADataImageOfExactlyTheFreeBlocksIsWritten)
+{
+    CreateDirectoryA((dir + "\\rand").c_str(), nullptr);
+    WriteFileText(dir + "\\rand\\daten.bin", std::string(300000, 'r'));
+    const std::string written = dir + "\\cd\\disc.iso";
+    const auto size = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a;
+        return GetFileAttributesExA(written.c_str(), GetFileExInfoStandard, &a)
+                   ? (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow
+                   : 0;
+    };
+    const auto burn = [&](ULONGLONG capacity) {
+        EXPECT_EQ(LoadDrives("[Optavo]\r\nDrives=1\r\n[Drive0]\r\nAddress=1,0,2,0\r\nProduct=CD-R\r\nMediumType=2\r\n"
+                             "CapacityBlocks=" + std::to_string(capacity) + "\r\nOutputFolder=" + dir + "\\cd\r\n"),
+                  1u);
+        Optavo::g_Devices.EnumerateDevices();
+        DeleteFileA(written.c_str());
+        CallLog();
+        auto task = Task({dir + "\\rand"});
+        task->targetDevice = kCd;
+        task->ejectAfter = false;
+        return Start(std::move(task));
+    };
+    // the image's blocks, as written onto a disc with room to spare
+    const JobRun spare = burn(100000);
+    ASSERT_EQ(spare.state, S_OK) << spare.log;
+    const ULONGLONG blocks = size() / 2048;
+    ASSERT_GT(blocks, 150u);
+    ASSERT_EQ(size() % 2048, 0u);
+
+    const JobRun exact = burn(blocks);
+    EXPECT_EQ(exact.state, S_OK) << exact.log;
+    EXPECT_EQ(size(), blocks * 2048) << "written whole";
+
+    const JobRun over = burn(blocks - 1);
+    EXPECT_EQ(over.state, E_FAIL) << over.log;
+    const size_t refused = over.log.find("2 Zu viele Daten ausgewählt!");
+    EXPECT_NE(refused, std::string::npos) << over.log;
+    EXPECT_LT(refused, over.log.find("Schreibe auf Disc...")) << over.log;
+    EXPECT_EQ(over.calls.find("FromTree("), std::string::npos) << over.calls;
+    EXPECT_FALSE(FileExists(written));
     Optavo::g_Devices.EnumerateDevices();
 }
 

@@ -4,8 +4,9 @@
 // disc copied through one drive (blank disc asked for, the written disc erased), runs that
 // read nothing (a source drive without a disc, an image whose sheet cannot be written), the
 // existing image written without a source (a target that is not ready asked about first),
-// a read and a write cancelled in the engine's dialog, a read onto a full disk while the burn
-// page burns. A second start, from a folder whose engine lacks one export, starts nothing.
+// copies given up at the target said as cancelled, a read and a write cancelled in the
+// engine's dialog, a read onto a full disk while the burn page burns. A second start, from a
+// folder whose engine lacks one export, starts nothing.
 #include "copy_program_drive.h"
 
 #include <algorithm>
@@ -145,6 +146,7 @@ TEST_F(CopyProgram, WritesTheImageWithoutSource)
     EXPECT_NE(asked.find("(G:) OPTAVO NO-DISC - Bitte überprüfen ob das Laufwerk betriebsbereit und geschlossen ist."),
               std::string::npos) << asked;
     EXPECT_NE(Answer(g_app->pid, question, "Abbrechen"), "");
+    EXPECT_NE(Answer(g_app->pid, "CD Kopieren abgebrochen!", "OK"), "");
     ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
     EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
 
@@ -154,6 +156,44 @@ TEST_F(CopyProgram, WritesTheImageWithoutSource)
     FinishCopy(before, "");
     EXPECT_EQ(Count(EngineLog(), "DumpingProcedure"), Count(log, "DumpingProcedure")) << "nothing read";
     SetDriveCount(12);
+}
+
+// A copy the user gives up at the target, after the source was read, is said as cancelled: the
+// engine's dialog that showed the read is gone, nothing is written and the intermediate image
+// goes. The target holds a disc that cannot be erased, or no disc.
+TEST_F(CopyProgram, ATargetGivenUpIsSaidAsCancelled)
+{
+    const struct {
+        const char* target;
+        const char* question;
+        const char* drive;
+    } cases[] = {
+        {"SRC-DATA", "Bitte ein leeres Medium in dieses Laufwerk einlegen:", "(D:) OPTAVO SRC-DATA"},
+        {"NO-DISC", "Bitte überprüfen ob das Laufwerk betriebsbereit und geschlossen ist.", "(G:) OPTAVO NO-DISC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ChooseDrive(IDC_COPY_SOURCE, "SRC-AUDIO");
+        ChooseDrive(IDC_COPY_TARGET, c.target);
+        TypeImage("c:\\temp.xmd");
+        const std::string log = EngineLog();
+        ClickStart();
+        const std::string asked = Answer(g_app->pid, c.question, "Abbrechen", 120000);
+        EXPECT_NE(asked.find(c.drive), std::string::npos) << asked;
+        EXPECT_NE(EngineLog().find(") = 1\r\nToggleCancelClose\r\nGetFailedCount = 0", log.size()), std::string::npos)
+            << "the source was read\n" << EngineLog().substr(log.size());
+        HWND box = WaitMessageBox(g_app->pid, "CD Kopieren abgebrochen!");
+        ASSERT_NE(box, nullptr) << "no cancel said; the engine's dialog shows: "
+                                << (EngineDialog(0) ? Text(GetDlgItem(EngineDialog(0), kEngineStatus)) : "");
+        EXPECT_EQ(EngineDialog(0), nullptr) << Text(GetDlgItem(EngineDialog(0), kEngineStatus));
+        uid::CaptureScreen().SavePng(Shot(std::string("copy_cancelled_") + c.target));
+        EXPECT_NE(Answer(g_app->pid, "CD Kopieren abgebrochen!", "OK"), "");
+        ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+        uid::Activate(g_app->main);
+        EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
+        EXPECT_FALSE(Exists("c:\\temp.xmd"));
+        EXPECT_FALSE(Exists("c:\\temp.xmf"));
+    }
 }
 
 // A copy that would be bad is said as a failure in the engine's dialog and writes nothing: a

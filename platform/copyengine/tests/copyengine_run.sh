@@ -9,7 +9,7 @@ exe=$1
 source "$SV_SOURCE_DIR/scripts/env.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sv-copyengine.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{tree,ref_data,ref_audio,d0,d1,d2,d3,d4,d5,d6,d7,img}
+mkdir -p "$work"/{tree,ref_data,ref_audio,d0,d1,d2,d3,d4,d5,d6,d7,d8,d9,img}
 head -c 700001 /dev/urandom >"$work/tree/daten.bin"
 printf 'Hallo Kopie\n' >"$work/tree/liesmich.txt"
 xorriso -as mkisofs -quiet -V KOPIETEST -J -o "$work/ref_data/disc.iso" "$work/tree" 2>/dev/null
@@ -23,6 +23,10 @@ cp "$work/ref_data/disc.iso" "$work/d0/"
 cp "$work/ref_audio/"* "$work/d1/"
 cp "$work/ref_data/disc.iso" "$work/d4/"
 : >"$work/d6/disc.iso"   # a disc whose sectors cannot be read
+# discs whose sectors end one block before their tables of contents do
+head -c -2048 "$work/ref_data/disc.iso" >"$work/d8/disc.iso"
+head -c -2352 "$work/ref_audio/disc.bin" >"$work/d9/disc.bin"
+cp "$work/ref_audio/disc.cue" "$work/d9/"
 # the blocks the written discs' tables of contents name
 blocks() { echo $(( ($(stat -c %s "$1") + $2 - 1) / $2 )); }
 data_blocks=$(blocks "$work/ref_data/disc.iso" 2048)
@@ -42,7 +46,7 @@ OutputFolder=$(w "$work/d$1")
 INI
 }
 {
-  printf '[Optavo]\nDrives=8\n[CopyEngine]\nLog=%s\n' "$(w "$work/engine.log")"
+  printf '[Optavo]\nDrives=10\n[CopyEngine]\nLog=%s\n' "$(w "$work/engine.log")"
   drive 0 D 0 2 2 0 1 "$data_blocks"   # data CD-R, written
   drive 1 E 1 2 2 0 1 "$audio_blocks"  # audio CD-R, written
   drive 2 F 2 3 0 1 1    # blank CD-RW
@@ -51,6 +55,8 @@ INI
   drive 5 I 5 2 0 0 1    # blank CD-R
   drive 6 J 6 2 2 0 1 500  # written CD-R whose 500 blocks give nothing
   drive 7 K 7 8 0 1 1    # blank DVD+RW
+  drive 8 L 10 2 2 0 1 "$data_blocks"   # data CD-R one block short
+  drive 9 M 11 2 2 0 1 "$audio_blocks"  # audio CD-R one block short
 } >"$work/Optavo.ini"
 export OPTAVO_CONFIG=$(w "$work/Optavo.ini")
 export SV_CE_WORK=$(w "$work")
@@ -81,6 +87,7 @@ secs=$(sox -t raw -r 44100 -c 2 -b 16 -e signed -L "$work/d5/disc.bin" -n stat 2
 [ ! -e "$work/img/none.xmd" ] || fail "an image was written from a drive without disc"
 [ -z "$(ls "$work/d3")" ] || fail "d3 was written"
 [ ! -e "$work/img/empty.xmd" ] || fail "an image was written from the unreadable disc"
+[ -z "$(ls "$work/img" | grep short_)" ] || fail "an image was left from a disc one block short: $(ls "$work/img")"
 [ -z "$(ls "$work/d7")" ] || fail "the DVD+RW was written: $(ls "$work/d7")"
 [ "$(grep -c "^loaded" "$work/engine.log")" = "$(grep -c "^unloaded" "$work/engine.log")" ] || fail "the engine was not unloaded after each load"
 # A write the system takes only in part: a file size limit 1 KiB below the data disc's size

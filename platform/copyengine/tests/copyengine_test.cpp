@@ -185,6 +185,21 @@ TEST_F(Engine, FailedRunsWriteNothing) {
   DeleteFileA(Image("again.xmf").c_str());
 }
 
+// A disc whose sectors end one block before its table of contents does is a failed read, for
+// data (2048-byte blocks) and audio (2352) alike: no image, and the dialog says why.
+TEST_F(Engine, ADiscOneBlockShortIsAFailedRead) {
+  const struct { BYTE source; const char* image; } cases[] = {{10, "short_data.xmd"}, {11, "short_audio.xmd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    ASSERT_TRUE(Device(c.source));
+    EXPECT_EQ(1, Run(kCopyOperationRead, Device(c.source), Device(2), Image(c.image)));
+    EXPECT_FALSE(Exists(Image(c.image)));
+    char status[256] = {};
+    GetDlgItemTextA(FindWindowA("SonvixCopyEngineDialog", nullptr), 101, status, sizeof status);
+    EXPECT_STREQ("Fehler: Das Medium ist nicht vollständig lesbar.", status);
+  }
+}
+
 }  // namespace
 
 namespace {
