@@ -26,16 +26,16 @@ trap 'rm -f "$out"' EXIT
 # backtraces of its threads and, where ImageMagick is installed, a picture of the screen in
 # the build's artifacts folder. All of it is done by the moment $2 (seconds since the epoch).
 report_hang() {
-  local exe until=$2 bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts t
+  local exe end=$2 bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts t
   exe=$(basename "$1")
   echo "wine-run: $exe still runs at its time-out; the desktop's windows:"
   # At most 10 s, and 20 s kept for the threads and the picture.
-  t=$((until - $(date +%s) - 20))
+  t=$((end - $(date +%s) - 20))
   t=$((t > 10 ? 10 : t))
   [ -x "$bin/svdiag.exe" ] && [ $t -gt 0 ] && timeout $t wine "$bin/svdiag.exe" windows 2>/dev/null </dev/null
   echo "wine-run: the threads of $exe:"
-  report_threads "$exe" $((until - 5))
-  t=$((until - $(date +%s)))
+  report_threads "$exe" $((end - 5))
+  t=$((end - $(date +%s)))
   if command -v import >/dev/null && [ -n "${DISPLAY:-}" ] && [ $t -gt 0 ]; then
     mkdir -p "$artifacts"
     local shot="$artifacts/hang-${exe%.exe}-$(date +%H%M%S).png"
@@ -50,9 +50,9 @@ report_hang() {
 # debugger did not show (it could not attach, or did not get through in its time) is tried
 # again while there is time.
 report_threads() {
-  local exe=$1 until=$2 listing pids pid tids out t shown=" " missing
+  local exe=$1 end=$2 listing pids pid tids out t shown=" " missing
   while :; do
-    t=$((until - $(date +%s)))
+    t=$((end - $(date +%s)))
     [ $t -ge 2 ] || break
     listing=$(timeout $t winedbg --command "info thread" 2>/dev/null </dev/null | tr -d '\r')
     if ! grep -q '^process' <<<"$listing"; then
@@ -67,7 +67,7 @@ report_threads() {
     for pid in $pids; do
       case $shown in *" $pid "*) continue ;; esac
       tids=$(awk -v p="$pid" '/^[0-9a-f]/ { process = $1 } /^\t/ && process == p { print $1 }' <<<"$listing")
-      t=$((until - $(date +%s)))
+      t=$((end - $(date +%s)))
       [ $t -ge 2 ] || { missing+=" $pid"; continue; }
       out=$(timeout $t winedbg --command "$(printf 'bt 0x%s\n' $tids)" "0x$pid" 2>/dev/null </dev/null | tr -d '\r')
       if ! grep -q '^Backtrace:' <<<"$out"; then
@@ -116,11 +116,11 @@ if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-
     timed_out=1
     # The report ends 4 s before its time is up (the program's 2 s to go), and under ctest
     # 4 s before ctest ends the test (10 s after the deadline) at the latest.
-    until=$(($(date +%s) + REPORT_SECONDS - 4))
-    if [ -n "${SV_TEST_DEADLINE:-}" ] && [ $until -gt $((SV_TEST_DEADLINE + 6)) ]; then
-      until=$((SV_TEST_DEADLINE + 6))
+    end=$(($(date +%s) + REPORT_SECONDS - 4))
+    if [ -n "${SV_TEST_DEADLINE:-}" ] && [ $end -gt $((SV_TEST_DEADLINE + 6)) ]; then
+      end=$((SV_TEST_DEADLINE + 6))
     fi
-    report_hang "$1" $until >>"$out"
+    report_hang "$1" $end >>"$out"
     kill -TERM $program 2>/dev/null
     { sleep 2; kill -KILL $program 2>/dev/null; } &
     wait $program
