@@ -5,8 +5,9 @@
 # prepared by scripts/test.sh (or on first use here).
 # A crash ends the program at once with Wine's crash report and backtrace in the output
 # (the prefix has no crash dialog, see wine-prefix.sh). With SV_TEST_TIMEOUT (seconds,
-# set by ctest from the test's time-out) a program that hangs is ended a little before
-# ctest would end the test (SV_TEST_DEADLINE, see env.sh), so its output so far is still shown.
+# set by ctest from the test's time-out) a program that hangs is ended early enough before
+# ctest would end the test (SV_TEST_DEADLINE, see env.sh) that its output so far and the
+# report on where it hangs are still shown.
 # --limit gives the program a time of its own (a script that runs many programs gives each
 # one): a program still running then is ended the same way, with its hang report. A caller
 # that also bounds its wait leaves REPORT_SECONDS (below) on top of the limit for the report.
@@ -23,32 +24,81 @@ out=$(mktemp "${TMPDIR:-/tmp}/sv-wine.XXXXXX")
 trap 'rm -f "$out"' EXIT
 # What a program shows when it hangs: the desktop's windows (the box it waits on), the
 # backtraces of its threads and, where ImageMagick is installed, a picture of the screen in
-# the build's artifacts folder.
+# the build's artifacts folder. All of it is done by the moment $2 (seconds since the epoch).
 report_hang() {
-  local bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts
-  echo "wine-run: $(basename "$1") still runs at its time-out; the desktop's windows:"
-  [ -x "$bin/svdiag.exe" ] && timeout 4 wine "$bin/svdiag.exe" windows 2>/dev/null </dev/null
-  # Where each of its threads waits (Wine's debugger looks and lets it go on).
-  echo "wine-run: the threads of $(basename "$1"):"
-  timeout 30 winedbg --command "bt all" 2>/dev/null </dev/null | tr -d '\r' |
-    awk -v exe="$(basename "$1")" '/^Backtracing for thread/ { keep = index(tolower($0), tolower(exe)) > 0 } keep && !/^0x[0-9a-f]+ ntdll/'
-  if command -v import >/dev/null && [ -n "${DISPLAY:-}" ]; then
+  local exe end=$2 bin=$SV_BUILD/bin artifacts=$SV_BUILD/artifacts t
+  exe=$(basename "$1")
+  echo "wine-run: $exe still runs at its time-out; the desktop's windows:"
+  # At most 10 s, and 20 s kept for the threads and the picture.
+  t=$((end - $(date +%s) - 20))
+  t=$((t > 10 ? 10 : t))
+  [ -x "$bin/svdiag.exe" ] && [ $t -gt 0 ] && timeout $t wine "$bin/svdiag.exe" windows 2>/dev/null </dev/null
+  echo "wine-run: the threads of $exe:"
+  report_threads "$exe" $((end - 5))
+  t=$((end - $(date +%s)))
+  if command -v import >/dev/null && [ -n "${DISPLAY:-}" ] && [ $t -gt 0 ]; then
     mkdir -p "$artifacts"
-    local shot="$artifacts/hang-$(basename "$1" .exe)-$(date +%H%M%S).png"
-    timeout 3 import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "wine-run: screen saved as $shot"
+    local shot="$artifacts/hang-${exe%.exe}-$(date +%H%M%S).png"
+    timeout $t import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "wine-run: screen saved as $shot"
   fi
 }
+# Where each thread of the program's processes waits, by the moment $2. Wine's debugger
+# attaches to one process, walks the stacks of the threads listed for it and lets it go on.
+# Only the program's own processes: "bt all" stops every process of the server in turn
+# (Wine's services, the programs of the tests running beside), which on a busy machine takes
+# longer than the report has before it comes to the program. A process whose stacks the
+# debugger did not show (it could not attach, or did not get through in its time) is tried
+# again while there is time.
+report_threads() {
+  local exe=$1 end=$2 listing pids pid tids out t shown=" " missing
+  while :; do
+    t=$((end - $(date +%s)))
+    [ $t -ge 2 ] || break
+    listing=$(timeout $t winedbg --command "info thread" 2>/dev/null </dev/null | tr -d '\r')
+    if ! grep -q '^process' <<<"$listing"; then
+      sleep 1
+      continue
+    fi
+    # "<pid> <name>" lines, each followed by "\t<tid> <priority> ..." lines of its threads.
+    pids=$(awk -v exe="$exe" '/^[0-9a-f]+ / && tolower(substr($0, index($0, " ") + 1)) == tolower(exe) { print $1 }' \
+      <<<"$listing")
+    [ -n "$pids" ] || { echo "wine-run: no process $exe is left"; return; }
+    missing=
+    for pid in $pids; do
+      case $shown in *" $pid "*) continue ;; esac
+      tids=$(awk -v p="$pid" '/^[0-9a-f]/ { process = $1 } /^\t/ && process == p { print $1 }' <<<"$listing")
+      t=$((end - $(date +%s)))
+      [ $t -ge 2 ] || { missing+=" $pid"; continue; }
+      out=$(timeout $t winedbg --command "$(printf 'bt 0x%s\n' $tids)" "0x$pid" 2>/dev/null </dev/null | tr -d '\r')
+      if ! grep -q '^Backtrace:' <<<"$out"; then
+        missing+=" $pid"
+        continue
+      fi
+      shown+="$pid "
+      # Each "bt" prints "Backtrace:" and the frames, or one line why it could not.
+      awk -v tids="$tids" -v pid="$pid" -v exe="$exe" '
+        BEGIN { split(tids, tid, "\n") }
+        /^Backtrace:/ { printf "\nBacktracing for thread %s in process %s (%s):\n", tid[++n], pid, exe; on = 1 }
+        /^(Unknown thread id|Can.t suspend thread|Can.t get context)/ { ++n; print; on = 0; next }
+        on' <<<"$out"
+    done
+    [ -n "$missing" ] || return
+    sleep 1
+  done
+  echo "wine-run: the debugger showed no stacks${missing:+ of process$missing} within the report's time"
+}
 timed_out=0
-# The report takes up to 37 s (the windows, the debugger, the picture) and the program 2 s more
-# to go: a caller bounding its own wait adds this much to the limit.
+# The report (the windows, the debugger, the picture) and the program's end take at most this
+# long after the program's limit: a caller bounding its own wait adds this much to the limit.
 REPORT_SECONDS=45
 if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; }; then
   allowed=
   if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
     left=$((SV_TEST_DEADLINE - $(date +%s)))
-    left=$((left > 1 ? left : 1))
-    # The report's few seconds come off the program's time, so that all ends before ctest's limit.
-    allowed=$((left > 20 ? left - 7 : left))
+    left=$((left > 3 ? left : 3))
+    # The report's time comes off the program's (a third of what is left at most), so that
+    # all ends before ctest's limit.
+    allowed=$((left >= 3 * REPORT_SECONDS ? left - REPORT_SECONDS : left - left / 3))
   fi
   if [ -n "$limit" ] && { [ -z "$allowed" ] || [ "$limit" -lt "$allowed" ]; }; then
     allowed=$limit
@@ -64,7 +114,13 @@ if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-
     kill $sleeper 2>/dev/null
   else
     timed_out=1
-    report_hang "$1" >>"$out"
+    # The report ends 4 s before its time is up (the program's 2 s to go), and under ctest
+    # 4 s before ctest ends the test (10 s after the deadline) at the latest.
+    end=$(($(date +%s) + REPORT_SECONDS - 4))
+    if [ -n "${SV_TEST_DEADLINE:-}" ] && [ $end -gt $((SV_TEST_DEADLINE + 6)) ]; then
+      end=$((SV_TEST_DEADLINE + 6))
+    fi
+    report_hang "$1" $end >>"$out"
     kill -TERM $program 2>/dev/null
     { sleep 2; kill -KILL $program 2>/dev/null; } &
     wait $program

@@ -25,6 +25,10 @@ constexpr int kGeneralTask = 13;
 constexpr int kViewsTask = 14;
 constexpr int kUpdateTask = 16;
 constexpr int kPaneId = 0xE000;
+// The bound of every wait for the program to take a command, a click or a setting and to show
+// the result: it only catches a program that no longer reacts. On a machine loaded several
+// times over the program can take many seconds to come to a posted command or to paint.
+constexpr DWORD kReactGuardMs = svrun::kProgramHangGuardMs;
 
 // A fresh profile past the first start's question, with no update check at start.
 void QuietProfile()
@@ -44,12 +48,12 @@ void Start(Running& r, const std::vector<std::string>& args)
     uid::Activate(r.main);
 }
 
-// Switches to the task's page and waits up to 20 s for its header.
+// Switches to the task's page and waits for its header.
 void ShowTask(const Running& r, int task, const std::string& header)
 {
     ASSERT_TRUE(svrun::PostCommand(r.main, svrun::TaskCommand(task)));
-    ASSERT_TRUE(WaitPage(r.main, header, 20000)) << "page \"" << header << "\", shown: "
-                                                 << svrun::VisiblePageHeader(r.main);
+    ASSERT_TRUE(WaitPage(r.main, header, kReactGuardMs))
+        << "page \"" << header << "\", shown: " << svrun::VisiblePageHeader(r.main);
 }
 
 // The tasks pane: the visible window with the pane's id that has no windows of its own (the
@@ -150,21 +154,20 @@ int InkRowsFrom(const uid::Image& image, int y)
 }
 
 // The pane as the screen shows it once its tasks are drawn (at least eight rows of drawing)
-// and two pictures in a row agree (up to 10 s).
-uid::Image SteadyPane(HWND pane)
+// and two pictures in a row agree; false when it did not come to that (a picture taken before
+// is no measure of anything).
+bool SteadyPane(HWND pane, uid::Image* steady)
 {
     uid::Image last = uid::CaptureWindow(pane);
-    uid::Image now;
-    uid::WaitUntil(
+    return uid::WaitUntil(
         [&] {
-            now = uid::CaptureWindow(pane);
-            const bool same =
-                !now.Empty() && SameRows(now, last, 0, now.height) && InkRowsFrom(now, now.height) >= 8;
-            last = now;
+            *steady = uid::CaptureWindow(pane);
+            const bool same = !steady->Empty() && SameRows(*steady, last, 0, steady->height) &&
+                              InkRowsFrom(*steady, steady->height) >= 8;
+            last = *steady;
             return same;
         },
-        10000);
-    return now;
+        kReactGuardMs);
 }
 
 // The list row with that text in column 0 and the bounds of its cell in `column` (client
@@ -189,12 +192,14 @@ void ClickShowCell(const Running& r, const std::string& task)
     ASSERT_NE(list, nullptr);
     HWND apply = FindVisibleChild(r.main, IDC_PAGE_APPLY);
     ASSERT_NE(apply, nullptr);
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, 20000)) << "no change left before the click";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, kReactGuardMs))
+        << "no change left before the click";
     RECT cell{};
     const int row = FindListRow(list, task, 1, &cell);
     ASSERT_GE(row, 0) << "row \"" << task << "\"";
     ASSERT_TRUE(uid::Click(list, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
-    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(apply) != FALSE; }, 20000)) << "the click changed the page";
+    ASSERT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(apply) != FALSE; }, kReactGuardMs))
+        << "the click changed the page";
 }
 
 void ClickControl(HWND main, int id)
@@ -206,7 +211,7 @@ void ClickControl(HWND main, int id)
     ASSERT_TRUE(uid::Click(w, POINT{rc.right / 2, rc.bottom / 2})) << id;
 }
 
-bool WaitDword(const std::string& key, const char* name, long value, DWORD ms = 10000)
+bool WaitDword(const std::string& key, const char* name, long value, DWORD ms = kReactGuardMs)
 {
     return uid::WaitUntil([&] { return RegDword(HKEY_CURRENT_USER, key, name) == value; }, ms);
 }
@@ -234,11 +239,9 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         ShowTask(r, kViewsTask, "Ansichtseinstellungen");
         HWND pane = TasksPane(r.main);
         ASSERT_NE(pane, nullptr);
-        MouseOffThePane(r.main);
-        before = SteadyPane(pane);
-        ASSERT_FALSE(before.Empty());
-        before.SavePng(uid::ArtifactPath("sonvix_program_pane_before.png"));
-        EXPECT_FALSE(IsWindowEnabled(FindVisibleChild(r.main, IDC_PAGE_APPLY)));
+        HWND apply = FindVisibleChild(r.main, IDC_PAGE_APPLY);
+        ASSERT_NE(apply, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(apply));
         RECT cell;
         EXPECT_LT(FindListRow(FindVisibleChild(r.main, IDC_VIEWS_LIST), "Hilfe", 0, &cell), 0)
             << "no help file: no row";
@@ -252,7 +255,15 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, sel, 0), 6) << "item data: the task number";
         SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(IDC_VIEWS_START, CBN_SELCHANGE), LPARAM(combo));
         uid::CaptureWindow(r.main, false).SavePng(uid::ArtifactPath("sonvix_program_views.png"));
+        // The pane before the apply, taken once the program has taken the page, a click and a
+        // command since it came up (the screen shows what a program painted only once it has
+        // gone idle, which on a busy machine can be late).
+        MouseOffThePane(r.main);
+        ASSERT_TRUE(SteadyPane(pane, &before)) << "the pane is drawn and keeps still";
+        before.SavePng(uid::ArtifactPath("sonvix_program_pane_before.png"));
         ASSERT_NO_FATAL_FAILURE(ClickControl(r.main, IDC_PAGE_APPLY));
+        // "Apply" greys once the program has stored the page and rebuilt the pane.
+        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, kReactGuardMs)) << "the apply ended";
         EXPECT_TRUE(WaitDword(kUserKey, "HidePlayer", 1));
         EXPECT_TRUE(WaitDword(kUserKey, "StartWithProjectType", 7)) << "item data + 1, beside the hide keys";
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, kUserKey, "HideHelp"), -1) << "the help task has no row";
@@ -266,7 +277,7 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
                 rowHeight = CutBand(before, applied, &playerTop);
                 return rowHeight > 0;
             },
-            10000))
+            kReactGuardMs))
             << "Player's row is gone from the pane (first changed row " << playerTop << ")";
         applied.SavePng(uid::ArtifactPath("sonvix_program_pane_applied.png"));
         // The band cut out begins where the moved rows first differ, which may be a row above the
@@ -277,9 +288,11 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         // Checked again and applied: the pane is the old one again.
         ASSERT_NO_FATAL_FAILURE(ClickShowCell(r, "Player"));
         ASSERT_NO_FATAL_FAILURE(ClickControl(r.main, IDC_PAGE_APPLY));
+        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindowEnabled(apply); }, kReactGuardMs)) << "the apply ended";
         EXPECT_TRUE(WaitDword(kUserKey, "HidePlayer", 0));
         MouseOffThePane(r.main);
-        EXPECT_TRUE(uid::WaitUntil([&] { return SameRows(uid::CaptureWindow(pane), before, 0, before.height); }, 10000))
+        EXPECT_TRUE(
+            uid::WaitUntil([&] { return SameRows(uid::CaptureWindow(pane), before, 0, before.height); }, kReactGuardMs))
             << "Player is back";
 
         // Unchecked and left for the general page: stored, the pane keeps Player's row.
@@ -287,7 +300,8 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         ShowTask(r, kGeneralTask, "Allgemeine Einstellungen");
         EXPECT_TRUE(WaitDword(kUserKey, "HidePlayer", 1)) << "leaving the page stores";
         MouseOffThePane(r.main);
-        uid::Image left = SteadyPane(pane);
+        uid::Image left;
+        ASSERT_TRUE(SteadyPane(pane, &left)) << "the pane is drawn and keeps still";
         left.SavePng(uid::ArtifactPath("sonvix_program_pane_left.png"));
         EXPECT_TRUE(SameRows(left, before, 0, playerTop + rowHeight)) << "Player's row is still there";
         CloseProgram(r);
@@ -300,11 +314,17 @@ TEST(SonvixProgramPages, ViewsPageChangesTheRealPaneAndTheNextStart)
         HWND pane = TasksPane(r.main);
         ASSERT_NE(pane, nullptr);
         MouseOffThePane(r.main);
-        uid::Image next = SteadyPane(pane);
-        next.SavePng(uid::ArtifactPath("sonvix_program_pane_next_start.png"));
         // From the Tools group's first task down: as after the apply (the highlight is elsewhere).
         ASSERT_GT(rowHeight, 0);
-        EXPECT_TRUE(SameRows(next, applied, playerTop, playerTop + 2 * rowHeight)) << "no Player row";
+        uid::Image next;
+        EXPECT_TRUE(uid::WaitUntil(
+            [&] {
+                next = uid::CaptureWindow(pane);
+                return SameRows(next, applied, playerTop, playerTop + 2 * rowHeight);
+            },
+            kReactGuardMs))
+            << "no Player row";
+        next.SavePng(uid::ArtifactPath("sonvix_program_pane_next_start.png"));
         EXPECT_FALSE(SameRows(next, before, playerTop, playerTop + rowHeight));
         CloseProgram(r);
     }
