@@ -147,7 +147,8 @@ bool CConvertForm::ReadLibraryInfo(ConvertItem& item, MediaAudioStreamInfo* audi
         info->Release();
     }
     IAMMediaContent* content = nullptr;
-    if (SUCCEEDED(m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
+    if (SUCCEEDED(
+            m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
         BSTR text = nullptr;
         if (SUCCEEDED(content->get_AuthorName(&text)) && text)
             item.author = Narrow(text);
@@ -207,7 +208,8 @@ void CConvertForm::ReadFileInfo(ConvertItem& item)
             // The stream's bitrate from its size over its length.
             WIN32_FILE_ATTRIBUTE_DATA a = {};
             if (probe.seconds > 0 && ::GetFileAttributesExA(item.path, GetFileExInfoStandard, &a))
-                audio.avgBytesPerSec = DWORD(((ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow) / ULONGLONG(probe.seconds));
+                audio.avgBytesPerSec =
+                    DWORD(((ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow) / ULONGLONG(probe.seconds));
             item.format = probe.name;
             listed = true;
         }
