@@ -21,6 +21,7 @@
 #include "XListCtrl.h"
 
 class CDSLibAudioEncoder;
+struct MediaAudioStreamInfo;
 
 // Width of the list's status column while it shows only the picture.
 constexpr int kStatusColumnWidth = 20;
@@ -83,6 +84,8 @@ protected:
 
     // The list (ConvertFormList.cpp).
     void ReadFileInfo(ConvertItem& item);
+    // The media library's stream information and tags of the file; false when it has none.
+    bool ReadLibraryInfo(ConvertItem& item, MediaAudioStreamInfo* audio);
     // The row's status text (column 0, beside the picture), kept with the entry.
     void SetRowStatus(uint64_t id, const CString& text);
     void FitStatusColumn();

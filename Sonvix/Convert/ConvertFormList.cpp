@@ -134,6 +134,34 @@ dslibtags::TagTexts ReadOwnTags(LPCSTR path, const BYTE (&tail)[128], bool hasTa
 
 } // namespace
 
+bool CConvertForm::ReadLibraryInfo(ConvertItem& item, MediaAudioStreamInfo* audio)
+{
+    WCHAR wide[MAX_PATH * 2] = {};
+    ::MultiByteToWideChar(CP_ACP, 0, item.path, -1, wide, MAX_PATH * 2 - 1);
+    m_infoEncoder->SetSourceFile(wide);
+    bool listed = false;
+    IDSLibSourceMediaInfo* info = nullptr;
+    if (SUCCEEDED(
+            m_infoEncoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo, reinterpret_cast<void**>(&info)))) {
+        listed = SUCCEEDED(info->GetAudioStreamInfo(0, audio)) && audio->formatTag != 0 && audio->samplesPerSec > 0;
+        info->Release();
+    }
+    IAMMediaContent* content = nullptr;
+    if (SUCCEEDED(
+            m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(content->get_AuthorName(&text)) && text)
+            item.author = Narrow(text);
+        ::SysFreeString(text);
+        text = nullptr;
+        if (SUCCEEDED(content->get_Title(&text)) && text)
+            item.title = Narrow(text);
+        ::SysFreeString(text);
+        content->Release();
+    }
+    return listed;
+}
+
 bool CConvertForm::AcceptsDroppedFile(LPCSTR path)
 {
     if (!path)
@@ -150,59 +178,38 @@ bool CConvertForm::AcceptsDroppedFile(LPCSTR path)
 void CConvertForm::ReadFileInfo(ConvertItem& item)
 {
     item.hasTail = ReadTail(item.path, item.tail);
-    if (!m_infoEncoder) {
-        HRESULT hr = E_FAIL;
-        try {
-            m_infoEncoder = new CDSLibAudioEncoder(&hr, &m_statistics, &m_result);
-        } catch (bad_hresult* e) {
-            delete e;
-            m_infoEncoder = nullptr;
-        }
-    }
+    // The values shown are those the reader that converts the file confirms: a file it finds
+    // no audio in (random bytes, a damaged header) shows none, whatever its first bytes seemed
+    // to say, and the library is not asked about it at all (its graphs would take their time
+    // over the damage for nothing); layout and length come from what the reader reads (a
+    // cut-off file has the length it holds). A file it has no decoder for keeps what the
+    // library read of it.
+    const SourceProbe probe = ProbeSource(item.path);
     MediaAudioStreamInfo audio = {};
     audio.size = sizeof audio;
     bool listed = false;
-    if (m_infoEncoder) {
-        WCHAR wide[MAX_PATH * 2] = {};
-        ::MultiByteToWideChar(CP_ACP, 0, item.path, -1, wide, MAX_PATH * 2 - 1);
-        m_infoEncoder->SetSourceFile(wide);
-        IDSLibSourceMediaInfo* info = nullptr;
-        if (SUCCEEDED(m_infoEncoder->NonDelegatingQueryInterface(IID_IDSLibSourceMediaInfo,
-                                                                 reinterpret_cast<void**>(&info)))) {
-            listed = SUCCEEDED(info->GetAudioStreamInfo(0, &audio)) && audio.formatTag != 0 && audio.samplesPerSec > 0;
-            info->Release();
+    if (SUCCEEDED(probe.result) || probe.result == VAV_E_NO_DECODER) {
+        if (!m_infoEncoder) {
+            HRESULT hr = E_FAIL;
+            try {
+                m_infoEncoder = new CDSLibAudioEncoder(&hr, &m_statistics, &m_result);
+            } catch (bad_hresult* e) {
+                delete e;
+                m_infoEncoder = nullptr;
+            }
         }
-        IAMMediaContent* content = nullptr;
-        if (SUCCEEDED(
-                m_infoEncoder->NonDelegatingQueryInterface(IID_IAMMediaContent, reinterpret_cast<void**>(&content)))) {
-            BSTR text = nullptr;
-            if (SUCCEEDED(content->get_AuthorName(&text)) && text)
-                item.author = Narrow(text);
-            ::SysFreeString(text);
-            text = nullptr;
-            if (SUCCEEDED(content->get_Title(&text)) && text)
-                item.title = Narrow(text);
-            ::SysFreeString(text);
-            content->Release();
-        }
+        if (m_infoEncoder)
+            listed = ReadLibraryInfo(item, &audio);
     }
-    // The values shown are those the reader that converts the file confirms: a file it finds
-    // no audio in (random bytes, a damaged header) shows none, whatever its first bytes seemed
-    // to say; layout and length come from what it reads (a cut-off file has the length it
-    // holds). A file it has no decoder for keeps what the library read of it.
-    const SourceProbe probe = ProbeSource(item.path);
-    if (probe.result == VAV_E_NO_DECODER) {
-        // as listed
-    } else if (FAILED(probe.result)) {
-        listed = false;
-    } else {
+    if (SUCCEEDED(probe.result)) {
         if (!listed) {
             audio = {};
             audio.formatTag = 0;
             // The stream's bitrate from its size over its length.
             WIN32_FILE_ATTRIBUTE_DATA a = {};
             if (probe.seconds > 0 && ::GetFileAttributesExA(item.path, GetFileExInfoStandard, &a))
-                audio.avgBytesPerSec = DWORD(((ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow) / ULONGLONG(probe.seconds));
+                audio.avgBytesPerSec =
+                    DWORD(((ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow) / ULONGLONG(probe.seconds));
             item.format = probe.name;
             listed = true;
         }

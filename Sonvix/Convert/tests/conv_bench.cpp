@@ -6,9 +6,10 @@
 //          wav  WAV at 22 kHz stereo
 //          stop the stop button's answer: MP3 runs stopped several times after a moment
 //          stop-ogg, stop-wav  the same during Ogg Vorbis and WAV runs
+//          add  only the adding: the time from the drop until every source is listed
 // The sources are dropped onto the list; the time runs from the click on "Start" until the
 // button reads "&Start" again, the stop's answer from the press until the question shows.
-// Prints "seconds <s>" or "stop_ms <max> <each>...".
+// Prints "seconds <s>", "stop_ms <max> <each>..." or "add_seconds <s>".
 #include "convert_program_util.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ HWND MessageBoxOf(DWORD pid)
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        return Fail("usage: conv_bench mp3|ogg|wav|stop|stop-ogg|stop-wav <target folder> <source>...");
+        return Fail("usage: conv_bench mp3|ogg|wav|stop|stop-ogg|stop-wav|add <target folder> <source>...");
     const std::string mode = argv[1];
     // The stop's answer is measured with one of the three targets.
     const bool stop = mode.rfind("stop", 0) == 0;
@@ -107,13 +108,23 @@ int main(int argc, char** argv)
     // The sources dropped onto the list from this process, as from a file manager.
     RemoteListView rows(list);
     // Dropped again while nothing came in: a drop onto a window that is just coming up can miss.
+    double added = 0;
     for (int attempt = 0; attempt < 3 && rows.Count() == 0; ++attempt) {
+        const double t0 = Now();
         DragFilesOnto(sources, list, Centre(list));
-        uid::WaitUntil([&] { return rows.Count() == int(sources.size()); }, 60000);
+        uid::WaitUntil([&] { return rows.Count() == int(sources.size()); }, 600000);
+        added = Now() - t0;
     }
     uid::Activate(run.main);
     if (rows.Count() != int(sources.size()))
         return Fail("the sources did not all come into the list");
+    if (mode == "add") {
+        std::printf("add_seconds %.3f\n", added);
+        std::fflush(stdout);
+        CloseProgram(run);
+        OleUninitialize();
+        return 0;
+    }
 
     // Format, channels (stereo), rate (index 1: 44 kHz, 4: 22 kHz), bitrate (4: 192, 5: 160).
     const bool wav = format == "wav";

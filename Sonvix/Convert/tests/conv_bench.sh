@@ -4,15 +4,17 @@
 # the real Sonvix2.exe (conv_bench.exe times from the click on Start until the button reads
 # "&Start" again) and, in alternating pairs, by the peer one file after another:
 #   MP3 192 kbit/s beside lame -b 192, Ogg Vorbis 160 kbit/s beside oggenc -b 160,
-#   WAV 22.05 kHz beside sox. Then the stop button's answer during a run to each target.
+#   WAV 22.05 kHz beside sox. Then the stop button's answer during a run to each target, and
+#   the time a drop of 20 damaged files (make_damaged.py's headers, each padded to 30 s of
+#   sound) takes to be listed beside a drop of the 20 intact ones.
 #   Sonvix/Convert/tests/conv_bench.sh [pairs [modes]]   (default 3 pairs, medians printed;
-#   modes: some of "mp3 ogg wav stop stop-ogg stop-wav", all by default)
+#   modes: some of "mp3 ogg wav stop stop-ogg stop-wav add", all by default)
 # Needs a built tree (targets conv_bench, Sonvix2 and the encoder modules) and a display
 # (Xvfb is started when none works). The load is printed: on a shared machine the figures
 # are only comparable beside it.
 set -euo pipefail
 pairs=${1:-3}
-modes=${2:-mp3 ogg wav stop stop-ogg stop-wav}
+modes=${2:-mp3 ogg wav stop stop-ogg stop-wav add}
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$here/scripts/env.sh"
 # Figures with a decimal point, whatever the locale the programs run in.
@@ -61,7 +63,7 @@ median() { num sort -g | num awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for mode in $modes; do
-  case $mode in stop*) continue ;; esac
+  case $mode in stop*|add) continue ;; esac
   ours=() theirs=()
   for _ in $(seq "$pairs"); do
     ours+=("$(program $mode)")
@@ -89,4 +91,31 @@ for mode in $modes; do
   grep -a "conv_bench:" "$work/err_$mode" >&2 || true
   [ -z "${CONV_BENCH_KEEP:-}" ] || cp "$work/err_$mode" "$CONV_BENCH_KEEP.$mode"
 done
+if [[ " $modes " == *" add "* ]]; then
+  mkdir -p "$work/bad"
+  sox -q -n -r 44100 -c 2 -b 16 "$work/bad/tone.wav" synth 5 sine 1000 vol 0.5
+  sox -q -n -r 44100 -c 2 -b 16 "$work/bad/music.wav" synth 5 pinknoise vol 0.3
+  lame --quiet -b 128 "$work/bad/tone.wav" "$work/bad/tone.mp3"
+  lame --quiet -V 6 "$work/bad/music.wav" "$work/bad/vbr.mp3"
+  oggenc -Q -b 128 -o "$work/bad/tone.ogg" "$work/bad/tone.wav"
+  python3 "$here/platform/vav/tests/make_damaged.py" "$work/bad"
+  sox -q -n -r 44100 -c 2 -b 16 -t raw "$work/pad.raw" synth 30 sine 1000 vol 0.5
+  damaged=()
+  for f in "$work"/bad/hdr_*.* "$work"/bad/random.* "$work"/bad/badrate.ogg; do
+    [ ${#damaged[@]} -lt 20 ] || break
+    cat "$work/pad.raw" >> "$f"
+    damaged+=("$(winpath "$f")")
+  done
+  intact=()
+  for f in "$work"/src/*.wav; do intact+=("$(winpath "$f")"); done
+  added() { wine "$SV_BUILD/bin/conv_bench.exe" add "$(winpath "$work/out_add")" "$@" 2>/dev/null | tr -d '\r' |
+    awk '$1 == "add_seconds" { print $2 }'; }
+  d=() i=()
+  for _ in $(seq "$pairs"); do
+    d+=("$(added "${damaged[@]}")")
+    i+=("$(added "${intact[@]}")")
+  done
+  num printf 'add  20 damaged %6.2f s  20 intact %6.2f s  (from the drop until all are listed; runs: %s | %s)\n' \
+    "$(printf '%s\n' "${d[@]}" | median)" "$(printf '%s\n' "${i[@]}" | median)" "${d[*]}" "${i[*]}"
+fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

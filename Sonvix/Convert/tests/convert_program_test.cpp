@@ -133,6 +133,25 @@ protected:
     bool ClickUp() { return ClickToolbar(uid::MakeRgb(40, 80, 170), 0); }
     bool ClickDown() { return ClickToolbar(uid::MakeRgb(40, 80, 170), 1); }
 
+    // The row brought into the list's view with the mouse wheel, as a user does (the folder
+    // holds more files than the list shows); its label's rectangle, empty when it is not there.
+    static RECT ScrolledIntoView(HWND files, const RemoteListView& view, int row)
+    {
+        RECT client{}, header{};
+        GetClientRect(files, &client);
+        GetWindowRect(HWND(Send(files, LVM_GETHEADER, 0, 0)), &header);
+        const LONG top = client.top + (header.bottom - header.top);
+        for (int scroll = 0; scroll < 100; ++scroll) {
+            const RECT rc = view.ItemRect(row, LVIR_LABEL);
+            if (rc.bottom > rc.top && rc.top >= top && rc.bottom <= client.bottom)
+                return rc;
+            uid::MoveTo(files, Centre(files));
+            uid::Wheel(rc.top < top ? 1 : -1);
+            uid::PumpFor(100);
+        }
+        return RECT{};
+    }
+
     // Adds media files with the chooser: the toolbar's add button, a double click on each in
     // the folder's file list, OK.
     void AddWithChooser(const std::vector<std::string>& names)
@@ -145,7 +164,8 @@ protected:
         for (const std::string& name : names) {
             int row = -1;
             ASSERT_TRUE(uid::WaitUntil([&] { return (row = view.Find(0, name)) >= 0; }, 20000)) << name;
-            const RECT rc = view.ItemRect(row, LVIR_LABEL);
+            const RECT rc = ScrolledIntoView(files, view, row);
+            ASSERT_LT(rc.top, rc.bottom) << name << " scrolled into view";
             uid::DoubleClick(files, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
             RemoteListView chosen(GetDlgItem(dlg, 50034));
             ASSERT_TRUE(uid::WaitUntil([&] { return chosen.Find(0, name) >= 0 || chosen.Count() > 0; }, kShowsGuardMs)) << name;
@@ -579,6 +599,7 @@ TEST_F(ConvertPage, NoEncoderAndFullDisk)
     ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == 1; }, kShowsGuardMs));
     RunToEnd();
     EXPECT_EQ("f", StatusOfRows());
+    EXPECT_EQ("Ziellaufwerk voll.", list.Cell(0, 0));
     EXPECT_TRUE(Exists(Work("big.wav")));
     EXPECT_FALSE(Exists(tmpfs + "\\big.wav"));
     EXPECT_FALSE(Exists(tmpfs + "\\big.wav.kwpart"));
@@ -751,6 +772,46 @@ TEST_F(ConvertPage, OggAndDamagedSources)
         EXPECT_EQ(r.status == 'c', Exists(target)) << target;
     }
     Shot(P().run.main, "convert_page_damaged.png");
+}
+
+// Damaged headers added with "+" beside an intact Ogg Vorbis file: each damaged row shows no
+// values of its own (not even a rate its header names, 0xFFFFFFFF Hz), and after the run it
+// says in words that the file holds no valid audio, not that a decoder is missing; the intact
+// file converts in the same run.
+TEST_F(ConvertPage, DamagedHeadersAddedByPlusSayWhy)
+{
+    ClearList();
+    SetCheck(IDC_CONV_SAME_FOLDER, false);
+    const char* const damaged[] = {"hdr_crc.ogg", "hdr_chan0.ogg", "hdr_segments.ogg", "hdr_ch0.wav",
+                                   "hdr_rateffff.wav", "hdr_fmtsize.wav", "random.wav"};
+    std::vector<std::string> names(std::begin(damaged), std::end(damaged));
+    names.push_back("comments.ogg");
+    AddWithChooser(names);
+    RemoteListView list(List());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == int(names.size()); }, kShowsGuardMs)) << list.Count();
+    for (const char* name : damaged) {
+        SCOPED_TRACE(name);
+        const int row = list.Find(1, Media(name));
+        ASSERT_GE(row, 0);
+        for (int column : {2, 5, 6, 7, 8})
+            EXPECT_EQ("", list.Cell(row, column)) << "column " << column;
+    }
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    SetFolder(Out("headers"));
+    RunToEnd();
+    const std::string statuses = StatusOfRows();
+    for (const char* name : damaged) {
+        SCOPED_TRACE(name);
+        const int row = list.Find(1, Media(name));
+        EXPECT_EQ('f', statuses[size_t(row)]);
+        EXPECT_EQ("Keine g\xFCltigen Audiodaten.", list.Cell(row, 0));
+    }
+    const int intact = list.Find(1, Media("comments.ogg"));
+    ASSERT_GE(intact, 0);
+    EXPECT_EQ('c', statuses[size_t(intact)]);
+    EXPECT_EQ("", list.Cell(intact, 0));
+    EXPECT_TRUE(Exists(Out("headers\\comments.wav")));
+    Shot(P().run.main, "convert_page_headers.png");
 }
 
 // A failed file says why beside its picture: a source deleted after it was listed, a

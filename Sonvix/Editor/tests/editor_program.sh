@@ -22,13 +22,20 @@ sox -q -n -r 22050 -c 1 -b 16 media/mono22.wav synth 1.5 sine 440 vol 0.5
 lame --quiet -b 128 --id3v1-only --tt "Ein Titel" --ta "Ein Autor" media/sweep.wav media/tagged.mp3
 oggenc -Q -b 128 -t "Ogg Titel" -o media/comments.ogg media/sweep.wav
 cp media/mono22.wav media/locked.wav
-# Files that give no sound: a text named .wav, a wave file of no channels, an Ogg Vorbis file
-# whose pages all fail their checksum.
+# Files that give no sound: a text named .wav, random bytes named .mp3, a wave file of no
+# channels, an Ogg Vorbis file whose pages all fail their checksum; and a whole wave file of a
+# coding nothing here decodes.
 printf 'Dies ist ein Text, kein Klang.\r\n' > media/text.wav
 /usr/bin/python3 - <<'PY' || exit 1
+import random
 w = bytearray(open("media/sweep.wav", "rb").read())
 w[22] = 0
 open("media/nochannels.wav", "wb").write(w)
+w = bytearray(open("media/sweep.wav", "rb").read())
+w[20:22] = b"\x77\x77"
+open("media/othercoding.wav", "wb").write(w)
+rng = random.Random(5)
+open("media/random.mp3", "wb").write(bytes(rng.getrandbits(8) for _ in range(65536)))
 o = bytearray(open("media/comments.ogg", "rb").read())
 at = o.find(b"OggS")
 while at >= 0 and at + 27 <= len(o):

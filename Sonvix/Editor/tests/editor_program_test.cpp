@@ -444,8 +444,9 @@ TEST_F(EditorPage, LockedFileGetsMessage)
     EXPECT_EQ(name, Text(P().Control(IDC_EDITOR_NAME)));
 }
 
-// Files that give no sound, each opened by the user: the message says why (a file of no kind
-// the editor reads, a damaged one), and the page keeps the document it showed.
+// Files that give no sound, each opened by the user: the message says why (a coding the editor
+// has no codec for; a damaged file, text or random bytes named as a kind it reads among them),
+// and the page keeps the document it showed.
 TEST_F(EditorPage, OpenErrorsSayWhy)
 {
     const char kDamaged[] = "Die Datei ist besch\xE4" "digt oder enth\xE4lt keine lesbaren Audiodaten.";
@@ -455,7 +456,8 @@ TEST_F(EditorPage, OpenErrorsSayWhy)
     const struct {
         const char* file;
         const char* message;
-    } cases[] = {{"text.wav", kNoCodec}, {"nochannels.wav", kDamaged}, {"badcrc.ogg", kDamaged}};
+    } cases[] = {{"othercoding.wav", kNoCodec}, {"text.wav", kDamaged},   {"random.mp3", kDamaged},
+                 {"nochannels.wav", kDamaged},  {"badcrc.ogg", kDamaged}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(ClickTool("\xD6" "ffnen"));

@@ -2,8 +2,51 @@
 #include "VavDecoder.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "VavTargetFormat.h"
+#include "VavTrace.h"
 
 namespace vav {
+
+namespace {
+
+// The file's first bytes, as many as it has of `n`.
+size_t ReadHead(const std::wstring& path, BYTE* head, DWORD n)
+{
+    HANDLE f =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD got = 0;
+    if (!ReadFile(f, head, n, &got, nullptr))
+        got = 0;
+    CloseHandle(f);
+    return got;
+}
+
+// The media reader's failure to open a file, as the decoder's, when the media library found no
+// stream it could read in it (it did not know the bytes for any kind of file, or its parser
+// refused them). A wave file whose header the wave reader found whole is of a coding nothing
+// here decodes; a file named as a kind the components' own readers take, or one without any
+// bytes, holds no valid audio; a file of another name is of a kind nothing here decodes. Its
+// other failures (the file cannot be read, no decoder for a kind it knows) are passed on.
+HRESULT MediaReaderFailure(const std::wstring& path, HRESULT hr)
+{
+    const bool filterGraph = HRESULT_FACILITY(hr) == FACILITY_ITF && (HRESULT_CODE(hr) & 0xFF00) == 0x0200;
+    if (hr != E_FAIL && !filterGraph)
+        return hr;
+    BYTE head[12] = {};
+    const size_t n = ReadHead(path, head, sizeof head);
+    if (n == sizeof head && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVE", 4) == 0)
+        return VAV_TRACE_HR(VAV_E_NO_DECODER);
+    const std::wstring ext = LowerExtension(path);
+    const bool ownKind =
+        ext == L".wav" || ext == L".ogg" || ext == L".mp3" || ext == L".mp2" || ext == L".mp1" || ext == L".mpa";
+    return VAV_TRACE_HR(ownKind || n == 0 ? VAV_E_NOT_AUDIO : VAV_E_NO_DECODER);
+}
+
+}  // namespace
 
 AudioDecoder::~AudioDecoder() { Close(); }
 
@@ -19,8 +62,11 @@ HRESULT AudioDecoder::Open(const std::wstring& path)
         hr = OpenMp3Reader(path, &reader);
     if (hr == S_FALSE)
         hr = OpenVorbisReader(path, &reader);
-    if (hr == S_FALSE)
+    if (hr == S_FALSE) {
         hr = OpenMediaReader(path, &reader, &isOgg);
+        if (FAILED(hr))
+            hr = MediaReaderFailure(path, hr);
+    }
     if (FAILED(hr))
         return hr;
     if (!reader)

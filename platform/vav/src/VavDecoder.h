@@ -69,10 +69,11 @@ private:
 };
 
 // The readers (VavMediaReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
-// The wave reader answers S_FALSE for a file that is not a plain 16-bit PCM WAV, the MP3
-// reader for one not named as MPEG audio (or MPEG audio in another container), the Vorbis
-// reader for one that does not begin with an Ogg page; their other failures say why a file
-// of their kind cannot be read (VAV_E_NOT_AUDIO: no valid stream in it).
+// The wave reader answers S_FALSE for a file that is not a wave file or a well-formed one of
+// another coding than 16-bit PCM, the MP3 reader for one not named as MPEG audio (or MPEG audio
+// in another container), the Vorbis reader for one that does not begin with an Ogg page; their
+// other failures say why a file of their kind cannot be read (VAV_E_NOT_AUDIO: no valid stream
+// in it, a damaged header; VAV_E_NO_DECODER: Ogg pages of another codec).
 HRESULT OpenMediaReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader, bool* isOgg);
 HRESULT OpenMp3Reader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);
 HRESULT OpenVorbisReader(const std::wstring& path, std::unique_ptr<SourceReader>* reader);

@@ -190,8 +190,11 @@ HRESULT EditorControl::Open(BSTR path)
     if (p.empty()) return Fail(VAV_ED_ERR_FAILED, VAV_TRACE_HR(E_INVALIDARG));
     EndSound();
     // An open that gives no sound says why: the file cannot be read, is of no kind the
-    // decoder reads, or is of one it reads and damaged.
+    // decoder reads, or is of one it reads and damaged. The decoder's own reason comes first;
+    // without one the file's first bytes tell.
     auto noSound = [&](HRESULT hr) {
+        if (hr == VAV_E_NOT_AUDIO || hr == VAV_E_NO_SOUND) return Fail(VAV_ED_ERR_DAMAGED, hr);
+        if (hr == VAV_E_NO_DECODER) return Fail(VAV_ED_ERR_NO_CODEC, hr);
         switch (KindOfFile(p)) {
         case FileKind::Unreadable: return Fail(VAV_ED_ERR_FAILED, hr);
         case FileKind::Unknown: return Fail(VAV_ED_ERR_NO_CODEC, hr);
@@ -224,9 +227,10 @@ HRESULT EditorControl::Open(BSTR path)
             }
             if (hr == E_OUTOFMEMORY) return Fail(VAV_ED_ERR_FAILED, hr);
             if (FAILED(hr)) return noSound(hr);
-            // No sound from a file that is more than an empty wave file: nothing was decoded.
+            // No sound from a file that is more than an empty wave file: nothing was decoded
+            // (the file's first bytes tell why).
             if (samples.Size() == 0 && !(frames == 0 && IsWaveFile(p)))
-                return noSound(VAV_TRACE_HR(VAV_E_NO_DECODER));
+                return noSound(VAV_TRACE_HR(E_FAIL));
         }
         if (FAILED(hr)) return hr;
         m_doc.Adopt(layout, std::move(samples));

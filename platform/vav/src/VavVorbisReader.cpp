@@ -45,6 +45,40 @@ long TellFile(void* source)
     return at.QuadPart > 0x7FFFFFFF ? -1 : long(at.QuadPart);
 }
 
+// Why a file that begins with "OggS" gave no Vorbis stream: VAV_E_NO_DECODER when its first
+// pages are whole (their checksums hold) and begin streams of another codec only; anything
+// else (a damaged first page, a Vorbis stream whose headers do not follow) is damage.
+HRESULT WhyNoVorbis(HANDLE file)
+{
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+        return VAV_E_NOT_AUDIO;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    // The pages that begin the streams come first; a few of them fit in this much.
+    constexpr long kHead = 256 * 1024;
+    char* buffer = ogg_sync_buffer(&sync, kHead);
+    DWORD got = 0;
+    if (!buffer || !ReadFile(file, buffer, DWORD(kHead), &got, nullptr))
+        got = 0;
+    ogg_sync_wrote(&sync, long(got));
+    // A Vorbis stream among them is one whose headers did not follow: damaged.
+    bool otherCodec = false, vorbis = false;
+    for (;;) {
+        ogg_page page;
+        // Each page in turn from the first byte on (bytes skipped before the first page mean
+        // damage), as long as they begin streams.
+        if (ogg_sync_pageseek(&sync, &page) <= 0 || !ogg_page_bos(&page))
+            break;
+        if (page.body_len >= 7 && memcmp(page.body, "\x01vorbis", 7) == 0)
+            vorbis = true;
+        else
+            otherCodec = true;
+    }
+    ogg_sync_clear(&sync);
+    return otherCodec && !vorbis ? VAV_E_NO_DECODER : VAV_E_NOT_AUDIO;
+}
+
 class VorbisReader : public SourceReader {
 public:
     ~VorbisReader() override
@@ -75,7 +109,7 @@ public:
         if (r != 0) {
             // Another codec in Ogg pages has no decoder here; anything else is a damaged
             // stream (the file stays ours to close).
-            return VAV_TRACE_HR(r == OV_ENOTVORBIS || r == OV_EVERSION ? VAV_E_NO_DECODER : VAV_E_NOT_AUDIO);
+            return VAV_TRACE_HR(r == OV_ENOTVORBIS ? WhyNoVorbis(m_handle) : VAV_E_NOT_AUDIO);
         }
         m_open = true;
         const vorbis_info* vi = ov_info(&m_file, -1);

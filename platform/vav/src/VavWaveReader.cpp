@@ -1,7 +1,8 @@
 // Reading a plain 16-bit PCM WAV file straight from its data chunk. Its samples need no
 // decoding, and the decoding graph would hand them over in small buffers through threads of
-// its own. A file with anything unusual in its header (another sample format, an extensible
-// format block, a data size the file does not hold) is left to the media reader.
+// its own. A well-formed file of another kind (another sample format, a data size the file does
+// not hold) is left to the media reader; a header no valid file has (no channels, no rate, a
+// block align that cannot be, a format chunk larger than the file ...) holds no audio.
 #include "VavDecoder.h"
 
 #include <mmreg.h>
@@ -65,6 +66,26 @@ private:
     uint64_t m_left = 0;
 };
 
+// A format block's fields that no valid file has: no channels, no rate (or one beyond any
+// count of samples a second), no block align, an extensible block whose extra bytes do not fit
+// it, or, for plain PCM, a sample size or block align that contradicts the channels.
+bool DamagedFormat(const BYTE* f, uint32_t bytes)
+{
+    const uint16_t tag = Le16(f), channels = Le16(f + 2), align = Le16(f + 12), bits = Le16(f + 14);
+    const uint32_t rate = Le32(f + 4);
+    if (channels == 0 || rate == 0 || rate > 0x7FFFFFFF || align == 0)
+        return true;
+    uint16_t coding = tag;
+    if (tag == WAVE_FORMAT_EXTENSIBLE) {
+        if (bytes < 40 || Le16(f + 16) < 22 || Le16(f + 16) > bytes - 18)
+            return true;
+        coding = Le16(f + 24);
+    }
+    if (coding == WAVE_FORMAT_PCM || coding == WAVE_FORMAT_IEEE_FLOAT)
+        return bits == 0 || bits > 64 || uint32_t(align) != uint32_t(channels) * ((bits + 7u) / 8u);
+    return false;
+}
+
 HRESULT WaveReader::Open(const std::wstring& path)
 {
     m_file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
@@ -80,7 +101,9 @@ HRESULT WaveReader::Open(const std::wstring& path)
     if (!ReadFile(m_file, riff, sizeof riff, &n, nullptr) || n != sizeof riff || memcmp(riff, "RIFF", 4) != 0 ||
         memcmp(riff + 8, "WAVE", 4) != 0)
         return S_FALSE;
-    bool haveFormat = false;
+    // From here on the file is a wave file: a header that does not lead to its samples is
+    // damaged, not of another kind.
+    bool haveFormat = false, plain = false;
     uint64_t at = sizeof riff;
     // The chunks up to the data: a format block first, anything else skipped.
     for (int chunk = 0; chunk < 64 && at + 8 <= fileSize; ++chunk) {
@@ -93,28 +116,36 @@ HRESULT WaveReader::Open(const std::wstring& path)
         if (memcmp(head, "fmt ", 4) == 0) {
             // The plain block, or the extensible one (40 bytes) whose sub-format names the
             // encoding in its first two bytes, as files of more than two channels have it.
-            BYTE f[40];
+            BYTE f[40] = {};
             const DWORD want = bytes < sizeof f ? bytes : DWORD(sizeof f);
-            if (haveFormat || bytes < 16 || !ReadFile(m_file, f, want, &n, nullptr) || n != want)
+            if (haveFormat || bytes < 16 || uint64_t(bytes) > fileSize - at - 8)
+                return VAV_TRACE_HR(VAV_E_NOT_AUDIO);
+            if (!ReadFile(m_file, f, want, &n, nullptr) || n != want)
                 return S_FALSE;
+            if (DamagedFormat(f, bytes))
+                return VAV_TRACE_HR(VAV_E_NOT_AUDIO);
             const uint16_t tag = Le16(f), channels = Le16(f + 2), align = Le16(f + 12), bits = Le16(f + 14);
             m_layout = {int(Le32(f + 4)), int(channels)};
             const bool pcm = tag == WAVE_FORMAT_PCM ||
-                             (tag == WAVE_FORMAT_EXTENSIBLE && n == sizeof f && Le16(f + 18) == 16 &&
-                              Le16(f + 24) == WAVE_FORMAT_PCM);
-            if (!pcm || bits != 16 || !m_layout.Valid() || align != channels * 2)
-                return S_FALSE;
+                             (tag == WAVE_FORMAT_EXTENSIBLE && Le16(f + 18) == 16 && Le16(f + 24) == WAVE_FORMAT_PCM);
+            plain = pcm && bits == 16 && m_layout.Valid() && align == channels * 2;
             m_blockAlign = align;
             haveFormat = true;
         } else if (memcmp(head, "data", 4) == 0) {
-            if (!haveFormat || bytes == 0 || uint64_t(bytes) > fileSize - at - 8)
+            if (!haveFormat)
+                return VAV_TRACE_HR(VAV_E_NOT_AUDIO);
+            if (!plain || bytes == 0 || uint64_t(bytes) > fileSize - at - 8)
                 return S_FALSE;
             m_dataBytes = m_left = bytes;
             return S_OK;   // the file pointer is at the first sample
         }
         at += 8 + uint64_t(bytes) + (bytes & 1);
     }
-    return S_FALSE;
+    // More chunks before the data than a wave file has: the media reader may go on; the file
+    // ended without a data chunk: nothing in it is sound.
+    if (at + 8 <= fileSize)
+        return S_FALSE;
+    return VAV_TRACE_HR(VAV_E_NOT_AUDIO);
 }
 
 }  // namespace

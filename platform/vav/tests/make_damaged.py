@@ -6,7 +6,16 @@ in the given folder (the same bytes every run):
   random.mp3    64 KiB of random bytes
   holes.ogg     three audio pages in the middle with a byte changed (they fail their CRC)
   nosound.ogg   every audio page with a byte changed
-  badrate.ogg   the identification header's rate set to 1515910 Hz, its page's CRC made good"""
+  badrate.ogg   the identification header's rate set to 1515910 Hz, its page's CRC made good
+Damaged headers, each of which leaves no valid audio stream in the file:
+  hdr_*.ogg     tone.ogg with its first page failing its CRC, 0 or 255 channels or a rate of 0
+                (the page's CRC made good), only its first page, "OggS" and garbage, a page
+                header naming a segment table far larger than the file
+  hdr_*.wav     a 1-s 16-bit stereo WAV with 0 or 65535 channels, 0 bits, a block align of 0, a
+                rate of 0 or 0xFFFFFFFF Hz, a huge format chunk, an extensible format block whose
+                extra size is huge, only the RIFF header, every header byte flipped
+  empty.wav     no bytes
+  random.wav    4 KiB of random bytes"""
 import os
 import random
 import struct
@@ -60,6 +69,67 @@ def main(folder):
     struct.pack_into("<I", data, offset + 22, 0)
     struct.pack_into("<I", data, offset + 22, ogg_crc(bytes(data[offset:offset + header + body])))
     open(path("badrate.ogg"), "wb").write(data)
+    damaged_ogg_headers(ogg, path, rng)
+    damaged_wave_headers(path, rng)
+
+
+def damaged_ogg_headers(ogg, path, rng):
+    offset, header, body, _ = ogg_pages(ogg)[0]
+    first = ogg[offset:offset + header + body]
+
+    def with_id(at, fmt, value):
+        # A field of the identification packet changed, the page's CRC made good.
+        page = bytearray(first)
+        struct.pack_into(fmt, page, header + at, value)
+        struct.pack_into("<I", page, 22, 0)
+        struct.pack_into("<I", page, 22, ogg_crc(bytes(page)))
+        return bytes(page) + ogg[offset + header + body:]
+
+    crc = bytearray(ogg)
+    crc[offset + header + body // 2] ^= 0x01
+    files = {
+        "crc": bytes(crc),
+        "chan0": with_id(11, "<B", 0),
+        "chan255": with_id(11, "<B", 255),
+        "rate0": with_id(12, "<I", 0),
+        "firstpage": first,
+        "garbage": b"OggS" + bytes(rng.getrandbits(8) for _ in range(4096)),
+        # 255 segments of 255 bytes: a page of 65025 bytes in a file of a few thousand.
+        "segments": first[:26] + bytes([255]) + bytes([255] * 255) + first[header:],
+    }
+    for name, data in files.items():
+        open(path("hdr_%s.ogg" % name), "wb").write(data)
+
+
+def wave_file(channels=2, rate=44100, bits=16, align=4, fmt_size=16, extra=b"", tag=1):
+    frames = 44100
+    samples = b"".join(struct.pack("<hh", v, v) for v in
+                       (int(12000 * ((i * 1000 * 4 // 44100) % 4 - 1.5)) for i in range(frames)))
+    fmt = struct.pack("<HHIIHH", tag, channels & 0xFFFF, rate & 0xFFFFFFFF, 44100 * 4, align, bits) + extra
+    body = b"WAVE" + b"fmt " + struct.pack("<I", fmt_size) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def damaged_wave_headers(path, rng):
+    good = wave_file()
+    # An extensible block (PCM sub-format) whose extra size names far more than it holds.
+    ext = struct.pack("<HHI", 0xFFFF, 16, 3) + bytes.fromhex("0100000000001000800000aa00389b71")
+    files = {
+        "ch0": wave_file(channels=0),
+        "ch65535": wave_file(channels=65535),
+        "bits0": wave_file(bits=0),
+        "align0": wave_file(align=0),
+        "rate0": wave_file(rate=0),
+        "rateffff": wave_file(rate=0xFFFFFFFF),
+        "fmtsize": wave_file(fmt_size=0xFFFFFFF0),
+        "extsize": wave_file(fmt_size=40, extra=ext, tag=0xFFFE),
+        "riffonly": good[:12],
+        "flipped": bytes(b ^ 0xFF for b in good[:44]) + good[44:],
+    }
+    for name, data in files.items():
+        open(path("hdr_%s.wav" % name), "wb").write(data)
+    open(path("empty.wav"), "wb").close()
+    open(path("random.wav"), "wb").write(bytes(rng.getrandbits(8) for _ in range(4096)))
 
 
 if __name__ == "__main__":

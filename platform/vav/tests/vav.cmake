@@ -48,7 +48,7 @@ add_executable(edit_bench ${CMAKE_CURRENT_LIST_DIR}/edit_bench.cpp)
 target_link_libraries(edit_bench PRIVATE vavapi ole32 oleaut32 uuid)
 add_dependencies(edit_bench kwvav)
 
-# The readers on whole, cut-off and damaged MP3 and Ogg Vorbis files made by vav_readers.sh,
+# The readers on whole, cut-off and damaged MP3, Ogg Vorbis and WAV files made by vav_readers.sh,
 # against what mpg123 and oggdec decode of them.
 add_executable(vav_reader_tests ${CMAKE_CURRENT_LIST_DIR}/vav_reader_test.cpp)
 target_include_directories(vav_reader_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

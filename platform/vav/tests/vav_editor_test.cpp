@@ -318,10 +318,11 @@ TEST_F(Editor, OpenAndSaveByKind)
     EXPECT_EQ(VAV_ED_ERR_FORMAT, Get(ed, VAV_ED_LAST_ERROR));
 
     // A file that gives no sound: a failure that says why (the page shows its message), the
-    // open document stays. Missing: not readable. Of no kind the decoder reads: no codec.
-    // Of a kind it reads but damaged: a wave file without its format, one of no channels,
-    // frame syncs without frames, an Ogg file whose pages all fail their checksum (read
-    // as nothing), an Ogg file cut after its first page.
+    // open document stays. Missing: not readable. Of a coding the decoder has no codec for (a
+    // well-formed wave file of an unknown format tag): no codec. Of a kind it reads but
+    // damaged: a wave file without its format, one of no channels, text named as a wave or an
+    // MP3 file, frame syncs without frames, an Ogg file whose pages all fail their checksum
+    // (read as nothing), an Ogg file cut after its first page.
     ASSERT_EQ(S_OK, Open(Dir() + L"sweep.wav"));
     auto write = [&](const wchar_t* name, const std::string& bytes) {
         std::ofstream(Narrow(Dir() + name), std::ios::binary) << bytes;
@@ -330,6 +331,7 @@ TEST_F(Editor, OpenAndSaveByKind)
     write(L"junk.wav", std::string(junkWave, sizeof junkWave - 1));
     write(L"junk.mp3", std::string(5000, '\xFF') + "no frames here");
     write(L"text.wav", "Dies ist ein Text, kein Klang.\r\n");
+    write(L"text.mp3", "Dies ist ein Text, kein Klang.\r\n");
     std::string wave(44, '\0');
     {
         std::ifstream in(Narrow(Dir() + L"sweep.wav"), std::ios::binary);
@@ -338,6 +340,9 @@ TEST_F(Editor, OpenAndSaveByKind)
     std::string noChannels = wave + std::string(4000, '\x11');
     noChannels[22] = 0;
     write(L"nochannels.wav", noChannels);
+    std::string otherCoding = wave + std::string(4000, '\x11');
+    otherCoding[20] = 0x77, otherCoding[21] = 0x77;
+    write(L"othercoding.wav", otherCoding);
     std::string vorbis;
     {
         std::ifstream in(Narrow(Dir() + L"out.ogg"), std::ios::binary);
@@ -358,7 +363,8 @@ TEST_F(Editor, OpenAndSaveByKind)
         const wchar_t* name;
         long error;
     } bad[] = {{L"missing.wav", VAV_ED_ERR_FAILED},       {L"missing.raw", VAV_ED_ERR_FAILED},
-               {L"missing.mp3", VAV_ED_ERR_FAILED},       {L"text.wav", VAV_ED_ERR_NO_CODEC},
+               {L"missing.mp3", VAV_ED_ERR_FAILED},       {L"othercoding.wav", VAV_ED_ERR_NO_CODEC},
+               {L"text.wav", VAV_ED_ERR_DAMAGED},         {L"text.mp3", VAV_ED_ERR_DAMAGED},
                {L"junk.wav", VAV_ED_ERR_DAMAGED},         {L"nochannels.wav", VAV_ED_ERR_DAMAGED},
                {L"junk.mp3", VAV_ED_ERR_DAMAGED},         {L"badcrc.ogg", VAV_ED_ERR_DAMAGED},
                {L"cut.ogg", VAV_ED_ERR_DAMAGED}};

@@ -1,7 +1,8 @@
 // The format object's readers on the files vav_readers.sh makes: whole MP3 and Ogg Vorbis files
 // give exactly what mpg123 and oggdec decode (Ogg Vorbis read by the component itself, with no
 // decoding module registered for it), a cut-off file tells the length it really has, damage is
-// stepped over as those decoders do, and a file without sound fails with the reason.
+// stepped over as those decoders do, and a file without sound (damaged headers of each kind
+// among them) fails with the reason.
 #include "vav_fixture.h"
 
 #include <algorithm>
@@ -142,7 +143,8 @@ TEST_F(Readers, DecodeAsTheReferenceDecodersDo)
 }
 
 // Files that give no sound fail with the reason, at the open or at the first read; none is an
-// empty file read with success.
+// empty file read with success. A damaged header is no valid audio, never a missing decoder:
+// that is said only of a kind nothing here decodes (Opus in Ogg pages).
 TEST_F(Readers, FilesWithoutSoundFailWithTheReason)
 {
     struct Case {
@@ -154,6 +156,31 @@ TEST_F(Readers, FilesWithoutSoundFailWithTheReason)
         {"nosound.ogg", VAV_E_NO_SOUND},
         {"missing.mp3", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
         {"missing.ogg", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        // Vorbis headers: a first page failing its checksum, 0 or 255 channels, a rate of 0,
+        // nothing after the first page, garbage after "OggS", a segment table beyond the file.
+        {"hdr_crc.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_chan0.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_chan255.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_rate0.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_firstpage.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_garbage.ogg", VAV_E_NOT_AUDIO},
+        {"hdr_segments.ogg", VAV_E_NOT_AUDIO},
+        // Wave headers: 0 or 65535 channels, 0 bits, a block align of 0, a rate of 0 or
+        // 0xFFFFFFFF Hz, a huge format chunk or extensible block, only the RIFF header, every
+        // header byte flipped; no bytes at all; random bytes named .wav.
+        {"hdr_ch0.wav", VAV_E_NOT_AUDIO},
+        {"hdr_ch65535.wav", VAV_E_NOT_AUDIO},
+        {"hdr_bits0.wav", VAV_E_NOT_AUDIO},
+        {"hdr_align0.wav", VAV_E_NOT_AUDIO},
+        {"hdr_rate0.wav", VAV_E_NOT_AUDIO},
+        {"hdr_rateffff.wav", VAV_E_NOT_AUDIO},
+        {"hdr_fmtsize.wav", VAV_E_NOT_AUDIO},
+        {"hdr_extsize.wav", VAV_E_NOT_AUDIO},
+        {"hdr_riffonly.wav", VAV_E_NOT_AUDIO},
+        {"hdr_flipped.wav", VAV_E_NOT_AUDIO},
+        {"empty.wav", VAV_E_NOT_AUDIO},
+        {"random.wav", VAV_E_NOT_AUDIO},
+        {"opus.ogg", VAV_E_NO_DECODER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -163,7 +190,8 @@ TEST_F(Readers, FilesWithoutSoundFailWithTheReason)
             hr = ReadAll(&frames);
             EXPECT_EQ(0, frames);
         } else {
-            EXPECT_NE(VAV_FMT_READY, Get(VAV_FMT_STATE));
+            // The state a caller reads: "no suitable codec" only where that is the reason.
+            EXPECT_EQ(c.reason == VAV_E_NO_DECODER ? VAV_FMT_NO_CODEC : VAV_FMT_FAILED, Get(VAV_FMT_STATE));
         }
         EXPECT_EQ(c.reason, hr);
         EXPECT_EQ(S_OK, VavCallSlot(in, VAV_FMT_CLOSE));
