@@ -64,7 +64,7 @@ bool RestatesTheCode(const CString& text, HRESULT hr)
     return lower.Find(code) >= 0;
 }
 
-} // namespace
+}  // namespace
 
 CString CConvertDvdForm2::FailureReason(HRESULT hr, LPCSTR reported, bool fromDvd)
 {

@@ -272,7 +272,7 @@ TEST(KwfTrace, SystemTextsComeOnOneLine)
     } texts[] = {
         {"Datentr\xe4ger voll.\r\n", "Datentr\xe4ger voll."},
         {"Zeile eins\r\nZeile zwei\r\n\r\n", "Zeile eins Zeile zwei"},
-        {" \tGr\xf6\xdf" "e\x7f\n", "Gr\xf6\xdf" "e"},
+        {" \tMa\xdf\x7f\n", "Ma\xdf"},
         {"\r\n", ""},
         {"", ""},
     };

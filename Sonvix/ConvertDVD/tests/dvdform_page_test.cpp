@@ -3,9 +3,10 @@
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
 // disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
-// with typed tags, a failed file logged and asked, a second press that stops a run, and the
-// preview: what it lets be heard (the page's sound device writes to a file) against ffmpeg's
-// decode of the chosen stream, across a stream switch and the sound and muted buttons.
+// with typed tags, a failed file logged and asked, a cut title's reason in words, a second
+// press that stops a run, and the preview: what it lets be heard (the page's sound device
+// writes to a file) against ffmpeg's decode of the chosen stream, across a stream switch and
+// the sound and muted buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
