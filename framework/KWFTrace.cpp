@@ -445,6 +445,30 @@ void TraceMessage(CKWFTrace& trace, DWORD category, LPCSTR format, ...)
     va_end(args);
 }
 
+LPSTR CleanSystemText(LPSTR text)
+{
+    if (!text)
+        return text;
+    // The system's texts end in a line break and some break their lines inside: each run of
+    // control characters or blanks becomes one blank between words and goes at both ends.
+    const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    char* out = text;
+    bool gap = false;
+    for (const char* in = text; *in; ++in) {
+        const unsigned char c = static_cast<unsigned char>(*in);
+        if (isControl(c) || c == ' ') {
+            gap = out != text;
+            continue;
+        }
+        if (gap)
+            *out++ = ' ';
+        gap = false;
+        *out++ = *in;
+    }
+    *out = 0;
+    return text;
+}
+
 LPSTR FormatSystemMessage(DWORD code, LPSTR buffer, DWORD size)
 {
     if (!buffer || !size)
@@ -456,7 +480,8 @@ LPSTR FormatSystemMessage(DWORD code, LPSTR buffer, DWORD size)
         else
             buffer[0] = 0;
     }
-    return buffer;
+    buffer[size - 1] = 0;
+    return CleanSystemText(buffer);
 }
 
 HRESULT TraceHResult(CKWFTrace& trace, DWORD category, LPCSTR sourceFile, int line, HRESULT code)
@@ -464,11 +489,8 @@ HRESULT TraceHResult(CKWFTrace& trace, DWORD category, LPCSTR sourceFile, int li
     if (code >= 0 || !IsTraceEnabled(trace, category))
         return code;
     char message[128];
+    // Without the system text's own line break: the trace line brings one.
     FormatSystemMessage(DWORD(code), message, sizeof message);
-    // The system text ends in a line break of its own; the trace line brings one.
-    size_t n = std::strlen(message);
-    while (n && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == ' '))
-        message[--n] = 0;
     char text[452];
     std::snprintf(text, sizeof text, "%s(%d) : error 0x%x: %s\n", sourceFile ? sourceFile : "", line,
                   unsigned(code), message);

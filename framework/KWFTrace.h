@@ -78,7 +78,12 @@ bool IsTraceEnabled(const CKWFTrace& trace, DWORD category);
 void TraceMessage(CKWFTrace& trace, DWORD category, LPCSTR format, ...) __attribute__((format(ms_printf, 3, 4)));
 // Writes "<file>(<line>) : error 0x<code>: <system text>" for a failure code; returns the code.
 HRESULT TraceHResult(CKWFTrace& trace, DWORD category, LPCSTR sourceFile, int line, HRESULT code);
+// The system's text for a code, on one line without line ends or control characters
+// ("<unknown>" when the system has none).
 LPSTR FormatSystemMessage(DWORD code, LPSTR buffer, DWORD size);
+// Puts a text from the system on one line in place: line ends, control characters and runs of
+// blanks become one blank between words and go at both ends.
+LPSTR CleanSystemText(LPSTR text);
 
 // The debugger sink: a CFile whose Write sends the text to the trace viewer window
 // ("Trace-TraceWindow") and to the debugger output in pieces of at most 1000 characters.

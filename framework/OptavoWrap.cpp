@@ -1037,16 +1037,12 @@ HRESULT FileTree::WriteIsoImage(LPCSTR path, DWORD value, LPCSTR identifier, LPC
             DWORD err = GetLastError();
             if (err == ERROR_SUCCESS)
                 err = ERROR_HANDLE_DISK_FULL;  // short write
-            char* sys = nullptr;
-            FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&sys), 0,
-                           nullptr);
+            char sys[512];
+            FormatSystemMessage(err, sys, sizeof sys);
             CString prefix, text;
             prefix.LoadString(30062);
-            text.Format("%s %s", prefix.GetString(), sys ? sys : "");
+            text.Format("%s %s", prefix.GetString(), sys);
             ReportMessage(text, 2);
-            if (sys)
-                LocalFree(sys);
             discard();
             return TraceHResult(g_Trace, KWF_TRACE_ERRORS, __FILE__, __LINE__, HRESULT_FROM_WIN32(err));
         }

@@ -31,7 +31,8 @@ typedef int32_t HRESULT;
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 #endif
 
-// A title whose navigation data cannot be read (HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)).
+// A title whose navigation data cannot be read, or whose video object files do not hold its
+// cells (HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)).
 #define DP_E_TITLE_UNREADABLE ((HRESULT)0x80070570L)
 
 #ifndef GENERIC_READ

@@ -748,7 +748,7 @@ HRESULT CDPIfoParser::BuildCellList() {
     }
     HRESULT hr = m_vobs->Open();
     if (FAILED(hr)) return hr;
-    return FAILED(m_vobs->Check()) ? E_FAIL : S_OK;
+    return FAILED(m_vobs->Check()) ? DP_E_TITLE_UNREADABLE : S_OK;
 }
 
 HRESULT CDPIfoParser::GetSelectionSize(int64_t* size) {

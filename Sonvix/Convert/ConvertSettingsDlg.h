@@ -1,5 +1,7 @@
 // The conversion page's "Einstellungen" dialog: the target format and its five parameter
-// lists once more; OK hands the lists' selections back to the page.
+// lists once more; OK hands the lists' selections back to the page. Its background is painted
+// by the base dialog's layout mix-in: a background only reported as erased stays black under
+// Wine, and the transparent labels vanish on it.
 #pragma once
 #include "KWFLabel.h"
 #include "KWFResizeableDialog.h"

@@ -60,6 +60,10 @@ public:
     int GetSelectedChapter() const { return m_nSelChapter; }
     int GetSelectedStreamId() const { return m_nSelStreamId; }
     CDSGMediaPlayer& GetPlayer() { return m_player; }
+    // The reason of a failed file in words: ours for a DVD whose data is damaged, the text the
+    // encoder reported when it says more than the code, else the system's text for the code,
+    // else ours.
+    static CString FailureReason(HRESULT hr, LPCSTR reported, bool fromDvd);
 
 protected:
     // ---- page (ConvertDvdForm2.cpp) ----

@@ -7,6 +7,7 @@
 #include <DSLibGuids.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "ConvertDvdCommon.h"
@@ -47,6 +48,43 @@ LONG SendReport(DWORD_PTR user, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
+
+// ---- the reason of a failure ------------------------------------------------------------------
+
+namespace {
+
+// A text that only restates the code ("Error: 0x80004005", what a runtime without texts of its
+// own hands on) is no reason.
+bool RestatesTheCode(const CString& text, HRESULT hr)
+{
+    CString code;
+    code.Format("0x%x", static_cast<unsigned>(hr));
+    CString lower = text;
+    lower.MakeLower();
+    return lower.Find(code) >= 0;
+}
+
+}  // namespace
+
+CString CConvertDvdForm2::FailureReason(HRESULT hr, LPCSTR reported, bool fromDvd)
+{
+    // The DVD source's answer for a title whose files do not hold what its navigation data
+    // tells (a VOB cut short, a title set damaged).
+    if (fromDvd && hr == HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT))
+        return LoadText(IDS_DVD_REASON_DAMAGED);
+    CString text = reported != nullptr ? reported : "";
+    CleanSystemText(text.GetBuffer(text.GetLength()));
+    text.ReleaseBuffer();
+    if (!text.IsEmpty() && !RestatesTheCode(text, hr))
+        return text;
+    // The system's text: a Windows error wrapped in a result code is looked up as itself.
+    const DWORD code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(hr)) : DWORD(hr);
+    char system[512];
+    FormatSystemMessage(code, system, sizeof system);
+    if (system[0] != '\0' && std::strcmp(system, "<unknown>") != 0)
+        return system;
+    return LoadText(IDS_DVD_REASON_UNKNOWN);
+}
 
 // ---- the button ---------------------------------------------------------------------------
 
@@ -305,7 +343,7 @@ LRESULT CConvertDvdForm2::OnRunError(WPARAM, LPARAM lParam)
         return 0;
     ++m_nErrors;
     const CString path = Field(e->szOutputPath, sizeof e->szOutputPath);
-    const CString reason = Field(e->szErrorText, sizeof e->szErrorText);
+    const CString reason = FailureReason(e->hr, Field(e->szErrorText, sizeof e->szErrorText), e->bDvd != 0);
     if (m_hLog != INVALID_HANDLE_VALUE) {
         CString line;
         line.Format(LoadText(IDS_DVD_LOG_ERROR), (LPCSTR)path, static_cast<unsigned>(e->hr), (LPCSTR)reason);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -227,6 +228,58 @@ TEST(KwfTrace, TraceHResultWritesFailuresOnly)
 
     char buf[10];
     EXPECT_STREQ(FormatSystemMessage(0xDEADBEEF, buf, sizeof buf), "<unknown>");
+}
+
+// The system's texts come on one line: no line end, no control character, no blank at either
+// end, the words of the text's first line kept; a code the system does not know says so.
+TEST(KwfTrace, SystemTextsComeOnOneLine)
+{
+    const struct {
+        DWORD code;
+        const char* what;
+    } codes[] = {
+        {ERROR_DISK_FULL, "disk full"},
+        {ERROR_HANDLE_DISK_FULL, "disk full (handle)"},
+        {ERROR_ACCESS_DENIED, "access denied"},
+        {ERROR_WRONG_DISK, "a text with inserts"},
+        {ERROR_MR_MID_NOT_FOUND, "a text with inserts"},
+        {DWORD(E_ACCESSDENIED), "a result code"},
+        {0xDEADBEEF, "unknown"},
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.what);
+        char raw[512] = "";
+        const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.code,
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), raw, sizeof raw, nullptr);
+        char text[512];
+        const std::string got = FormatSystemMessage(c.code, text, sizeof text);
+        if (n == 0) {
+            EXPECT_EQ(got, "<unknown>");
+            continue;
+        }
+        ASSERT_FALSE(got.empty());
+        for (char ch : got)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                << "control character " << int(static_cast<unsigned char>(ch)) << " in \"" << got << "\"";
+        EXPECT_NE(got.front(), ' ') << got;
+        EXPECT_NE(got.back(), ' ') << got;
+        const std::string firstLine(raw, std::strcspn(raw, "\r\n"));
+        EXPECT_EQ(got.rfind(firstLine, 0), 0u) << "\"" << got << "\" from \"" << raw << "\"";
+    }
+    // Texts of any source, cleaned in place.
+    const struct {
+        const char *in, *out;
+    } texts[] = {
+        {"Datentr\xe4ger voll.\r\n", "Datentr\xe4ger voll."},
+        {"Zeile eins\r\nZeile zwei\r\n\r\n", "Zeile eins Zeile zwei"},
+        {" \tMa\xdf\x7f\n", "Ma\xdf"},
+        {"\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& t : texts) {
+        std::string text = t.in;
+        EXPECT_STREQ(CleanSystemText(text.data()), t.out) << "\"" << t.in << "\"";
+    }
 }
 
 TEST(KwfTrace, RotationReusesTheOldFilesInTurn)

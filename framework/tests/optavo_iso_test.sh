@@ -56,5 +56,10 @@ if out=$("$root/scripts/wine-run.sh" "$tool" "$(winpath "$src")" "$(winpath "$fu
 fi
 grep -q 'result 0x80070070' <<<"$out" || fail "full disk: $out"
 grep -q '^\[2\] Meldung vom Betriebssystem: ' <<<"$out" || fail "no system message: $out"
+# The system's text in words on the message's one line, without its own line end (the tool's
+# lines end in CR LF).
+message=$(grep -a '^\[2\] ' <<<"$out" | head -1)
+LC_ALL=C grep -qaP '^\[2\] Meldung vom Betriebssystem: +[^\x00-\x1f]*[[:alpha:]][^\x00-\x1f]*[^\x00-\x1f ]\r?$' <<<"$message" ||
+  fail "the system message carries control characters: $(od -c <<<"$message" | tail -4)"
 [ -z "$(ls -A "$full")" ] || fail "a full disk keeps a partial image: $(ls -A "$full")"
 echo "ok"

@@ -644,6 +644,18 @@ TEST_F(ConvertPage, SettingsDialog)
     ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_MIN), 18));
     ASSERT_TRUE(ChooseComboEntry(item(dlg, IDC_CONV_MAX), 2));
     Shot(dlg, "convert_settings_ogg.png");
+    // The dialog paints its background: a label shows its dark text on the light face.
+    {
+        const uid::Image shot = uid::CaptureWindow(dlg);
+        RECT label;
+        GetWindowRect(item(dlg, IDC_CONV_RATE_LABEL), &label);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&label), 2);
+        const uid::Rgb face = shot.Dominant(&label);
+        EXPECT_TRUE(uid::Red(face) > 160 && uid::Green(face) > 160 && uid::Blue(face) > 160)
+            << "the face under the label is 0x" << std::hex << face << " (see convert_settings_ogg.png)";
+        const RECT ink = shot.InkBounds(face, 60, &label);
+        EXPECT_LT(ink.left, ink.right) << "no text in the label (see convert_settings_ogg.png)";
+    }
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kShowsGuardMs));
     EXPECT_EQ(BST_CHECKED, Send(P().Control(IDC_CONV_FORMAT_OGG), BM_GETCHECK, 0, 0));

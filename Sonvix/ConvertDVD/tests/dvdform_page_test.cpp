@@ -3,9 +3,10 @@
 // against lsdvd, the split switch, select and deselect all from the title's menu, the preview
 // selection and its stream ids, the format and quality controls, the refusals (a DVD-VR
 // disc, a destination on a CD-ROM drive), runs of a DVD's chapters to WAV, Ogg and MP3 files
-// with typed tags, a failed file logged and asked, a second press that stops a run, and the
-// preview: what it lets be heard (the page's sound device writes to a file) against ffmpeg's
-// decode of the chosen stream, across a stream switch and the sound and muted buttons.
+// with typed tags, a failed file logged and asked, a cut title's reason in words, a second
+// press that stops a run, and the preview: what it lets be heard (the page's sound device
+// writes to a file) against ffmpeg's decode of the chosen stream, across a stream switch and
+// the sound and muted buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -740,6 +741,7 @@ TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
         EXPECT_EQ(lines[0].rfind("Keine Datei erstellt f", 0), 0u) << lines[0];
         EXPECT_EQ(lines[1].rfind("Fehler beim erstellen der Datei ", 0), 0u) << lines[1];
         EXPECT_NE(lines[1].find("01-"), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[1].find("Error: 0x"), std::string::npos) << "the reason in words: " << lines[1];
     }
     sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 1);
     g_form->OnActivateView(TRUE, g_form, g_form);   // the page reads the general settings when it shows
@@ -752,6 +754,33 @@ TEST_F(DvdPage, AFailedFileIsLoggedAndAskedAndNoEndsTheRun)
     }
     sonvixtest::App().WriteProfileInt("Settings", "SkipErrorMessages", 0);
     g_form->OnActivateView(TRUE, g_form, g_form);
+}
+
+// A title whose VOB was cut off (the navigation files still tell the whole title): its file
+// fails, and the question and the log give the reason in words, not only the code.
+TEST_F(DvdPage, ACutTitleFailsWithItsReasonInWords)
+{
+    Analyse("cut");
+    ASSERT_TRUE(ChooseFormat("WAV"));
+    const std::string caption = AfxGetAppName(), log = RunFolder() + "\\run\\log.txt";
+    uid::DialogAnswerer answers({uid::Answer{caption, "Ja"}, uid::Answer{caption, "Nein"}});
+    ASSERT_TRUE(RunToItsEnd([&] { return BoxTexts(answers, caption).size() >= 2; }));
+    const std::vector<std::string> seen = BoxTexts(answers, caption);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "1 Fehler aufgetreten. Logdatei anzeigen?");
+    const std::vector<std::string> lines = FileLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string damaged = "Die Daten der DVD sind beschädigt oder unvollständig";
+    for (const std::string& said : {seen[0], lines[0]}) {
+        SCOPED_TRACE(said);
+        const size_t cause = said.find("Ursache: 0x");
+        ASSERT_NE(cause, std::string::npos);
+        const size_t open = said.find(" (", cause), close = said.rfind(')');
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos && close > open);
+        const std::string reason = said.substr(open + 2, close - open - 2);
+        EXPECT_EQ(reason, damaged);
+        EXPECT_EQ(said.find("Error: 0x"), std::string::npos);
+    }
 }
 
 // Pressed twice quickly, the button stops the run: the page is idle and shows no completion

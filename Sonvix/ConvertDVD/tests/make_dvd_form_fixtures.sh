@@ -13,6 +13,8 @@
 #   charlie/VIDEO_TS  alpha with text data in two languages
 #   vr/VR_MANGR.IFO   a DVD-VR recording's manager file
 #   long/VIDEO_TS   one 60 s title, MP2 stereo (the benchmark's)
+#   cut/VIDEO_TS    two title sets: alpha's title 3 (16 s), then long's title (60 s) with its
+#                   VOB cut off after a third (the navigation files still tell the whole title)
 #   duo/VIDEO_TS    one 16 s title, two MP2 stereo streams of white noise, each of its own
 #                   seed (de, id 0xc0, and en, id 0xc1); duo_c0.s16 and duo_c1.s16 beside it
 #                   are ffmpeg's decodes of the two streams from the disc (mono, 16 bit, 48 kHz)
@@ -33,7 +35,7 @@ if [ -f "$out/alpha/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/bravo/VIDEO_TS/VIDEO_
    [ -f "$out/charlie/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/vr/VR_MANGR.IFO" ] &&
    [ -f "$out/long/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/duo/VIDEO_TS/VIDEO_TS.IFO" ] &&
    [ -f "$out/duo_c0.s16" ] && [ -f "$out/duo_c1.s16" ] && [ -f "$out/short/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/damaged/VIDEO_TS/VIDEO_TS.IFO" ] &&
-   [ -f "$out/acceptance/VIDEO_TS/VIDEO_TS.IFO" ]; then
+   [ -f "$out/acceptance/VIDEO_TS/VIDEO_TS.IFO" ] && [ -f "$out/cut/VIDEO_TS/VIDEO_TS.IFO" ]; then
   exit 0
 fi
 work=$(mktemp -d "$out/work.XXXXXX")
@@ -110,6 +112,16 @@ cat > long.xml <<XML
 XML
 VIDEO_FORMAT=PAL dvdauthor -x long.xml >/dev/null 2>&1
 
+# Title 1 of alpha (uncut) and long's title, whose VOB is then cut off after a third.
+cat > cut.xml <<XML
+<dvdauthor dest="$work/cut"><vmgm/>
+ <titleset><titles><video format="pal"/><audio lang="fr"/><pgc><vob file="t3.mpg"/></pgc></titles></titleset>
+ <titleset><titles><video format="pal"/><audio lang="de"/><pgc><vob file="long.mpg"/></pgc></titles></titleset>
+</dvdauthor>
+XML
+VIDEO_FORMAT=PAL dvdauthor -x cut.xml >/dev/null 2>&1
+truncate -s $(( $(stat -c %s cut/VIDEO_TS/VTS_02_1.VOB) / 3 / 2048 * 2048 )) cut/VIDEO_TS/VTS_02_1.VOB
+
 clip duo 16 mp2:2:noise1 mp2:2:noise2
 cat > duo.xml <<XML
 <dvdauthor dest="$work/duo"><vmgm/><titleset><titles><video format="pal"/><audio lang="de"/><audio lang="en"/>
@@ -143,7 +155,7 @@ cp -r short damaged
 rm -rf acceptance
 bash "$here/../../../medialib/tests/dvdaudio/make_edge_dvd.sh" "$work" acceptance 50 40 20 "16.5 20 20"
 
-for name in alpha bravo charlie vr long duo duo_c0.s16 duo_c1.s16 short damaged acceptance; do
+for name in alpha bravo charlie vr long cut duo duo_c0.s16 duo_c1.s16 short damaged acceptance; do
   rm -rf "${out:?}/$name"
   mv "$name" "$out/$name"
 done

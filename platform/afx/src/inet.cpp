@@ -36,8 +36,8 @@ BOOL CInternetException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT 
                            lpszError, nMaxError, nullptr);
     if (n == 0)
         wsprintfA(lpszError, "Internetfehler %lu.", (unsigned long)m_dwError);
-    // Without the line end the system adds.
-    for (int i = lstrlenA(lpszError) - 1; i >= 0 && (lpszError[i] == '\r' || lpszError[i] == '\n'); --i)
+    // Without the line end the system adds, and without any control character or blank at the end.
+    for (int i = lstrlenA(lpszError) - 1; i >= 0 && static_cast<unsigned char>(lpszError[i]) <= ' '; --i)
         lpszError[i] = 0;
     return TRUE;
 }

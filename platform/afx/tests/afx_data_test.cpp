@@ -1,11 +1,13 @@
-// Archives, memory files and dates of the MFC-compatible layer: the cases the Python
-// comparisons (check_afx_data.py) do not cover.
+// Archives, memory files, dates and internet error texts of the MFC-compatible layer: the
+// cases the Python comparisons (check_afx_data.py) do not cover.
 #include <afx.h>
 #include <afxdate.h>
+#include <afxinet.h>
 #include <gtest/gtest.h>
 #include <psapi.h>
 
 #include <string>
+#include <wininet.h>
 
 namespace {
 
@@ -263,4 +265,22 @@ TEST(AfxTime, CurrentTimeMatchesTheSystemClock)
     CTimeSpan s = CTime(2025, 12, 15, 12, 0, 0) - t;
     EXPECT_EQ(s.GetDays(), 1);
     EXPECT_STREQ(s.Format("%D %H:%M:%S"), "1 00:29:45");
+}
+
+// An internet failure's text (WinINet's own table, else the system's, else ours) comes on one
+// line: no line end or other control character, no blank at its end.
+TEST(AfxInternet, ErrorTextsComeOnOneLine)
+{
+    for (DWORD code : {DWORD(ERROR_INTERNET_TIMEOUT), DWORD(ERROR_INTERNET_NAME_NOT_RESOLVED),
+                       DWORD(ERROR_INTERNET_CANNOT_CONNECT), DWORD(ERROR_ACCESS_DENIED), DWORD(12999)}) {
+        SCOPED_TRACE(code);
+        CInternetException e(code);
+        char text[300] = "";
+        ASSERT_TRUE(e.GetErrorMessage(text, sizeof text));
+        const std::string said = text;
+        ASSERT_FALSE(said.empty());
+        for (char c : said)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20u) << "\"" << said << "\"";
+        EXPECT_NE(said.back(), ' ') << "\"" << said << "\"";
+    }
 }
