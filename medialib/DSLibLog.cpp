@@ -1,6 +1,8 @@
 #include "DSLibLog.h"
 #include "DSLibLock.h"
 
+#include <KWFTrace.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +179,7 @@ DSLibErrorText GetErrorText(HRESULT code)
     if (n == 0 || result.text[0] == '\0')
         snprintf(result.text, sizeof(result.text), "Unknown Error: 0x%2x", (unsigned)code);
     result.text[sizeof(result.text) - 1] = '\0';
+    CleanSystemText(result.text);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "DPFileIO.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #if defined(_WIN32)
@@ -272,6 +273,7 @@ std::string ResultText(HRESULT hr) {
     }();
     if (fn && fn(hr, text, sizeof(text)) > 0) {
         text[sizeof(text) - 1] = 0;
+        text[std::strcspn(text, "\r\n")] = 0;
         return text;
     }
 #endif
