@@ -5,12 +5,14 @@
 
 #include <afxwin.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "KWFChooserUtil.h"
 #include "KWFDriveCombo.h"
 #include "KWFDriveSizesCombo.h"
+#include "KWFResource.h"
 #include "kwf_choosers_res.h"
 #include "optavo_devices_test_util.h"
 #include "uidriver.h"
@@ -450,6 +452,130 @@ TEST_F(ChooserTest, ImageChosenInTheFileDialog) {
     for (const auto& e : answerer.Events()) EXPECT_EQ(e.caption.find("ffnen"), std::string::npos) << e.caption;
   }
   EXPECT_FALSE(watchdog.fired) << "a system dialog stayed open";
+  dlg.DestroyWindow();
+}
+
+// Picks entry `index` of a drop-down list with the mouse, as a user does: a click opens the
+// list, a click on the entry takes it.
+bool ClickComboEntry(HWND box, int index) {
+  RECT rc{};
+  ::GetClientRect(box, &rc);
+  if (!uid::Click(box, POINT{rc.right / 2, rc.bottom / 2})) return false;
+  COMBOBOXINFO info{sizeof info};
+  if (!uid::WaitUntil(
+          [&] {
+            return ::SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0) && ::GetComboBoxInfo(box, &info) && info.hwndList &&
+                   ::IsWindowVisible(info.hwndList);
+          },
+          10000))
+    return false;
+  RECT item{};
+  if (::SendMessageA(info.hwndList, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) == LB_ERR) return false;
+  return uid::Click(info.hwndList, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+}
+
+HWND FindFolderChooser() {
+  for (HWND w : uid::FindWindows({.className = "#32770"}))
+    if (uid::WindowText(w) == "Ordner suchen" && ::IsWindowVisible(w)) return w;
+  return nullptr;
+}
+
+void ClickButton(HWND dlg, int id) {
+  HWND button = ::GetDlgItem(dlg, id);
+  RECT rc{};
+  ::GetClientRect(button, &rc);
+  uid::Click(button, POINT{rc.right / 2, rc.bottom / 2});
+}
+
+// The folder entry by real clicks: the framework's folder chooser opens, and a DVD folder typed
+// into its field becomes the entry. Opened again after another source was chosen, the chooser
+// starts at that folder (the folder the user chose), not where it started the first time.
+TEST_F(ChooserTest, FolderEntryOpensAgainAtTheChosenFolder) {
+  const std::string dir = TempDir("folderentry"), film = dir + "\\Film\\VIDEO_TS";
+  for (const char* sub : {"\\Film", "\\Film\\VIDEO_TS"}) CreateDirectoryA((dir + sub).c_str(), nullptr);
+  WriteFileText(film + "\\VIDEO_TS.IFO", "i");
+  WriteFileText(film + "\\VIDEO_TS.BUP", "b");
+  CKWFPhyDriveDoc doc;
+  CPhyDlg dlg;
+  dlg.doc = &doc;
+  ASSERT_TRUE(dlg.Create(IDD_CHOOSERS));
+  dlg.ShowWindow(SW_SHOW);
+  auto* combo = dynamic_cast<CKWFPhyDriveCombo*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg, IDC_PHYDRIVE)));
+  ASSERT_NE(combo, nullptr);
+  const int folderItem = combo->FindValue(KWF_PHYDRIVE_FOLDER);
+  ASSERT_GE(folderItem, 1);
+  const HWND box = *combo;
+  auto entry = [&](int index) {
+    char text[MAX_PATH] = "";
+    return ::SendMessageA(box, CB_GETLBTEXTLEN, index, 0) < MAX_PATH &&
+                   ::SendMessageA(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text)) != CB_ERR
+               ? std::string(text)
+               : std::string();
+  };
+  auto selection = [&] { return static_cast<int>(::SendMessageA(box, CB_GETCURSEL, 0, 0)); };
+
+  // The hand works from a second thread (the chooser runs modally on this one); every step has
+  // its bound, and what it saw is checked afterwards.
+  std::string firstStart, chosenEntry, secondStart;
+  bool picked = false, drivePicked = false, reopened = false, cancelled = false;
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    auto startOf = [](HWND chooser) {
+      HWND status = ::GetDlgItem(chooser, IDC_KWF_FOLDER_STATUS);
+      uid::WaitUntil([&] { return !uid::WindowText(status).empty(); }, 20000);
+      return uid::WindowText(status);
+    };
+    HWND chooser = nullptr;
+    uid::Activate(dlg);
+    if (ClickComboEntry(box, folderItem) &&
+        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, 60000)) {
+      uid::Activate(chooser);
+      firstStart = startOf(chooser);
+      HWND edit = ::GetDlgItem(chooser, IDC_KWF_FOLDER_EDIT);
+      uid::Click(edit, POINT{5, 5});
+      uid::WaitUntil(
+          [&] {
+            GUITHREADINFO gui{sizeof gui};
+            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(edit, nullptr), &gui) && gui.hwndFocus == edit;
+          },
+          5000);
+      uid::Key(VK_HOME);
+      uid::Key(VK_END, {VK_SHIFT});
+      uid::Type(film);
+      uid::WaitUntil([&] { return uid::WindowText(edit) == film; }, 10000);
+      ClickButton(chooser, IDOK);
+      picked = uid::WaitUntil([&] { return !::IsWindow(chooser) && entry(folderItem) == film; }, 20000);
+      chosenEntry = entry(folderItem);
+    }
+    // Another source, then the folder entry again.
+    uid::Activate(dlg);
+    drivePicked = ClickComboEntry(box, 0) && uid::WaitUntil([&] { return selection() == 0; }, 10000);
+    uid::Activate(dlg);
+    chooser = nullptr;
+    if (ClickComboEntry(box, folderItem) &&
+        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, 60000)) {
+      reopened = true;
+      uid::Activate(chooser);
+      secondStart = startOf(chooser);
+      uid::CaptureWindow(chooser, false).SavePng(uid::ArtifactPath("kwf_phydrive_folder_again.png"));
+      ClickButton(chooser, IDCANCEL);
+      cancelled = uid::WaitUntil([&] { return !::IsWindow(chooser) && selection() == 0; }, 20000);
+    }
+    done = true;
+  });
+  Watchdog watchdog(240000);
+  // This thread pumps until the hand is through (its steps are bounded), then lets it go.
+  while (!done) uid::PumpFor(50);
+  hand.join();
+  EXPECT_FALSE(watchdog.fired) << "a dialog stayed open";
+  EXPECT_TRUE(picked) << "the typed folder became the entry: '" << chosenEntry << "', the chooser started at '"
+                      << firstStart << "'";
+  EXPECT_EQ(std::string(doc.m_strFolder), film);
+  EXPECT_TRUE(drivePicked) << "the first drive chosen by a click";
+  ASSERT_TRUE(reopened) << "the folder entry opened the chooser again";
+  EXPECT_EQ(secondStart, film) << "opened again, the chooser starts at the folder chosen before (first: '" << firstStart
+                               << "')";
+  EXPECT_TRUE(cancelled) << "Cancel goes back to the first entry";
   dlg.DestroyWindow();
 }
 

@@ -930,6 +930,13 @@ DialogAnswerer::DialogAnswerer(std::vector<Answer> script) : m_script(std::move(
 DialogAnswerer::~DialogAnswerer()
 {
     SetEvent(m_stop);
+    // The thread may be reading a window of this thread (its texts are asked by messages sent
+    // to it): they are answered until the thread is through, else both would wait for ever.
+    while (m_thread.joinable() && !m_ended) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+    }
     if (m_thread.joinable())
         m_thread.join();
     CloseHandle(m_stop);
@@ -967,6 +974,7 @@ void DialogAnswerer::Run()
             Handle(dlg);
         }
     }
+    m_ended = true;
 }
 
 bool DialogAnswerer::Handle(HWND dlg)

@@ -19,6 +19,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -260,6 +261,7 @@ private:
     std::vector<DialogEvent> m_events;
     mutable std::mutex m_lock;
     HANDLE m_stop = nullptr;
+    std::atomic<bool> m_ended{false};  // the thread is through its last look at the dialogs
     std::thread m_thread;
 };
 

@@ -4,7 +4,7 @@ has its format's rate and channels (ffprobe), holds the fed 1 kHz tone within 1 
 within 1 dB (sox), and lasts as long as the recording ran: between the shortest and the
 longest length the manifest gives (what the clicks and the program's answers to them, or the
 half-second schedule check, allow), with 0.3 s to spare; a timed recording (one length given)
-to 1 ms. check_recorded.py <work folder>"""
+holds exactly the samples of its length. check_recorded.py <work folder>"""
 import json
 import math
 import os
@@ -22,11 +22,12 @@ def probe(path):
     return s["codec_name"], int(s["sample_rate"]), int(s["channels"]), float(info["format"]["duration"])
 
 
-def decoded_length(path):
-    # What a decoder gives (ffmpeg drops an MP3's encoder delay and padding as its header says).
+def decoded_frames(path):
+    # What a decoder gives (ffmpeg drops an MP3's encoder delay and padding as its header says,
+    # and an Ogg stream's samples past its last granule position).
     pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-"], capture_output=True,
                          check=True).stdout
-    return len(pcm) / 4 / 44100
+    return len(pcm) // 4
 
 
 def tone(path):
@@ -76,12 +77,13 @@ def main():
         if abs(level + 6) > 1:
             problems.append(f"level {level:.2f} dBFS")
         # A timed recording (one length) ends at its length to the sample: the decoded
-        # length counts.
-        spare = 0.3
+        # sample frames count.
         if seconds[0] == seconds[1]:
-            spare = 0.001
-            duration = decoded_length(path)
-        if not seconds[0] - spare <= duration <= seconds[1] + spare:
+            frames, want = decoded_frames(path), round(seconds[0] * 44100)
+            duration = frames / 44100
+            if frames != want:
+                problems.append(f"{frames} samples, timed for {want}")
+        elif not seconds[0] - 0.3 <= duration <= seconds[1] + 0.3:
             problems.append(f"length {duration:.3f} s, recorded for {seconds[0]:.3f} to {seconds[1]:.3f} s")
         print(f"{name}: {codec} {rate} Hz {channels} ch, {duration:.3f} s (ran {seconds[0]:.3f} to {seconds[1]:.3f} s), "
               f"{freq} Hz, {level:.2f} dBFS" + ("" if not problems else "  FAIL: " + "; ".join(problems)))

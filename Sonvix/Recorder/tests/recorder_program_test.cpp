@@ -520,7 +520,7 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
 // Quick recording of 6 s. A start into a folder that does not exist fails with the access
 // message and leaves the page idle: "Start" again, the schedule's length instead of a running
 // time, the source monitored again and no folder made. Then each format, started with
-// "Start", stops by itself after exactly 6 s of sound (the script checks the lengths to 1 ms).
+// "Start", stops by itself after exactly 6 s of sound (the script checks the lengths to the sample).
 TEST_F(RecorderPage, QuickRecordingStopsByItself)
 {
     HWND dlg = OpenSchedule();
