@@ -23,7 +23,16 @@ if ! fonts_ready; then
   cp -n /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$fonts/"
 fi
 [ -f "$stamp" ] && exit 0
-reg() { wine reg add "$@" /f >/dev/null 2>&1 || { echo "wine: could not set $1 $3 in $WINEPREFIX" >&2; return 1; }; }
+# Now and then one `wine reg` fails on a busy machine while the others of the same set-up
+# succeed: each setting is tried again before the set-up gives up, and then says what reg said.
+reg() {
+  local out try
+  for try in 1 2 3; do
+    out=$(wine reg add "$@" /f 2>&1) && return 0
+  done
+  echo "wine: could not set $1 $3 in $WINEPREFIX (reg: ${out:-no output})" >&2
+  return 1
+}
 # German locale and code page inside Wine as well.
 reg 'HKCU\Control Panel\International' /v Locale /d 00000407
 # Wine's sound goes through ALSA (scripts/alsa-null.conf makes its default a null device).
