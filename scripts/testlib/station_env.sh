@@ -30,6 +30,7 @@ cleanup() {
     sleep 0.1
   done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  icecast_cleanup
   if [ -n "${SV_XVFB_PID:-}" ]; then kill "$SV_XVFB_PID" 2>/dev/null; fi
 }
 trap cleanup EXIT

@@ -32,6 +32,13 @@ namespace uid {
 
 // ---- waiting ---------------------------------------------------------------------------
 
+// The bound of a wait whose length is not what the test checks: Wine starting a process,
+// showing, painting or answering a window, a dialog coming up, a child program writing its
+// file. Only a hang reaches it: such a step takes well under a second on a quiet machine and
+// many seconds on one loaded several times over. The test's time-out ends a test that no
+// longer moves, with a report on where it waits (scripts/wine-run.sh).
+constexpr DWORD kHangGuardMs = 180000;
+
 // Dispatches the calling thread's pending messages.
 void Pump();
 // Pumps messages for the given time.

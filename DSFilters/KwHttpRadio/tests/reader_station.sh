@@ -21,6 +21,7 @@ ax="$SV_BIN_DIR/KwHttpRadio.ax"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  icecast_cleanup
   wine regsvr32 /s /u "$(winpath "$ax")" >/dev/null 2>&1
 }
 trap cleanup EXIT
