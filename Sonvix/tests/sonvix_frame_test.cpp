@@ -168,7 +168,7 @@ TEST_F(SonvixFrame, TrayClicks)
     g_toggles.clear();
     const DWORD posted = GetTickCount();
     Frame()->PostMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
-    ASSERT_TRUE(uid::WaitUntil([] { return !g_toggles.empty(); }, 3000)) << "the click acts within 3 s";
+    ASSERT_TRUE(uid::WaitUntil([] { return !g_toggles.empty(); }, uid::kHangGuardMs)) << "the click acts";
     EXPECT_GE(g_toggles[0] - posted, 450u);
     EXPECT_EQ(Pane()->GetCurrentTask(), 0);
 
@@ -223,7 +223,7 @@ TEST_F(SonvixFrame, TrayMenu)
                     popup = static_cast<CBCGPopupMenu*>(p);
             return popup != nullptr;
         },
-        5000))
+        uid::kHangGuardMs))
         << "the tray menu opens";
     std::vector<UINT> shown;
     for (int i = 0; i < popup->GetMenuItemCount(); i++)
@@ -256,7 +256,7 @@ TEST_F(SonvixFrame, CloseRefused)
         g_bDiscJobRunning = true;
         uid::DialogAnswerer answerer({uid::Answer{"", "OK"}});
         Frame()->PostMessage(WM_CLOSE);
-        ASSERT_TRUE(answerer.WaitForEvents(1, 5000)) << "message 2111 within 5 s";
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs)) << "message 2111";
         EXPECT_NE(answerer.Events()[0].text.find("Bitte erst den laufenden Vorgang abschließen!"), std::string::npos)
             << answerer.Events()[0].text;
         uid::PumpFor(200);
@@ -267,7 +267,7 @@ TEST_F(SonvixFrame, CloseRefused)
         Frame()->m_strCloseQuestion = "Es wird momentan noch aufgezeichnet.\nSoll das Programm wirklich beendet werden?";
         uid::DialogAnswerer answerer({uid::Answer{"", "Nein"}});
         Frame()->PostMessage(WM_CLOSE);
-        ASSERT_TRUE(answerer.WaitForEvents(1, 5000)) << "the close question within 5 s";
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs)) << "the close question";
         uid::PumpFor(200);
         Frame()->m_strCloseQuestion.Empty();
     }
@@ -302,10 +302,10 @@ TEST_F(SonvixFrame, TitleBarHitTestAndDrag)
             Frame()->GetWindowRect(&after);
             return after.left - before.left == 80;
         },
-        5000);
+        uid::kHangGuardMs);
     input.join();
     EXPECT_TRUE(dragged);
-    ASSERT_TRUE(moved) << "the frame moves within 5 s";
+    ASSERT_TRUE(moved) << "the frame moves";
     uid::PumpFor(100);
     Frame()->GetWindowRect(&after);
     EXPECT_EQ(after.left - before.left, 80);
@@ -313,29 +313,78 @@ TEST_F(SonvixFrame, TitleBarHitTestAndDrag)
     EXPECT_EQ(after.Width(), before.Width());
 }
 
+namespace {
+
+// The case's own program folder (the application's image path points into it) with a Player
+// folder, emptied when the case begins (a run that ended half-way, even one that was killed,
+// may have left programs in it, and two players there change what the player task runs) and
+// again when it ends, passed or failed.
+class ProgramFolder {
+public:
+    ProgramFolder()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(MAX_PATH, temp);
+        m_path = std::string(temp) + "sonvix_frame_program\\";
+        Empty();
+        CreateDirectoryA(m_path.c_str(), nullptr);
+        CreateDirectoryA(Player().c_str(), nullptr);
+    }
+    ~ProgramFolder() { Empty(); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string Player() const { return m_path + "Player"; }
+
+private:
+    void Empty() const
+    {
+        for (const std::string& dir : {Player() + "\\", m_path}) {
+            WIN32_FIND_DATAA fd;
+            HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+            if (h == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((dir + fd.cFileName).c_str());
+            } while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        RemoveDirectoryA(Player().c_str());
+        RemoveDirectoryA(m_path.c_str());
+    }
+
+    std::string m_path;
+};
+
+} // namespace
+
 // Actions through the command-line stub, with a program folder of the test's own (the
 // application's image path points into it): the single "Player\\*play.exe" beside the program
 // (run in its folder); with two of them the system's CD play command without its arguments; the
-// help file; "Plakdor.exe" of the program folder without arguments.
+// help file; "Plakdor.exe" of the program folder without arguments. Each waits for the stub as
+// long as the hang guard: how soon Wine starts a program is not what is checked.
 TEST_F(SonvixFrame, ActionsThroughTheStub)
 {
     uid::UrlStub stub;
-    char temp[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "sonvix_frame_program\\";
-    const std::string player = folder + "Player";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA(player.c_str(), nullptr);
+    const ProgramFolder programFolder;
+    const std::string& folder = programFolder.Path();
+    const std::string player = programFolder.Player();
     const CString image = theApp.m_strImagePath;
     theApp.m_strImagePath = (folder + "Sonvix2.exe").c_str();
     struct Restore {
         const CString& image;
-        ~Restore() { App().m_strImagePath = image; }
+        ~Restore()
+        {
+            App().m_strImagePath = image;
+            DeleteFileA(HelpPath().c_str());
+        }
     } restore{image};
 
     ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (player + "\\svplay.exe").c_str(), FALSE));
     Pane()->StartPlayer();
-    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the player ran within 10 s";
+    ASSERT_TRUE(stub.WaitForEntries(1, uid::kHangGuardMs)) << "the player ran";
     EXPECT_NE(stub.Entries()[0].commandLine.find("svplay.exe"), std::string::npos);
     EXPECT_EQ(stub.Entries()[0].folder.substr(0, player.size()), player);
 
@@ -355,13 +404,13 @@ TEST_F(SonvixFrame, ActionsThroughTheStub)
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                    static_cast<DWORD>(command.size() + 1));
     Pane()->StartPlayer();
-    const bool ran = stub.WaitForEntries(2, 10000);
+    const bool ran = stub.WaitForEntries(2, uid::kHangGuardMs);
     if (hadOld)
         RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
     else
         RegDeleteValueA(key, nullptr);
     RegCloseKey(key);
-    ASSERT_TRUE(ran) << "the CD player ran within 10 s";
+    ASSERT_TRUE(ran) << "the CD player ran";
     EXPECT_NE(stub.Entries()[1].commandLine.find("svcdplayer.exe"), std::string::npos);
     EXPECT_EQ(stub.Entries()[1].commandLine.find("/play"), std::string::npos);
 
@@ -369,23 +418,18 @@ TEST_F(SonvixFrame, ActionsThroughTheStub)
     ASSERT_TRUE(stub.RegisterFileType(".chm"));
     std::ofstream(HelpPath()) << "help";
     Pane()->OpenHelp();
-    ASSERT_TRUE(stub.WaitForEntries(3, 10000)) << "the help file opened within 10 s";
+    ASSERT_TRUE(stub.WaitForEntries(3, uid::kHangGuardMs)) << "the help file opened";
     EXPECT_NE(stub.Entries()[2].commandLine.find(".chm"), std::string::npos);
     DeleteFileA(HelpPath().c_str());
 
     // The label editor.
     ASSERT_TRUE(CopyFileA(stub.StubPath().c_str(), (folder + "Plakdor.exe").c_str(), FALSE));
     Pane()->StartLabelEditor();
-    ASSERT_TRUE(stub.WaitForEntries(4, 10000)) << "the label editor ran within 10 s";
+    ASSERT_TRUE(stub.WaitForEntries(4, uid::kHangGuardMs)) << "the label editor ran";
     const std::string line = stub.Entries()[3].commandLine;
     EXPECT_NE(line.find("Plakdor.exe"), std::string::npos) << line;
     EXPECT_EQ(line.find(' ', line.find("Plakdor.exe")), std::string::npos) << "no arguments: " << line;
     EXPECT_EQ(stub.Entries()[3].folder.substr(0, folder.size() - 1), folder.substr(0, folder.size() - 1));
-
-    for (const char* f : {"Player\\svplay.exe", "Player\\otherplay.exe", "svcdplayer.exe", "Plakdor.exe"})
-        DeleteFileA((folder + f).c_str());
-    RemoveDirectoryA(player.c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 // Step 11 of the start, the update check, by the machine's switch, the first start and the
@@ -445,13 +489,14 @@ TEST_F(SonvixFrame, MinimiseToTrayAndBack)
     ASSERT_NE(g_pMainTitleBar, nullptr);
     CKWFSkinButton* tray = g_pMainTitleBar->GetButton(CKwfBmpCaptionMgr::BTN_TRAY);
     ASSERT_NE(tray, nullptr);
-    ASSERT_TRUE(uid::WaitUntil([&] { return tray->IsWindowVisible() != FALSE; }, 3000)) << "tray button shown";
+    ASSERT_TRUE(uid::WaitUntil([&] { return tray->IsWindowVisible() != FALSE; }, uid::kHangGuardMs))
+        << "tray button shown";
     CKWFSkinButton* minimise = g_pMainTitleBar->GetButton(CKwfBmpCaptionMgr::BTN_MINIMIZE);
     EXPECT_TRUE(!minimise || !minimise->IsWindowVisible());
     g_pMainTitleBar->SendMessage(WM_COMMAND, MAKEWPARAM(CKwfBmpCaptionMgr::ID_BTN_TRAY, BN_CLICKED),
                                  reinterpret_cast<LPARAM>(tray->m_hWnd));
-    ASSERT_TRUE(uid::WaitUntil([] { return !Frame()->IsWindowVisible(); }, 3000)) << "hidden within 3 s";
+    ASSERT_TRUE(uid::WaitUntil([] { return !Frame()->IsWindowVisible(); }, uid::kHangGuardMs)) << "hidden";
     Frame()->PostMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
-    ASSERT_TRUE(uid::WaitUntil([] { return Frame()->IsWindowVisible() && !Frame()->IsIconic(); }, 3000))
-        << "back within 3 s";
+    ASSERT_TRUE(uid::WaitUntil([] { return Frame()->IsWindowVisible() && !Frame()->IsIconic(); }, uid::kHangGuardMs))
+        << "back";
 }

@@ -58,6 +58,9 @@ sv_add_script_test(sonvix_frame_120dpi
     TIMEOUT 180)
 set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
 sv_desktop_tests(sonvix_frame_120dpi)
+# Both runs of the program find the help file beside it, which each makes and deletes: the one
+# starting would take away the file the other has just made for its help task.
+set_tests_properties(sonvix_frame_tests sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK sonvix_frame_help_file)
 # Benchmark (not a test; scripts/bench/sonvix-start.sh): the start to the shown main window
 # beside notepad's.
 add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)

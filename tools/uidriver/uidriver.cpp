@@ -1070,8 +1070,19 @@ UrlStub::UrlStub()
 
 UrlStub::~UrlStub()
 {
-    for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it)
-        RegDeleteTreeA(it->first, ("Software\\Classes\\" + it->second).c_str());
+    // Newest first: a key made here goes with everything below it once its own first value
+    // is undone; a key that was there keeps its other values and gets its old ones back.
+    for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
+        const std::string key = "Software\\Classes\\" + it->sub;
+        if (!it->keyExisted) {
+            RegDeleteTreeA(it->root, key.c_str());
+            continue;
+        }
+        if (it->valueExisted)
+            SetValue(it->root, key, it->name.empty() ? nullptr : it->name.c_str(), it->before);
+        else
+            RegDeleteKeyValueA(it->root, key.c_str(), it->name.empty() ? nullptr : it->name.c_str());
+    }
     SetEnvironmentVariableA("SV_URLSTUB_LOG", nullptr);
     DeleteFileA(m_log.c_str());
 }
@@ -1090,20 +1101,38 @@ bool SeenInClassesRoot(const std::string& sub, const std::string& expected)
 
 }  // namespace
 
+bool UrlStub::Write(HKEY root, const std::string& sub, const char* name, const std::string& value)
+{
+    const std::string key = "Software\\Classes\\" + sub;
+    Written w{root, sub, name ? name : "", false, false, {}};
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &h) == ERROR_SUCCESS) {
+        w.keyExisted = true;
+        DWORD type = 0, size = 0;
+        if (RegQueryValueExA(h, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+            std::string text(size + 1, '\0');
+            if (RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+                ERROR_SUCCESS) {
+                w.valueExisted = true;
+                w.before.assign(text.c_str(), strnlen(text.c_str(), size));
+            }
+        }
+        RegCloseKey(h);
+    }
+    m_written.push_back(w);
+    return SetValue(root, key, name, value);
+}
+
 bool UrlStub::Register(const std::vector<std::pair<std::string, std::string>>& defaults, const std::string& probe)
 {
     // Per user, as on Windows. Wine 8 does not merge HKCU\Software\Classes into the classes
     // root, so there the keys also go below HKLM (of the test prefix).
     bool ok = true;
-    for (auto& [sub, value] : defaults) {
-        m_keys.emplace_back(HKEY_CURRENT_USER, sub);
-        ok = SetValue(HKEY_CURRENT_USER, "Software\\Classes\\" + sub, nullptr, value) && ok;
-    }
+    for (auto& [sub, value] : defaults)
+        ok = Write(HKEY_CURRENT_USER, sub, nullptr, value) && ok;
     if (ok && !SeenInClassesRoot(probe, defaults.back().second)) {
-        for (auto& [sub, value] : defaults) {
-            m_keys.emplace_back(HKEY_LOCAL_MACHINE, sub);
-            ok = SetValue(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + sub, nullptr, value) && ok;
-        }
+        for (auto& [sub, value] : defaults)
+            ok = Write(HKEY_LOCAL_MACHINE, sub, nullptr, value) && ok;
     }
     return ok && SeenInClassesRoot(probe, defaults.back().second);
 }
@@ -1115,9 +1144,12 @@ bool UrlStub::RegisterScheme(const std::string& scheme)
         return false;
     // The marker value that makes the key a URL scheme.
     bool ok = true;
-    for (auto& [root, sub] : m_keys)
-        if (sub == scheme)
-            ok = SetValue(root, "Software\\Classes\\" + sub, "URL Protocol", "") && ok;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const bool written = std::any_of(m_written.begin(), m_written.end(),
+                                         [&](const Written& w) { return w.root == root && w.sub == scheme; });
+        if (written)
+            ok = Write(root, scheme, "URL Protocol", "") && ok;
+    }
     return ok;
 }
 

@@ -281,7 +281,9 @@ DialogEvent ReadDialog(HWND dlg);
 // folder>\n" to the file named by SV_URLSTUB_LOG. This object sets that variable for this
 // process (so ShellExecute's children inherit it), registers the stub in
 // HKCU\Software\Classes (and, where the classes root does not show per-user classes, as
-// under Wine, in HKLM\Software\Classes) and removes what it registered when it goes.
+// under Wine, in HKLM\Software\Classes) and, when it goes, puts back what was there before
+// (a key it made is removed, a value it changed gets its old text again): a scheme or file
+// type the system had ("http", ".chm") is the system's again for the next test.
 class UrlStub {
 public:
     UrlStub();
@@ -308,9 +310,20 @@ private:
     // Writes the default values of keys below Software\Classes (parents first) and checks
     // that the classes root shows the last one at `probe`.
     bool Register(const std::vector<std::pair<std::string, std::string>>& defaults, const std::string& probe);
+    // Writes one text value below <root>\Software\Classes, first noting what was there.
+    bool Write(HKEY root, const std::string& sub, const char* name, const std::string& value);
 
+    // A value written, with what its key and the value were before.
+    struct Written {
+        HKEY root;
+        std::string sub;       // the key below <root>\Software\Classes
+        std::string name;      // the value's name, "" for the default value
+        bool keyExisted;
+        bool valueExisted;
+        std::string before;
+    };
     std::string m_log;
-    std::vector<std::pair<HKEY, std::string>> m_keys;  // written keys below <root>\Software\Classes
+    std::vector<Written> m_written;   // in the order written
 };
 
 }  // namespace uid

@@ -257,6 +257,48 @@ TEST(UiDriver, ShellOpensTheStubForATestSchemeAndAFileType)
     DeleteFileA(doc.c_str());
 }
 
+// A scheme and a file type the system had are the system's again once the stub goes; what the
+// stub made is gone.
+TEST(UiDriver, TheStubPutsBackWhatItChanged)
+{
+    auto read = [](HKEY root, const std::string& key, const char* name = nullptr) {
+        char value[512] = "";
+        DWORD size = sizeof value;
+        return RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
+                   ? std::string(value)
+                   : std::string("<none>");
+    };
+    const std::string classes = "Software\\Classes\\";
+    const std::string command = "svtestold\\shell\\open\\command";
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const char* key : {"svtestold", ".svtestold", "SvUrlStub.svtestold"})
+            RegDeleteTreeA(root, (classes + key).c_str());
+    // The system's own: a scheme with its command, a file type naming its class.
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (classes + "svtestold").c_str(), nullptr, REG_SZ, "URL:alt", 8),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (classes + command).c_str(), nullptr, REG_SZ, "alt.exe %1", 11),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (classes + ".svtestold").c_str(), nullptr, REG_SZ, "altfile", 8),
+              ERROR_SUCCESS);
+    {
+        uid::UrlStub stub;
+        ASSERT_TRUE(stub.RegisterScheme("svtestold"));
+        ASSERT_TRUE(stub.RegisterFileType(".svtestold"));
+        EXPECT_NE(read(HKEY_CLASSES_ROOT, command).find("urlstub.exe"), std::string::npos);
+        EXPECT_EQ(read(HKEY_CLASSES_ROOT, ".svtestold"), "SvUrlStub.svtestold");
+    }
+    EXPECT_EQ(read(HKEY_LOCAL_MACHINE, classes + "svtestold"), "URL:alt");
+    EXPECT_EQ(read(HKEY_LOCAL_MACHINE, classes + command), "alt.exe %1");
+    EXPECT_EQ(read(HKEY_LOCAL_MACHINE, classes + "svtestold", "URL Protocol"), "<none>");
+    EXPECT_EQ(read(HKEY_LOCAL_MACHINE, classes + ".svtestold"), "altfile");
+    HKEY gone = nullptr;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        EXPECT_NE(RegOpenKeyExA(root, (classes + "SvUrlStub.svtestold").c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (classes + "svtestold").c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
+    for (const char* key : {"svtestold", ".svtestold"})
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, (classes + key).c_str());
+}
+
 TEST(UiDriver, GenericSansSerifFamilyResolves)
 {
     Gdiplus::GdiplusStartupInput in;
