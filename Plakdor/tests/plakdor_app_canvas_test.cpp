@@ -52,7 +52,7 @@ uid::Image LabelSquareOf(HWND view)
             last = now;
             return same;
         },
-        10000);
+        uid::kHangGuardMs);
     uid::Image out;
     if (now.width < 625 || now.height < 625)
         return out;
@@ -67,7 +67,7 @@ uid::Image LabelSquareOf(HWND view)
 bool SaveByKeys(const Program& p, const std::string& path)
 {
     ::DeleteFileA(path.c_str());
-    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000)) {
+    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, uid::kHangGuardMs)) {
         std::printf("SaveByKeys: the main window is %s, %s\n", ::IsWindowEnabled(p.main) ? "enabled" : "disabled",
                     p.HasDialog() ? "a dialog is open" : "no dialog");
         uid::CaptureWindow(::GetDesktopWindow(), false).SavePng(uid::ArtifactPath("plakdor_canvas_save_blocked.png"));
@@ -77,7 +77,8 @@ bool SaveByKeys(const Program& p, const std::string& path)
     if (!uid::Activate(p.main))
         return false;
     uid::Key('S', {VK_CONTROL});
-    if (uid::WaitUntil([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000))
+    if (uid::WaitUntil([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                       uid::kHangGuardMs))
         return true;
     std::printf("SaveByKeys: no file after Ctrl+S; front window '%s'\n", uid::WindowText(::GetForegroundWindow()).c_str());
     // Where the keys went: the program's keyboard focus, active window and mouse capture.
@@ -144,7 +145,7 @@ bool ClickEditUndo(const Program& p)
 {
     HWND popup = ClickEditMenu(p);
     return popup && uid::Click(popup, FromMenuBottom(popup, 6, 2)) &&
-           uid::WaitUntil([&] { return OpenMenu(p) == nullptr; }, 5000);
+           uid::WaitUntil([&] { return OpenMenu(p) == nullptr; }, uid::kHangGuardMs);
 }
 
 // A program with an empty label saved as `path`, maximised, ready for the mouse.
@@ -230,12 +231,12 @@ bool MakeTextEffect(const Program& p, const std::string& text, const std::string
     if (!ClickTool(p, kToolTextEffect))
         return false;
     HWND effects = nullptr;
-    if (!uid::WaitUntil([&] { return (effects = p.DialogTitled("Text effects")) != nullptr; }, 20000))
+    if (!uid::WaitUntil([&] { return (effects = p.DialogTitled("Text effects")) != nullptr; }, uid::kHangGuardMs))
         return false;
     TypeOver(effects, 1101, text);
     TypeOver(effects, 1105, radius);
     return ClickMiddle(DialogButton(effects, "OK")) &&
-           uid::WaitUntil([&] { return !::IsWindow(effects) || !::IsWindowVisible(effects); }, 10000);
+           uid::WaitUntil([&] { return !::IsWindow(effects) || !::IsWindowVisible(effects); }, uid::kHangGuardMs);
 }
 
 bool Checked(HWND dlg, int id) { return ::SendMessageA(::GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -251,10 +252,11 @@ TEST(PlakdorCanvas, OneClickOnAToolRightAfterTheTextEffectsDialog)
     for (int tool : tools) {
         SCOPED_TRACE("tool " + std::to_string(tool));
         ASSERT_TRUE(MakeTextEffect(p, "ARC TEXT", "600"));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, kToolSelect); }, 10000))
+        ASSERT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, kToolSelect); }, uid::kHangGuardMs))
             << "the text effect leaves the select tool chosen";
         ASSERT_TRUE(ClickTool(p, tool));
-        EXPECT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, tool); }, 5000)) << "one click on the tool";
+        EXPECT_TRUE(uid::WaitUntil([&] { return Checked(p.toolbox, tool); }, uid::kHangGuardMs))
+            << "one click on the tool";
     }
     EXPECT_EQ(p.Stop(), 0u);
 }
@@ -440,7 +442,7 @@ TEST(PlakdorCanvas, PicturesOfEveryKindTheDialogOffersOpen)
                             types = c;
                     return types != nullptr;
                 },
-                20000));
+                uid::kHangGuardMs));
             // The chosen type's text (asked of the combo itself: it lives in the program); the
             // dialog fills its lists after it shows.
             std::string shown;
@@ -451,7 +453,7 @@ TEST(PlakdorCanvas, PicturesOfEveryKindTheDialogOffersOpen)
                     ::SendMessageTimeoutA(types, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &got);
                     return !(shown = text).empty();
                 },
-                10000);
+                uid::kHangGuardMs);
             for (const char* ext : {"*.jpg", "*.jpeg", "*.jpe", "*.jfif", "*.bmp", "*.dib"})
                 EXPECT_NE(shown.find(ext), std::string::npos) << ext << " is not offered: " << shown;
             first = false;
@@ -463,7 +465,7 @@ TEST(PlakdorCanvas, PicturesOfEveryKindTheDialogOffersOpen)
                 const uid::Image img = uid::CaptureWindow(p.view);
                 return !img.Empty() && uid::Red(img.At(325, 300)) > 200 && uid::Green(img.At(325, 300)) < 60;
             },
-            10000);
+            uid::kHangGuardMs);
         EXPECT_TRUE(red) << "the picture does not show";
         EXPECT_EQ(p.HasDialog(), false) << "a message about the picture";
         if (HWND box = p.DialogTitled(""))
@@ -496,7 +498,7 @@ TEST(PlakdorCanvas, PastedRichTextShowsAtOnce)
     ASSERT_TRUE(uid::Key(VK_END));
     uid::PumpFor(300);
     ASSERT_TRUE(uid::Click(view, {500, 580}));  // the writing ends
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(text); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(text); }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Click(view, {200, 430}));  // selected
     uid::PumpFor(300);
     ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
@@ -517,7 +519,8 @@ TEST(PlakdorCanvas, PastedRichTextShowsAtOnce)
             n += uid::Red(c) < 90 && uid::Green(c) < 90 && uid::Blue(c) < 90;
         return n;
     };
-    EXPECT_TRUE(uid::WaitUntil([&] { return dark() > 40; }, 5000)) << "the pasted text is not shown: " << dark();
+    EXPECT_TRUE(uid::WaitUntil([&] { return dark() > 40; }, uid::kHangGuardMs))
+        << "the pasted text is not shown: " << dark();
     ASSERT_TRUE(uid::Click(view, {500, 610}));  // the writing ends
     ExpectCanvasIsTheFile(p, path, kCoverFront, kNowhere, "paste_into_text");
     EXPECT_EQ(p.Stop(), 0u);

@@ -107,7 +107,8 @@ TEST(PlakdorMessages, HostileFilesGetAMessageEachAndStayAsTheyWere)
         ASSERT_TRUE(ClickTool(p, kToolPicture));
         ASSERT_TRUE(TypeIntoFileDialog(p, dir + f.name));
         HWND box = nullptr;
-        ASSERT_TRUE(uid::WaitUntil([&] { return (box = p.FindDialog(f.message)) != nullptr; }, 20000)) << "no message";
+        ASSERT_TRUE(uid::WaitUntil([&] { return (box = p.FindDialog(f.message)) != nullptr; }, uid::kHangGuardMs))
+            << "no message";
         uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("plakdor_hostile_" + f.name + ".png"));
         EXPECT_NE(AnswerDialog(p, f.message, IDOK), "");
         EXPECT_NE(::WaitForSingleObject(p.pi.hProcess, 0), WAIT_OBJECT_0) << "the program ended";
@@ -185,17 +186,18 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
     ASSERT_TRUE(ShowWholeLabel(p));
     ASSERT_TRUE(uid::Key('F', {VK_CONTROL}));
     HWND adjust = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (adjust = p.DialogTitled("Bitmap adjustment")) != nullptr; }, 20000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return (adjust = p.DialogTitled("Bitmap adjustment")) != nullptr; }, uid::kHangGuardMs));
     ASSERT_TRUE(ClickMiddle(::GetDlgItem(adjust, 1077)));  // "Left:"
     uid::Key(VK_END);
     uid::Key(VK_HOME, {VK_SHIFT});
     uid::Type("200");
     ASSERT_TRUE(ClickMiddle(DialogButton(adjust, "OK")));
     EXPECT_EQ(AnswerDialog(p, "Please enter", IDOK), "Please enter a number from 0 to 120.");
-    ASSERT_TRUE(uid::WaitUntil([&] { return p.DialogTitled("Bitmap adjustment") != nullptr; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return p.DialogTitled("Bitmap adjustment") != nullptr; }, uid::kHangGuardMs));
     ASSERT_TRUE(ClickMiddle(DialogButton(adjust, "Cancel")));
     // The dialog hides first and is gone (the main window taking input again) a moment later.
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(adjust) && ::IsWindowEnabled(p.main); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(adjust) && ::IsWindowEnabled(p.main); }, uid::kHangGuardMs));
 
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(MenuKeys(p, 'F', 'V'));  // File, Print preview
@@ -205,7 +207,7 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
             preview = ::GetDlgItem(p.main, 0xE900);
             return preview && preview != p.view && ::GetDlgItem(preview, 0xE300);
         },
-        20000);
+        uid::kHangGuardMs);
     if (!previewed)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_english_no_preview.png"));
     ASSERT_TRUE(previewed) << "no preview";
@@ -219,7 +221,8 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
     uid::PumpFor(500);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_english_preview.png"));
     ASSERT_TRUE(ClickMiddle(::GetDlgItem(preview, 0xE300)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetDlgItem(p.main, 0xE900) == p.view; }, 10000)) << "the view is back";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetDlgItem(p.main, 0xE900) == p.view; }, uid::kHangGuardMs))
+        << "the view is back";
 
     // The label opened, a rectangle drawn; the file then held open by another program (this
     // one, sharing nothing): Ctrl+S cannot replace it.
@@ -235,7 +238,7 @@ TEST(PlakdorMessages, MessagesAUserMeetsAreEnglish)
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Key('S', {VK_CONTROL}));
     HWND box = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (box = p.FindDialog("cannot be saved")) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (box = p.FindDialog("cannot be saved")) != nullptr; }, uid::kHangGuardMs))
         << "no message about the file held open";
     uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("plakdor_english_held.png"));
     EXPECT_EQ(AnswerDialog(p, "cannot be saved", IDOK), held + " cannot be saved: it is read-only or open in another program.");

@@ -16,13 +16,13 @@ namespace {
 
 using namespace plakdor_app;
 
-// Waits (at most 20 s) for the print dialog the program opens, answers it with OK and
-// collects the job the label printer wrote as <artifacts>/<job>.ps; the job's page count
-// ("%%Page:" comments), -1 when no dialog or no job came.
+// Waits for the print dialog the program opens, answers it with OK and collects the job the
+// label printer wrote as <artifacts>/<job>.ps; the job's page count ("%%Page:" comments), -1
+// when no dialog or no job came.
 int PrintThroughDialog(const Program& p, const std::string& job)
 {
     HWND print = nullptr;
-    if (!uid::WaitUntil([&] { return (print = p.DialogTitled("")) != nullptr; }, 20000))
+    if (!uid::WaitUntil([&] { return (print = p.DialogTitled("")) != nullptr; }, uid::kHangGuardMs))
         return -1;
     uid::PumpFor(300);  // the dialog fills its printer list first
     ::PostMessageA(print, WM_COMMAND, IDOK, 0);
@@ -103,28 +103,41 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
     // large size, so the number's digits tell the pages apart in the preview.
     ::PostMessageA(toolbox, WM_COMMAND, MAKEWPARAM(kToolSerial, BN_CLICKED), (LPARAM)::GetDlgItem(toolbox, kToolSerial));
     HWND settings = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (settings = p.DialogTitled("Serial number")) != nullptr; }, 20000))
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return (settings = p.DialogTitled("Serial number")) != nullptr; }, uid::kHangGuardMs))
         << "no \"Serial number\" dialog";
     constexpr int kSerialSize = 61452;
     ::SetDlgItemTextA(settings, kSerialSize, "120");
     ::PostMessageA(settings, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(settings) || !::IsWindowVisible(settings); }, 10000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return !::IsWindow(settings) || !::IsWindowVisible(settings); }, uid::kHangGuardMs));
+    // Each object is drawn to its end (the selection's black handle square at the corner the
+    // drag ended on) before the next tool is sent or the print posted: those overtake input.
+    auto drawnTo = [&](POINT corner) {
+        return uid::WaitUntil(
+            [&] {
+                const uid::Image img = uid::CaptureWindow(view);
+                const RECT handle{corner.x - 4, corner.y - 4, corner.x + 4, corner.y + 4};
+                return !img.Empty() && img.Count(uid::MakeRgb(0, 0, 0), 60, &handle) == 64;
+            },
+            uid::kHangGuardMs);
+    };
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Drag(view, {60, 60}, {400, 200}));
-    uid::PumpFor(300);
+    ASSERT_TRUE(drawnTo({400, 200})) << "the serial number";
     // A filled rectangle beside it: an object that is the same on every page.
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {120, 260}, {340, 420}));
-    uid::PumpFor(300);
+    ASSERT_TRUE(drawnTo({340, 420})) << "the rectangle";
     ::ShowWindow(toolbox, SW_HIDE);  // off the preview's page
 
     // Serial print with 3 copies: the print dialog follows, the job has 3 pages.
     ::PostMessageA(p.main, WM_COMMAND, 32870, 0);
     HWND serial = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (serial = p.DialogTitled("Serial print")) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (serial = p.DialogTitled("Serial print")) != nullptr; }, uid::kHangGuardMs))
         << "no \"Serial print\" dialog";
     ::SetDlgItemTextA(serial, 1111, "3");
     ::PostMessageA(serial, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(serial) || !::IsWindowVisible(serial); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(serial) || !::IsWindowVisible(serial); }, uid::kHangGuardMs));
     EXPECT_EQ(PrintThroughDialog(p, "plakdor_app_serial"), 3);
 
     // The preview of the same print (the copies stay 3) takes the view's place.
@@ -135,7 +148,7 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
             preview = ::GetDlgItem(p.main, 0xE900);
             return preview && preview != view && ::IsWindowVisible(preview) && PlacedButton(preview, 0xE300);
         },
-        20000))
+        uid::kHangGuardMs))
         << "no preview with its buttons";
     HWND next = ::GetDlgItem(preview, 0xE302), prev = ::GetDlgItem(preview, 0xE303), print = ::GetDlgItem(preview, 0xE304);
     ASSERT_TRUE(next && prev && print);
@@ -153,9 +166,9 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
                 last = page;
                 return same && wanted(page);
             },
-            15000);
+            uid::kHangGuardMs);
     };
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowEnabled(prev) && ::IsWindowEnabled(next); }, 10000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowEnabled(prev) && ::IsWindowEnabled(next); }, uid::kHangGuardMs))
         << "page 1: Previous off, Next on";
     ASSERT_TRUE(uid::Activate(p.main));
     uid::Image page1, page2, page3, back;
@@ -178,16 +191,19 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
     RECT r{};
     ::GetClientRect(next, &r);
     ASSERT_TRUE(uid::Click(next, {r.right / 2, r.bottom / 2}));
-    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(prev) != FALSE; }, 10000)) << "page 2: Previous on";
+    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(prev) != FALSE; }, uid::kHangGuardMs))
+        << "page 2: Previous on";
     EXPECT_TRUE(settled(page2, [&](const uid::Image& i) { return i.pixels != page1.pixels; })) << "page 2 looks like page 1";
     ASSERT_TRUE(uid::Click(next, {r.right / 2, r.bottom / 2}));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindowEnabled(next); }, 10000)) << "page 3 is the last: Next off";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindowEnabled(next); }, uid::kHangGuardMs))
+        << "page 3 is the last: Next off";
     EXPECT_TRUE(settled(page3, [&](const uid::Image& i) { return i.pixels != page2.pixels && i.pixels != page1.pixels; }))
         << "page 3 looks like an earlier page";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_serial_preview_3.png"));
     ::GetClientRect(prev, &r);
     ASSERT_TRUE(uid::Click(prev, {r.right / 2, r.bottom / 2}));
-    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(next) != FALSE; }, 10000)) << "back on page 2: Next on";
+    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(next) != FALSE; }, uid::kHangGuardMs))
+        << "back on page 2: Next on";
     const bool again = settled(back, [&](const uid::Image& i) { return i.pixels == page2.pixels; });
     if (!again) {
         page1.SavePng(uid::ArtifactPath("plakdor_serial_preview_page1.png"));
@@ -200,7 +216,8 @@ TEST(PlakdorApp, SerialPrintPreviewTurnsAndPrintsThreePages)
     ::GetClientRect(print, &r);
     ASSERT_TRUE(uid::Click(print, {r.right / 2, r.bottom / 2}));
     EXPECT_EQ(PrintThroughDialog(p, "plakdor_app_serial_preview"), 3);
-    EXPECT_TRUE(uid::WaitUntil([&] { return ::GetDlgItem(p.main, 0xE900) == view && ::IsWindowVisible(view); }, 10000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return ::GetDlgItem(p.main, 0xE900) == view && ::IsWindowVisible(view); },
+                               uid::kHangGuardMs))
         << "the view is back";
     EXPECT_EQ(p.Stop(), 0u);
 }

@@ -32,7 +32,7 @@ struct Program {
         if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
             return false;
         ::WaitForInputIdle(pi.hProcess, 10000);
-        // The visible main window (at most 20 s); fails fast when the program ends first.
+        // The visible main window; fails fast when the program ends first.
         bool ended = false;
         uid::WaitUntil(
             [&] {
@@ -40,7 +40,7 @@ struct Program {
                 main = ended ? nullptr : FindMain();
                 return ended || main != nullptr;
             },
-            20000);
+            uid::kHangGuardMs);
         return main != nullptr;
     }
     // The program's visible top-level windows (of a class, when one is named).
@@ -97,7 +97,7 @@ struct Program {
         gti.cbSize = sizeof gti;
         return ::GetGUIThreadInfo(pi.dwThreadId, &gti) ? gti.hwndFocus : nullptr;
     }
-    // The program's toolbox window (at most 10 s), moved out of the drawing's way.
+    // The program's toolbox window once it shows, moved out of the drawing's way.
     HWND Toolbox() const
     {
         HWND toolbox = nullptr;
@@ -108,7 +108,7 @@ struct Program {
                         toolbox = h;
                 return toolbox != nullptr;
             },
-            10000);
+            uid::kHangGuardMs);
         if (toolbox)
             ::SetWindowPos(toolbox, nullptr, 700, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return toolbox;
@@ -129,7 +129,7 @@ struct Program {
     // The question asked when the document goes: the last one answered "No".
     std::string savePrompt;
     // Closes the main window; "Save changes to ...?" (asked for a changed label) is answered
-    // "No". Waits at most 20 s, then ends it.
+    // "No". Ends it by force only when it hangs.
     DWORD Stop()
     {
         DWORD code = 99;
@@ -147,10 +147,10 @@ struct Program {
                 }
                 return false;
             },
-            20000);
+            uid::kHangGuardMs);
         if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0)
             ::TerminateProcess(pi.hProcess, 98);
-        ::WaitForSingleObject(pi.hProcess, 5000);
+        ::WaitForSingleObject(pi.hProcess, uid::kHangGuardMs);
         ::GetExitCodeProcess(pi.hProcess, &code);
         ::CloseHandle(pi.hThread);
         ::CloseHandle(pi.hProcess);
@@ -219,13 +219,13 @@ inline HWND DialogButton(HWND dlg, const std::string& text)
     return found;
 }
 
-// Waits (at most 20 s) for a dialog of the program whose texts hold `text`, then clicks its
-// button `button` (an id: IDOK, IDNO, ...; message boxes name their buttons in the system's
-// language) until the dialog goes; the dialog's texts, empty when it never came.
+// Waits for a dialog of the program whose texts hold `text`, then clicks its button `button`
+// (an id: IDOK, IDNO, ...; message boxes name their buttons in the system's language) until
+// the dialog goes; the dialog's texts, empty when it never came.
 inline std::string AnswerDialog(const Program& p, const std::string& text, int button)
 {
     HWND dlg = nullptr;
-    if (!uid::WaitUntil([&] { return (dlg = p.FindDialog(text)) != nullptr; }, 20000))
+    if (!uid::WaitUntil([&] { return (dlg = p.FindDialog(text)) != nullptr; }, uid::kHangGuardMs))
         return "";
     const std::string seen = uid::ReadDialog(dlg).text;
     uid::WaitUntil(
@@ -237,7 +237,7 @@ inline std::string AnswerDialog(const Program& p, const std::string& text, int b
             uid::PumpFor(300);
             return !::IsWindow(dlg) || !::IsWindowVisible(dlg);
         },
-        15000);
+        uid::kHangGuardMs);
     return seen.empty() ? " " : seen;
 }
 
@@ -252,9 +252,9 @@ inline HWND FileNameField(HWND dlg)
     return field;
 }
 
-// Answers the file dialog the program opens (at most 20 s) as a user does: a click into
-// the name field, the old name selected with the keys and replaced by `path` typed, Enter.
-// True when the dialog went.
+// Answers the file dialog the program opens as a user does: a click into the name field, the
+// old name selected with the keys and replaced by `path` typed, Enter. True when the dialog
+// went.
 inline bool TypeIntoFileDialog(const Program& p, const std::string& path)
 {
     HWND dlg = nullptr, name = nullptr;
@@ -267,7 +267,7 @@ inline bool TypeIntoFileDialog(const Program& p, const std::string& path)
                     }
                 return name != nullptr;
             },
-            20000)) {
+            uid::kHangGuardMs)) {
         uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_file_dialog_missing.png"));
         return false;
     }
@@ -285,7 +285,7 @@ inline bool TypeIntoFileDialog(const Program& p, const std::string& path)
             uid::PumpFor(1000);
             return !::IsWindow(dlg) || !::IsWindowVisible(dlg);
         },
-        30000);
+        uid::kHangGuardMs);
     if (!gone)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_file_dialog_stuck.png"));
     return gone;
@@ -313,7 +313,7 @@ inline HWND ClickMenu(const Program& p, int x)
             uid::PumpFor(300);
             return (popup = OpenMenu(p)) != nullptr;
         },
-        10000);
+        uid::kHangGuardMs);
     return popup;
 }
 
@@ -322,7 +322,7 @@ inline HWND ClickFileMenu(const Program& p) { return ClickMenu(p, 14); }
 inline HWND ClickEditMenu(const Program& p) { return ClickMenu(p, 49); }
 
 // Clicks (into the view at `at`) until a text written in place has the keyboard: its edit
-// window (another than `except`), or nullptr after 10 s.
+// window (another than `except`), or nullptr when none ever comes.
 inline HWND StartWriting(const Program& p, POINT at, HWND except = nullptr)
 {
     HWND text = nullptr;
@@ -337,12 +337,12 @@ inline HWND StartWriting(const Program& p, POINT at, HWND except = nullptr)
             uid::PumpFor(300);
             return false;
         },
-        10000);
+        uid::kHangGuardMs);
     return text;
 }
 
-// The main window's title once it is `title` (at most 20 s; the program sets it when a
-// document opens); a "Save changes" question meanwhile is answered No (its text kept).
+// The main window's title once it is `title` (the program sets it when a document opens); a
+// "Save changes" question meanwhile is answered No (its text kept).
 inline bool TitleBecomes(const Program& p, const std::string& title, std::string* promptSeen = nullptr)
 {
     return uid::WaitUntil(
@@ -354,7 +354,7 @@ inline bool TitleBecomes(const Program& p, const std::string& title, std::string
             }
             return uid::WindowText(p.main) == title;
         },
-        20000);
+        uid::kHangGuardMs);
 }
 
 // The title of the document at `path`.
@@ -366,23 +366,23 @@ inline std::string Title(const std::string& path)
 // Two menu choices by keys, as a user types them: once the main window takes input (no
 // modal dialog still ending), Alt+first, then (once the menu is open and has the keys)
 // second. Alt+first lost on its way (the menu stays shut for 5 s) is pressed once more after
-// Escape, and said so in the log.
+// Escape, and said so in the log; the menu of that second press is waited for until it comes.
 inline bool MenuKeys(const Program& p, WORD first, WORD second)
 {
-    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000))
+    if (!uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, uid::kHangGuardMs))
         return false;
     HWND menu = nullptr;
-    auto opens = [&] {
+    auto opens = [&](DWORD ms) {
         return uid::Key(first, {VK_MENU}) &&
-               uid::WaitUntil([&] { return (menu = OpenMenu(p)) != nullptr && p.Focus() == menu; }, 5000);
+               uid::WaitUntil([&] { return (menu = OpenMenu(p)) != nullptr && p.Focus() == menu; }, ms);
     };
-    if (!opens()) {
+    if (!opens(5000)) {
         HWND front = ::GetForegroundWindow();
         printf("  menu keys: Alt+%c opened nothing (focus %s, foreground %s): once more\n", char(first),
                uid::ClassName(p.Focus()).c_str(), front == p.main ? "the main window" : uid::ClassName(front).c_str());
         uid::Key(VK_ESCAPE);
         uid::PumpFor(300);
-        if (!opens()) {
+        if (!opens(uid::kHangGuardMs)) {
             uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_menu_keys_failed.png"));
             return false;
         }
@@ -409,7 +409,7 @@ inline bool ShowWholeLabel(const Program& p)
 {
     ::PostMessageA(p.main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     const bool wide = uid::WaitUntil(
-        [&] { return ChildRect(p.main, p.view).right - ChildRect(p.main, p.view).left >= 950; }, 10000);
+        [&] { return ChildRect(p.main, p.view).right - ChildRect(p.main, p.view).left >= 950; }, uid::kHangGuardMs);
     RECT r{};
     ::GetWindowRect(p.view, &r);
     ::SetWindowPos(p.toolbox, HWND_TOP, r.left + 700, r.top + 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);

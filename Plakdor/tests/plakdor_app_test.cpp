@@ -38,7 +38,7 @@ int DarkRun(const uid::Image& img, int y, int x0, int x1)
 
 // The dark run crossing row y of the view between x0 and x1 once it is at least `atLeast`
 // pixels wide (polled for at most `ms`); the last length seen.
-int WaitForRun(HWND view, int y, int x0, int x1, int atLeast, DWORD ms = 5000)
+int WaitForRun(HWND view, int y, int x0, int x1, int atLeast, DWORD ms = uid::kHangGuardMs)
 {
     int run = 0;
     uid::WaitUntil(
@@ -56,7 +56,7 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
     Program p;
     ASSERT_TRUE(p.Start()) << "main window";
     // The document's name joins the title once the document is set up.
-    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "Untitled - Plakdor "; }, 10000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "Untitled - Plakdor "; }, uid::kHangGuardMs))
         << uid::WindowText(p.main);
     EXPECT_EQ(::GetMenu(p.main), nullptr) << "the menu bar holds menu 128";
     HWND menu = ::GetDlgItem(p.main, 59398), tool = ::GetDlgItem(p.main, 59392), format = ::GetDlgItem(p.main, 59396),
@@ -81,7 +81,7 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
             const int x = bar.width - 3;
             return uid::Near(bar.At(x, 0), 0xB9B9B9, 6) && uid::Near(bar.At(x, bar.height - 1), 0xFFFFFF, 6);
         },
-        5000))
+        uid::kHangGuardMs))
         << "gradient";
     uid::Image shot;
     ASSERT_TRUE(uid::WaitUntil(
@@ -89,7 +89,7 @@ TEST(PlakdorApp, MainFrameShowsItsBarsAndTitle)
             shot = uid::CaptureWindow(p.main, false);
             return !shot.Empty();
         },
-        5000));
+        uid::kHangGuardMs));
     shot.SavePng(uid::ArtifactPath("plakdor_main_frame.png"));
     EXPECT_EQ(p.Stop(), 0u);
 }
@@ -128,7 +128,7 @@ TEST(PlakdorApp, CopyInTheSizeComboCopiesItsText)
             ::CloseClipboard();
             return text == "17";
         },
-        5000))
+        uid::kHangGuardMs))
         << "clipboard: '" << text << "'";
     EXPECT_EQ(p.Stop(), 0u);
 }
@@ -141,14 +141,14 @@ TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
         HWND format = ::GetDlgItem(p.main, 59396);
         ASSERT_TRUE(::IsWindowVisible(format));
         ::PostMessageA(p.main, WM_COMMAND, 59396, 0);  // "Textstyle&bar"
-        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(format); }, 5000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindowVisible(format); }, uid::kHangGuardMs));
         // The outlook bar's toggle grows the view.
         HWND view = p.View();
         const LONG before = ChildRect(p.main, view).left;
         ::PostMessageA(p.main, WM_COMMAND, 32817, 0);
-        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left < before; }, 5000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left < before; }, uid::kHangGuardMs));
         ::PostMessageA(p.main, WM_COMMAND, 32817, 0);
-        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left == before; }, 5000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return ChildRect(p.main, view).left == before; }, uid::kHangGuardMs));
         EXPECT_EQ(p.Stop(), 0u);
     }
     {
@@ -157,7 +157,7 @@ TEST(PlakdorApp, HiddenFormatBarStaysHiddenAfterRestart)
         HWND format = ::GetDlgItem(p.main, 59396);
         EXPECT_FALSE(::IsWindowVisible(format)) << "kept hidden";
         ::PostMessageA(p.main, WM_COMMAND, 59396, 0);
-        EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(format) != FALSE; }, 5000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(format) != FALSE; }, uid::kHangGuardMs));
         EXPECT_EQ(p.Stop(), 0u);
     }
 }
@@ -218,7 +218,7 @@ TEST(PlakdorApp, HelpOpensTheHelpFileOfTheInstallFolder)
         Program p;
         ASSERT_TRUE(p.Start());
         ::PostMessageA(p.main, WM_COMMAND, 32872, 0);
-        ASSERT_TRUE(stub.WaitForEntries(++expected, 20000)) << "the shell opened nothing for " << c.value;
+        ASSERT_TRUE(stub.WaitForEntries(++expected, uid::kHangGuardMs)) << "the shell opened nothing for " << c.value;
         const std::string line = stub.Entries().back().commandLine;
         EXPECT_NE(line.find(c.file), std::string::npos) << line;
         EXPECT_EQ(p.Stop(), 0u);
@@ -267,6 +267,21 @@ TEST(PlakdorApp, ToolboxThicknessRedrawsTheSelectedRectangle)
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {220, 60}, {300, 200}));
     ASSERT_TRUE(DrawWithTool(toolbox, kToolRectangle, view, {340, 60}, {420, 200}));
     ASSERT_TRUE(DrawWithTool(toolbox, kToolSelect, view, {200, 40}, {440, 230}));
+    // The band has selected both (a handle square at a corner of each) before the combo is
+    // chosen (a sent message overtakes input).
+    auto handleAt = [](const uid::Image& img, int x, int y) {
+        int dark = 0;
+        for (int v = y - 4; v < y + 4; ++v)
+            dark += DarkRun(img, v, x - 4, x + 4) == 8;
+        return dark == 8;
+    };
+    ASSERT_TRUE(uid::WaitUntil(
+        [&] {
+            const uid::Image img = uid::CaptureWindow(view);
+            return !img.Empty() && handleAt(img, 220, 60) && handleAt(img, 420, 200);
+        },
+        uid::kHangGuardMs))
+        << "the band selected both rectangles";
     const int twoBefore = WaitForRun(view, 130, 212, 232, 99, 500);
     ChooseInToolbox(toolbox, kComboThickness, 4);
     const int twoAfter = WaitForRun(view, 130, 212, 232, 99, 500);
@@ -329,7 +344,8 @@ TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
     ::RegDeleteTreeA(HKEY_CURRENT_USER, mruKey);
     Program p;
     ASSERT_TRUE(p.Start("\"" + first + "\""));
-    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(p.main) == "plakdor_first.pkd - Plakdor "; }, 10000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return uid::WindowText(p.main) == "plakdor_first.pkd - Plakdor "; }, uid::kHangGuardMs))
         << uid::WindowText(p.main);
     ASSERT_TRUE(DropFile(p.pi.hProcess, p.main, second));
     // The first document, untouched, is replaced without a question.
@@ -342,7 +358,8 @@ TEST(PlakdorApp, OpensFromTheCommandLineAndByDrop)
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(ClickTool(p, kToolRectangle));
     ASSERT_TRUE(uid::Drag(p.view, {100, 100}, {200, 200}));
-    uid::PumpFor(300);
+    // Drawn to its end before the close is posted (a posted message overtakes input).
+    ASSERT_GT(WaitForRun(p.view, 150, 192, 212, 1), 0) << "the rectangle's right edge";
     EXPECT_EQ(p.Stop(), 0u);
     EXPECT_EQ(p.savePrompt, "Save changes to plakdor_second.pkd?");
     EXPECT_STRCASEEQ(RegString(mruKey, "File1").c_str(), second.c_str());
@@ -374,7 +391,7 @@ TEST(PlakdorApp, CopyAndPasteInTheViewCopyTheSelectedObject)
     EXPECT_FALSE(copyShown());
     ASSERT_TRUE(uid::Key('C', {VK_CONTROL}));
     ASSERT_TRUE(uid::Key('V', {VK_CONTROL}));
-    EXPECT_TRUE(uid::WaitUntil(copyShown, 5000)) << "the pasted copy";
+    EXPECT_TRUE(uid::WaitUntil(copyShown, uid::kHangGuardMs)) << "the pasted copy";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_view_paste.png"));
     EXPECT_EQ(p.Stop(), 0u);
 }
@@ -478,10 +495,11 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
     HWND text = StartWriting(p, {200, 120});
     ASSERT_NE(text, nullptr) << "editing in place";
     ASSERT_TRUE(uid::Type("Hallo"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return ComboText(text) == "Hallo"; }, 5000)) << "typed: " << ComboText(text);
+    ASSERT_TRUE(uid::WaitUntil([&] { return ComboText(text) == "Hallo"; }, uid::kHangGuardMs))
+        << "typed: " << ComboText(text);
     ::SendMessageA(text, EM_SETSEL, 0, -1);
     auto shows = [&](const std::string& face, const std::string& points) {
-        return uid::WaitUntil([&] { return ComboText(font) == face && ComboText(size) == points; }, 5000);
+        return uid::WaitUntil([&] { return ComboText(font) == face && ComboText(size) == points; }, uid::kHangGuardMs);
     };
     EXPECT_TRUE(shows("Arial", "12")) << ComboText(font) << " / " << ComboText(size);
     const int rowsAt12 = SelectedRows(text);
@@ -502,10 +520,10 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
                                              uid::PumpFor(300);
                                              return p.Focus() == edit;
                                          },
-                                         10000);
+                                         uid::kHangGuardMs);
         return focused && ::SendMessageA(edit, EM_SETSEL, 0, -1) >= 0 && uid::Type(value) && uid::Key(VK_RETURN);
     };
-    auto backInText = [&] { return uid::WaitUntil([&] { return p.Focus() == text; }, 5000); };
+    auto backInText = [&] { return uid::WaitUntil([&] { return p.Focus() == text; }, uid::kHangGuardMs); };
 
     // A listed face other than the text's.
     const std::vector<std::string> faces = ReportedFaces();
@@ -523,7 +541,7 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
     EXPECT_TRUE(shows(other, "20")) << ComboText(size);
     int rowsAt20 = 0;
     EXPECT_GT(rowsAt12, 0) << "no selection seen at 12 pt";
-    EXPECT_TRUE(uid::WaitUntil([&] { return (rowsAt20 = SelectedRows(text)) * 10 > rowsAt12 * 14; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return (rowsAt20 = SelectedRows(text)) * 10 > rowsAt12 * 14; }, uid::kHangGuardMs))
         << "selected rows " << rowsAt12 << " at 12 pt, " << rowsAt20 << " at 20 pt";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_format_bar_20pt.png"));
 
@@ -537,7 +555,8 @@ TEST(PlakdorApp, FormatBarShowsAndFormatsTheEditedRichText)
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(enter(size, c.typed));
         HWND box = nullptr;
-        const bool shown = uid::WaitUntil([&] { return (box = p.FindDialog(c.message)) != nullptr; }, 10000);
+        const bool shown =
+            uid::WaitUntil([&] { return (box = p.FindDialog(c.message)) != nullptr; }, uid::kHangGuardMs);
         if (!shown)
             uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_format_size_no_message.png"));
         ASSERT_TRUE(shown) << "message " << c.message << ", size box '" << ComboText(size) << "'";
@@ -577,7 +596,7 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
                     dlg = h;
             return dlg != nullptr;
         },
-        10000))
+        uid::kHangGuardMs))
         << "the colour dialog";
     HWND rgb[3] = {::GetDlgItem(dlg, 706), ::GetDlgItem(dlg, 707), ::GetDlgItem(dlg, 708)};
     EXPECT_EQ(ComboText(rgb[0]) + "," + ComboText(rgb[1]) + "," + ComboText(rgb[2]), "100,100,100");
@@ -586,7 +605,7 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
     for (int i = 0; i < 3; ++i)
         ::SendMessageA(rgb[i], WM_SETTEXT, 0, (LPARAM)blue[i]);
     ::PostMessageA(dlg, WM_COMMAND, IDOK, (LPARAM)::GetDlgItem(dlg, IDOK));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(dlg); }, 10000)) << "the colour dialog closes";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(dlg); }, uid::kHangGuardMs)) << "the colour dialog closes";
     // The button's face and the rectangle's left edge turn blue.
     HWND button = ::GetDlgItem(toolbox, kLineColour);
     EXPECT_TRUE(uid::WaitUntil(
@@ -594,7 +613,7 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
             uid::Image face = uid::CaptureWindow(button);
             return !face.Empty() && uid::Near(face.At(face.width / 2, face.height / 2), 0x0000FF, 24);
         },
-        5000))
+        uid::kHangGuardMs))
         << "button face";
     // The selection's dotted frame lies over the edge: blue shows between its dots.
     auto blueEdge = [&] {
@@ -607,7 +626,7 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
             }
         return false;
     };
-    EXPECT_TRUE(uid::WaitUntil(blueEdge, 5000)) << "the rectangle's pen";
+    EXPECT_TRUE(uid::WaitUntil(blueEdge, uid::kHangGuardMs)) << "the rectangle's pen";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_line_colour.png"));
 
     // A dashed ellipse (the pattern chosen with nothing selected goes to the next object),
@@ -619,9 +638,10 @@ TEST(PlakdorApp, ToolboxLineColourAndPatternOfTheSelection)
     ASSERT_TRUE(DrawWithTool(toolbox, kToolEllipse, view, {240, 60}, {400, 200}));
     ASSERT_TRUE(dropSelection());
     ChooseInToolbox(toolbox, kComboPattern, 0);
-    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Normal"; }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Normal"; }, uid::kHangGuardMs));
     ASSERT_TRUE(DrawWithTool(toolbox, kToolSelect, view, {220, 40}, {420, 220}));
-    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Dashed"; }, 5000)) << ComboText(pattern);
+    EXPECT_TRUE(uid::WaitUntil([&] { return ComboText(pattern) == "Dashed"; }, uid::kHangGuardMs))
+        << ComboText(pattern);
     EXPECT_EQ(::SendMessageA(::GetDlgItem(toolbox, kToolEllipse), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_dashed_ellipse.png"));
     EXPECT_EQ(p.Stop(), 0u);
@@ -662,7 +682,7 @@ TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
             }
             return name != nullptr;
         },
-        15000))
+        uid::kHangGuardMs))
         << "the file dialog";
     // The dialog fills its fields after it shows: the name is set (again) until it stays,
     // then OK, until the dialog goes.
@@ -679,7 +699,7 @@ TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
             uid::PumpFor(1000);
             return !::IsWindow(dlg);
         },
-        15000))
+        uid::kHangGuardMs))
         << "the file dialog took the name";
     // The red pixels' box: made as a square around the part's middle (1300,1300 units =
     // 325,325 pixels), then its height follows the picture's proportions (the top stays).
@@ -698,7 +718,7 @@ TEST(PlakdorApp, PictureToolPlacesAJpegInTheMiddle)
         box = b;
         return b.right >= 0 && b.right - b.left > 20;
     };
-    ASSERT_TRUE(uid::WaitUntil(redBox, 15000)) << "the picture is drawn";
+    ASSERT_TRUE(uid::WaitUntil(redBox, uid::kHangGuardMs)) << "the picture is drawn";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("plakdor_picture_tool.png"));
     const double w = box.right - box.left, h = box.bottom - box.top;
     EXPECT_NEAR((box.left + box.right) / 2.0, 325, 6) << box.left << ".." << box.right;

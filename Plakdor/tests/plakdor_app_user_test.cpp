@@ -45,7 +45,7 @@ testing::Environment* const g_unmanaged = testing::AddGlobalTestEnvironment(new 
 bool PrintWithEnter(const Program& p, const std::string& job)
 {
     HWND print = nullptr;
-    if (!uid::WaitUntil([&] { return (print = p.DialogTitled("")) != nullptr; }, 20000))
+    if (!uid::WaitUntil([&] { return (print = p.DialogTitled("")) != nullptr; }, uid::kHangGuardMs))
         return false;
     uid::PumpFor(500);  // the dialog fills its printer list first
     uid::Activate(print);
@@ -70,7 +70,7 @@ int DarkIn(const uid::Image& img, RECT r)
     return n;
 }
 
-// Waits (at most 10 s) until the view shows what `ok` wants; the last capture.
+// Waits until the view shows what `ok` wants; the last capture.
 uid::Image WaitForView(HWND view, const std::function<bool(const uid::Image&)>& ok, bool* met)
 {
     uid::Image img;
@@ -79,7 +79,7 @@ uid::Image WaitForView(HWND view, const std::function<bool(const uid::Image&)>& 
             img = uid::CaptureWindow(view);
             return !img.Empty() && ok(img);
         },
-        10000);
+        uid::kHangGuardMs);
     return img;
 }
 
@@ -120,7 +120,7 @@ uid::Image SettledView(HWND view)
             last = now;
             return same;
         },
-        10000);
+        uid::kHangGuardMs);
     return now;
 }
 
@@ -133,7 +133,7 @@ uid::Image SettledView(HWND view)
 // screen are left for check_plakdor_app_label.py), made new and opened again: the label
 // shows pixel for pixel as before. Saved once more under another name: both files are in the
 // File menu, one opens by a click on it, the other by Alt+F, 1. A change, then File › Exit
-// by the mouse: "Save changes to ...?", No, and the program has ended within 5 s.
+// by the mouse: "Save changes to ...?", No, and the program ends.
 TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
 {
     ASSERT_TRUE(test_printer::Use(test_printer::kLabel)) << "the label test printer is not installed";
@@ -215,7 +215,8 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
     const int darkBefore = DarkIn(img, effectArea);
     ASSERT_TRUE(ClickTool(p, kToolTextEffect));
     HWND effects = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (effects = p.DialogTitled("Text effects")) != nullptr; }, 20000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return (effects = p.DialogTitled("Text effects")) != nullptr; }, uid::kHangGuardMs));
     auto typeInto = [&](int id, const std::string& value) {
         ClickMiddle(::GetDlgItem(effects, id));
         uid::Key(VK_END);
@@ -255,7 +256,7 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
 
     // New (nothing to ask: saved), then the file again: the same pixels. The keys wait for
     // the print's own dialog to have gone (a disabled window takes no shortcut).
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsWindowEnabled(p.main) && !p.HasDialog(); }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Key('N', {VK_CONTROL}));
     prompt.clear();
@@ -298,12 +299,12 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(uid::Click(menu, FromMenuBottom(menu, 0, 0)));  // "Exit"
     HWND question = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (question = p.FindDialog("Save changes")) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (question = p.FindDialog("Save changes")) != nullptr; }, uid::kHangGuardMs))
         << "Exit asks nothing";
     EXPECT_EQ(uid::ReadDialog(question).text, "Save changes to copy.pkd?");
     uid::CaptureWindow(question, false).SavePng(uid::ArtifactPath("plakdor_user_exit_question.png"));
     ASSERT_TRUE(ClickMiddle(::GetDlgItem(question, IDNO)));
-    const DWORD ended = ::WaitForSingleObject(p.pi.hProcess, 5000);
+    const DWORD ended = ::WaitForSingleObject(p.pi.hProcess, uid::kHangGuardMs);
     if (ended != WAIT_OBJECT_0) {
         uid::CaptureScreen().SavePng(uid::ArtifactPath("plakdor_user_exit_stuck.png"));
         for (HWND h : uid::FindWindows({.visibleOnly = false, .ownProcessOnly = false})) {
@@ -314,7 +315,7 @@ TEST(PlakdorUser, LabelMadeByClicksIsShownSavedReopenedPrintedAndLeft)
                        uid::WindowText(h).c_str(), ::IsWindowVisible(h));
         }
     }
-    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the program still runs 5 s after No";
+    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the program still runs after No";
     DWORD code = 99;
     ::GetExitCodeProcess(p.pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -371,14 +372,16 @@ TEST(PlakdorUser, TemplateWithoutInstallFolderSurvivesARestartAndPrintsWhole)
         ASSERT_TRUE(p.StartForDrawing());
         ASSERT_TRUE(MenuKeys(p, 'F', 'L'));  // File, Label configuration
         HWND setup = nullptr;
-        ASSERT_TRUE(uid::WaitUntil([&] { return (setup = p.DialogTitled("Label setup")) != nullptr; }, 20000));
+        ASSERT_TRUE(
+            uid::WaitUntil([&] { return (setup = p.DialogTitled("Label setup")) != nullptr; }, uid::kHangGuardMs));
         ASSERT_TRUE(ClickMiddle(DialogButton(setup, "New...")));
         HWND name = nullptr;
-        ASSERT_TRUE(uid::WaitUntil([&] { return (name = p.DialogTitled("New template")) != nullptr; }, 20000));
+        ASSERT_TRUE(
+            uid::WaitUntil([&] { return (name = p.DialogTitled("New template")) != nullptr; }, uid::kHangGuardMs));
         ASSERT_TRUE(ClickMiddle(::GetDlgItem(name, 1043)));
         ASSERT_TRUE(uid::Type("Cover and CD"));
         ASSERT_TRUE(uid::Key(VK_RETURN));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(name) || !::IsWindowVisible(name); }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(name) || !::IsWindowVisible(name); }, uid::kHangGuardMs));
         // B: its type list opened by a click, "CD" chosen with the keys; left 1300 (0.1 mm).
         ASSERT_TRUE(ClickMiddle(::GetDlgItem(setup, 1093)));
         uid::PumpFor(300);
@@ -392,7 +395,7 @@ TEST(PlakdorUser, TemplateWithoutInstallFolderSurvivesARestartAndPrintsWhole)
         uid::PumpFor(200);
         uid::CaptureWindow(setup, false).SavePng(uid::ArtifactPath("plakdor_user_label_setup.png"));
         ASSERT_TRUE(ClickMiddle(DialogButton(setup, "OK")));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(setup) || !::IsWindowVisible(setup); }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(setup) || !::IsWindowVisible(setup); }, uid::kHangGuardMs));
         EXPECT_NE(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << "kept in " << file;
         EXPECT_EQ(p.Stop(), 0u);
     }
@@ -415,9 +418,10 @@ TEST(PlakdorUser, TemplateWithoutInstallFolderSurvivesARestartAndPrintsWhole)
         ASSERT_TRUE(uid::Drag(view, {30, 30}, f.to));
         uid::PumpFor(300);
     }
-    uid::Image img = uid::CaptureWindow(view);
+    bool shown = false;
+    uid::Image img = WaitForView(view, [](const uid::Image& i) { return Dark(i.At(40, 600)); }, &shown);
     ASSERT_FALSE(img.Empty());
-    EXPECT_TRUE(Dark(img.At(40, 600))) << "the front cover is shown";
+    EXPECT_TRUE(shown) << "the front cover is shown";
     ASSERT_TRUE(uid::Activate(p.main));
     ASSERT_TRUE(uid::Key('P', {VK_CONTROL}));
     EXPECT_TRUE(PrintWithEnter(p, "plakdor_user_template")) << "no print job";

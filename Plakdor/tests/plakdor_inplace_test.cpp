@@ -102,7 +102,7 @@ struct InPlace : plakdor_test::LabelViewFixture {
         });
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(uid::Activate(frame->m_hWnd, 10000)) << "the frame did not come to the front";
+        ASSERT_TRUE(uid::Activate(frame->m_hWnd, uid::kHangGuardMs)) << "the frame did not come to the front";
         PumpFor(100);
     }
     void TearDown() override
@@ -122,7 +122,7 @@ struct InPlace : plakdor_test::LabelViewFixture {
         PumpUntil([&] {
             img = uid::CaptureWindow(view->m_hWnd);
             return img.width > 600 && img.At(300, 600) == uid::MakeRgb(255, 255, 255);
-        }, 10000);
+        }, uid::kHangGuardMs);
         return img;
     }
     bool Editing(CRichTextObject* rt) { return rt->IsWindowVisible() && ::GetFocus() == rt->m_hWnd; }
@@ -143,13 +143,13 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
         CLabelObject* o = doc->ActivePart()->SelectedObject();
         rt = o ? CRichTextObject::FromObject(o) : nullptr;
         return rt && rt->Part().rect == CRect(240, 240, 1600, 640);
-    }, 10000)) << "no rich text object of the dragged size";
+    }, uid::kHangGuardMs)) << "no rich text object of the dragged size";
     EXPECT_FALSE(rt->IsWindowVisible()) << "a new object is drawn, not edited";
     Shot();  // drawn once: the edit window lies over the object
 
     // A click on the selected object: the edit window shows and takes the keys.
     ASSERT_TRUE(uid::Click(view->m_hWnd, {200, 110}));
-    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, 10000)) << "no in-place editing after a click";
+    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, uid::kHangGuardMs)) << "no in-place editing after a click";
     CRect win;
     rt->GetWindowRect(&win);
     view->ScreenToClient(&win);
@@ -158,7 +158,7 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     EXPECT_NEAR(win.right, 399, 1);
     EXPECT_NEAR(win.bottom, 159, 1);
     ASSERT_TRUE(uid::Type("Etikett \xE4\xF6\xFC"));
-    ASSERT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etikett \xE4\xF6\xFC"; }, 10000)) << TextOf(rt);
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etikett \xE4\xF6\xFC"; }, uid::kHangGuardMs)) << TextOf(rt);
     const uid::Image editing = Shot();
     editing.SavePng(uid::ArtifactPath("plakdor_inplace_editing.png"));
     RECT box{win.left + 1, win.top + 1, win.right - 1, win.bottom - 1};
@@ -169,15 +169,16 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     // The program's keys act on the text while it has the focus: Ctrl+Z takes the typing back,
     // Ctrl+Y redoes nothing, Delete deletes the character after the caret.
     ASSERT_TRUE(Key('Z', true));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt).empty(); }, 5000)) << "Ctrl+Z left: " << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt).empty(); }, uid::kHangGuardMs)) << "Ctrl+Z left: " << TextOf(rt);
     ASSERT_TRUE(Key('Y', true));
     PumpFor(300);
     EXPECT_EQ(TextOf(rt), "") << "Ctrl+Y redid the typing";
     ASSERT_TRUE(uid::Type("WEtiketten"));
-    ASSERT_TRUE(PumpUntil([&] { return TextOf(rt) == "WEtiketten"; }, 10000)) << TextOf(rt);
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(rt) == "WEtiketten"; }, uid::kHangGuardMs)) << TextOf(rt);
     ASSERT_TRUE(Key(VK_HOME));
     ASSERT_TRUE(Key(VK_DELETE));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, 5000)) << "Delete left: " << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, uid::kHangGuardMs))
+        << "Delete left: " << TextOf(rt);
     EXPECT_EQ(doc->ActivePart()->ZOrder().size(), 1u) << "Delete removed the object";
     // Ctrl+C and Ctrl+V copy the selected text, not the object.
     ASSERT_TRUE(Key(VK_END, false, true));
@@ -185,21 +186,23 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     ASSERT_TRUE(Key(VK_END));
     const LONG onceRight = Shot().InkBounds(uid::MakeRgb(255, 255, 255), 60, &box).right;
     ASSERT_TRUE(Key('V', true));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "EtikettenEtiketten"; }, 5000)) << "Ctrl+V gave: " << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "EtikettenEtiketten"; }, uid::kHangGuardMs))
+        << "Ctrl+V gave: " << TextOf(rt);
     // The pasted (rich) text shows at once, without another key.
     LONG twiceRight = 0;
     EXPECT_TRUE(PumpUntil(
         [&] { return (twiceRight = Shot().InkBounds(uid::MakeRgb(255, 255, 255), 60, &box).right) > onceRight + 30; },
-        5000))
+        uid::kHangGuardMs))
         << "the pasted text is not on the screen: ink to " << twiceRight << ", " << onceRight << " before";
     EXPECT_EQ(doc->ActivePart()->ZOrder().size(), 1u) << "Ctrl+V pasted an object";
     ASSERT_TRUE(Key('Z', true));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, 5000)) << "Ctrl+Z after pasting left: " << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "Etiketten"; }, uid::kHangGuardMs))
+        << "Ctrl+Z after pasting left: " << TextOf(rt);
 
     // A click beside the object ends the editing: the text stays in the object.
     doc->SetModifiedFlag(FALSE);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {300, 500}));
-    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, 10000)) << "the edit window stayed";
+    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, uid::kHangGuardMs)) << "the edit window stayed";
     EXPECT_EQ(doc->ActivePart()->SelectedObject(), nullptr);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_NE(rt->GetRtf().find("Etiketten"), std::string::npos) << rt->GetRtf();
@@ -207,31 +210,31 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     // A click on the text's start puts the caret there (the click reaches the edit window at
     // the point the user clicked): "X" goes before the text, "Y" after a click right of it.
     ASSERT_TRUE(uid::Click(view->m_hWnd, {120, 110}));  // selects
-    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, uid::kHangGuardMs));
     PumpFor(600);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {62, 70}));
-    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, 10000)) << "no in-place editing after a click";
+    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, uid::kHangGuardMs)) << "no in-place editing after a click";
     ASSERT_TRUE(uid::Type("X"));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "XEtiketten"; }, 5000)) << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "XEtiketten"; }, uid::kHangGuardMs)) << TextOf(rt);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {300, 500}));
-    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Click(view->m_hWnd, {120, 110}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, uid::kHangGuardMs));
     PumpFor(600);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {380, 70}));
-    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Type("Y"));
-    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "XEtikettenY"; }, 5000)) << TextOf(rt);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(rt) == "XEtikettenY"; }, uid::kHangGuardMs)) << TextOf(rt);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {300, 500}));
-    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !rt->IsWindowVisible(); }, uid::kHangGuardMs));
 
     // Editing ended without a click in the view (a part switch): the label view takes the
     // frame's commands again.
     ASSERT_TRUE(uid::Click(view->m_hWnd, {120, 110}));
-    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return doc->ActivePart()->SelectedObject() == &rt->Part(); }, uid::kHangGuardMs));
     PumpFor(600);
     ASSERT_TRUE(uid::Click(view->m_hWnd, {200, 110}));
-    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Editing(rt); }, uid::kHangGuardMs));
     EXPECT_EQ(frame->GetActiveView(), static_cast<CView*>(rt));
     doc->SetActivePart(1);
     doc->SetActivePart(0);
@@ -245,7 +248,7 @@ TEST_F(InPlace, TypingClickingAndKeysInTheEditWindow)
     EXPECT_TRUE(PumpUntil([&] {
         drawn = uid::CaptureWindow(view->m_hWnd);
         return drawn.width > 400 && drawn.Count(white, 60, &area) < (area.right - area.left) * (area.bottom - area.top) - 100;
-    }, 10000)) << "no text drawn after the editing";
+    }, uid::kHangGuardMs)) << "no text drawn after the editing";
     drawn.SavePng(uid::ArtifactPath("plakdor_inplace_drawn.png"));
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 }

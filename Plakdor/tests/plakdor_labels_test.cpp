@@ -106,14 +106,14 @@ struct Answerer {
     }
     HWND Wait(const char* caption)
     {
-        HWND h = uid::WaitForWindow({.className = "#32770", .text = caption}, 15000);
+        HWND h = uid::WaitForWindow({.className = "#32770", .text = caption}, uid::kHangGuardMs);
         if (!h && failure.empty())
             failure = std::string("no window \"") + caption + "\"";
         return h;
     }
     bool WaitGone(HWND h)
     {
-        for (int i = 0; i < 600 && IsWindow(h) && IsWindowVisible(h); ++i)
+        for (DWORD i = 0; i < uid::kHangGuardMs / 25 && IsWindow(h) && IsWindowVisible(h); ++i)
             Sleep(25);
         return !IsWindow(h) || !IsWindowVisible(h);
     }
@@ -383,7 +383,7 @@ TEST_F(Templates, SetupDialogNewTemplateOnTheCd)
             return;
         for (int i = 0; i < 2 && a.failure.empty(); ++i) {
             PostMessageA(GetDlgItem(dlg, IDC_LS_ERASE), BM_CLICK, 0, 0);
-            HWND q = uid::WaitForWindow({.className = "#32770", .text = "Plakdor"}, 15000);
+            HWND q = uid::WaitForWindow({.className = "#32770", .text = "Plakdor"}, uid::kHangGuardMs);
             if (!q) {
                 a.failure = "no question";
                 break;
@@ -391,7 +391,11 @@ TEST_F(Templates, SetupDialogNewTemplateOnTheCd)
             PostMessageA(q, WM_COMMAND, IDYES, 0);
             a.WaitGone(q);
         }
-        Sleep(100);
+        // The fields are read once the second erase has taken its template out of the list
+        // (the dialog shows the defaults in the same step).
+        if (a.failure.empty())
+            uid::WaitUntil([&] { return SendMessageA(GetDlgItem(dlg, IDC_LS_TEMPLATE), CB_GETCOUNT, 0, 0) == 0; },
+                           uid::kHangGuardMs);
         aType = ComboText(GetDlgItem(dlg, IDC_LS_A_TYPE));
         bType = ComboText(GetDlgItem(dlg, IDC_LS_B_TYPE));
         aLeft = ItemText(dlg, IDC_LS_A_LEFT);

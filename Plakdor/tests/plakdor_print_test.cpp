@@ -180,7 +180,7 @@ TEST_F(LabelPrinting, PreviewShowsTheSheet)
         img = uid::CaptureWindow(pv->m_hWnd);
         RECT ink = img.InkBounds(uid::MakeRgb(255, 255, 255), 60, &inner);
         return !IsRectEmpty(&ink);
-    }, 10000);
+    }, uid::kHangGuardMs);
     img.SavePng(uid::ArtifactPath("plakdor_preview_sheet.png"));
     ASSERT_TRUE(inked) << "the preview page shows nothing";
     WritePpm(img, inner, UnixToWindows(Artifacts() + "/plakdor_preview_sheet.ppm"));

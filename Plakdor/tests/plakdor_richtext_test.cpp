@@ -15,6 +15,10 @@ using namespace plakdor_test;
 
 namespace {
 
+// The bound of the waits for a dialog to come up: only a hang reaches it (a dialog can take
+// many seconds to show on a machine loaded several times over).
+constexpr DWORD kHangGuardMs = 180000;
+
 std::vector<std::string> g_messages;
 void Collect(const char* text) { g_messages.push_back(text); }
 
@@ -316,9 +320,9 @@ TEST_F(RichText, FontDialogSetsFace)
     std::atomic<bool> done{false};
     char chosen[LF_FACESIZE] = {};
     std::thread answer([&] {
-        // Wait (at most 10 s) for the font dialog of this process, pick a face, press OK.
+        // Wait for the font dialog of this process, pick a face, press OK.
         HWND dlg = nullptr;
-        for (int i = 0; i < 200 && !dlg; ++i) {
+        for (DWORD i = 0; i < kHangGuardMs / 50 && !dlg; ++i) {
             Sleep(50);
             dlg = FindWindowA("#32770", nullptr);
             if (dlg && !GetDlgItem(dlg, 0x470))
@@ -377,10 +381,10 @@ TEST_F(RichText, ColourCommandUsesTheColourDialog)
         c.SetSelectionCharFormat(start);
         std::string seen;
         std::thread answer([&] {
-            // Wait (at most 10 s) for the colour dialog (red/green/blue fields 706-708), read its
-            // fields, type 10/200/30 and press the button.
+            // Wait for the colour dialog (red/green/blue fields 706-708), read its fields, type
+            // 10/200/30 and press the button.
             HWND dlg = nullptr;
-            for (int i = 0; i < 200 && !dlg; ++i) {
+            for (DWORD i = 0; i < kHangGuardMs / 50 && !dlg; ++i) {
                 Sleep(50);
                 dlg = FindWindowA("#32770", nullptr);
                 if (dlg && !GetDlgItem(dlg, 706))

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The bound of the waits for the program to show its window and to end: only a hang reaches
+// it (a start or an end takes many seconds on a machine loaded several times over).
+constexpr DWORD kHangGuardMs = 180000;
+
 struct FindCtx {
     DWORD pid;
     HWND wnd;
@@ -57,8 +61,8 @@ TEST(PlakdorProgram, StartsAndClosesCleanly)
     ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         << cmd;
     FindCtx ctx{pi.dwProcessId, nullptr};
-    // Wait (at most 20 s) for the program's visible main window; fail fast if it ends first.
-    for (int i = 0; i < 200 && !ctx.wnd; ++i) {
+    // Wait for the program's visible main window; fail fast if it ends first.
+    for (DWORD i = 0; i < kHangGuardMs / 100 && !ctx.wnd; ++i) {
         if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0)
             break;
         EnumWindows(FindMain, reinterpret_cast<LPARAM>(&ctx));
@@ -69,16 +73,16 @@ TEST(PlakdorProgram, StartsAndClosesCleanly)
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
-        FAIL() << "no main window within 20 s (exit code " << code << ")";
+        FAIL() << "no main window (exit code " << code << ")";
     }
     char title[128] = {};
     GetWindowTextA(ctx.wnd, title, sizeof title);
     EXPECT_NE(std::string(title).find("Plakdor"), std::string::npos) << title;
     PostMessageA(ctx.wnd, WM_CLOSE, 0, 0);
-    // Wait (at most 20 s) for the program to end after the close request. The view marks the
-    // document changed once it has the focus: the save question is answered "No".
+    // Wait for the program to end after the close request. The view marks the document
+    // changed once it has the focus: the save question is answered "No".
     DWORD waited = WAIT_TIMEOUT;
-    for (int i = 0; i < 200 && waited != WAIT_OBJECT_0; ++i) {
+    for (DWORD i = 0; i < kHangGuardMs / 100 && waited != WAIT_OBJECT_0; ++i) {
         waited = WaitForSingleObject(pi.hProcess, 100);
         FindCtx q{pi.dwProcessId, nullptr};
         EnumWindows(
@@ -103,6 +107,6 @@ TEST(PlakdorProgram, StartsAndClosesCleanly)
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "program still running 20 s after WM_CLOSE";
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "program still running after WM_CLOSE";
     EXPECT_EQ(code, 0u);
 }

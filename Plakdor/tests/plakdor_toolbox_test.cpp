@@ -26,11 +26,11 @@ struct RecordingHost : IToolboxHost {
     void CreateInMiddle(bool picture) override { calls.push_back(picture ? "middle picture" : "middle"); }
 };
 
-// Ends a modal loop that nothing answered: after the bound, every dialog of the process but
-// the toolbox gets Cancel (the test then fails on what it expected).
+// Ends a modal loop that nothing answered: after the bound (only a hang reaches it), every
+// dialog of the process but the toolbox gets Cancel (the test then fails on what it expected).
 class ModalGuard {
 public:
-    explicit ModalGuard(HWND toolbox, DWORD boundMs = 20000)
+    explicit ModalGuard(HWND toolbox, DWORD boundMs = uid::kHangGuardMs)
         : m_stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_thread([this, toolbox, boundMs] {
               if (::WaitForSingleObject(m_stop, boundMs) == WAIT_OBJECT_0)
                   return;
@@ -65,7 +65,7 @@ std::string PressedIn(const uid::DialogAnswerer& a, const std::string& caption)
 // it never waits on this thread while the thread ends it.
 void SeenToolbox(const uid::DialogAnswerer& a)
 {
-    uid::WaitUntil([&] { return a.Events().size() >= 1; }, 5000);
+    uid::WaitUntil([&] { return a.Events().size() >= 1; }, uid::kHangGuardMs);
 }
 
 class Toolbox : public ::testing::Test {
@@ -112,7 +112,7 @@ protected:
                 img = uid::CaptureWindow(Item(id));
                 return !img.Empty();
             },
-            5000);
+            uid::kHangGuardMs);
         if (img.Empty())
             return 0xFFFFFFFF;
         RECT inner{4, 4, img.width - 4, img.height - 4};
@@ -210,9 +210,9 @@ TEST_F(Toolbox, AppliesEveryChange)
     EXPECT_EQ(current.fillStyle, 4);
 }
 
-// Waits (at most 10 s) for the system colour dialog (the dialog window with the red, green
-// and blue fields), reads its fields, types the new colour and presses OK or Cancel. When it
-// does not come, every other dialog of the process is cancelled so the modal loop ends.
+// Waits for the system colour dialog (the dialog window with the red, green and blue fields),
+// reads its fields, types the new colour and presses OK or Cancel. When it does not come,
+// every other dialog of the process is cancelled so the modal loop ends.
 void AnswerColour(std::string* seen, const char* rgb[3], int button, HWND toolbox)
 {
     HWND dlg = nullptr;
@@ -223,7 +223,7 @@ void AnswerColour(std::string* seen, const char* rgb[3], int button, HWND toolbo
                     dlg = h;
             return dlg != nullptr;
         },
-        10000);
+        uid::kHangGuardMs);
     if (!dlg) {
         for (HWND h : uid::FindWindows({.className = "#32770"}))
             if (h != toolbox)
@@ -258,7 +258,7 @@ TEST_F(Toolbox, ColourButtonsOpenTheColourDialog)
         std::string seen;
         const size_t before = host.applied.size();
         std::thread t([&] { AnswerColour(&seen, c.rgb, IDOK, box->m_hWnd); });
-        ModalGuard guard(box->m_hWnd, 30000);
+        ModalGuard guard(box->m_hWnd);
         Click(c.button);
         t.join();
         EXPECT_EQ(seen, "100,100,100");

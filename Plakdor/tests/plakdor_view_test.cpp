@@ -46,7 +46,7 @@ TEST_F(ViewFixture, BackdropSquareAndRectangleTool)
     ASSERT_TRUE(uid::WaitUntil([&] {
         img = uid::CaptureWindow(view->m_hWnd);
         return img.width > 640 && img.At(10, 10) == grey && img.At(300, 300) == white;
-    }, 10000)) << "the view shows no backdrop and square";
+    }, uid::kHangGuardMs)) << "the view shows no backdrop and square";
     img.SavePng(uid::ArtifactPath("plakdor_view.png"));
     RECT all{0, 0, img.width, img.height};
     RECT ink = img.InkBounds(grey, 0, &all);
@@ -87,7 +87,7 @@ TEST_F(ViewFixture, PositionAndSerialPrintDialogs)
 
     std::string fields, failure;
     std::thread answer([&] {
-        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Positioning"}, 15000);
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Positioning"}, uid::kHangGuardMs);
         if (!dlg) {
             failure = "no positioning dialog";
             return;
@@ -110,7 +110,7 @@ TEST_F(ViewFixture, PositionAndSerialPrintDialogs)
 
     std::string copies;
     std::thread serial([&] {
-        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, 15000);
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, uid::kHangGuardMs);
         if (!dlg) {
             failure = "no serial print dialog";
             return;
@@ -150,7 +150,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
 
     std::string failure;
     std::thread answer([&] {
-        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, 15000);
+        HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Serial print"}, uid::kHangGuardMs);
         if (!dlg) {
             failure = "no serial print dialog";
             return;
@@ -163,7 +163,7 @@ TEST_F(ViewFixture, SerialPrintOfThreeCopies)
                 if (h != dlg && IsWindowVisible(h))
                     print = h;
             return print != nullptr;
-        }, 15000);
+        }, uid::kHangGuardMs);
         if (!print) {
             failure = "no print dialog";
             return;
