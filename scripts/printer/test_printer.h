@@ -79,12 +79,17 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD ms)
     }
 }
 
-// Waits (up to 30 s) for the job in the printer's port file and (up to 20 s more) until the
-// spooler has closed it, then moves it to <artifacts>/<job>.ps. False when no job came.
+// How long a job may take to reach the printer's port file and be closed there: only a hang
+// reaches it (the spooler and the print filters take many seconds on a machine loaded several
+// times over).
+constexpr DWORD kJobHangGuardMs = 180000;
+
+// Waits for the job in the printer's port file and until the spooler has closed it, then moves
+// it to <artifacts>/<job>.ps. False when no job came.
 inline bool CollectJob(const Printer& p, const std::string& job)
 {
     const std::string port = UnixToWindows(PortFile(p)), to = UnixToWindows(Artifacts() + "/" + job + ".ps");
-    if (!WaitFor([&] { return GetFileAttributesA(port.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
+    if (!WaitFor([&] { return GetFileAttributesA(port.c_str()) != INVALID_FILE_ATTRIBUTES; }, kJobHangGuardMs))
         return false;
     WaitFor([&] {
         HANDLE f = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -92,7 +97,7 @@ inline bool CollectJob(const Printer& p, const std::string& job)
             return false;
         CloseHandle(f);
         return true;
-    }, 20000);
+    }, kJobHangGuardMs);
     return MoveFileExA(port.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
 }
 
