@@ -42,12 +42,14 @@ private:
 // Answers every dialog of this process except those whose caption is `skipCaption`, in
 // order, with the next id of `answers` (the last one repeats), each within the bound of
 // the previous. What they showed is kept. A dialog still open when the watcher stops
-// (the test's time is up) is cancelled, so a modal loop never outlives the test.
+// (the test's time is up) is cancelled, so a modal loop never outlives the test. The bound
+// is a hang guard: a dialog can come many seconds late on a machine loaded several times
+// over, and the test stops the watcher once its call returned.
 class MessageBoxWatcher {
 public:
     // `shot`: a picture of the first dialog with the skipped caption is saved there.
     MessageBoxWatcher(std::vector<int> answers, std::string skipCaption, std::string shot = "",
-                      DWORD boundMs = 15000)
+                      DWORD boundMs = uid::kHangGuardMs)
         : m_answers(std::move(answers)), m_skip(std::move(skipCaption)), m_shot(std::move(shot)),
           m_thread([this, boundMs] { Run(boundMs); })
     {

@@ -49,6 +49,10 @@ public:
     std::vector<SeenEvent> seen;
 };
 
+// The bound of a wait for the segment thread to play both clips to their end: it only catches a
+// player that hangs. On a machine loaded several times over the graphs can take many seconds.
+constexpr int kHangGuardMs = 180000;
+
 // Polls a condition up to a bound, pumping this thread's messages as the window's thread
 // does (the video window is this thread's: the segment thread's renderer changes send to it).
 template <class F>
@@ -112,7 +116,7 @@ TEST_F(SegmentPlayer, StoryboardHearsEachSegmentChange)
     EXPECT_EQ(-1, player->GetCurrentSegmentIndex()) << "an index outside the list never becomes current";
 
     ASSERT_EQ(S_OK, player->GetControls()->Run());
-    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, 40000)) << "the segment thread did not end in 40 s";
+    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, kHangGuardMs)) << "the segment thread ends";
     const std::vector<SeenEvent> seen = window.Seen();
     ASSERT_EQ(2u, seen.size());
     for (int i = 0; i < 2; ++i) {
@@ -138,7 +142,7 @@ TEST_F(SegmentPlayer, OtherModesAndNoWindowOnlyFollowTheSegment)
     Make(&window);
     AddTwo();
     ASSERT_EQ(S_OK, player->GetControls()->Run());
-    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, 40000)) << "the segment thread did not end in 40 s";
+    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, kHangGuardMs)) << "the segment thread ends";
     EXPECT_TRUE(window.Seen().empty());
     EXPECT_EQ(1, player->GetCurrentSegmentIndex());
     EXPECT_NEAR(2.0, player->GetSegmentRecord().durationSeconds, 0.05);

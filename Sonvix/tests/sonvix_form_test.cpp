@@ -75,11 +75,12 @@ TEST(VixFormView, ToolTipsNoScrollBarsAndTopEdge)
     const LONG style = ::GetWindowLongA(form->m_hWnd, GWL_STYLE);
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0) << std::hex << style;
 
-    // The top edge: rows 0..3 dark to light, polled (at most 5 s) until painted.
+    // The top edge: rows 0..3 dark to light, polled until painted (only a hang reaches the
+    // guard: the screen shows the paint late on a busy machine).
     const COLORREF expected[4] = {RGB(0x81, 0x81, 0x81), RGB(0xA8, 0xA8, 0xA8), RGB(0xC3, 0xC3, 0xC3),
                                   RGB(0xE2, 0xE2, 0xE2)};
     bool ok = false;
-    for (int i = 0; i < 50 && !ok; ++i) {
+    for (const DWORD start = GetTickCount(); !ok && GetTickCount() - start < uid::kHangGuardMs;) {
         form->RedrawWindow();
         Pump();
         ok = true;
@@ -116,7 +117,8 @@ TEST(VixFormView, HiddenFormGetsToolTipsWhenTheMouseComes)
     step.mi.dx = 5;
     step.mi.dwFlags = MOUSEEVENTF_MOVE;
     ASSERT_EQ(::SendInput(1, &step, sizeof step), 1u);
-    for (int i = 0; i < 50 && form->ToolsWithText() != 2; ++i) {
+    for (const DWORD start = GetTickCount();
+         form->ToolsWithText() != 2 && GetTickCount() - start < uid::kHangGuardMs;) {
         Pump();
         Sleep(100);
     }

@@ -67,7 +67,7 @@ void EndApp()
     if (Frame() && Frame()->m_hWnd) {
         HWND h = Frame()->m_hWnd;
         Frame()->PostMessage(WM_CLOSE);
-        uid::WaitUntil([&] { return !IsWindow(h); }, 10000);  // the frame goes
+        uid::WaitUntil([&] { return !IsWindow(h); }, uid::kHangGuardMs);  // the frame goes
     }
     theApp.ExitInstance();
     RegDeleteTreeA(HKEY_CURRENT_USER, KeyPath().c_str());

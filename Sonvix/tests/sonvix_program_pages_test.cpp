@@ -355,7 +355,7 @@ TEST(SonvixProgramPages, UpdatePageShowsVersionAndKeepsTheCheckBox)
 
         // Checked by the mouse, stored when the page goes.
         ASSERT_NO_FATAL_FAILURE(ClickControl(r.main, IDC_UPDATE_AT_START));
-        EXPECT_TRUE(uid::WaitUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, kReactGuardMs));
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck"), 0) << "not before the page goes";
         ShowTask(r, kGeneralTask, "Allgemeine Einstellungen");
         EXPECT_TRUE(WaitDword(UserKey("Settings"), "UpdateCheck", 1));
@@ -363,7 +363,8 @@ TEST(SonvixProgramPages, UpdatePageShowsVersionAndKeepsTheCheckBox)
         // Changed in the registry meanwhile: the page shows it when it comes again.
         SetDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck", 0);
         ShowTask(r, kUpdateTask, "Update");
-        EXPECT_TRUE(uid::WaitUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, 5000));
+        EXPECT_TRUE(
+            uid::WaitUntil([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, kReactGuardMs));
         ShowTask(r, kGeneralTask, "Allgemeine Einstellungen");
         EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "UpdateCheck"), 0);
         CloseProgram(r);

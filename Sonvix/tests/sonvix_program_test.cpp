@@ -67,8 +67,9 @@ std::string TraceToFile()
 }
 
 // A bound for a state the program reaches after a step (a page shown, a trace line written, a
-// picture drawn): the wait ends when the state is there, so only a hang reaches it.
-constexpr DWORD kStateGuardMs = 60000;
+// picture drawn, a DDE command answered): the wait ends when the state is there, so only a
+// hang reaches it. On a machine loaded several times over a step can take many seconds.
+constexpr DWORD kStateGuardMs = svrun::kProgramHangGuardMs;
 
 // Waits for the previous dialog (if any) to go and a dialog of the process to come (the first
 // comes while the program starts); its text (empty when none came).
@@ -281,7 +282,7 @@ TEST(SonvixProgram, HandOverDdeAndClose)
     for (const Case& c : cases) {
         std::string cmd = c.command;
         HDDEDATA result = DdeClientTransaction(reinterpret_cast<BYTE*>(cmd.data()), static_cast<DWORD>(cmd.size() + 1),
-                                               conv, nullptr, 0, XTYP_EXECUTE, 10000, nullptr);
+                                               conv, nullptr, 0, XTYP_EXECUTE, kStateGuardMs, nullptr);
         const UINT error = DdeGetLastError(inst);
         if (c.accepted) {
             EXPECT_NE(result, nullptr) << "positive ACK, error " << error;

@@ -40,9 +40,9 @@ size_t Requests()
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A visible dialog of the process whose texts hold the part, waiting up to 20 s (the
-// connection dialog of the check is a dialog too and is passed over). *seen: the texts of
-// the dialogs last looked at.
+// A visible dialog of the process whose texts hold the part, waiting for it with the program's
+// hang guard as the bound (the connection dialog of the check is a dialog too and is passed
+// over). *seen: the texts of the dialogs last looked at.
 HWND WaitBox(DWORD pid, const std::string& part, std::string* seen)
 {
     struct Search {
@@ -73,7 +73,7 @@ HWND WaitBox(DWORD pid, const std::string& part, std::string* seen)
                 reinterpret_cast<LPARAM>(&search));
             return search.found != nullptr;
         },
-        20000);
+        svrun::kProgramHangGuardMs);
     *seen = search.seen;
     return search.found;
 }

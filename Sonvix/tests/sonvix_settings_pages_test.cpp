@@ -376,7 +376,7 @@ TEST(AboutPage, VersionLayoutAndLinks)
     for (const ClickOn& c : clicks) {
         const CRect rc = h.Rect(c.id);
         ASSERT_TRUE(uid::Click(h.page->m_hWnd, POINT{rc.left + 10, rc.top + rc.Height() / 2}));
-        ASSERT_TRUE(stub.WaitForEntries(++n, 10000)) << "a click on " << c.id << " opened nothing";
+        ASSERT_TRUE(stub.WaitForEntries(++n, uid::kHangGuardMs)) << "a click on " << c.id << " opened nothing";
         EXPECT_NE(stub.Entries()[n - 1].commandLine.find(c.opens), std::string::npos) << stub.Entries()[n - 1].commandLine;
         uid::PumpFor(600);  // past the double-click time
     }

@@ -13,9 +13,9 @@ TEST(SonvixProgram, StartsAndClosesCleanly)
     svrun::Process p = svrun::Start({});
     ASSERT_NE(p.handle, nullptr) << svrun::ProgramPath();
     HWND main = nullptr;
-    // Up to 30 s for the main window, answering the boxes that come first.
+    // The main window, answering the boxes that come first (only a hang reaches the guard).
     const DWORD start = GetTickCount();
-    while (!main && GetTickCount() - start < 30000 && p.Running()) {
+    while (!main && GetTickCount() - start < svrun::kProgramHangGuardMs && p.Running()) {
         if (HWND dlg = svrun::WaitDialog(p.id, 100))
             if (!svrun::PressButton(dlg, "Nein"))
                 svrun::PressButton(dlg, "OK");
@@ -26,14 +26,14 @@ TEST(SonvixProgram, StartsAndClosesCleanly)
     if (!main) {
         TerminateProcess(p.handle, 99);
         p.Close();
-        FAIL() << "no main window within 30 s";
+        FAIL() << "no main window";
     }
     PostMessageA(main, WM_CLOSE, 0, 0);
     DWORD code = 1;
-    const bool ended = p.WaitExit(20000, &code);  // the end after the close request
+    const bool ended = p.WaitExit(svrun::kProgramHangGuardMs, &code);  // the end after the close request
     if (!ended)
         TerminateProcess(p.handle, 98);
     p.Close();
-    EXPECT_TRUE(ended) << "program still running 20 s after WM_CLOSE";
+    EXPECT_TRUE(ended) << "the program ends after WM_CLOSE";
     EXPECT_EQ(code, 0u);
 }

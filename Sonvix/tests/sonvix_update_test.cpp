@@ -148,7 +148,7 @@ TEST_F(UpdateCheck, ServerAnswersGiveTheirMessagesAndOnlyWebAddressesAreOpened)
             }
             EXPECT_EQ(std::string(run.result.opened), row.opened);
             if (*row.opened) {
-                ASSERT_TRUE(stub.WaitForEntries(++opened, 10000)) << "the shell opened nothing";
+                ASSERT_TRUE(stub.WaitForEntries(++opened, uid::kHangGuardMs)) << "the shell opened nothing";
                 EXPECT_NE(stub.Entries().back().commandLine.find(row.opened), std::string::npos)
                     << stub.Entries().back().commandLine;
             }

@@ -94,7 +94,7 @@ inline void AcceptChooser(size_t expected)
     ASSERT_TRUE(WaitFocus(files));
     ASSERT_TRUE(Chord(VK_CONTROL, 'A', [&] { return list.Selected().size() == expected; }));
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDOK)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 120000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, kWaitGuardMs));
 }
 
 // Adds a folder's entries through the toolbar's first button and the chooser.
@@ -172,7 +172,7 @@ struct Job {
     bool closed = false;
 };
 
-inline HWND WaitProgress() { return WaitDialogWithChild(g_app->pid, kProgressLog, 30000); }
+inline HWND WaitProgress() { return WaitDialogWithChild(g_app->pid, kProgressLog); }
 
 inline bool ProgressEnded(HWND dialog) { return uid::StripMnemonic(Text(GetDlgItem(dialog, IDCANCEL))) == "Schließen"; }
 
@@ -180,7 +180,7 @@ inline bool ProgressEnded(HWND dialog) { return uid::StripMnemonic(Text(GetDlgIt
 inline Job FinishJob(HWND dialog, const std::string& shot = "")
 {
     Job job;
-    EXPECT_TRUE(uid::WaitUntil([&] { return ProgressEnded(dialog); }, 180000)) << "the run ends";
+    EXPECT_TRUE(uid::WaitUntil([&] { return ProgressEnded(dialog); }, kWaitGuardMs)) << "the run ends";
     job.log = RemoteListView(GetDlgItem(dialog, kProgressLog)).Column(2);
     if (!shot.empty())
         uid::CaptureWindow(dialog, false).SavePng(Shot(shot));

@@ -30,12 +30,12 @@ void BurnSettings(int pregap, bool bup)
     HWND box = GetDlgItem(dialog, IDC_BURNSET_BUP);
     if ((Send(box, BM_GETCHECK) == BST_CHECKED) != bup) {
         ASSERT_TRUE(ClickMiddle(box));
-        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK) == BST_CHECKED) == bup; }, 10000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return (Send(box, BM_GETCHECK) == BST_CHECKED) == bup; }, kWaitGuardMs));
     }
     ASSERT_TRUE(ClickMiddle(GetDlgItem(dialog, IDC_BURNSET_OK)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dialog); }, kWaitGuardMs));
     // The dialog goes before the main window takes input again: a click in between is lost.
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "AudioCDTrackPregap"), pregap);
     EXPECT_EQ(RegDword(HKEY_CURRENT_USER, UserKey("Settings"), "BUP"), bup ? 1 : 0);
 }
@@ -94,7 +94,7 @@ TEST_F(BurnProgram, PageSizesAndSpeeds)
     const std::string shown = Answer(g_app->pid, "Nicht unterstütztes Datenformat.", "OK");
     EXPECT_NE(shown.find("Nicht unterstütztes Datenformat. ("), std::string::npos) << shown;
     EXPECT_NE(shown.find("\\wma\\lied.wma)"), std::string::npos) << shown;
-    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 1; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 1; }, kWaitGuardMs));
     const long long audioBytes = std::stoll(Env("SV_BURN_WMA_WAV_BYTES"));
     EXPECT_EQ(Text(Ctl(IDC_BURN_SIZE)), std::to_string((audioBytes * 2048 / 2352 + (1 << 19)) >> 20) + " MB");
     uid::CaptureWindow(VisibleForm(g_app->main)).SavePng(Shot("page_audio"));
@@ -111,7 +111,7 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
     EXPECT_NE(Answer(g_app->pid, "Keine Datei ausgewählt!", "OK"), "");
     // 100 tracks are more than a disc takes.
     AddWithToolbar("many", 100);
-    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 100; }, 60000)) << Rows();
+    ASSERT_TRUE(uid::WaitUntil([] { return Rows() == 100; }, kWaitGuardMs)) << Rows();
     CallLog();
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_START)));
     EXPECT_NE(Answer(g_app->pid, "Zu viele Daten ausgewählt!", "OK"), "");
@@ -128,7 +128,7 @@ TEST_F(BurnProgram, RefusalsBeforeAnythingStarts)
         return uid::WaitUntil([&] {
             meter = uid::CaptureWindow(Ctl(IDC_BURN_METER));
             return meter.width > 100 && meter.height > 2 && at(megabytes) == colour;
-        }, 10000);
+        }, kWaitGuardMs);
     };
     EXPECT_TRUE(shows(880, uid::MakeRgb(255, 0, 0)));
     EXPECT_EQ(at(250), uid::MakeRgb(0, 255, 0));
@@ -165,7 +165,7 @@ void ClickRow(int row, uid::Button button = uid::Button::Left)
         ASSERT_TRUE(WaitFocus(list));
     }
     ASSERT_TRUE(uid::WaitUntil(
-        [&] { return (Send(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) != 0; }, 10000));
+        [&] { return (Send(list, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) != 0; }, kWaitGuardMs));
 }
 
 // The toolbar's buttons: add, remove, up, down.
@@ -185,7 +185,7 @@ void ContextMenuEntry(int row, int entry, const std::string& shot = "")
     ClickRow(row, uid::Button::Right);
     HWND popup = WaitTopLevel(
         g_app->pid, [](HWND w) { return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) && GetDlgItem(w, kMenuItems); },
-        10000);
+        kWaitGuardMs);
     ASSERT_NE(popup, nullptr) << "context menu";
     if (!shot.empty())
         uid::CaptureWindow(popup, false).SavePng(Shot(shot));
@@ -204,7 +204,7 @@ void ContextMenuEntry(int row, int entry, const std::string& shot = "")
 
 bool OrderIs(const std::string& expected)
 {
-    return uid::WaitUntil([&] { return Order() == expected; }, 10000);
+    return uid::WaitUntil([&] { return Order() == expected; }, kWaitGuardMs);
 }
 
 TEST_F(BurnProgram, ListByToolbarContextMenuAndKeys)
@@ -239,7 +239,8 @@ TEST_F(BurnProgram, ListByToolbarContextMenuAndKeys)
     RemoveAllRows();
     // "Mehr..." leads to the general settings.
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_BURN_MORE)));
-    EXPECT_TRUE(WaitPage(g_app->main, "Allgemeine Einstellungen", 20000)) << svrun::VisiblePageHeader(g_app->main);
+    EXPECT_TRUE(WaitPage(g_app->main, "Allgemeine Einstellungen", kWaitGuardMs))
+        << svrun::VisiblePageHeader(g_app->main);
 }
 
 // ---- write modes ---------------------------------------------------------------------------
@@ -372,7 +373,8 @@ TEST_F(BurnProgram, CancelASlowWrite)
     HWND dialog = WaitProgress();
     ASSERT_NE(dialog, nullptr);
     RemoteListView log(GetDlgItem(dialog, kProgressLog));
-    ASSERT_TRUE(uid::WaitUntil([&] { return log.Column(2).find("Schreibe auf Disc...") != std::string::npos; }, 60000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return log.Column(2).find("Schreibe auf Disc...") != std::string::npos; }, kWaitGuardMs));
     uid::CaptureWindow(dialog, false).SavePng(Shot("progress_running"));
     EXPECT_FALSE(IsWindowEnabled(Ctl(IDC_BURN_START)));
 
@@ -409,7 +411,7 @@ TEST_F(BurnProgram, CancelASlowWrite)
     }
     const Job job = FinishJob(dialog, "progress_cancelled");
     EXPECT_NE(job.log.find("abgebrochen"), std::string::npos) << job.log;
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_BURN_START)); }, kWaitGuardMs));
     EXPECT_FALSE(Exists(Env("SV_BURN_SLOW_OUT") + "\\disc.iso")) << "no half-written disc";
 
     // The job is over: eject works again.
@@ -417,7 +419,7 @@ TEST_F(BurnProgram, CancelASlowWrite)
     CallLog();
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_ERASE_EJECT)));
     EXPECT_TRUE(uid::WaitUntil([] { return CallLog(false).find("Optavo_CdvdBurnerGrabber_Eject(") != std::string::npos; },
-                               20000));
+                               kWaitGuardMs));
     EXPECT_EQ(WaitMessageBox(g_app->pid, "Bitte erst", 1000), nullptr);
     ShowPage(kBurnTask, "CD/DVD erstellen");
     RemoveAllRows();
@@ -465,7 +467,7 @@ TEST_F(BurnProgram, EraseQuickAndFull)
         EXPECT_NE(Call(job.calls, "Optavo_CdvdBurnerGrabber_Eject"), "") << "ejected after erasing";
         EXPECT_FALSE(Exists(out + "\\disc.bin"));
         EXPECT_FALSE(Exists(out + "\\disc.cue"));
-        EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, 20000));
+        EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, kWaitGuardMs));
     }
 }
 
@@ -570,7 +572,7 @@ TEST_F(BurnProgram, ErasingACdRSaysWhy)
     EXPECT_NE(job.log.find("Medium löschen fehlgeschlagen!"), std::string::npos) << job.log;
     for (const char* english : {"cannot be erased", "CDB", "EN_"})
         EXPECT_EQ(job.log.find(english), std::string::npos) << english << "\n" << job.log;
-    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, 20000));
+    EXPECT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(Ctl(IDC_ERASE_START)); }, kWaitGuardMs));
     ShowPage(kBurnTask, "CD/DVD erstellen");
 }
 

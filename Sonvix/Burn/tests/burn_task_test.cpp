@@ -18,6 +18,9 @@ using namespace optavo_test;
 namespace {
 
 constexpr HRESULT kCancelled = SCHED_S_TASK_TERMINATED;
+// The bound of the wait for a job's end: only a hang reaches it (on a machine loaded several
+// times over a job on the virtual drives can take many seconds).
+constexpr DWORD kJobGuardMs = 180000;
 const OptavoDeviceAddress kCd{1, 0, 2, 0};
 const OptavoDeviceAddress kDvd{1, 0, 3, 0};
 
@@ -95,7 +98,7 @@ protected:
         KWF::Task* t = task.release();
         EXPECT_EQ(manager.AddTask(t, 100, "CD/DVD erstellen", "Test"), S_OK);
         EXPECT_EQ(manager.Start(), S_OK);
-        EXPECT_EQ(manager.WaitForCompletion(60000), 0);
+        EXPECT_EQ(manager.WaitForCompletion(kJobGuardMs), 0);
         return JobRun{t->GetState(), Text(manager.GetLog()), CallLog()};
     }
 

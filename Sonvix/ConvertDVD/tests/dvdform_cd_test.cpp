@@ -81,12 +81,12 @@ bool PickDrive(char drive)
             picked = dvdtest::SelectDriveInChooser(box, drive);
             if (HWND press = dvdtest::DialogButton(box, picked ? "OK" : "Abbrechen"))
                 uid::Click(press, dvdtest::Centre(press));
-            uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+            uid::WaitUntil([&] { return !IsWindow(box); }, uid::kHangGuardMs);
         }
         done = true;
     });
     uid::Click(button, dvdtest::Centre(button));
-    const bool ended = uid::WaitUntil([&] { return done.load(); }, 60000);
+    const bool ended = uid::WaitUntil([&] { return done.load(); }, uid::kHangGuardMs);
     givenUp = true;
     user.join();
     if (!ended)
@@ -158,7 +158,7 @@ TEST_F(DvdPageCd, AnAudioCdsTracksBecomeWavFilesOfTheirExactPcm)
     HWND slider = ::GetDlgItem(g_page->m_hWnd, IDC_DVD_QUALITY);
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
     uid::Key(VK_HOME);
-    ASSERT_TRUE(uid::WaitUntil([] { return g_page->GetOutputFormat().sampleRate == 44100; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_page->GetOutputFormat().sampleRate == 44100; }, uid::kHangGuardMs));
 
     const std::string caption = AfxGetAppName();
     std::vector<std::string> boxes;

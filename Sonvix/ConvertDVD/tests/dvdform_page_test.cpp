@@ -100,6 +100,11 @@ POINT BoxPoint(CDvdCheckBoxPart* p)
 
 void Settle(DWORD ms = 200) { uid::PumpFor(ms); }
 
+// The bound of every wait for the page, the player or a run to show or do something: only a
+// hang reaches it (on a machine loaded several times over input, painting and the graphs take
+// many seconds).
+constexpr DWORD kGuardMs = uid::kHangGuardMs;
+
 // The texts of the boxes the answerer saw with that caption (the chooser is left out).
 std::vector<std::string> BoxTexts(const uid::DialogAnswerer& answers, const std::string& caption)
 {
@@ -123,7 +128,7 @@ void WhileModal(const std::function<void()>& start, const std::function<void()>&
         done = true;
     });
     start();
-    uid::WaitUntil([&] { return done.load(); }, 60000);
+    uid::WaitUntil([&] { return done.load(); }, kGuardMs);
     t.join();
 }
 
@@ -141,7 +146,7 @@ bool PickSource(const std::string& start, const std::string& name)
             GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, start, name);
         done = true;
     });
-    uid::WaitUntil([&] { return done.load(); }, 120000);
+    uid::WaitUntil([&] { return done.load(); }, kGuardMs);
     chooser.join();
     Settle();
     return picked.load();
@@ -184,7 +189,7 @@ testing::AssertionResult HandTitleToPlayer(CDSGMediaPlayer& player)
         ApartFromLastClick();
         if (!uid::Click(List(), NamePoint(step.item)))
             return testing::AssertionFailure() << "no click on the list";
-        if (!uid::WaitUntil([&] { return Text(player.GetCaption()) == step.caption; }, 10000))
+        if (!uid::WaitUntil([&] { return Text(player.GetCaption()) == step.caption; }, kGuardMs))
             return testing::AssertionFailure() << "the caption reads \"" << Text(player.GetCaption())
                                                << "\", not \"" << step.caption << "\"";
     }
@@ -324,10 +329,10 @@ TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
     } steps[] = {{"Nach Programm", false}, {"Nach Kapitel", true}};
     for (const Step& s : steps) {
         ASSERT_TRUE(uid::Click(List(), ValuePoint(split)));
-        ASSERT_TRUE(uid::WaitUntil([&] { return split->m_pWndCombo != nullptr; }, 3000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return split->m_pWndCombo != nullptr; }, kGuardMs));
         uid::Key(s.perChapter ? VK_DOWN : VK_UP);
         uid::Key(VK_RETURN);
-        ASSERT_TRUE(uid::WaitUntil([&] { return Text(split->FormatProperty()) == s.value; }, 3000)) << s.value;
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(split->FormatProperty()) == s.value; }, kGuardMs)) << s.value;
         Settle();
         EXPECT_EQ(!!titleTag->IsEnabled(), !s.perChapter) << s.value;
         EXPECT_EQ(!!titleTag->IsAllowEdit(), !s.perChapter) << s.value;
@@ -340,7 +345,7 @@ TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
             uid::CaptureWindow(List()).SavePng(uid::ArtifactPath("dvdform_by_program.png"));
             // A click on the title's box while split by programme leaves the chapters.
             ASSERT_TRUE(uid::Click(List(), BoxPoint(title)));
-            Settle();
+            uid::WaitUntil([&] { return !title->IsChecked(); }, kGuardMs);
             EXPECT_FALSE(title->IsChecked());
             EXPECT_TRUE(ChapterItem(0, 0)->IsChecked());
             ApartFromLastClick();
@@ -348,7 +353,7 @@ TEST_F(DvdPage, TheSplitSwitchEnablesTheTitleTagOrTheChapters)
             ApartFromLastClick();
             // A disabled chapter's box does not change, but its click still selects it.
             ASSERT_TRUE(uid::Click(List(), BoxPoint(ChapterItem(0, 1))));
-            ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 1; }, 3000));
+            ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 1; }, kGuardMs));
             EXPECT_TRUE(ChapterItem(0, 1)->IsChecked());
         }
     }
@@ -365,7 +370,7 @@ TEST_F(DvdPage, SelectAndDeselectAllFromTheTitleMenu)
         bool menuSeen = false;
         WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
                    [&] {
-                       HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                       HWND menu = uid::WaitForWindow({.className = "#32768"}, kGuardMs);
                        menuSeen = menu != nullptr;
                        uid::PumpFor(300);
                        uid::CaptureScreen().SavePng(
@@ -373,7 +378,7 @@ TEST_F(DvdPage, SelectAndDeselectAllFromTheTitleMenu)
                        uid::Key(menuSeen ? s.key : VK_ESCAPE);
                    });
         ASSERT_TRUE(menuSeen) << "the title's menu";
-        ASSERT_TRUE(uid::WaitUntil([&] { return Title(4)->IsChecked() == s.checked; }, 3000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Title(4)->IsChecked() == s.checked; }, kGuardMs));
         for (int t = 0; t < 5; ++t) {
             EXPECT_EQ(Title(t)->IsChecked(), s.checked) << t;
             for (int c = 0; c < Title(t)->GetSubItem(4)->GetSubItemsCount(); ++c)
@@ -391,7 +396,7 @@ TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
     } cases[] = {{1, 0x80}, {4, 0}, {3, 0x88}, {0, 0xC0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(uid::Click(List(), NamePoint(Title(c.title))));
-        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedTitle() == c.title; }, 3000)) << c.title;
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedTitle() == c.title; }, kGuardMs)) << c.title;
         EXPECT_EQ(g_form->GetSelectedChapter(), -1);
         EXPECT_EQ(g_form->GetSelectedStreamId(), c.streamId) << c.title;
     }
@@ -400,14 +405,14 @@ TEST_F(DvdPage, ClicksSelectForThePreviewWithTheStreamIdOfTheValue)
     const bool before = chapter->IsChecked();
     ApartFromLastClick();
     ASSERT_TRUE(uid::DoubleClick(List(), NamePoint(chapter)));
-    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 2; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetSelectedChapter() == 2; }, kGuardMs));
     Settle();
     EXPECT_EQ(chapter->IsChecked(), before);
     EXPECT_FALSE(chapter->IsInPlaceEditing());
     EXPECT_EQ(g_form->GetSelectedTitle(), 0);
     // A box click: the chapter flips, the title's box follows whether any chapter is checked.
     ASSERT_TRUE(uid::Click(List(), BoxPoint(chapter)));
-    Settle();
+    uid::WaitUntil([&] { return chapter->IsChecked() != before; }, kGuardMs);
     EXPECT_NE(chapter->IsChecked(), before);
     EXPECT_TRUE(Title(0)->IsChecked());
     ApartFromLastClick();
@@ -430,7 +435,7 @@ TEST_F(DvdPage, FormatAndQualityChoices)
     choose("OGG");
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
     uid::Key(VK_END);
-    Settle();
+    uid::WaitUntil([&] { return SendMessageA(slider, TBM_GETPOS, 0, 0) == 4; }, kGuardMs);
     EXPECT_EQ(SendMessageA(slider, TBM_GETPOS, 0, 0), 4);
     EXPECT_EQ(uid::WindowText(text), "Archivierungsqualität: 224 kBit; 48 kHz; Stereo");
     choose("WAV");
@@ -469,7 +474,7 @@ TEST_F(DvdPage, ADvdVrRecordingIsRefusedAndTheListEmptied)
             GetCurrentProcessId(), [&] { uid::Click(button, dvdtest::Centre(button)); }, "alpha", "vr");
         done = true;
     });
-    uid::WaitUntil([&] { return done && BoxTexts(answers, caption).size() >= 2; }, 120000);
+    uid::WaitUntil([&] { return done && BoxTexts(answers, caption).size() >= 2; }, kGuardMs);
     chooser.join();
     ASSERT_TRUE(picked);
     const std::vector<std::string> seen = BoxTexts(answers, caption);
@@ -497,7 +502,7 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
     std::thread user([&] {
         uid::Click(button, dvdtest::Centre(button));
         for (; choosers < 2; ++choosers) {
-            HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), 15000);
+            HWND box = dvdtest::WaitChooser(GetCurrentProcessId(), kGuardMs);
             if (!box)
                 return;
             if (choosers == 0) {
@@ -507,10 +512,10 @@ TEST_F(DvdPage, ADestinationOnACdRomDriveIsRefused)
             HWND press = dvdtest::DialogButton(box, choosers == 0 ? "OK" : "Abbrechen");
             if (press)
                 uid::Click(press, dvdtest::Centre(press));
-            uid::WaitUntil([&] { return !IsWindow(box); }, 10000);
+            uid::WaitUntil([&] { return !IsWindow(box); }, kGuardMs);
         }
     });
-    uid::WaitUntil([&] { return choosers >= 2; }, 60000);
+    uid::WaitUntil([&] { return choosers >= 2; }, kGuardMs);
     user.join();
     EXPECT_EQ(choosers, 2) << "the chooser opens again after the message";
     ASSERT_EQ(BoxTexts(answers, caption).size(), 1u);
@@ -537,13 +542,14 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
     uid::Key(VK_HOME);
-    Settle();
-    ASSERT_EQ(uid::WindowText(::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT)), "CD Qualität: 44 kHz; Stereo");
+    HWND quality = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY_TEXT);
+    uid::WaitUntil([&] { return uid::WindowText(quality) == "CD Qualität: 44 kHz; Stereo"; }, kGuardMs);
+    ASSERT_EQ(uid::WindowText(quality), "CD Qualität: 44 kHz; Stereo");
     const std::string caption = AfxGetAppName();
     uid::DialogAnswerer answers({uid::Answer{caption, "Nein"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
     ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
-    const bool ended = uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 150000);
+    const bool ended = uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, kGuardMs);
     if (!ended)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
     ASSERT_TRUE(ended) << "the run's end";
@@ -553,7 +559,7 @@ TEST_F(DvdPage, ARunWritesTheCheckedChaptersBelowTheDestination)
     std::getline(logFile, logLine);
     EXPECT_EQ(logLine.rfind("Keine Datei erstellt f", 0), 0u) << logLine;
     EXPECT_NE(logLine.find("02-Zweites Kapitel (14.4 s): k"), std::string::npos) << logLine;
-    uid::WaitUntil([&] { return uid::WindowText(convert) == "&Konvertieren"; }, 10000);
+    uid::WaitUntil([&] { return uid::WindowText(convert) == "&Konvertieren"; }, kGuardMs);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_done.png"));
 
     std::vector<std::string> everything, written;
@@ -587,7 +593,7 @@ TEST_F(DvdPage, ADiscOfShortChaptersSaysWhyNoFileIsMade)
     uid::DialogAnswerer answers({uid::Answer{caption, "OK"}});
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
     ASSERT_TRUE(uid::Click(convert, dvdtest::Centre(convert)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, 30000)) << "a message";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !BoxTexts(answers, caption).empty(); }, kGuardMs)) << "a message";
     const std::string box = BoxTexts(answers, caption)[0];
     EXPECT_EQ(box.rfind("Es wurde keine Datei erstellt.", 0), 0u) << box;
     EXPECT_NE(box.find("Keine Datei erstellt f"), std::string::npos) << box;
@@ -630,7 +636,7 @@ bool RunToItsEnd(const std::function<bool()>& ended = [] { return true; })
     if (!uid::Click(convert, dvdtest::Centre(convert)))
         return false;
     const bool over = uid::WaitUntil(
-        [&] { return ended() && !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, 150000);
+        [&] { return ended() && !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, kGuardMs);
     if (!over)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("dvdform_run_hang.png"));
     return over;
@@ -649,7 +655,7 @@ TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(tags)));
     uid::Key(VK_RIGHT);
-    ASSERT_TRUE(uid::WaitUntil([&] { return tags->IsExpanded() != FALSE; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return tags->IsExpanded() != FALSE; }, kGuardMs));
     const struct {
         int item;
         const char *key, *text;
@@ -658,10 +664,10 @@ TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)
         CBCGProp* tag = tags->GetSubItem(t.item);
         ApartFromLastClick();
         ASSERT_TRUE(uid::Click(List(), ValuePoint(tag))) << t.key;
-        ASSERT_TRUE(uid::WaitUntil([&] { return tag->IsInPlaceEditing() != FALSE; }, 3000)) << t.key;
+        ASSERT_TRUE(uid::WaitUntil([&] { return tag->IsInPlaceEditing() != FALSE; }, kGuardMs)) << t.key;
         uid::Type(t.text);
         uid::Key(VK_RETURN);
-        ASSERT_TRUE(uid::WaitUntil([&] { return Text(tag->FormatProperty()) == t.text; }, 3000))
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(tag->FormatProperty()) == t.text; }, kGuardMs))
             << t.key << ": " << Text(tag->FormatProperty());
     }
     uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_tags.png"));
@@ -692,7 +698,7 @@ TEST_F(DvdPage, OggAndMp3FilesCarryTheTypedTags)
         uid::Key(VK_HOME);
         uid::Key(VK_RIGHT);
         uid::Key(VK_RIGHT);
-        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetOutputFormat().bitrate == run.bitrate; }, 5000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetOutputFormat().bitrate == run.bitrate; }, kGuardMs));
         ASSERT_EQ(g_form->GetOutputFormat().sampleRate, 44100);
         std::vector<std::string> boxes;
         // The checked 14.4 s chapter gives no file: the end offers the log instead.
@@ -796,13 +802,13 @@ TEST_F(DvdPage, ASecondPressStopsTheRunWithoutItsMessage)
     HWND convert = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_CONVERT);
     POINT at = dvdtest::Centre(convert);
     ASSERT_TRUE(uid::Click(convert, at));
-    ASSERT_TRUE(uid::WaitUntil([] { return g_form->IsBusy(); }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->IsBusy(); }, kGuardMs));
     // At once, a little aside so that the two presses are no double click: the minute of sound
     // is still being converted, however fast the machine.
     at.x += 2 * ::GetSystemMetrics(SM_CXDOUBLECLK) + 2;
     ASSERT_TRUE(uid::Click(convert, at));
     ASSERT_TRUE(uid::WaitUntil(
-        [&] { return !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, 60000));
+        [&] { return !g_form->IsBusy() && uid::WindowText(convert) == "&Konvertieren"; }, kGuardMs));
     Settle(1000);
     EXPECT_TRUE(BoxTexts(answers, caption).empty()) << "no completion message";
 }
@@ -825,20 +831,21 @@ TEST_F(DvdPage, ThePreviewPlaysTheClickedTitle)
     auto clickPlayer = [&](int kind) { return ClickPlayer(player, kind); };
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(1))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, 30000)) << Text(player.GetCaption());
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 2"; }, kGuardMs))
+        << Text(player.GetCaption());
     EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_STOPPED);
     EXPECT_EQ(player.GetDuration(), 0);   // nothing opened yet
     ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_PLAY));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, kGuardMs));
     EXPECT_EQ(Text(player.GetCaption()), "Titel: 2");
     EXPECT_NEAR(player.GetDuration() / 1e7, 47.0, 1.0);
     uid::CaptureWindow(g_form->m_hWnd).SavePng(uid::ArtifactPath("dvdform_preview_playing.png"));
     ASSERT_TRUE(clickPlayer(MediaPlayerSettings::KIND_STOP));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, kGuardMs));
 
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(ChapterItem(0, 2))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 3"; }, 3000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1 Kapitel: 3"; }, kGuardMs))
         << Text(player.GetCaption());
 }
 
@@ -966,10 +973,10 @@ void PlayASecond(CDSGMediaPlayer& player, size_t* from, size_t* to, REFERENCE_TI
     if (started != nullptr)
         *started = start;
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_PLAY));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, 20000));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPosition() >= start + 10000000; }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PLAYING; }, kGuardMs));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPosition() >= start + 10000000; }, kGuardMs));
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_PAUSE));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PAUSED; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_PAUSED; }, kGuardMs));
     *to = HeardSize();
     if (*to < *from)   // the device was opened again (the file starts anew)
         *from = 0;
@@ -1020,7 +1027,7 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
     ASSERT_NE(player.m_hWnd, nullptr);
     ApartFromLastClick();
     ASSERT_TRUE(uid::Click(List(), NamePoint(Title(0))));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(player.GetCaption()) == "Titel: 1"; }, kGuardMs));
     size_t from = 0, to = 0;
     REFERENCE_TIME start = 0;
     PlayASecond(player, &from, &to, &start);
@@ -1036,10 +1043,10 @@ TEST_F(DvdPage, SwitchingTheStreamWhilePausedKeepsThePositionAndTheChosenStreamI
         SCOPED_TRACE(testing::Message() << "stream " << std::hex << step.id);
         const REFERENCE_TIME before = player.GetPosition();
         ASSERT_TRUE(uid::Click(List(), ValuePoint(stream)));
-        ASSERT_TRUE(uid::WaitUntil([&] { return stream->m_pWndCombo != nullptr; }, 3000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return stream->m_pWndCombo != nullptr; }, kGuardMs));
         uid::Key(step.key);
         uid::Key(VK_RETURN);
-        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedStreamId() == step.id; }, 3000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return g_form->GetSelectedStreamId() == step.id; }, kGuardMs));
         Settle(500);
         EXPECT_EQ(player.GetPlayState(), CDSGMediaPlayer::STATE_PAUSED);
         EXPECT_EQ(player.GetPosition(), before);
@@ -1056,7 +1063,7 @@ TEST_F(DvdPage, TheFirstPlayOfATitleIsHeard)
     Analyse("duo");
     CDSGMediaPlayer& player = g_form->GetPlayer();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_STOP));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, 10000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.GetPlayState() == CDSGMediaPlayer::STATE_STOPPED; }, kGuardMs));
     ASSERT_TRUE(HandTitleToPlayer(player));
     size_t from = 0, to = 0;
     REFERENCE_TIME start = 0;
@@ -1081,14 +1088,14 @@ TEST_F(DvdPage, MuteSilencesThePreviewAndUnmuteBringsBackTheVolumeReadAtTheMute)
 
     ApartFromLastClick();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_SOUND));
-    ASSERT_TRUE(uid::WaitUntil([&] { return player.IsMuted(); }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return player.IsMuted(); }, kGuardMs));
     EXPECT_EQ(player.GetStoredVolume(), read);
     PlayASecond(player, &from, &to, &start);
     EXPECT_EQ(Hear(from, to, start, 0xc0, 0xc1).loud, 0) << "heard while muted, bytes " << from << "-" << to;
 
     ApartFromLastClick();
     ASSERT_TRUE(ClickPlayer(player, MediaPlayerSettings::KIND_MUTED));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !player.IsMuted(); }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !player.IsMuted(); }, kGuardMs));
     PlayASecond(player, &from, &to, &start);
     // The play resumes the pause after the muted play: anything queued since the title's
     // start may come first.
@@ -1111,18 +1118,18 @@ TEST_F(DvdPage, EveryChapterOfEveryTitleToWav)
     bool menuSeen = false;
     WhileModal([&] { uid::Click(List(), NamePoint(Title(2)), uid::Button::Right); },
                [&] {
-                   HWND menu = uid::WaitForWindow({.className = "#32768"}, 10000);
+                   HWND menu = uid::WaitForWindow({.className = "#32768"}, kGuardMs);
                    menuSeen = menu != nullptr;
                    uid::PumpFor(300);
                    uid::Key(menuSeen ? 'A' : VK_ESCAPE);
                });
     ASSERT_TRUE(menuSeen) << "the title's menu";
-    ASSERT_TRUE(uid::WaitUntil([&] { return Title(2)->IsChecked() && Title(0)->IsChecked(); }, 3000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Title(2)->IsChecked() && Title(0)->IsChecked(); }, kGuardMs));
     ASSERT_TRUE(ChooseFormat("WAV"));
     HWND slider = ::GetDlgItem(g_form->m_hWnd, IDC_DVD_QUALITY);
     ASSERT_TRUE(uid::Click(slider, dvdtest::Centre(slider)));
     uid::Key(VK_END);
-    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetOutputFormat().sampleRate == 48000; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([] { return g_form->GetOutputFormat().sampleRate == 48000; }, kGuardMs));
     std::vector<std::string> before, after;
     dvdtest::ListFiles(destination, "", &before);
     const std::string caption = AfxGetAppName();

@@ -16,7 +16,9 @@ using namespace progtest;
 
 namespace {
 
-constexpr DWORD kGuardMs = 30000;
+// The bound of every wait for the program to show or take something: only a hang reaches it
+// (Wine's chooser fills its tree late on a machine loaded several times over).
+constexpr DWORD kGuardMs = uid::kHangGuardMs;
 
 // The program's visible folder chooser (its caption and tree); null when none shows.
 HWND ShownChooser(DWORD pid)
@@ -74,7 +76,7 @@ TEST_F(DvdProgram, AFirstUserPicksADvdFolderByClicks)
 {
     Running run;
     ASSERT_TRUE(StartAsNewUser(run, {"/f12"}));
-    ASSERT_TRUE(WaitPage(run.main, "Audio auslesen", 60000));
+    ASSERT_TRUE(WaitPage(run.main, "Audio auslesen", kGuardMs));
     uid::Activate(run.main);
     HWND form = VisibleForm(run.main);
     HWND source = FindVisibleChild(form, IDC_DVD_SOURCE);

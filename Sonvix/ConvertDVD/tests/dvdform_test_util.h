@@ -188,7 +188,7 @@ inline bool PickInChooser(DWORD pid, const std::function<void()>& opener, const 
             button = DialogButton(box, chosen ? "OK" : "Cancel");
         if (button != nullptr)
             uid::Click(button, Centre(button));
-        if (!uid::WaitUntil([&] { return !IsWindow(box); }, 10000)) {
+        if (!uid::WaitUntil([&] { return !IsWindow(box); }, uid::kHangGuardMs)) {
             // A chooser that takes no click holds its thread for good: in this process that
             // is the one the test runs on, so the test program ends here, with a picture.
             std::fprintf(stderr, "folder chooser: no answer to \"%s\"\n", chosen ? "OK" : "Abbrechen");
@@ -220,7 +220,7 @@ inline bool ChooseFormat(HWND combo, const char* entry)
     for (int i = 0; i < index; ++i)
         uid::Key(VK_DOWN);
     uid::Key(VK_RETURN);
-    const bool chosen = uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, 10000);
+    const bool chosen = uid::WaitUntil([&] { return uid::WindowText(combo) == entry; }, uid::kHangGuardMs);
     uid::PumpFor(200);
     return chosen;
 }
@@ -262,11 +262,11 @@ void Unblock(Page* page, const char* picture)
     uid::CaptureScreen().SavePng(uid::ArtifactPath(picture));
     for (HWND box : OpenDialogs())
         ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    uid::WaitUntil([] { return OpenDialogs().empty(); }, 10000);
+    uid::WaitUntil([] { return OpenDialogs().empty(); }, uid::kHangGuardMs);
     if (page != nullptr && page->IsBusy()) {
         HWND convert = ::GetDlgItem(page->m_hWnd, IDC_DVD_CONVERT);
         uid::Click(convert, Centre(convert));
-        uid::WaitUntil([&] { return !page->IsBusy(); }, 30000);
+        uid::WaitUntil([&] { return !page->IsBusy(); }, uid::kHangGuardMs);
     }
 }
 
@@ -289,7 +289,7 @@ bool ConvertToTheEnd(Page* page, std::vector<uid::Answer> answers, std::vector<s
             return unanswered ||
                    (!events.empty() && !page->IsBusy() && uid::WindowText(convert) == "&Konvertieren");
         },
-        150000);
+        uid::kHangGuardMs);
     if (!over || unanswered)
         Unblock(page, picture);
     for (const uid::DialogEvent& e : answerer.Events())

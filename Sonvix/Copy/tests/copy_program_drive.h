@@ -61,7 +61,7 @@ inline void TypeImage(const std::string& path)
     FAIL() << "the image path was not typed: " << Text(edit);
 }
 
-inline HWND EngineDialog(DWORD ms = 60000)
+inline HWND EngineDialog(DWORD ms = kWaitGuardMs)
 {
     return WaitTopLevel(g_app->pid, [](HWND w) { return uid::ClassName(w) == "SonvixCopyEngineDialog"; }, ms);
 }
@@ -72,7 +72,7 @@ inline constexpr int kEngineStatus = 101;  // the engine dialog's line saying wh
 inline void ClickEngineButton(HWND dialog, const char* text)
 {
     HWND button = GetDlgItem(dialog, IDCANCEL);
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == text; }, 60000)) << Text(button);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == text; }, kWaitGuardMs)) << Text(button);
     uid::Activate(dialog);
     ASSERT_TRUE(ClickMiddle(button));
 }
@@ -84,18 +84,19 @@ inline void CancelInEngineDialog(const char* doing)
     HWND dialog = EngineDialog();
     ASSERT_NE(dialog, nullptr);
     const size_t failed = Count(EngineLog(), "failed: Abgebrochen");
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(GetDlgItem(dialog, kEngineStatus)) == doing; }, 60000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(GetDlgItem(dialog, kEngineStatus)) == doing; }, kWaitGuardMs))
         << Text(GetDlgItem(dialog, kEngineStatus));
     ClickEngineButton(dialog, "Abbrechen");
-    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "failed: Abgebrochen") > failed; }, 60000)) << EngineLog();
+    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "failed: Abgebrochen") > failed; }, kWaitGuardMs))
+        << EngineLog();
     ClickEngineButton(dialog, "Schließen");
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitGuardMs));
     uid::Activate(g_app->main);
 }
 
 inline void ClickStart()
 {
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_COPY_START)));
 }
 
@@ -107,16 +108,16 @@ inline void CloseFinishedCopy(size_t writtenBefore, const std::string& shot, DWO
     HWND dialog = EngineDialog();
     ASSERT_NE(dialog, nullptr);
     HWND button = GetDlgItem(dialog, IDCANCEL);
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000)) << Text(button);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, kWaitGuardMs)) << Text(button);
     if (!shot.empty())
         uid::CaptureWindow(dialog).SavePng(Shot(shot));
     uid::Activate(dialog);
     ASSERT_TRUE(ClickMiddle(button));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitGuardMs));
 }
 
 // The same, then the main window is brought back to the front.
-inline void FinishCopy(size_t writtenBefore, const std::string& shot, DWORD ms = 120000)
+inline void FinishCopy(size_t writtenBefore, const std::string& shot, DWORD ms = kWaitGuardMs)
 {
     CloseFinishedCopy(writtenBefore, shot, ms);
     if (!::testing::Test::HasFatalFailure())

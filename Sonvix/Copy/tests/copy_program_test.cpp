@@ -33,7 +33,7 @@ void MoveWindowTo(HWND w, POINT to)
         RECT now;
         GetWindowRect(w, &now);
         return now.left == to.x && now.top == to.y;
-    }, 10000));
+    }, kWaitGuardMs));
 }
 
 bool Overlap(HWND a, HWND b)
@@ -102,7 +102,7 @@ TEST_F(CopyProgram, CopiesThroughOneDrive)
     const size_t before = Count(EngineLog(), kWritten);
     ASSERT_TRUE(ClickMiddle(Ctl(IDC_COPY_START)));
     // between reading and writing: a blank disc asked for, then the written disc erased
-    const std::string blank = Answer(g_app->pid, "Bitte ein leeres Medium in dieses Laufwerk einlegen:", "OK", 120000);
+    const std::string blank = Answer(g_app->pid, "Bitte ein leeres Medium in dieses Laufwerk einlegen:", "OK");
     EXPECT_NE(blank.find("(H:) OPTAVO SAME-RW"), std::string::npos) << blank;
     EXPECT_NE(EngineLog().find("DumpingProcedure"), std::string::npos);
     EXPECT_NE(Answer(g_app->pid, "Medium löschen", "OK"), "");
@@ -147,7 +147,7 @@ TEST_F(CopyProgram, WritesTheImageWithoutSource)
               std::string::npos) << asked;
     EXPECT_NE(Answer(g_app->pid, question, "Abbrechen"), "");
     EXPECT_NE(Answer(g_app->pid, "CD Kopieren abgebrochen!", "OK"), "");
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
     EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
 
     ChooseDrive(IDC_COPY_TARGET, "IMG-CDR");
@@ -178,7 +178,7 @@ TEST_F(CopyProgram, ATargetGivenUpIsSaidAsCancelled)
         TypeImage("c:\\temp.xmd");
         const std::string log = EngineLog();
         ClickStart();
-        const std::string asked = Answer(g_app->pid, c.question, "Abbrechen", 120000);
+        const std::string asked = Answer(g_app->pid, c.question, "Abbrechen");
         EXPECT_NE(asked.find(c.drive), std::string::npos) << asked;
         EXPECT_NE(EngineLog().find(") = 1\r\nToggleCancelClose\r\nGetFailedCount = 0", log.size()), std::string::npos)
             << "the source was read\n" << EngineLog().substr(log.size());
@@ -188,7 +188,7 @@ TEST_F(CopyProgram, ATargetGivenUpIsSaidAsCancelled)
         EXPECT_EQ(EngineDialog(0), nullptr) << Text(GetDlgItem(EngineDialog(0), kEngineStatus));
         uid::CaptureScreen().SavePng(Shot(std::string("copy_cancelled_") + c.target));
         EXPECT_NE(Answer(g_app->pid, "CD Kopieren abgebrochen!", "OK"), "");
-        ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
         uid::Activate(g_app->main);
         EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
         EXPECT_FALSE(Exists("c:\\temp.xmd"));
@@ -217,15 +217,15 @@ TEST_F(CopyProgram, RefusesWhatWouldBeABadCopy)
         const std::string log = EngineLog();
         ClickStart();
         ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "GetFailedCount = 1") > Count(log, "GetFailedCount = 1"); },
-                                   120000)) << EngineLog();
+                                   kWaitGuardMs)) << EngineLog();
         HWND dialog = EngineDialog();
         ASSERT_NE(dialog, nullptr);
         HWND button = GetDlgItem(dialog, IDCANCEL);
-        ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, kWaitGuardMs));
         EXPECT_EQ(Text(GetDlgItem(dialog, kEngineStatus)), c.status);
         uid::CaptureWindow(dialog).SavePng(Shot(std::string("copy_refused_") + c.source));
         ClickEngineButton(dialog, "Schließen");
-        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitGuardMs));
         uid::Activate(g_app->main);
         EXPECT_EQ(Count(EngineLog(), "RecordingProcedure") > Count(log, "RecordingProcedure"), c.recorded);
     }
@@ -244,7 +244,7 @@ TEST_F(CopyProgram, ADriveToDriveCopyLeavesNoImage)
     std::string log = EngineLog();
     std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
     EXPECT_NE(log.find("-> c:\\temp.xmd) = 1"), std::string::npos) << "read through the built-in image";
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
     EXPECT_FALSE(Exists("c:\\temp.xmd"));
     EXPECT_FALSE(Exists("c:\\temp.xmf"));
 }
@@ -280,7 +280,8 @@ TEST_F(CopyProgram, ReadFailsOnAFullDiskWhileABurnRuns)
     HWND progress = WaitProgress();
     ASSERT_NE(progress, nullptr);
     RemoteListView messages(GetDlgItem(progress, kProgressLog));
-    ASSERT_TRUE(uid::WaitUntil([&] { return messages.Column(2).find("Schreibe auf Disc...") != std::string::npos; }, 60000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return messages.Column(2).find("Schreibe auf Disc...") != std::string::npos; },
+                               kWaitGuardMs));
 
     ShowPage(kCopyTask, kHeader);
     // the progress dialog moved out of the way: right of the main window, all but a strip of it
@@ -301,19 +302,20 @@ TEST_F(CopyProgram, ReadFailsOnAFullDiskWhileABurnRuns)
     ClickStart();
     HWND dialog = EngineDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "failed: ") > Count(log, "failed: "); }, 60000)) << EngineLog();
+    ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "failed: ") > Count(log, "failed: "); }, kWaitGuardMs))
+        << EngineLog();
     HWND button = GetDlgItem(dialog, IDCANCEL);
-    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Text(button) == "Schließen"; }, kWaitGuardMs));
     const std::string status = Text(GetDlgItem(dialog, kEngineStatus));
     EXPECT_EQ(status.rfind("Fehler: ", 0), 0u) << status;
     uid::CaptureWindow(dialog).SavePng(Shot("copy_engine_full"));
     ClickEngineButton(dialog, "Schließen");
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindowVisible(dialog); }, kWaitGuardMs));
     EXPECT_EQ(Count(EngineLog(), "RecordingProcedure"), Count(log, "RecordingProcedure"));
 
     // the main window's close button
     uid::Activate(g_app->main);
-    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([] { return IsWindowEnabled(g_app->main); }, kWaitGuardMs));
     RECT frame;
     GetWindowRect(g_app->main, &frame);
     POINT close{frame.right - 19, frame.top + 18};
@@ -348,7 +350,8 @@ TEST_F(CopyWithoutAnExport, StartDoesNothing)
         TypeImage(Image("nie.xmd"));  // (two clicks in a row on the button would be a double click)
         const std::string log = EngineLog();
         ClickStart();
-        ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "unloaded\r\n") > Count(log, "unloaded\r\n"); }, 30000))
+        ASSERT_TRUE(uid::WaitUntil([&] { return Count(EngineLog(), "unloaded\r\n") > Count(log, "unloaded\r\n"); },
+                                   kWaitGuardMs))
             << EngineLog();
         EXPECT_EQ(EngineLog().substr(log.size()), "loaded\r\nunloaded\r\n");
     }

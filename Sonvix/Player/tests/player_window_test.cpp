@@ -150,7 +150,7 @@ protected:
         const CRect r = player->GetButtonRect(kind);
         return !r.IsRectEmpty() && uid::Click(player->m_hWnd, Centre(r));
     }
-    bool WaitState(int state, DWORD ms = 20000)
+    bool WaitState(int state, DWORD ms = uid::kHangGuardMs)
     {
         return WaitApp([&] { return player->GetPlayState() == state; }, ms);
     }
@@ -241,7 +241,7 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
     EXPECT_NEAR(static_cast<double>(player->GetDuration()), static_cast<double>(kSecond), kSecond / 10.0);
     ASSERT_TRUE(ClickButton(S::KIND_PLAY));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
-    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED, 30000));
+    ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_STOPPED));
     events.seen.clear();
     ASSERT_TRUE(ClickButton(S::KIND_PLAY));
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PLAYING));
@@ -250,7 +250,7 @@ TEST_F(PlayerWindow, TransportButtonsByStateAndPlayAtTheEndStartsAgain)
             if (e.kind == 1)
                 return true;
         return false;
-    }, 20000));
+    }, uid::kHangGuardMs));
     for (const MediaPlayerEvent& e : events.seen) {
         if (e.kind == 1 && player->GetPlayState() == CDSGMediaPlayer::STATE_PLAYING) {
             EXPECT_LT(e.position, kSecond);
@@ -312,7 +312,7 @@ TEST_F(PlayerWindow, SeekByClickShowsFfmpegsFrame)
         const int index = static_cast<int>(target / 400000);
         ASSERT_EQ(target % 400000, 0);   // a whole frame
         ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(x, line.CenterPoint().y)));
-        ASSERT_TRUE(WaitApp([&] { return player->GetPosition() == target; }, 5000));
+        ASSERT_TRUE(WaitApp([&] { return player->GetPosition() == target; }, uid::kHangGuardMs));
         EXPECT_EQ(player->GetPlayState(), CDSGMediaPlayer::STATE_PAUSED);
         // The renderer has the new picture once the paused graph has cued it again.
         double psnr = 0;
@@ -321,7 +321,7 @@ TEST_F(PlayerWindow, SeekByClickShowsFfmpegsFrame)
             const std::vector<unsigned char> picture = ShownPicture(player, kWidth, kHeight);
             shown = picture.empty() ? -1 : closest(picture, &psnr);
             return shown == index;
-        }, 10000);
+        }, uid::kHangGuardMs);
         EXPECT_EQ(shown, index) << "at " << fraction << " of the line";
         EXPECT_GE(psnr, 30) << "frame " << index;
     }
@@ -340,16 +340,16 @@ TEST_F(PlayerWindow, ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
     ASSERT_TRUE(WaitState(CDSGMediaPlayer::STATE_PAUSED));
     const CRect line = player->GetTimelineRect();
     ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 80, line.CenterPoint().y)));
-    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() > 0; }, 5000));
+    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() > 0; }, uid::kHangGuardMs));
     uid::CaptureWindow(player->m_hWnd).SavePng(uid::ArtifactPath("player_narrow_paused.png"));
 
     // Left of the left cap: 0.
     ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 1, line.CenterPoint().y)));
-    EXPECT_TRUE(WaitApp([&] { return player->GetPosition() == 0; }, 5000));
+    EXPECT_TRUE(WaitApp([&] { return player->GetPosition() == 0; }, uid::kHangGuardMs));
 
     // Shift held from the start of the move: 100 pixels of mouse move the time as 10 do.
     ASSERT_TRUE(uid::Click(player->m_hWnd, CPoint(line.left + 40, line.CenterPoint().y)));
-    ASSERT_TRUE(WaitApp([&] { return !player->GetThumbRect().IsRectEmpty(); }, 2000));
+    ASSERT_TRUE(WaitApp([&] { return !player->GetThumbRect().IsRectEmpty(); }, uid::kHangGuardMs));
     const CRect thumb = player->GetThumbRect();
     const REFERENCE_TIME start = player->GetPosition();
     const CPoint from = thumb.CenterPoint();
@@ -359,7 +359,7 @@ TEST_F(PlayerWindow, ClickLeftOfTheCapGoesToZeroAndShiftDragsTenTimesSlower)
         ASSERT_TRUE(uid::KeyDownAndMoveTo(VK_SHIFT, player->m_hWnd, CPoint(from.x + 1 + 10 * step, from.y)));
     ASSERT_TRUE(uid::ButtonUp());
     ASSERT_TRUE(uid::KeyUp(VK_SHIFT));
-    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() != start; }, 5000)) << "not moved on release";
+    ASSERT_TRUE(WaitApp([&] { return player->GetPosition() != start; }, uid::kHangGuardMs)) << "not moved on release";
     const double perPixel = static_cast<double>(player->GetDuration()) / (line.Width() - 12);
     const double moved = static_cast<double>(player->GetPosition() - start);
     EXPECT_NEAR(moved, 10 * perPixel, 2 * perPixel + 400000) << moved / perPixel << " pixels' worth";
@@ -373,7 +373,7 @@ TEST_F(PlayerWindow, MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
     const long initial = player->GetStoredVolume();
     ASSERT_NE(initial, 1);   // read from the renderer when the clip was set
     ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_SOUND));
-    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, 3000));
+    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, uid::kHangGuardMs));
     // The muted button now stands in the sound button's place.
     EXPECT_EQ(player->GetButtonRect(MediaPlayerSettings::KIND_SOUND), CRect());
     EXPECT_FALSE(player->GetButtonRect(MediaPlayerSettings::KIND_MUTED).IsRectEmpty());
@@ -381,7 +381,7 @@ TEST_F(PlayerWindow, MuteKeepsTheFirstReadVolumeAndUnmuteRestoresIt)
     ASSERT_HRESULT_SUCCEEDED(player->DoAction(MediaPlayerSettings::KIND_SOUND));
     EXPECT_EQ(player->GetStoredVolume(), initial);
     ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_MUTED));
-    ASSERT_TRUE(WaitApp([&] { return !player->IsMuted(); }, 3000));
+    ASSERT_TRUE(WaitApp([&] { return !player->IsMuted(); }, uid::kHangGuardMs));
     EXPECT_EQ(player->GetStoredVolume(), initial);
 }
 
@@ -418,14 +418,14 @@ TEST_F(PlayerWindow, EndingTheWindowRestoresTheInitialVolume)
     ASSERT_HRESULT_SUCCEEDED(renderer->get_Volume(&volume));
     EXPECT_EQ(volume, initial);
     ASSERT_TRUE(ClickButton(MediaPlayerSettings::KIND_SOUND));
-    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, 3000));
+    ASSERT_TRUE(WaitApp([&] { return player->IsMuted(); }, uid::kHangGuardMs));
     renderer->get_Volume(&volume);
     EXPECT_EQ(volume, -10000);
 
     // Alt+F4 on the host: the host's end takes the window with it; its owner then deletes it.
     ASSERT_TRUE(uid::Activate(host));
     ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
-    ASSERT_TRUE(WaitApp([&] { return !IsWindow(host); }, 5000));
+    ASSERT_TRUE(WaitApp([&] { return !IsWindow(host); }, uid::kHangGuardMs));
     host = nullptr;
     delete player;
     player = nullptr;

@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kRecorderTask = 1;
 constexpr int kOtherTask = 4;
+// The bound of every wait for the program to show or take something, to start or end a
+// recording or to write its file: only a hang reaches it. On a machine loaded several times
+// over the program can take many seconds to come to a click or to paint.
+constexpr DWORD kGuardMs = svrun::kProgramHangGuardMs;
 
 std::string Env(const char* name)
 {
@@ -134,7 +138,7 @@ void RecordSome(Page& page, const std::string& name, int format, DWORD ms, RunTi
         ASSERT_TRUE(uid::DoubleClick(page.StartButton(), Centre(page.StartButton())));
     else
         ASSERT_TRUE(ClickControl(page.StartButton()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return page.Recording(); }, 20000)) << name;
+    ASSERT_TRUE(uid::WaitUntil([&] { return page.Recording(); }, kGuardMs)) << name;
     times->seen0 = GetTickCount64();
     for (int id : {IDC_REC_FILE, IDC_REC_SOURCES, IDC_REC_FORMATS, IDC_REC_SCHED_CHANGE})
         EXPECT_FALSE(IsWindowEnabled(page.Control(id))) << "control " << id << " while recording";
@@ -152,7 +156,7 @@ void RecordAndClose(Page& page, const std::string& name, int format, const std::
     const ULONGLONG press = GetTickCount64();
     ASSERT_TRUE(close());
     DWORD code = 0x7FFFFFFF;
-    EXPECT_TRUE(page.run.process.WaitExit(60000, &code)) << "the program ends while it records";
+    EXPECT_TRUE(page.run.process.WaitExit(kGuardMs, &code)) << "the program ends while it records";
     EXPECT_EQ(0u, code);
     times.Write(name, press, GetTickCount64());
     page.run.main = nullptr;
@@ -202,7 +206,7 @@ protected:
             ASSERT_EQ(StartButton(), gui.hwndFocus) << "the clicked button has the focus";
             ASSERT_TRUE(uid::Key(VK_SPACE));
         }
-        ASSERT_TRUE(uid::WaitUntil([&] { return Text(StartButton()) == "&Start"; }, 20000)) << name;
+        ASSERT_TRUE(uid::WaitUntil([&] { return Text(StartButton()) == "&Start"; }, kGuardMs)) << name;
         times.Write(name, press1, GetTickCount64());
         EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
     }
@@ -212,7 +216,7 @@ protected:
     {
         if (!ClickControl(P().Control(IDC_REC_SCHED_CHANGE)))
             return nullptr;
-        return WaitDialogWith(Pid(), "Zeitplan", 20000);
+        return WaitDialogWith(Pid(), "Zeitplan", kGuardMs);
     }
     // Types a time of day into a time picker of the dialog: hours, minutes and seconds.
     static bool TypeTime(HWND picker, int h, int m, int s)
@@ -316,7 +320,7 @@ TEST_F(RecorderPage, ExistingFileAnsweredNo)
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
     ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), existing));
     ASSERT_TRUE(ClickControl(StartButton()));
-    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", kGuardMs);
     ASSERT_NE(ask, nullptr);
     Shot(ask, "recorder_overwrite_question.png");
     ASSERT_TRUE(ClickDialogButton(ask, "Nein"));
@@ -326,10 +330,10 @@ TEST_F(RecorderPage, ExistingFileAnsweredNo)
             chooser = WaitDialogWith(Pid(), "", 500);
             return chooser && chooser != ask && IsWindowVisible(chooser);
         },
-        20000)) << "the file chooser";
+        kGuardMs)) << "the file chooser";
     Shot(chooser, "recorder_browse.png");
     ASSERT_TRUE(ClickDialogButton(chooser, "Abbrechen"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, kGuardMs));
     EXPECT_EQ("&Start", Text(StartButton()));
     EXPECT_EQ(before, ReadFile(existing)) << "the file is untouched";
 }
@@ -343,15 +347,15 @@ TEST_F(RecorderPage, TargetThatCannotBeWritten)
     for (const char* name : {"readonly.wav", "ordner.wav"}) {
         ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(name)));
         ASSERT_TRUE(ClickControl(StartButton()));
-        HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+        HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", kGuardMs);
         ASSERT_NE(ask, nullptr) << name;
         ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
-        HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 20000);
+        HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", kGuardMs);
         ASSERT_NE(error, nullptr) << name;
         if (name[0] == 'r')
             Shot(error, "recorder_no_access.png");
         ASSERT_TRUE(ClickDialogButton(error, "OK"));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, kGuardMs));
         EXPECT_EQ("&Start", Text(StartButton())) << name;
         EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS))) << name;
     }
@@ -367,15 +371,15 @@ TEST_F(RecorderPage, FullDiskEndsTheRecording)
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
     ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), drive + "\\voll.wav"));
     ASSERT_TRUE(ClickControl(StartButton()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000));
-    HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", 120000);
+    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, kGuardMs));
+    HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", kGuardMs);
     ASSERT_NE(error, nullptr) << "the message of the full disk";
     Shot(error, "recorder_disk_full.png");
     EXPECT_NE(svrun::DialogText(error).find("Das bis dahin Aufgenommene ist in der Datei gespeichert."),
               std::string::npos) << svrun::DialogText(error);
     EXPECT_EQ("&Start", Text(StartButton())) << "stopped before the message";
     ASSERT_TRUE(ClickDialogButton(error, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, kGuardMs));
     EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
     // 256 KB hold about 1.49 s of 44.1 kHz stereo; the file ends with the last whole block.
     Manifest("voll/voll.wav", 1.0, 1.3);
@@ -404,17 +408,17 @@ TEST_F(RecorderPage, FullDiskWhenTheFileIsFinished)
         ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), c.format));
         ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), file));
         ASSERT_TRUE(ClickControl(StartButton()));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << c.name;
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, kGuardMs)) << c.name;
         Sleep(c.ms);  // sound enough to fill what is free
         ASSERT_TRUE(ClickControl(StartButton()));
-        HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", 60000);
+        HWND error = WaitDialogWith(Pid(), "Die Aufnahme wurde beendet", kGuardMs);
         ASSERT_NE(error, nullptr) << "the message of the full disk: " << c.name;
         if (c.format == 1)
             Shot(error, "recorder_disk_full_mp3.png");
         const bool kept = svrun::DialogText(error).find("gespeichert") != std::string::npos;
         EXPECT_EQ(c.room > 0, kept) << c.name << ": " << svrun::DialogText(error);
         ASSERT_TRUE(ClickDialogButton(error, "OK"));
-        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+        ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, kGuardMs));
         EXPECT_EQ("&Start", Text(StartButton())) << c.name;
         EXPECT_EQ(c.room > 0, GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) << c.name;
         if (c.room > 0)  // cut after the last whole block that reached the disk
@@ -451,7 +455,7 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
                 const RECT r = ink(picture());
                 return !IsRectEmpty(&r);
             },
-            20000)) << preset;
+            kGuardMs)) << preset;
         char name[64];
         std::snprintf(name, sizeof name, "recorder_visu_%d.png", preset);
         Shot(P().run.main, name);
@@ -473,13 +477,13 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
         ASSERT_TRUE(uid::Click(spin, up));
     // The up arrow lowers the scope's full scale: the trace grows.
     int raised = 0;
-    EXPECT_TRUE(uid::WaitUntil([&] { return (raised = inkHeight()) > before + 20; }, 20000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return (raised = inkHeight()) > before + 20; }, kGuardMs))
         << "the up arrow enlarges the scope: " << before << " -> " << raised;
     Shot(P().run.main, "recorder_spin_up.png");
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(uid::Click(spin, down));
     int back = 0;
-    EXPECT_TRUE(uid::WaitUntil([&] { return std::abs((back = inkHeight()) - before) <= 3; }, 20000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return std::abs((back = inkHeight()) - before) <= 3; }, kGuardMs))
         << "the down arrow takes it back: " << before << " -> " << back;
     std::printf("scope ink height: %d, after up: %d, after down: %d\n", before, raised, back);
 
@@ -496,7 +500,7 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
     }
     ASSERT_NE(browse, nullptr) << "the browse button beside the file field";
     ASSERT_TRUE(ClickControl(browse));
-    HWND chooser = WaitDialogWith(Pid(), "", 20000);
+    HWND chooser = WaitDialogWith(Pid(), "", kGuardMs);
     ASSERT_NE(chooser, nullptr);
     Shot(chooser, "recorder_browse_button.png");
     HWND nameField = nullptr;
@@ -513,7 +517,7 @@ TEST_F(RecorderPage, VisualisationSpinsAndBrowse)
     ASSERT_NE(nameField, nullptr) << "the chooser's name field";
     ASSERT_TRUE(TypeIntoEdit(nameField, Out("gewaehlt.mp3")));
     uid::Key(VK_RETURN);
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(chooser) || !IsWindowVisible(chooser); }, kGuardMs));
     EXPECT_EQ(Out("gewaehlt.mp3"), Text(edit));
 }
 
@@ -530,7 +534,7 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
     Shot(dlg, "recorder_schedule_quick.png");
     EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(dlg))) << "the schedule dialog";
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kGuardMs));
     const std::string idle = "Schnellaufzeichnung für 00:00:06 (Std:Min:Sek).";
     EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
 
@@ -539,14 +543,14 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
     ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), 0));
     ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out("fehlt\\quick.wav")));
     ASSERT_TRUE(ClickControl(StartButton()));
-    HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", 20000);
+    HWND error = WaitDialogWith(Pid(), "Auf die Datei kann nicht zugegriffen werden!", kGuardMs);
     ASSERT_NE(error, nullptr) << "the folder does not exist";
     ASSERT_TRUE(ClickDialogButton(error, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(error); }, kGuardMs));
     EXPECT_EQ("&Start", Text(StartButton()));
     EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
     EXPECT_TRUE(IsWindowEnabled(P().Control(IDC_REC_FORMATS)));
-    EXPECT_TRUE(uid::WaitUntil(capturing, 20000)) << "the source is monitored again";
+    EXPECT_TRUE(uid::WaitUntil(capturing, kGuardMs)) << "the source is monitored again";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Out("fehlt").c_str()));
     Shot(P().run.main, "recorder_failed_start.png");
 
@@ -558,14 +562,14 @@ TEST_F(RecorderPage, QuickRecordingStopsByItself)
         ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_REC_FORMATS), r.format));
         ASSERT_TRUE(TypeIntoEdit(P().Control(IDC_REC_FILE), Out(r.name)));
         ASSERT_TRUE(ClickControl(StartButton()));
-        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 20000)) << r.name;
+        ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, kGuardMs)) << r.name;
         EXPECT_TRUE(uid::WaitUntil(
-            [&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, 5000));
+            [&] { return Text(P().Control(IDC_REC_SCHED_TEXT)).find("Verbleibend") != std::string::npos; }, kGuardMs));
         if (r.format == 0) {
             Shot(P().run.main, "recorder_recording.png");
             EXPECT_EQ("", layoutcheck::Joined(layoutcheck::Problems(P().form))) << "while recording";
         }
-        ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << r.name << " ends by itself";
+        ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, kGuardMs)) << r.name << " ends by itself";
         EXPECT_EQ(idle, Text(P().Control(IDC_REC_SCHED_TEXT)));
         Manifest(r.name, 6.0, 6.0);
     }
@@ -603,13 +607,13 @@ TEST_F(RecorderPage, PlannedRecording)
     Shot(dlg, "recorder_schedule_planner.png");
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
     // The output file exists: confirming the planner asks, and "Ja" keeps it as the target.
-    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", 20000);
+    HWND ask = WaitDialogWith(Pid(), "Die Datei existiert bereits", kGuardMs);
     ASSERT_NE(ask, nullptr);
     ASSERT_TRUE(ClickDialogButton(ask, "Ja"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask) && !IsWindowEnabled(StartButton()); }, 20000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(ask) && !IsWindowEnabled(StartButton()); }, kGuardMs))
         << "in planner mode the start button is disabled";
-    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, 30000)) << "the planned start";
-    ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, 30000)) << "the planned end";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Recording(); }, kGuardMs)) << "the planned start";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !Recording(); }, kGuardMs)) << "the planned end";
     // Started by the first check at or after the start, stopped by the first check half a
     // second after the end, on a clock of whole seconds: 4.5 to 5.5 s.
     Manifest("planned.mp3", 4.5, 5.5);
@@ -627,7 +631,7 @@ TEST_F(RecorderPage, ClosingWhileRecording)
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(ClickControl(GetDlgItem(dlg, 1164)));
     ASSERT_TRUE(ClickDialogButton(dlg, "OK"));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kGuardMs));
     EXPECT_EQ("Aus", Text(P().Control(IDC_REC_SCHED_TEXT)));
     ASSERT_TRUE(IsWindowEnabled(StartButton()));
     const HWND main = P().run.main;
@@ -693,18 +697,18 @@ TEST(RecorderLeaving, LeavingThePageStopsCapturing)
     ASSERT_NO_FATAL_FAILURE(StartProgram(page, false));
     if (svrun::VisiblePageHeader(page.run.main) != "Audio konvertieren") {
         ASSERT_TRUE(ClickTask(page.run.main, kOtherTask)) << "the task in the pane";
-        ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", 20000));
+        ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", kGuardMs));
     }
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "nothing captures";
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, kGuardMs)) << "nothing captures";
     ASSERT_TRUE(ClickTask(page.run.main, kRecorderTask)) << "the task in the pane";
-    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", 20000));
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", kGuardMs));
     Shot(page.run.main, "recorder_from_the_pane.png");
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "monitoring";
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, kGuardMs)) << "monitoring";
     ASSERT_TRUE(ClickTask(page.run.main, kOtherTask)) << "the task in the pane";
-    ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", 20000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, 20000)) << "capturing stopped";
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio konvertieren", kGuardMs));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() == 0; }, kGuardMs)) << "capturing stopped";
     ASSERT_TRUE(ClickTask(page.run.main, kRecorderTask)) << "the task in the pane";
-    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", 20000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, 20000)) << "capturing again";
+    ASSERT_TRUE(WaitPage(page.run.main, "Audio aufzeichnen", kGuardMs));
+    EXPECT_TRUE(uid::WaitUntil([&] { return count() >= 1; }, kGuardMs)) << "capturing again";
     CloseProgram(page.run);
 }
