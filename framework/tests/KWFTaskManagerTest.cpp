@@ -12,6 +12,11 @@
 
 namespace {
 
+// The bound of a wait for the worker thread to come to a step or to end: only a hang reaches
+// it (on a machine loaded several times over a thread can wait many seconds for its turn);
+// the test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 struct Progress {
     double task, overall;
     LONGLONG remaining;
@@ -100,7 +105,7 @@ TEST(KwfTasks, WeightsMustAddUpTo100)
             ASSERT_EQ(manager.AddTask(Returning(S_OK), w, nullptr, nullptr), S_OK);
         EXPECT_EQ(manager.Start(), c.start) << c.weights.size() << " tasks";
         if (c.start == S_OK) {
-            EXPECT_EQ(manager.WaitForCompletion(5000), 0);
+            EXPECT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
             EXPECT_TRUE(manager.completed);
         } else {
             EXPECT_EQ(manager.WaitForCompletion(10), E_UNEXPECTED) << "no run";
@@ -125,7 +130,7 @@ TEST(KwfTasks, MessagesAndStatesOfARun)
     manager.AddTask(two, 30, "Zwei", "zweite");
     manager.AddTask(three, 40, nullptr, nullptr); // no name: no messages
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(5000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
 
     std::vector<std::pair<int, std::string>> expected = {
         {1, "Starte Eins: erste Aufgabe"},
@@ -146,7 +151,7 @@ TEST(KwfTasks, MessagesAndStatesOfARun)
 
     // A second run resets the states and runs again.
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(5000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
     EXPECT_EQ(Messages(manager).size(), 8u);
 
     // The log written to a file: one "<date time> <text>" line per entry.
@@ -177,7 +182,7 @@ TEST(KwfTasks, AFailedTaskEndsTheRun)
     manager.AddTask(Returning(E_ACCESSDENIED), 50, nullptr, nullptr);
     manager.AddTask(Returning(S_OK, &secondRan), 50, "Zwei", "");
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(5000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
     EXPECT_EQ(manager.failed, 1);
     EXPECT_EQ(manager.failedCode, E_ACCESSDENIED);
     EXPECT_FALSE(secondRan);
@@ -203,7 +208,7 @@ TEST(KwfTasks, OverallProgressAndRemainingTime)
     manager.AddTask(first, 40, "Eins", "");
     manager.AddTask(second, 60, "Zwei", "");
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(5000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
 
     ASSERT_EQ(manager.progress.size(), 6u);
     EXPECT_EQ(manager.progress[0].overall, 0);
@@ -226,16 +231,16 @@ TEST(KwfTasks, CancelInTheFirstTask)
     std::atomic<bool> secondRan{false};
     FnTask* first = new FnTask([started](FnTask& t) {
         SetEvent(started);
-        WaitForSingleObject(t.abortEvent, 5000);
+        WaitForSingleObject(t.abortEvent, kHangGuardMs);
         return S_OK;
     });
     manager.AddTask(first, 40, "Eins", "");
     manager.AddTask(Returning(S_OK, &secondRan), 60, "Zwei", "");
     EXPECT_EQ(manager.Cancel(), 1) << "no task running";
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(WaitForSingleObject(started, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(started, kHangGuardMs), WAIT_OBJECT_0);
     EXPECT_EQ(manager.Cancel(), 7) << "the running task's Abort answers";
-    ASSERT_EQ(manager.WaitForCompletion(5000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
     EXPECT_EQ(manager.cancelled, 1);
     EXPECT_FALSE(secondRan);
     EXPECT_FALSE(manager.completed);
@@ -248,7 +253,7 @@ TEST(KwfTasks, CancelInTheFirstTask)
     Manager other;
     other.AddTask(Returning(SCHED_S_TASK_TERMINATED), 100, "Drei", "");
     ASSERT_EQ(other.Start(), S_OK);
-    ASSERT_EQ(other.WaitForCompletion(5000), 0);
+    ASSERT_EQ(other.WaitForCompletion(kHangGuardMs), 0);
     EXPECT_EQ(other.cancelled, 1);
 }
 
@@ -310,7 +315,7 @@ TEST(KwfTasks, DestructionStopsACooperativeTaskWithoutTerminating)
                      }),
                      100, "Wartet", "");
     ASSERT_EQ(manager->Start(), S_OK);
-    ASSERT_EQ(WaitForSingleObject(started, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(started, kHangGuardMs), WAIT_OBJECT_0);
     DWORD t0 = GetTickCount();
     delete manager;
     EXPECT_LT(GetTickCount() - t0, 2000u);

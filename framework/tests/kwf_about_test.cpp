@@ -161,7 +161,8 @@ TEST_F(About, LogosShowTheBackgroundInTheirCornersAndClicksOpenTheTargets)
     dlg.m_strUpdateCommand = stub.StubPath().c_str();
     dlg.m_strUpdateParameters = "/suche jetzt";
     ASSERT_TRUE(Open());
-    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.m_publisherLogo.m_bSized && dlg.m_developerLogo.m_bSized; }, 3000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.m_publisherLogo.m_bSized && dlg.m_developerLogo.m_bSized; },
+                               uid::kHangGuardMs))
         << "the logos took their pictures' size";
     uid::PumpFor(150);
     uid::Image shot = uid::CaptureWindow(dlg.m_hWnd);
@@ -188,7 +189,7 @@ TEST_F(About, LogosShowTheBackgroundInTheirCornersAndClicksOpenTheTargets)
     for (const Click& c : clicks) {
         CRect rc = Child(c.id);
         ASSERT_TRUE(uid::Click(dlg.m_hWnd, POINT{rc.left + 8, rc.top + rc.Height() / 2}));
-        ASSERT_TRUE(stub.WaitForEntries(++n, 10000)) << "click on " << c.id << " opened nothing";
+        ASSERT_TRUE(stub.WaitForEntries(++n, uid::kHangGuardMs)) << "click on " << c.id << " opened nothing";
         EXPECT_NE(stub.Entries()[n - 1].commandLine.find(c.expected), std::string::npos)
             << stub.Entries()[n - 1].commandLine;
         uid::PumpFor(600);  // past the double-click time
@@ -199,7 +200,7 @@ TEST_F(About, OkEndsTheModalDialog)
 {
     dlg.SetWebLinks("", "", "");
     std::thread presser([] {
-        HWND box = uid::WaitForWindow(uid::Match{.className = "#32770", .text = "Über"}, 10000);
+        HWND box = uid::WaitForWindow(uid::Match{.className = "#32770", .text = "Über"}, uid::kHangGuardMs);
         if (!box)
             return;
         Sleep(200);

@@ -14,7 +14,7 @@
 namespace {
 
 // The bound of every wait on a process, a window or a log line: only a hang reaches it.
-constexpr DWORD kBound = 60000;
+constexpr DWORD kBound = uid::kHangGuardMs;
 
 const char kUserKey[] = "Software\\SonvixTest\\KwfAppProbe";
 const char kMachineKey[] = "SOFTWARE\\SonvixTest\\KwfAppProbe";

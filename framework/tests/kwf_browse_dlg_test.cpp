@@ -38,7 +38,7 @@ std::string RegQuery(const std::string& value)
     std::string cmd = "reg.exe query HKCU\\Software\\SonvixTest\\KwfBrowseTest\\MRU /v " + value;
     kwftest::Process p(cmd);
     std::string out;
-    p.Finish(out, 20000);
+    p.Finish(out, uid::kHangGuardMs);
     return out;
 }
 
@@ -55,9 +55,11 @@ std::string ByteText(ULONGLONG n)
 }
 
 // Runs the real mouse on another thread (this one keeps pumping, for the dialog and any
-// drag loop it runs) until `until` holds. A drag still running 20 s after the hand is done
-// is ended with Escape, so lost input fails the test instead of hanging it.
-bool RunHand(const std::function<void()>& hand, const std::function<bool()>& until, DWORD timeoutMs = 60000)
+// drag loop it runs) until `until` holds. A drag still running when the hang guard has passed
+// since the hand was done is ended with Escape, so lost input fails the test instead of hanging
+// it.
+bool RunHand(const std::function<void()>& hand, const std::function<bool()>& until,
+             DWORD timeoutMs = uid::kHangGuardMs)
 {
     std::atomic<bool> done{false};
     std::atomic<bool> finished{false};
@@ -84,7 +86,7 @@ void DragHand(POINT from, POINT to, const std::function<void()>& atTarget = null
     uid::MoveTo(from);
     uid::ButtonDown();
     uid::MoveTo(POINT{from.x + 12, from.y + 6}, 4);
-    uid::WaitForDragLoop(::WindowFromPoint(from));
+    uid::WaitForDragLoop(::WindowFromPoint(from), uid::kHangGuardMs);
     uid::PumpFor(300);
     uid::MoveTo(to, 12);
     uid::PumpFor(300);
@@ -158,7 +160,7 @@ protected:
         dlg->ShowWindow(SW_SHOWNORMAL);
         dlg->UpdateWindow();
         uid::Activate(dlg->m_hWnd);
-        uid::WaitUntil([&] { return dlg->m_fileList.GetItemCount() > 0; }, 60000);
+        uid::WaitUntil([&] { return dlg->m_fileList.GetItemCount() > 0; }, uid::kHangGuardMs);
         uid::PumpFor(200);
         return dlg;
     }
@@ -208,7 +210,7 @@ protected:
             return false;
         POINT pt = RowPoint(dlg.m_fileList, row);
         uid::DoubleClick(dlg.m_fileList.m_hWnd, pt);
-        return uid::WaitUntil([&] { return dlg.m_selection.GetItemCount() == expectRows; }, 60000);
+        return uid::WaitUntil([&] { return dlg.m_selection.GetItemCount() == expectRows; }, uid::kHangGuardMs);
     }
 
     CBCGWorkspace ws;
@@ -277,7 +279,7 @@ TEST_F(BrowseDlg, DoubleClickAddsFilesWithTheirColumnsAndADuplicateOnlySelectsIt
     // Duplicates off: the song again only selects its row.
     POINT pt = RowPoint(dlg->m_fileList, RowOf(dlg->m_fileList, "song.MP3"));
     uid::DoubleClick(dlg->m_fileList.m_hWnd, pt);
-    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection) == std::vector<int>{0}; }, 60000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection) == std::vector<int>{0}; }, uid::kHangGuardMs))
         << "waited for the existing row to be selected";
     EXPECT_EQ(dlg->m_selection.GetItemCount(), 2);
     EXPECT_EQ(Status(*dlg), ByteText(4500));
@@ -379,9 +381,9 @@ TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
     // Control+A in the file list selects both files; the real mouse drags them into the
     // selection list.
     uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, 60000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_fileList.m_hWnd; }, uid::kHangGuardMs));
     uid::Key('A', {VK_CONTROL});
-    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, 60000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 2; }, uid::kHangGuardMs))
         << "waited for Control+A in the file list";
     POINT from = ToScreen(dlg->m_fileList, RowPoint(dlg->m_fileList, 1));
     POINT to = ScreenCenter(dlg->m_selection.m_hWnd);
@@ -393,14 +395,15 @@ TEST_F(BrowseDlg, RowsDraggedInAndOutAndRemovedByKeys)
     // Control+A in the selection list selects every row; Delete removes them.
     POINT rowPt = RowPoint(dlg->m_selection, 0);
     uid::Click(dlg->m_selection.m_hWnd, POINT{rowPt.x + 60, rowPt.y});
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_selection.m_hWnd; }, 60000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::GetFocus() == dlg->m_selection.m_hWnd; }, uid::kHangGuardMs));
     uid::Key('A', {VK_CONTROL});
-    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection).size() == 2; }, 60000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_selection).size() == 2; }, uid::kHangGuardMs))
         << "waited for Control+A";
     // Only the first row stays selected; Delete removes it.
     dlg->m_selection.SetItemState(1, 0, LVIS_SELECTED);
     uid::Key(VK_DELETE);
-    ASSERT_TRUE(uid::WaitUntil([&] { return dlg->m_selection.GetItemCount() == 1; }, 60000)) << "waited for Delete";
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg->m_selection.GetItemCount() == 1; }, uid::kHangGuardMs))
+        << "waited for Delete";
     EXPECT_EQ(Paths(*dlg), std::vector<std::string>{root + "\\song.MP3"});
     EXPECT_EQ(Status(*dlg), ByteText(3000));
 
@@ -438,7 +441,8 @@ TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
     CRect okRect;
     ok->GetClientRect(&okRect);
     uid::Click(ok->m_hWnd, okRect.CenterPoint());
-    ASSERT_TRUE(uid::WaitUntil([&] { return !dlg->IsWindowVisible(); }, 60000)) << "waited for OK to end the dialog";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !dlg->IsWindowVisible(); }, uid::kHangGuardMs))
+        << "waited for OK to end the dialog";
     ASSERT_EQ(dlg->m_results.GetSize(), 2);
     EXPECT_EQ(Text(dlg->m_results[0]), root + "\\song.MP3");
     EXPECT_EQ(Text(dlg->m_results[1]), root + "\\b.wav");
@@ -450,7 +454,7 @@ TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
     ASSERT_NE(dlg, nullptr);
     ASSERT_EQ(dlg->m_fileList.GetItemCount(), 1);
     uid::Click(dlg->m_fileList.m_hWnd, RowPoint(dlg->m_fileList, 0));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 1; }, 60000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Selected(dlg->m_fileList).size() == 1; }, uid::kHangGuardMs));
     dlg->SendMessage(WM_COMMAND, IDOK, (LPARAM)dlg->GetDlgItem(IDOK)->m_hWnd);
     ASSERT_EQ(dlg->m_results.GetSize(), 1);
     EXPECT_EQ(Text(dlg->m_results[0]), other + "\\c.mp3");
@@ -475,12 +479,13 @@ TEST_F(BrowseDlg, OkReturnsRowsInOrderAndRemembersTheFolderPerCaller)
     modal.m_nItemTypes = SHCONTF_NONFOLDERS;
     std::vector<std::string> shown;
     std::thread hand([&] {
-        HWND box = uid::WaitForWindow(uid::Match{.className = "#32770", .text = "Auswählen von Dateien durch Ziehen in die untere Liste"}, 10000);
+        HWND box = uid::WaitForWindow(
+            uid::Match{.className = "#32770", .text = "Auswählen von Dateien durch Ziehen in die untere Liste"},
+            uid::kHangGuardMs);
         if (!box)
             return;
         HWND files = ::GetDlgItem(box, IDC_KWF_BROWSE_FILES);
-        for (int i = 0; i < 50 && ListView_GetItemCount(files) < 2; ++i)
-            ::Sleep(100);
+        uid::WaitUntil([&] { return ListView_GetItemCount(files) >= 2; }, uid::kHangGuardMs);
         for (int i = 0; i < ListView_GetItemCount(files); ++i) {
             char name[MAX_PATH] = "";
             ListView_GetItemText(files, i, 0, name, sizeof(name));
@@ -525,15 +530,15 @@ TEST_F(BrowseDlg, ShortcutFromAnotherProgramAddsItsTarget)
     uid::Match m;
     m.text = "Quelle";
     m.ownProcessOnly = false;
-    HWND peer = uid::WaitForWindow(m, 10000);
+    HWND peer = uid::WaitForWindow(m, uid::kHangGuardMs);
     ASSERT_NE(peer, nullptr) << "waited for the sending program's window";
     uid::Match listMatch;
     listMatch.parent = peer;
     listMatch.id = 100;
     listMatch.ownProcessOnly = false;
-    HWND peerList = uid::WaitForWindow(listMatch, 60000);
+    HWND peerList = uid::WaitForWindow(listMatch, uid::kHangGuardMs);
     ASSERT_NE(peerList, nullptr) << "waited for the sending program's list";
-    uid::WaitUntil([&] { return ::SendMessageA(peerList, LVM_GETITEMCOUNT, 0, 0) == 2; }, 60000);
+    uid::WaitUntil([&] { return ::SendMessageA(peerList, LVM_GETITEMCOUNT, 0, 0) == 2; }, uid::kHangGuardMs);
     ASSERT_TRUE(uid::Activate(peer));
     // The first row lies just below the list's header (a rectangle cannot be asked across
     // programs).
@@ -549,7 +554,8 @@ TEST_F(BrowseDlg, ShortcutFromAnotherProgramAddsItsTarget)
     EXPECT_EQ(Paths(*dlg), (std::vector<std::string>{root + "\\song.MP3", root + "\\README"}));
     uid::CaptureScreen().SavePng(uid::ArtifactPath("kwf_browse_shortcut_drop.png"));
     ::PostMessageA(peer, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, 10000)) << "waited for the sending program to end";
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, uid::kHangGuardMs))
+        << "waited for the sending program to end";
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
 }

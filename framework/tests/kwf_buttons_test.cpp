@@ -103,7 +103,8 @@ TEST_F(Buttons, AStaticBitmapFittedInASunkenBorderKeepsTheBitmapsAspect)
     picture.GetWindowRect(&before);
     dlg.ScreenToClient(&before);
     picture.Invalidate();
-    ASSERT_TRUE(uid::WaitUntil([&] { return picture.m_bFitted != 0; }, 3000)) << "the first paint fits the control";
+    ASSERT_TRUE(uid::WaitUntil([&] { return picture.m_bFitted != 0; }, uid::kHangGuardMs))
+        << "the first paint fits the control";
     uid::PumpFor(100);
     picture.GetClientRect(&client);
     CRect after;
@@ -136,7 +137,8 @@ TEST_F(Buttons, AStaticBitmapAtNaturalSizeLetsTheTransparentColourThrough)
     ASSERT_EQ(picture.LoadBitmap(IDB_RGB13x7), S_OK);
     picture.ModifyStyleEx(WS_EX_STATICEDGE, 0, SWP_FRAMECHANGED);
     dlg.Invalidate();
-    ASSERT_TRUE(uid::WaitUntil([&] { return picture.m_bSized != 0; }, 3000)) << "the first paint sizes the control";
+    ASSERT_TRUE(uid::WaitUntil([&] { return picture.m_bSized != 0; }, uid::kHangGuardMs))
+        << "the first paint sizes the control";
     uid::PumpFor(100);
     CRect rc;
     picture.GetWindowRect(&rc);

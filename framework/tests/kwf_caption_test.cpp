@@ -112,7 +112,8 @@ TEST_F(CaptionTest, PicturesAtTheTopGreyWhenInactiveHitTestShapeAndGrowth)
     EXPECT_EQ(edit.top, dlg.editBefore.top + capH);
 
     // Active: the pictures as they are (left part, middle part).
-    EXPECT_TRUE(uid::WaitUntil([&] { return uid::Near(ClientPixel(client.Width() / 2, 3), kMiddle, 2); }, 5000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return uid::Near(ClientPixel(client.Width() / 2, 3), kMiddle, 2); }, uid::kHangGuardMs))
         << "middle picture in the band";
     EXPECT_TRUE(uid::Near(ClientPixel(12, 12), kLeft, 2));
     uid::Image active = uid::CaptureWindow(dlg.m_hWnd);
@@ -126,7 +127,7 @@ TEST_F(CaptionTest, PicturesAtTheTopGreyWhenInactiveHitTestShapeAndGrowth)
             uid::Rgb p = ClientPixel(client.Width() / 2, 3);
             return uid::Red(p) == uid::Green(p) && uid::Green(p) == uid::Blue(p);
         },
-        5000))
+        uid::kHangGuardMs))
         << "grey band while inactive";
     uid::Rgb grey = ClientPixel(client.Width() / 2, 3);
     EXPECT_EQ(uid::Red(grey), (int)(0.30 * 30 + 0.59 * 90 + 0.11 * 170));
@@ -164,7 +165,7 @@ TEST_F(CaptionTest, PicturesAtTheTopGreyWhenInactiveHitTestShapeAndGrowth)
             dlg.GetWindowRect(&now);
             return now.Width() > widthBefore + 100;
         },
-        3000))
+        uid::kHangGuardMs))
         << "the window grows to its title";
     uid::PumpFor(100);
     uid::CaptureWindow(dlg.m_hWnd).SavePng(uid::ArtifactPath("caption_long_title.png"));
@@ -201,14 +202,14 @@ TEST_F(CaptionTest, TrayButtonFollowsMin2TrayAndMinimisesToTheNotificationArea)
     // Restored and painted again: the icon is gone.
     dlg.ShowWindow(SW_RESTORE);
     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    EXPECT_TRUE(uid::WaitUntil([&] { return !::Shell_NotifyIconA(NIM_MODIFY, &probe); }, 2000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return !::Shell_NotifyIconA(NIM_MODIFY, &probe); }, uid::kHangGuardMs))
         << "icon removed after the repaint";
 
     // The setting changes outside the program: the buttons swap within a second.
     std::string key = "HKCU\\Software\\SonvixTest\\" + std::string(app->m_pszProfileName) + "\\Settings";
     kwftest::Process reg("reg add \"" + key + "\" /v Min2Tray /t REG_DWORD /d 0 /f");
     std::string out;
-    ASSERT_EQ(reg.Finish(out, 15000), 0) << out;
+    ASSERT_EQ(reg.Finish(out, uid::kHangGuardMs), 0) << out;
     DWORD t0 = ::GetTickCount();
     EXPECT_TRUE(uid::WaitUntil([&] { return minButton->IsWindowVisible() && !trayButton->IsWindowVisible(); }, 1500))
         << "buttons follow Min2Tray";
@@ -227,11 +228,11 @@ TEST_F(CaptionTest, MessageBoxTakesTheBitmapCaptionWithItsTitle)
     RECT client{}, button{};
     HWND box = nullptr;
     std::thread driver([&] {
-        for (DWORD t0 = ::GetTickCount(); !box && !done && ::GetTickCount() - t0 < 5000; ::Sleep(20))
+        for (DWORD t0 = ::GetTickCount(); !box && !done && ::GetTickCount() - t0 < uid::kHangGuardMs; ::Sleep(20))
             box = uid::FindWindowNow({.threadId = thread, .className = "#32770"});
         if (!box)
             return;  // waited for the box: none came
-        uid::WaitUntil([&] { return ::IsWindowVisible(box) != FALSE; }, 2000);
+        uid::WaitUntil([&] { return ::IsWindowVisible(box) != FALSE; }, uid::kHangGuardMs);
         ::Sleep(300);  // painted on the box's thread; nothing to poll for
         style = ::GetWindowLongPtr(box, GWL_STYLE);
         text = uid::WindowText(box);
@@ -244,7 +245,7 @@ TEST_F(CaptionTest, MessageBoxTakesTheBitmapCaptionWithItsTitle)
     int answer = AfxMessageBox("Der Titel wurde gespeichert.", MB_OK);
     done = true;
     driver.join();
-    ASSERT_TRUE(box) << "no box within 5 s";
+    ASSERT_TRUE(box) << "no box came";
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(style & WS_CAPTION, 0) << "the bitmap band replaces the title bar";
     EXPECT_EQ(text, "Sonvix Test");

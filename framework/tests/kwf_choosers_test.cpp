@@ -46,7 +46,7 @@ std::string RegQuery(const std::string& value) {
     char buf[512];
     DWORD n;
     while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
-    WaitForSingleObject(pi.hProcess, 10000);
+    WaitForSingleObject(pi.hProcess, uid::kHangGuardMs);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
   } else {
@@ -219,7 +219,7 @@ TEST_F(ChooserTest, DriveChooserRemembersAndFollowsTheDrives) {
   EXPECT_EQ(memcmp(&none, "\xFF\xFF\xFF\xFF", 4), 0);
   dlg.DestroyWindow();
   std::string log;
-  WaitForWorker("", log, 10000);
+  WaitForWorker("", log, uid::kHangGuardMs);
 }
 
 // The size editor as a user meets it: real keys into the popup's number box.
@@ -238,7 +238,7 @@ class SizeTest : public ::testing::Test {
     ASSERT_TRUE(uid::WaitUntil([&] {
       CKWFInnerDriveSizesCombo* e = dlg.sizes.GetEditor();
       return e && e->IsWindowVisible() && ::GetFocus() == ::GetDlgItem(*e, 1125);
-    }, 5000)) << "the editor opened with the focus in its number box";
+    }, uid::kHangGuardMs)) << "the editor opened with the focus in its number box";
     CKWFInnerDriveSizesCombo* editor = dlg.sizes.GetEditor();
     for (WORD k : keys) uid::Key(k);
     if (unit >= 0) ::SendDlgItemMessageA(*editor, 1126, CB_SETCURSEL, unit, 0);
@@ -248,7 +248,8 @@ class SizeTest : public ::testing::Test {
       shot = false;
     }
     uid::Key(end);
-    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, 5000)) << "the editor closed";
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, uid::kHangGuardMs))
+        << "the editor closed";
     uid::PumpFor(50);
   }
   static std::vector<WORD> Keys(const char* text) {
@@ -285,10 +286,11 @@ TEST_F(SizeTest, TypedSizesAndTheirLimits) {
   // Leaving the editor for the dialog takes the size; a late answer finds no editor.
   Choose(dlg, dlg.sizes, dlg.sizes.GetCount() - 1);
   ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() && ::GetFocus() == ::GetDlgItem(*dlg.sizes.GetEditor(), 1125); },
-                             5000));
+                             uid::kHangGuardMs));
   uid::Key('2');
   ASSERT_TRUE(uid::Activate(dlg));
-  ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, 5000)) << "deactivation ended the edit";
+  ASSERT_TRUE(uid::WaitUntil([&] { return dlg.sizes.GetEditor() == nullptr; }, uid::kHangGuardMs))
+      << "deactivation ended the edit";
   EXPECT_EQ(Selected(dlg.sizes), "Benutzerdefiniert (2 MB)");
   Choose(dlg, dlg.sizes, 0);
   dlg.sizes.SendMessage(WM_SIZE_EDIT_DONE);
@@ -421,7 +423,7 @@ TEST_F(ChooserTest, ImageChosenInTheFileDialog) {
   EXPECT_EQ(combo->GetCurSel(), 0) << "no remembered source: the first drive";
   const int folderItem = combo->FindValue(KWF_PHYDRIVE_FOLDER), imageItem = combo->FindValue(KWF_PHYDRIVE_IMAGE);
 
-  Watchdog watchdog(20000);
+  Watchdog watchdog(uid::kHangGuardMs);
   {
     doc.m_strFolder = (dir + "\\Urlaub\\VIDEO_TS").c_str();
     doc.m_nSelection = KWF_PHYDRIVE_FOLDER;  // as a chosen folder leaves it
@@ -467,7 +469,7 @@ bool ClickComboEntry(HWND box, int index) {
             return ::SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0) && ::GetComboBoxInfo(box, &info) && info.hwndList &&
                    ::IsWindowVisible(info.hwndList);
           },
-          10000))
+          uid::kHangGuardMs))
     return false;
   RECT item{};
   if (::SendMessageA(info.hwndList, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)) == LB_ERR) return false;
@@ -522,13 +524,13 @@ TEST_F(ChooserTest, FolderEntryOpensAgainAtTheChosenFolder) {
   std::thread hand([&] {
     auto startOf = [](HWND chooser) {
       HWND status = ::GetDlgItem(chooser, IDC_KWF_FOLDER_STATUS);
-      uid::WaitUntil([&] { return !uid::WindowText(status).empty(); }, 20000);
+      uid::WaitUntil([&] { return !uid::WindowText(status).empty(); }, uid::kHangGuardMs);
       return uid::WindowText(status);
     };
     HWND chooser = nullptr;
     uid::Activate(dlg);
     if (ClickComboEntry(box, folderItem) &&
-        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, 60000)) {
+        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, uid::kHangGuardMs)) {
       uid::Activate(chooser);
       firstStart = startOf(chooser);
       HWND edit = ::GetDlgItem(chooser, IDC_KWF_FOLDER_EDIT);
@@ -538,28 +540,28 @@ TEST_F(ChooserTest, FolderEntryOpensAgainAtTheChosenFolder) {
             GUITHREADINFO gui{sizeof gui};
             return ::GetGUIThreadInfo(::GetWindowThreadProcessId(edit, nullptr), &gui) && gui.hwndFocus == edit;
           },
-          5000);
+          uid::kHangGuardMs);
       uid::Key(VK_HOME);
       uid::Key(VK_END, {VK_SHIFT});
       uid::Type(film);
-      uid::WaitUntil([&] { return uid::WindowText(edit) == film; }, 10000);
+      uid::WaitUntil([&] { return uid::WindowText(edit) == film; }, uid::kHangGuardMs);
       ClickButton(chooser, IDOK);
-      picked = uid::WaitUntil([&] { return !::IsWindow(chooser) && entry(folderItem) == film; }, 20000);
+      picked = uid::WaitUntil([&] { return !::IsWindow(chooser) && entry(folderItem) == film; }, uid::kHangGuardMs);
       chosenEntry = entry(folderItem);
     }
     // Another source, then the folder entry again.
     uid::Activate(dlg);
-    drivePicked = ClickComboEntry(box, 0) && uid::WaitUntil([&] { return selection() == 0; }, 10000);
+    drivePicked = ClickComboEntry(box, 0) && uid::WaitUntil([&] { return selection() == 0; }, uid::kHangGuardMs);
     uid::Activate(dlg);
     chooser = nullptr;
     if (ClickComboEntry(box, folderItem) &&
-        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, 60000)) {
+        uid::WaitUntil([&] { return (chooser = FindFolderChooser()) != nullptr; }, uid::kHangGuardMs)) {
       reopened = true;
       uid::Activate(chooser);
       secondStart = startOf(chooser);
       uid::CaptureWindow(chooser, false).SavePng(uid::ArtifactPath("kwf_phydrive_folder_again.png"));
       ClickButton(chooser, IDCANCEL);
-      cancelled = uid::WaitUntil([&] { return !::IsWindow(chooser) && selection() == 0; }, 20000);
+      cancelled = uid::WaitUntil([&] { return !::IsWindow(chooser) && selection() == 0; }, uid::kHangGuardMs);
     }
     done = true;
   });

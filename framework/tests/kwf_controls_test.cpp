@@ -155,11 +155,11 @@ TEST_F(Controls, RealHoverShowsTheHoverColour)
     uid::MoveTo(dlg.m_hWnd, POINT{rc.right + 40, rc.bottom + 40});
     uid::PumpFor(50);
     ASSERT_TRUE(uid::MoveTo(dlg.m_hWnd, POINT{rc.left + 10, rc.top + rc.Height() / 2}, 4));
-    EXPECT_TRUE(uid::WaitUntil([&] { return dlg.label2.IsHot(); }, 3000)) << "hover did not arrive";
+    EXPECT_TRUE(uid::WaitUntil([&] { return dlg.label2.IsHot(); }, uid::kHangGuardMs)) << "hover did not arrive";
     uid::Image shot = Shot("controls_hover.png");
     EXPECT_GT(shot.Count(Rgb(hover), 40, &rc), 10);
     uid::MoveTo(dlg.m_hWnd, POINT{rc.right + 40, rc.bottom + 40}, 4);
-    EXPECT_TRUE(uid::WaitUntil([&] { return !dlg.label2.IsHot(); }, 3000)) << "leave did not arrive";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !dlg.label2.IsHot(); }, uid::kHangGuardMs)) << "leave did not arrive";
     dlg.label2.SetTextColors(RGB(0, 0, 0), (COLORREF)-1);
     EXPECT_FALSE(dlg.label2.GetStyle() & SS_NOTIFY);
 }
@@ -174,11 +174,11 @@ TEST_F(Controls, LinkClicksOpenTheTargetOrMail)
     dlg.label2.SetLinkTarget("svtest:seite");
     CRect rc = ChildRect(IDC_LABEL2);
     ASSERT_TRUE(uid::Click(dlg.m_hWnd, POINT{rc.left + 5, rc.top + rc.Height() / 2}));
-    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the link did not open";
+    ASSERT_TRUE(stub.WaitForEntries(1, uid::kHangGuardMs)) << "the link did not open";
     uid::PumpFor(700);  // past the double-click time
     dlg.label2.SetMailLink(true);
     ASSERT_TRUE(uid::Click(dlg.m_hWnd, POINT{rc.left + 5, rc.top + rc.Height() / 2}));
-    ASSERT_TRUE(stub.WaitForEntries(2, 10000)) << "the mail link did not open";
+    ASSERT_TRUE(stub.WaitForEntries(2, uid::kHangGuardMs)) << "the mail link did not open";
     auto entries = stub.Entries();
     EXPECT_NE(entries[0].commandLine.find("svtest:seite"), std::string::npos) << entries[0].commandLine;
     EXPECT_NE(entries[1].commandLine.find("mailto:info@example.invalid"), std::string::npos)
@@ -188,9 +188,13 @@ TEST_F(Controls, LinkClicksOpenTheTargetOrMail)
     dlg.notifyCodes.clear();
     uid::PumpFor(700);
     ASSERT_TRUE(uid::Click(dlg.m_hWnd, POINT{rc.left + 5, rc.top + rc.Height() / 2}));
-    uid::PumpFor(100);
-    EXPECT_NE(std::find(dlg.notifyCodes.begin(), dlg.notifyCodes.end(), (int)CKWFLabel::NM_LABEL_CLICK),
-              dlg.notifyCodes.end());
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            return std::find(dlg.notifyCodes.begin(), dlg.notifyCodes.end(), (int)CKWFLabel::NM_LABEL_CLICK) !=
+                   dlg.notifyCodes.end();
+        },
+        uid::kHangGuardMs))
+        << "the parent is told of the click";
     EXPECT_EQ(stub.Entries().size(), 2u);
 }
 
@@ -240,7 +244,7 @@ TEST_F(Controls, SliderThumbChannelAndDrag)
     ASSERT_TRUE(uid::MoveTo(dlg.m_hWnd, c, 3));
     ASSERT_TRUE(uid::ButtonDown());
     uid::MoveTo(dlg.m_hWnd, CPoint(c.x + 10, c.y), 3);
-    uid::PumpFor(100);
+    EXPECT_TRUE(uid::WaitUntil([&] { return dlg.slider.GetPos() > 50; }, uid::kHangGuardMs)) << "the thumb follows";
     dlg.slider.GetThumbRect(&thumb);
     thumb.OffsetRect(rc.TopLeft());
     c = thumb.CenterPoint();

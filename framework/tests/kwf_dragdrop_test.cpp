@@ -126,7 +126,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
     uid::Match peerMatch;
     peerMatch.text = "Ablage";
     peerMatch.ownProcessOnly = false;
-    HWND hPeer = uid::WaitForWindow(peerMatch, 10000);
+    HWND hPeer = uid::WaitForWindow(peerMatch, uid::kHangGuardMs);
     ASSERT_NE(nullptr, hPeer) << "waited for the receiving program's window";
 
     // Process A: the list.
@@ -179,7 +179,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
             uid::ButtonDown();
             POINT step{from.x + 20, from.y + 5};
             uid::MoveTo(step, 4);
-            uid::WaitForDragLoop(host.m_list.m_hWnd);
+            uid::WaitForDragLoop(host.m_list.m_hWnd, uid::kHangGuardMs);
             uid::PumpFor(300);
             uid::MoveTo(to, 12);
             uid::PumpFor(300);
@@ -198,10 +198,10 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
             }
             done = true;
             // The drag's loop runs inside the button-down handler of the main thread: if it
-            // has not ended 20 s after the button went up, Escape ends it, so a lost input
-            // fails the test instead of hanging it.
+            // has not ended when the hang guard has passed since the button went up, Escape
+            // ends it, so a lost input fails the test instead of hanging it.
             volatile DROPEFFECT* result = &host.m_result;
-            for (int i = 0; i < 200 && *result == (DROPEFFECT)-1; ++i)
+            for (DWORD waited = 0; waited < uid::kHangGuardMs && *result == (DROPEFFECT)-1; waited += 100)
                 ::Sleep(100);
             if (*result == (DROPEFFECT)-1) {
                 uid::KeyDown(VK_ESCAPE);
@@ -210,7 +210,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
                 uid::ButtonUp();
             }
         });
-        EXPECT_TRUE(WaitFor([&] { return done.load() && host.m_result != (DROPEFFECT)-1; }, 15000))
+        EXPECT_TRUE(WaitFor([&] { return done.load() && host.m_result != (DROPEFFECT)-1; }, uid::kHangGuardMs))
             << "waited for the drag to end";
         hand.join();
         EXPECT_EQ(dragsBefore + 1, host.m_drags);
@@ -218,7 +218,7 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
 
         ++dropNo;
         std::vector<Report> reports;
-        EXPECT_TRUE(WaitFor([&] { reports = ReadReports(report); return reports.size() >= dropNo; }, 5000))
+        EXPECT_TRUE(WaitFor([&] { reports = ReadReports(report); return reports.size() >= dropNo; }, uid::kHangGuardMs))
             << "waited for the drop's report";
         if (reports.size() < dropNo)
             break;
@@ -241,7 +241,8 @@ TEST(KwfFileDrag, ListRowsDraggedByMouseIntoAnotherProgram)
     uid::CaptureScreen().SavePng(uid::ArtifactPath("kwf_drag_rows.png"));
 
     ::PostMessage(hPeer, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, 10000)) << "waited for the receiving program to end";
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(pi.hProcess, uid::kHangGuardMs))
+        << "waited for the receiving program to end";
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     host.DestroyWindow();

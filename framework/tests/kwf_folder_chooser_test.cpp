@@ -106,13 +106,13 @@ ChooserRun RunChooser(UINT flags, const std::string& initial, const std::functio
     std::atomic<bool> done{false};
     std::thread t([&] {
         HWND dlg = nullptr;
-        uid::WaitUntil([&] { return (dlg = FindChooser()) != nullptr; }, 60000);
+        uid::WaitUntil([&] { return (dlg = FindChooser()) != nullptr; }, uid::kHangGuardMs);
         if (dlg) {
             uid::Activate(dlg);
             hand(dlg);
         }
         // Whatever the hand did, the chooser ends: a test fails, it does not hang.
-        for (int i = 0; i < 600 && !done; ++i)
+        for (DWORD waited = 0; waited < uid::kHangGuardMs && !done; waited += 100)
             ::Sleep(100);
         if (!done && (dlg = FindChooser()) != nullptr)
             ::PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
@@ -188,9 +188,9 @@ TEST_F(FolderChooser, AFolderBelowTheStartIsPickedByAClick)
         if (!dvd)
             return;
         uid::Click(tree, ItemPoint(tree, dvd));
-        uid::WaitUntil([&] { return Next(tree, nullptr, TVGN_CARET) == dvd; }, 20000);
+        uid::WaitUntil([&] { return Next(tree, nullptr, TVGN_CARET) == dvd; }, uid::kHangGuardMs);
         uid::WaitUntil([&] { return uid::WindowText(::GetDlgItem(dlg, IDC_KWF_FOLDER_STATUS)) == root + "\\DVD"; },
-                       5000);
+                       uid::kHangGuardMs);
         status = uid::WindowText(::GetDlgItem(dlg, IDC_KWF_FOLDER_STATUS));
         ClickButton(dlg, IDOK);
     });
@@ -236,7 +236,7 @@ TEST_F(FolderChooser, ATypedFolderIsTakenAndAMissingOneKeepsTheChooserOpen)
             uid::Key(VK_HOME);
             uid::Key(VK_END, {VK_SHIFT});
             uid::Type(c.typed);
-            uid::WaitUntil([&] { return uid::WindowText(edit) == c.typed; }, 10000);
+            uid::WaitUntil([&] { return uid::WindowText(edit) == c.typed; }, uid::kHangGuardMs);
             ClickButton(dlg, IDOK);
             if (!c.taken) {
                 uid::PumpFor(500);

@@ -231,10 +231,11 @@ TEST(KwfHtmlView, BrowserKeysAndMenuBlockedLettersPass)
         typed = uid::Key('C', {VK_CONTROL}) && uid::Key('P', {VK_CONTROL}) && uid::Key(VK_F5) &&
                 uid::Key(VK_ESCAPE) && uid::Key(VK_LEFT, {VK_MENU}) && uid::Key('Q') && uid::Key('Z', {VK_CONTROL});
     });
-    PumpWithPreTranslate(5000, [&] { return typed && log.Text().find("key Ctrl+0x5A") != std::string::npos; });
+    PumpWithPreTranslate(uid::kHangGuardMs,
+                         [&] { return typed && log.Text().find("key Ctrl+0x5A") != std::string::npos; });
     typist.join();
     ASSERT_TRUE(uid::Click(hBrowser, {50, 100}, uid::Button::Right));
-    PumpWithPreTranslate(3000, [&] { return log.Text().find("contextmenu") != std::string::npos; });
+    PumpWithPreTranslate(uid::kHangGuardMs, [&] { return log.Text().find("contextmenu") != std::string::npos; });
     std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("key 0x51")) << text;
     EXPECT_NE(std::string::npos, text.find("key Ctrl+0x5A")) << text;
@@ -369,13 +370,14 @@ TEST(KwfHtmlCtrl, TakesThePlaceholdersPlaceAndTurnsAppLinksIntoCommands)
     ASSERT_EQ(2u, links.size());
     ASSERT_TRUE(uid::Activate(frame.wnd.m_hWnd));
     ASSERT_TRUE(uid::Click(hBrowser, links[0]));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !ctrl.commands.empty(); }, 3000)) << "waited for OnAppCommand";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !ctrl.commands.empty(); }, uid::kHangGuardMs)) << "waited for OnAppCommand";
     EXPECT_EQ((std::vector<std::string>{"play"}), ctrl.commands);
     uid::PumpFor(200);
     EXPECT_EQ(base + "/links.htm", std::string(ctrl.GetLocationURL().GetString()));
 
     ASSERT_TRUE(uid::Click(hBrowser, links[1]));
-    EXPECT_TRUE(uid::WaitUntil([&] { return std::string(ctrl.GetLocationURL().GetString()) == base + "/next.htm"; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return std::string(ctrl.GetLocationURL().GetString()) == base + "/next.htm"; },
+                               uid::kHangGuardMs))
         << "waited for the linked page";
     EXPECT_EQ(base + "/next.htm", ctrl.before.back());
     std::string requests = ReadAll(Env("SV_HTTP_LOG"));

@@ -26,6 +26,11 @@ void PrintTo(const CRect& r, std::ostream* os)
 
 namespace {
 
+// The bound of a wait for the browser control to make its document window: only a hang
+// reaches it (on a machine loaded several times over that can take many seconds); the test's
+// time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 class CLayoutTestDlg : public CKWFResizeableDialog {
 public:
     CLayoutTestDlg() : CKWFResizeableDialog(IDD_LAYOUT) {}
@@ -234,7 +239,7 @@ TEST_F(LayoutDialog, HostedControlFollowsItsRule)
     ::SysFreeString(url);
     pBrowser->Release();
     HWND inner = nullptr;
-    for (DWORD start = ::GetTickCount(); !inner && ::GetTickCount() - start < 5000; ::Sleep(20)) {
+    for (DWORD start = ::GetTickCount(); !inner && ::GetTickCount() - start < kHangGuardMs; ::Sleep(20)) {
         Pump();
         inner = ::GetWindow(control.m_hWnd, GW_CHILD);
     }

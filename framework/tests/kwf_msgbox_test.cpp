@@ -47,7 +47,8 @@ struct BoxRun {
     int answer = -100;
     bool found = false;
 
-    void Run(const std::function<int()>& show, const std::function<void(HWND, Seen&)>& act, DWORD waitMs = 5000)
+    void Run(const std::function<int()>& show, const std::function<void(HWND, Seen&)>& act,
+             DWORD waitMs = uid::kHangGuardMs)
     {
         DWORD thread = ::GetCurrentThreadId();
         std::atomic<bool> done{false};
@@ -72,7 +73,7 @@ struct BoxRun {
     void Read(HWND box)
     {
         // The box is laid out before it is shown: wait (bounded) until it is visible.
-        uid::WaitUntil([&] { return ::IsWindowVisible(box) != FALSE; }, 2000);
+        uid::WaitUntil([&] { return ::IsWindowVisible(box) != FALSE; }, uid::kHangGuardMs);
         seen.box = box;
         seen.owner = ::GetWindow(box, GW_OWNER);
         seen.caption = uid::WindowText(box);
@@ -145,7 +146,7 @@ TEST_F(MsgBoxTest, YesNoWithToAllButtonsShowsGermanTextsAndTheLastAnswersNoToAll
                 if (!seen.ids.empty())
                     Click(box, seen.ids.back());
             });
-    ASSERT_TRUE(run.found) << "no box within 5 s";
+    ASSERT_TRUE(run.found) << "no box came";
     EXPECT_EQ(run.seen.caption, "Sonvix Test");
     std::vector<std::string> expected = {"&Ja", "Ja &f\xFCr alle", "&Nein", "Nein f\xFCr a&lle"};
     EXPECT_EQ(run.seen.texts, expected);
@@ -234,7 +235,8 @@ TEST_F(MsgBoxTest, OpenSplashClosesBeforeTheBoxShows)
 {
     theApp.m_nSplashBitmapId = IDB_APPTEST_SPLASH;
     ASSERT_TRUE(StartSplashThread(&theApp.m_pSplashThread, RUNTIME_CLASS(CKWFSplashWnd)));
-    ASSERT_TRUE(uid::WaitUntil([] { return theApp.m_pSplashThread && theApp.m_pSplashThread->m_bOk; }, 5000))
+    ASSERT_TRUE(uid::WaitUntil([] { return theApp.m_pSplashThread && theApp.m_pSplashThread->m_bOk; },
+                                uid::kHangGuardMs))
         << "splash window up";
     HWND splashWnd = theApp.m_pSplashThread->m_pSplashWnd->m_hWnd;
     ASSERT_TRUE(::IsWindowVisible(splashWnd));
@@ -270,13 +272,14 @@ TEST_F(MsgBoxTest, BoxOfAWorkerThreadIsOwnedByTheMainWindowAndAnswers)
     });
     HWND box = nullptr;
     EXPECT_TRUE(uid::WaitUntil(
-        [&] { return workerId && (box = uid::FindWindowNow({.threadId = workerId, .className = "#32770"})); }, 5000))
+        [&] { return workerId && (box = uid::FindWindowNow({.threadId = workerId, .className = "#32770"})); },
+        uid::kHangGuardMs))
         << "waited for the worker's box";
     if (box) {
         EXPECT_EQ(::GetWindow(box, GW_OWNER), main.m_hWnd);
         Click(box, IDC_KWF_MB_BUTTON1 + 1);
     }
-    EXPECT_TRUE(uid::WaitUntil([&] { return answer != -100; }, 5000)) << "waited for the worker's answer";
+    EXPECT_TRUE(uid::WaitUntil([&] { return answer != -100; }, uid::kHangGuardMs)) << "waited for the worker's answer";
     if (answer == -100 && box)
         ::PostMessage(box, WM_CLOSE, 0, 0);
     worker.join();

@@ -275,7 +275,7 @@ TEST_F(PathEdit, TheFolderChooserStartsAtTheDefaultFolderAndOkReturnsIt)
     int attempts = 0;
     std::string selected;
     for (; attempts < 4 && selected != "Musik"; attempts++) {
-        ModalGuard guard(14000, "folder_chooser_stuck.png");
+        ModalGuard guard(uid::kHangGuardMs, "folder_chooser_stuck.png");
         dlg.notes.clear();
         uid::DialogEvent seen;
         selected.clear();
@@ -286,7 +286,7 @@ TEST_F(PathEdit, TheFolderChooserStartsAtTheDefaultFolderAndOkReturnsIt)
                     if (w != dlg.m_hWnd)
                         box = w;
                 return box != nullptr;
-            }, 10000);
+            }, uid::kHangGuardMs);
             if (!box)
                 return;
             HWND tree = ::FindWindowExA(box, nullptr, "SysTreeView32", nullptr);
@@ -306,7 +306,7 @@ TEST_F(PathEdit, TheFolderChooserStartsAtTheDefaultFolderAndOkReturnsIt)
             ::PostMessageA(box, WM_COMMAND, selected == "Musik" ? IDOK : IDCANCEL, 0);
         });
         ASSERT_TRUE(uid::Click(dlg.folder.GetButton().m_hWnd, POINT{5, 5}));
-        const bool ended = uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, 15000);
+        const bool ended = uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, uid::kHangGuardMs);
         presser.join();
         ASSERT_TRUE(ended) << "the chooser ended and the dialog heard of it";
         EXPECT_FALSE(guard.Fired()) << "the chooser had to be closed";
@@ -335,14 +335,14 @@ TEST_F(PathEdit, TheFileDialogSaysOkAndAsksBeforeAnExistingFileInBothStyles)
         dlg.notes.clear();
         dlg.file.m_nFlags = flags;
         dlg.file.SetWindowText(existing.c_str());
-        ModalGuard guard(18000, flags == 7 ? "file_dialog_old_stuck.png" : "file_dialog_stuck.png");
+        ModalGuard guard(uid::kHangGuardMs, flags == 7 ? "file_dialog_old_stuck.png" : "file_dialog_stuck.png");
         uid::DialogAnswerer answerer(
             {uid::Answer{"Pfade", ""}, uid::Answer{"", "OK"}, uid::Answer{"", "Nein"}});
         // The dialog runs inside the click's handling on this thread; a helper thread sees
         // whether "Nein" left it open and then cancels it.
         bool openAfterNo = false;
         std::thread closer([&] {
-            if (!answerer.WaitForEvents(3, 15000))
+            if (!answerer.WaitForEvents(3, uid::kHangGuardMs))
                 return;
             Sleep(300);
             HWND fileDlg = answerer.Events()[1].wnd;
@@ -351,7 +351,7 @@ TEST_F(PathEdit, TheFileDialogSaysOkAndAsksBeforeAnExistingFileInBothStyles)
             ::PostMessageA(fileDlg, WM_COMMAND, IDCANCEL, 0);
         });
         ASSERT_TRUE(uid::Click(dlg.file.GetButton().m_hWnd, POINT{5, 5}));
-        const bool ended = uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, 20000);
+        const bool ended = uid::WaitUntil([&] { return dlg.notes.size() >= 2; }, uid::kHangGuardMs);
         closer.join();
         EXPECT_FALSE(guard.Fired()) << "the dialogs had to be closed";
         ASSERT_TRUE(ended) << "the file dialog and its question came and went";

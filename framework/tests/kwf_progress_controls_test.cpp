@@ -31,7 +31,7 @@ struct Host {
 uid::Rgb Rgb(COLORREF c) { return uid::FromColorRef(c); }
 
 // Pumps until the window's client area satisfies the check (bounded); the last capture.
-uid::Image WaitFor(HWND wnd, const std::function<bool(const uid::Image&)>& check, DWORD ms = 3000)
+uid::Image WaitFor(HWND wnd, const std::function<bool(const uid::Image&)>& check, DWORD ms = uid::kHangGuardMs)
 {
     uid::Image shot;
     uid::WaitUntil([&] {

@@ -149,7 +149,7 @@ public:
     HRESULT Run() override
     {
         const DWORD start = GetTickCount();
-        while (!released && !m_Operation.IsCancelled() && GetTickCount() - start < 20000)
+        while (!released && !m_Operation.IsCancelled() && GetTickCount() - start < uid::kHangGuardMs)
             Sleep(5);
         return m_Operation.IsCancelled() ? SCHED_S_TASK_TERMINATED : S_OK;
     }
@@ -303,8 +303,9 @@ TEST_F(DialogJob, ModelessJobWritesTheImageAndEndsAtHundredPercent)
     ASSERT_EQ(dialog->AddTask(task, 100, "Brennen", "Daten-Disc"), S_OK);
     ASSERT_TRUE(dialog->CreateModeless());
     dialog->ShowWindow(SW_SHOW);
-    const bool ended = uid::WaitUntil([&] { return dialog->GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, 20000);
-    ASSERT_TRUE(ended) << "the job ended within 20 s";
+    const bool ended =
+        uid::WaitUntil([&] { return dialog->GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, uid::kHangGuardMs);
+    ASSERT_TRUE(ended) << "the job ended";
     EXPECT_EQ(dialog->GetState(), CKWFTaskProgressDialog::STATE_COMPLETED) << task->error;
     HWND wnd = dialog->m_hWnd;
     EXPECT_EQ(Text(::GetDlgItem(wnd, IDC_KWF_TP_OVERALL)), "100 %");
@@ -385,7 +386,7 @@ TEST_F(DialogJob, ModelessJobWritesTheImageAndEndsAtHundredPercent)
 
     // Close: a modeless dialog asks its owner, which destroys it; the title comes back.
     ::SendMessageA(wnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(wnd, IDCANCEL));
-    EXPECT_TRUE(uid::WaitUntil([&] { return owner.closeRequests == 1; }, 2000)) << "close request posted";
+    EXPECT_TRUE(uid::WaitUntil([&] { return owner.closeRequests == 1; }, uid::kHangGuardMs)) << "close request posted";
     EXPECT_TRUE(::IsWindow(wnd)) << "the owner destroys it, not the dialog itself";
     // The owner's title went through "(n%) Brennen" up to 100 %.
     ASSERT_FALSE(owner.titles.empty());
@@ -408,7 +409,8 @@ TEST_F(DialogJob, CancelDuringASlowWriteLeavesNoImage)
     auto* task = new BurnTask(dir + "\\src");
     ASSERT_EQ(dialog.AddTask(task, 100, "Brennen", "Daten-Disc"), S_OK);
     ASSERT_TRUE(dialog.CreateModeless());
-    ASSERT_TRUE(uid::WaitUntil([&] { return dialog.EventCount() >= 2; }, 10000)) << "the write is under way";
+    ASSERT_TRUE(uid::WaitUntil([&] { return dialog.EventCount() >= 2; }, uid::kHangGuardMs))
+        << "the write is under way";
     const DWORD start = GetTickCount();
     ::SendMessageA(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     EXPECT_LT(GetTickCount() - start, 2500u) << "the library call stopped before its end";
@@ -425,7 +427,7 @@ TEST_F(DialogJob, CancelDuringASlowWriteLeavesNoImage)
     EXPECT_EQ(Text(::GetDlgItem(dialog.m_hWnd, IDC_KWF_TP_REMAINING)).find('-'), std::string::npos);
     // Closing after the cancel is the IDCANCEL close.
     ::SendMessageA(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    EXPECT_TRUE(uid::WaitUntil([&] { return owner.closeRequests == 1; }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return owner.closeRequests == 1; }, uid::kHangGuardMs));
 }
 
 namespace {
@@ -435,12 +437,12 @@ int g_modalStep = 0;
 DWORD g_modalStart = 0;
 
 // Drives the modal dialog from its own loop: cancel once the task runs, then close; ends it
-// after 15 s whatever happens.
+// when the hang guard has passed, whatever happens.
 void CALLBACK ModalDriver(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!g_modal || !g_modal->m_hWnd)
         return;
-    if (GetTickCount() - g_modalStart > 15000) {
+    if (GetTickCount() - g_modalStart > uid::kHangGuardMs) {
         g_modal->EndDialog(-2);
         return;
     }
@@ -481,8 +483,9 @@ TEST_F(DialogJob, SpeedInDvdMultiplesAndTheEndOfDataMarker)
     TimedDialog dialog(IDD_KWF_TASK_PROGRESS, &owner);
     ASSERT_EQ(dialog.AddTask(new BurnTask(dir + "\\src"), 100, "Brennen", "Daten-Disc"), S_OK);
     ASSERT_TRUE(dialog.CreateModeless());
-    ASSERT_TRUE(uid::WaitUntil([&] { return dialog.GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, 30000))
-        << "the job ended within 30 s";
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return dialog.GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, uid::kHangGuardMs))
+        << "the job ended";
     ASSERT_EQ(dialog.GetState(), CKWFTaskProgressDialog::STATE_COMPLETED);
     uid::PumpFor(300);  // the chart's replay
     uid::Image shot = uid::CaptureWindow(dialog.m_chart.m_hWnd);
@@ -601,7 +604,7 @@ TEST_F(DialogJob, DestroyingARunningDialogStopsItsWorkerFirst)
     auto* task = new ChattyTask;
     ASSERT_EQ(dialog->AddTask(task, 100, "Plaudern", ""), S_OK);
     ASSERT_TRUE(dialog->CreateModeless());
-    ASSERT_TRUE(uid::WaitUntil([&] { return task->running.load(); }, 5000)) << "the worker reports";
+    ASSERT_TRUE(uid::WaitUntil([&] { return task->running.load(); }, uid::kHangGuardMs)) << "the worker reports";
     uid::PumpFor(100);
     const DWORD start = GetTickCount();
     dialog.reset();  // while the worker calls the dialog
@@ -621,7 +624,8 @@ TEST_F(DialogJob, AFailedTaskEndsTheRun)
     CKWFTaskProgressDialog dialog(IDD_KWF_TASK_PROGRESS, &owner);
     ASSERT_EQ(dialog.AddTask(new FailingTask, 100, "Brennen", "Daten-Disc"), S_OK);
     ASSERT_TRUE(dialog.CreateModeless());
-    ASSERT_TRUE(uid::WaitUntil([&] { return dialog.GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, 20000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return dialog.GetState() != CKWFTaskProgressDialog::STATE_RUNNING; }, uid::kHangGuardMs));
     EXPECT_EQ(dialog.GetState(), CKWFTaskProgressDialog::STATE_CANCELLED);
     EXPECT_EQ(Text(dialog.m_cancelButton.m_hWnd), "&Schlie\xDF" "en");
 }
@@ -652,7 +656,8 @@ TEST_F(DialogJob, HiddenCurrentBarMovesTheRestUp)
     EXPECT_EQ(GetControlId(dialog.m_header.m_hWnd), (int)CKWFTaskProgressDialog::kHeaderId);
     EXPECT_EQ(GetControlId((HWND)(UINT_PTR)0x7FFFFFF0), 0);
     task->released = true;
-    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; },
+                               uid::kHangGuardMs));
 }
 
 TEST_F(DialogJob, TitleBeforeAndAfterCreationWithABitmapCaption)
@@ -670,5 +675,6 @@ TEST_F(DialogJob, TitleBeforeAndAfterCreationWithABitmapCaption)
     uid::PumpFor(200);
     uid::CaptureWindow(dialog.m_hWnd, false).SavePng(uid::ArtifactPath("task_progress_bmp_caption.png"));
     task->released = true;
-    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return dialog.GetState() == CKWFTaskProgressDialog::STATE_COMPLETED; },
+                               uid::kHangGuardMs));
 }

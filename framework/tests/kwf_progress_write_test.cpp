@@ -66,7 +66,7 @@ TEST_F(WriteEvents, BlocksThenOneEndOfDataEventAndTheWriteDelay) {
   ASSERT_EQ(manager.AddTask(task, 100, "Brennen", "schreiben"), S_OK);
   DWORD start = GetTickCount();
   ASSERT_EQ(manager.Start(), S_OK);
-  ASSERT_EQ(manager.WaitForCompletion(20000), 0) << "write ended";
+  ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0) << "write ended";
   DWORD elapsed = GetTickCount() - start;
   EXPECT_EQ(task->GetState(), S_OK);
   EXPECT_GE(elapsed, 380u);

@@ -163,9 +163,7 @@ TEST_F(SkinButton, PlacedAtTopLeftItsRegionIsThePicturesMaskAndStatesFollowTheMo
 
     // Real hover: the hot image.
     ASSERT_TRUE(uid::MoveTo(dlg.button.m_hWnd, POINT{10, 3}, 4));
-    for (int i = 0; i < 40 && !dlg.button.IsHover(); i++)
-        uid::PumpFor(25);  // bounded: hover notification after 1 ms
-    ASSERT_TRUE(dlg.button.IsHover()) << "no hover notification within 1 s";
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.button.IsHover(); }, uid::kHangGuardMs)) << "no hover notification";
     shot = Shot("skin_hot.png");
     EXPECT_LE(Mismatches(shot, 1, 8), 4);
 
@@ -319,10 +317,10 @@ TEST_F(SkinButton, ALinkShowsItsHotColourUnderTheMouseAndOpensItsAddressOnClick)
     EXPECT_EQ(shot.Count(hot, 30, &rc), 0) << "not hot yet";
     EXPECT_GT(shot.Count(uid::MakeRgb(0, 0, 0), 60, &rc), 5) << "the text is drawn";
     ASSERT_TRUE(uid::MoveTo(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}, 4));
-    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.button.IsHover(); }, 3000)) << "hover reached the link";
-    ASSERT_TRUE(uid::WaitUntil([&] { return Shot("skin_link_hot.png").Count(hot, 30, &rc) > 5; }, 3000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return dlg.button.IsHover(); }, uid::kHangGuardMs)) << "hover reached the link";
+    ASSERT_TRUE(uid::WaitUntil([&] { return Shot("skin_link_hot.png").Count(hot, 30, &rc) > 5; }, uid::kHangGuardMs))
         << "the hot colour is shown";
     ASSERT_TRUE(uid::Click(dlg.button.m_hWnd, POINT{rc.Width() / 2, rc.Height() / 2}));
-    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "the click opened nothing";
+    ASSERT_TRUE(stub.WaitForEntries(1, uid::kHangGuardMs)) << "the click opened nothing";
     EXPECT_NE(stub.Entries()[0].commandLine.find("svtest:seite?x=1"), std::string::npos) << stub.Entries()[0].commandLine;
 }

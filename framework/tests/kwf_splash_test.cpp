@@ -62,7 +62,7 @@ struct SplashTest : ::testing::Test {
         if (!StartSplashThread(&app->m_pSplashThread, RUNTIME_CLASS(CKWFSplashWnd)))
             return nullptr;
         CSplashThread* t = app->m_pSplashThread;
-        if (::WaitForSingleObject(t->m_hReady, 5000) != WAIT_OBJECT_0 || !t->m_bOk)
+        if (::WaitForSingleObject(t->m_hReady, uid::kHangGuardMs) != WAIT_OBJECT_0 || !t->m_bOk)
             return nullptr;
         // the ready event was consumed here: signal it again for the closer
         ::SetEvent(t->m_hReady);
@@ -77,7 +77,7 @@ TEST_F(SplashTest, TopmostCentredKeyedOnItsOwnThreadAndPaintsWhileTheMainThreadS
     Picture pic;
     ASSERT_TRUE(pic.Load(IDB_APPTEST_SPLASH));
     HWND splash = Start();
-    ASSERT_TRUE(splash) << "splash up within 5 s";
+    ASSERT_TRUE(splash) << "splash up";
     EXPECT_NE(::GetWindowThreadProcessId(splash, nullptr), ::GetCurrentThreadId());
     EXPECT_TRUE(::GetWindowLongPtr(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
     RECT rc;
@@ -93,19 +93,26 @@ TEST_F(SplashTest, TopmostCentredKeyedOnItsOwnThreadAndPaintsWhileTheMainThreadS
     EXPECT_EQ(flags & LWA_COLORKEY, (DWORD)LWA_COLORKEY);
     EXPECT_TRUE(::GetClassLongPtr(splash, GCL_STYLE) & CS_DROPSHADOW);
 
-    // The main thread sleeps 2 s; meanwhile the screen shows the picture (key pixels aside).
+    // The main thread sleeps (2 s, then until the reader is through); meanwhile the screen
+    // shows the picture (key pixels aside) once the splash's thread has painted it.
     std::atomic<int> mismatches{-1};
     std::thread reader([&] {
-        ::Sleep(500);
-        uid::Image shot = uid::CaptureScreen();
-        int bad = 0;
-        for (int y = 0; y < pic.h; y++)
-            for (int x = 0; x < pic.w; x++) {
-                uid::Rgb want = pic.px[(size_t)y * pic.w + x];
-                if (want == uid::MakeRgb(255, 0, 255))
-                    continue;
-                bad += !uid::Near(shot.At(rc.left + x, rc.top + y), want, 2);
-            }
+        uid::Image shot;
+        int bad = -1;
+        uid::WaitUntil(
+            [&] {
+                shot = uid::CaptureScreen();
+                bad = 0;
+                for (int y = 0; y < pic.h; y++)
+                    for (int x = 0; x < pic.w; x++) {
+                        uid::Rgb want = pic.px[(size_t)y * pic.w + x];
+                        if (want == uid::MakeRgb(255, 0, 255))
+                            continue;
+                        bad += !uid::Near(shot.At(rc.left + x, rc.top + y), want, 2);
+                    }
+                return bad == 0;
+            },
+            uid::kHangGuardMs);
         shot.SavePng(uid::ArtifactPath("splash_screen.png"));
         mismatches = bad;
     });

@@ -233,10 +233,12 @@ TEST_F(FrameFixture, ALockedBarKeepsTheArrowAndIgnoresADrag)
         s->SetLocked(c.locked);
         uid::MoveTo(s->m_hWnd, CPoint(bar.x, bar.y + 40));
         uid::MoveTo(s->m_hWnd, bar);
-        EXPECT_TRUE(uid::WaitUntil([&] { return ShownCursor() == c.cursor; }, 2000)) << "cursor over the bar";
+        EXPECT_TRUE(uid::WaitUntil([&] { return ShownCursor() == c.cursor; }, uid::kHangGuardMs))
+            << "cursor over the bar";
         ASSERT_TRUE(uid::Drag(s->m_hWnd, bar, CPoint(bar.x + 60, bar.y + 20)));
         uid::PumpFor(200);
-        EXPECT_TRUE(uid::WaitUntil([&] { return ColumnWidth(s, 0) == c.widthAfter; }, 2000)) << ColumnWidth(s, 0);
+        EXPECT_TRUE(uid::WaitUntil([&] { return ColumnWidth(s, 0) == c.widthAfter; }, uid::kHangGuardMs))
+            << ColumnWidth(s, 0);
         EXPECT_EQ(RectIn(frame->m_pTasks->m_hWnd, s->m_hWnd).Width(), c.widthAfter);
     }
 }
@@ -288,7 +290,7 @@ TEST_F(FrameFixture, NarrowAndFlatBarsByMetricsAndPixels)
             return !shot.Empty() && at(60, 0) == shadow && at(0, 80) == shadow && at(60, 197) == light &&
                    at(121, 80) == light && at(123, 80) == face;
         },
-        5000))
+        uid::kHangGuardMs))
         << std::hex << at(60, 0) << " " << at(0, 80) << " " << at(60, 197) << " " << at(121, 80) << " " << at(123, 80);
     shot.SavePng(uid::ArtifactPath("kwf_splitter_flat.png"));
 
@@ -307,7 +309,7 @@ TEST_F(FrameFixture, NarrowAndFlatBarsByMetricsAndPixels)
             return !shot.Empty() && at(pane.left + 20, pane.top) == shadow && at(pane.left + 20, pane.bottom - 1) == shadow &&
                    at(pane.right - 1, pane.top + 20) == shadow && at(pane.right + 1, pane.top + 20) == face;
         },
-        5000))
+        uid::kHangGuardMs))
         << std::hex << at(pane.left + 20, pane.bottom - 1) << " " << at(pane.right - 1, pane.top + 20);
     host.DestroyWindow();
 }

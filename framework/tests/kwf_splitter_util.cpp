@@ -2,6 +2,7 @@
 
 #include "KWFResource.h"
 #include "KWFVisualManager.h"
+#include "uidriver.h"
 
 namespace {
 class TestApp : public CWinApp {
@@ -54,7 +55,7 @@ bool RunReg(const std::string& args, std::string* out)
     if (!ok)
         return false;
     DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(pi.hProcess, uid::kHangGuardMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

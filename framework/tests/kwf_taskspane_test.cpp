@@ -61,13 +61,14 @@ TEST_F(PaneFixture, ClicksSendTheTaskCommandAndFoldAGroup)
         ASSERT_FALSE(rc.IsRectEmpty()) << id;
         frame->m_pTasks->m_commands.clear();
         ASSERT_TRUE(uid::Click(pane->m_hWnd, rc.CenterPoint()));
-        EXPECT_TRUE(uid::WaitUntil([&] { return !frame->m_pTasks->m_commands.empty(); }, 3000)) << id;
+        EXPECT_TRUE(uid::WaitUntil([&] { return !frame->m_pTasks->m_commands.empty(); }, uid::kHangGuardMs)) << id;
         EXPECT_EQ(frame->m_pTasks->m_commands, std::vector<UINT>{id});
     }
     // The task under the mouse is the hot one, a caption under the mouse the hot group.
     CRect hot = TaskRect(2074);
     uid::MoveTo(pane->m_hWnd, hot.CenterPoint());
-    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotTask() && pane->GetHotTask()->m_uiCommandID == 2074; }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotTask() && pane->GetHotTask()->m_uiCommandID == 2074; },
+                               uid::kHangGuardMs));
     EXPECT_EQ(pane->GetHotGroup(), nullptr);
     // Between two tasks' rows nothing is sent.
     CRect caption, interior;
@@ -78,20 +79,20 @@ TEST_F(PaneFixture, ClicksSendTheTaskCommandAndFoldAGroup)
     EXPECT_TRUE(frame->m_pTasks->m_commands.empty());
 
     uid::MoveTo(pane->m_hWnd, caption.CenterPoint());
-    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotGroup() == pane->GetGroup(1); }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetHotGroup() == pane->GetGroup(1); }, uid::kHangGuardMs));
     EXPECT_EQ(pane->GetHotTask(), nullptr);
     uid::CaptureWindow(frame->m_hWnd, false).SavePng(uid::ArtifactPath("kwf_taskspane.png"));
     // A click on a group caption folds the group: its tasks go, the next group moves up.
     CRect next, nextInterior;
     pane->GetGroupRect(2, next, nextInterior);
     ASSERT_TRUE(uid::Click(pane->m_hWnd, caption.CenterPoint()));
-    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetGroup(1)->m_bIsCollapsed; }, 3000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetGroup(1)->m_bIsCollapsed; }, uid::kHangGuardMs));
     CRect moved, movedInterior;
     pane->GetGroupRect(2, moved, movedInterior);
     EXPECT_EQ(moved.top, next.top - interior.Height());
     EXPECT_TRUE(TaskRect(2073).IsRectEmpty());
     ASSERT_TRUE(uid::Click(pane->m_hWnd, caption.CenterPoint()));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !pane->GetGroup(1)->m_bIsCollapsed; }, 3000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !pane->GetGroup(1)->m_bIsCollapsed; }, uid::kHangGuardMs));
     EXPECT_FALSE(TaskRect(2073).IsRectEmpty());
 }
 
@@ -117,7 +118,7 @@ TEST_F(PaneFixture, TheHighlightedTaskHasASunkenEdgeAndTheOldOneIsRepaintedPlain
                 return !shot.Empty() && shot.At(rc.right - 3, rc.top) == top &&
                        shot.At(rc.right - 3, rc.bottom - 1) == bottom && shot.At(rc.right - 1, rc.top + 5) == bottom;
             },
-            5000);
+            uid::kHangGuardMs);
         if (!ok && !shot.Empty())
             ADD_FAILURE() << id << std::hex << " top " << shot.At(rc.right - 3, rc.top) << " bottom "
                           << shot.At(rc.right - 3, rc.bottom - 1);
@@ -224,14 +225,14 @@ TEST_F(PaneFixture, ScrollButtonsAndPages)
     pane->GetClientRect(&client);
     const CRect first = TaskRect(2072);
     ASSERT_TRUE(uid::Click(pane->m_hWnd, CPoint(client.CenterPoint().x, client.bottom - 4)));
-    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() > 0; }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() > 0; }, uid::kHangGuardMs));
     const int offset = pane->GetScrollOffset();
     EXPECT_EQ(TaskRect(2072).top, first.top - offset);
     EXPECT_TRUE(pane->IsScrollUpAvailable());
     uid::CaptureWindow(pane->m_hWnd).SavePng(uid::ArtifactPath("kwf_taskspane_scrolled.png"));
     uid::PumpFor(::GetDoubleClickTime() + 100);
     ASSERT_TRUE(uid::Click(pane->m_hWnd, CPoint(client.CenterPoint().x, 4)));
-    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() == 0; }, 2000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return pane->GetScrollOffset() == 0; }, uid::kHangGuardMs));
     EXPECT_EQ(TaskRect(2072), first);
     EXPECT_FALSE(pane->IsScrollUpAvailable());
 

@@ -8,6 +8,11 @@
 
 namespace kwftest {
 
+// The bound of a wait for a child program to start, write or end, or for another thread to
+// come to a step: only a hang reaches it. Wine can take many seconds to start a process on a
+// machine loaded several times over; the test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 inline std::string binDir()
 {
     char path[MAX_PATH];
@@ -134,7 +139,7 @@ public:
     }
     bool started() const { return m_started; }
     // Exit code (or -1 on time-out); output collected into out.
-    int Finish(std::string& out, DWORD timeoutMs = 60000)
+    int Finish(std::string& out, DWORD timeoutMs = kHangGuardMs)
     {
         char buf[4096];
         DWORD n;

@@ -173,7 +173,7 @@ struct MenuReader {
     {
         thread = std::thread([this] {
             const DWORD start = GetTickCount();
-            while (GetTickCount() - start < 5000) {
+            while (GetTickCount() - start < uid::kHangGuardMs) {
                 HWND menuWnd = FindWindowA("#32768", nullptr);
                 if (menuWnd && IsWindowVisible(menuWnd)) {
                     HMENU menu = (HMENU)SendMessageA(menuWnd, MN_GETHMENU, 0, 0);
@@ -259,7 +259,7 @@ TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
     ASSERT_NO_FATAL_FAILURE(Open(308, 140));  // a main area 300 pixels wide: 10 s are 50 pixels
     ASSERT_EQ(300, tl->GetMainArea().width);
     ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{X(10 * S), BandY()}));
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SELECTED) == 1; }, 5000)) << "waited for code 2";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_SELECTED) == 1; }, uid::kHangGuardMs)) << "waited for code 2";
     EXPECT_EQ((std::vector<int>{0, 16, 16, 1, 12, 2}), owner.Codes());
     ASSERT_EQ(1u, tl->GetRanges().size());
     EXPECT_EQ(10 * S, tl->GetRanges()[0].start);
@@ -269,7 +269,7 @@ TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
     owner.log.clear();
     owner.refuseCreate = true;
     ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{X(2 * S), BandY()}));
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_CREATE) == 1; }, 5000)) << "waited for code 0";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_CREATE) == 1; }, uid::kHangGuardMs)) << "waited for code 0";
     PumpAppFor(100);
     EXPECT_EQ((std::vector<int>{0}), owner.Codes());
     EXPECT_EQ(1u, tl->GetRanges().size());
@@ -280,7 +280,7 @@ TEST_F(Fixture, AClickCreatesARangeWithTheOwnersConsent)
     g_boxes.clear();
     AfxSetMessageBoxHook(&RecordBox);
     ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{X(5 * S), BandY()}));  // not a double click
-    ASSERT_TRUE(WaitApp([&] { return !g_boxes.empty(); }, 5000)) << "waited for the message";
+    ASSERT_TRUE(WaitApp([&] { return !g_boxes.empty(); }, uid::kHangGuardMs)) << "waited for the message";
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_EQ("Es gibt nicht genügend Schlüsselbilder um dieses Video zu schneiden.\n"
               "Bitte dieses Video mit mehr Schlüsselbildern neu kodieren.",
@@ -298,7 +298,7 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
         tl->AddRange(40 * S, 50 * S);
         tl->Layout(true);
         ASSERT_TRUE(uid::Drag(tl->m_hWnd, POINT{X(25 * S), BandY()}, POINT{X(58 * S), BandY()}, 10));
-        ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 1; }, 5000)) << "waited for code 7";
+        ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 1; }, uid::kHangGuardMs)) << "waited for code 7";
         const TimelineRange* r = tl->FindRange(id);
         ASSERT_TRUE(r);
         EXPECT_EQ(freeMove ? 60 * S : 40 * S, r->end) << freeMove;
@@ -322,9 +322,10 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
     PumpAppFor(60);
     ASSERT_TRUE(MoveAndWait(X(35 * S), BandY()));
     ASSERT_TRUE(MoveAndWait(X(40 * S), BandY()));
-    ASSERT_TRUE(WaitApp([&] { return tl->FindRange(id)->start != 20 * S; }, 2000)) << "waited for the move";
+    ASSERT_TRUE(WaitApp([&] { return tl->FindRange(id)->start != 20 * S; }, uid::kHangGuardMs))
+        << "waited for the move";
     ASSERT_TRUE(uid::KeyDown(VK_ESCAPE));
-    ASSERT_TRUE(WaitApp([&] { return tl->GetDraggedRange() < 0; }, 2000)) << "waited for the cancel";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetDraggedRange() < 0; }, uid::kHangGuardMs)) << "waited for the cancel";
     uid::KeyUp(VK_ESCAPE);
     uid::ButtonUp();
     PumpAppFor(60);
@@ -338,13 +339,14 @@ TEST_F(Fixture, DraggingARangeStopsAtItsNeighbourAndRemovesItAboveTheArea)
     ASSERT_TRUE(uid::ButtonDown());
     PumpAppFor(60);
     ASSERT_TRUE(MoveAndWait(X(25 * S), main.y - 6));
-    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == removeCursor; }, 2000)) << "waited for cursor 28020";
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == removeCursor; }, uid::kHangGuardMs))
+        << "waited for cursor 28020";
     ASSERT_TRUE(MoveAndWait(1, BandY()));
-    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_NO); }, 2000))
+    EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_NO); }, uid::kHangGuardMs))
         << "waited for the system's no cursor";
     ASSERT_TRUE(MoveAndWait(X(25 * S), main.y - 6));
     ASSERT_TRUE(uid::ButtonUp());
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_REMOVED) == 1; }, 2000)) << "waited for code 6";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_REMOVED) == 1; }, uid::kHangGuardMs)) << "waited for code 6";
     EXPECT_EQ(nullptr, tl->FindRange(id));
 }
 
@@ -355,6 +357,7 @@ TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
     tl->Layout(true);
     const int grip = X(20 * S) - 1;
     ASSERT_TRUE(MoveAndWait(grip, BandY()));
+    WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_SIZEWE); }, uid::kHangGuardMs);
     ASSERT_EQ(LoadCursor(nullptr, IDC_SIZEWE), CurrentCursor());
     ASSERT_TRUE(uid::ButtonDown());
     PumpAppFor(60);
@@ -380,7 +383,7 @@ TEST_F(Fixture, EndMovesAreThrottledAndTheLastIsSentByTheTimer)
     EXPECT_EQ(expected, lastEnd);
     EXPECT_EQ(expected, tl->FindRange(id)->end);
     uid::ButtonUp();
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) == 1; }, 2000)) << "waited for code 7";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) == 1; }, uid::kHangGuardMs)) << "waited for code 7";
 }
 
 TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
@@ -392,7 +395,7 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     const int y = box.y + 3;
     // Dragging the box's middle past the axis end stops there, the length kept.
     ASSERT_TRUE(uid::Drag(tl->m_hWnd, POINT{box.x + box.width / 2, y}, POINT{tl->GetStrip().Right() + 40, y}, 8));
-    PumpAppFor(100);
+    WaitApp([&] { return tl->GetWindowEnd() == 60 * S; }, uid::kHangGuardMs);
     EXPECT_EQ(60 * S, tl->GetWindowEnd());
     EXPECT_EQ(50 * S, tl->GetWindowStart());
     // Escape during a box drag puts the window back.
@@ -401,9 +404,9 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     ASSERT_TRUE(uid::ButtonDown());
     PumpAppFor(60);
     ASSERT_TRUE(MoveAndWait(box.x + box.width / 2 - 60, y));
-    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() < 50 * S; }, 2000)) << "waited for the move";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() < 50 * S; }, uid::kHangGuardMs)) << "waited for the move";
     uid::Key(VK_ESCAPE);
-    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() == 50 * S; }, 2000)) << "waited for the cancel";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowStart() == 50 * S; }, uid::kHangGuardMs)) << "waited for the cancel";
     uid::ButtonUp();
     PumpAppFor(60);
 
@@ -419,15 +422,16 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     const DWORD notDouble = GetDoubleClickTime() + 100;  // clicks on one spot, not double clicks
     PumpAppFor(notDouble);
     ASSERT_TRUE(uid::Click(tl->m_hWnd, zoomAt));
-    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 22 * S + 5 * S / 10; }, 2000)) << "waited for zoom in";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 22 * S + 5 * S / 10; }, uid::kHangGuardMs))
+        << "waited for zoom in";
     PumpAppFor(notDouble);
     uid::KeyDown(VK_CONTROL);
     uid::Click(tl->m_hWnd, zoomAt);
-    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 30 * S; }, 2000)) << "waited for zoom out";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 30 * S; }, uid::kHangGuardMs)) << "waited for zoom out";
     PumpAppFor(notDouble);
     uid::Click(tl->m_hWnd, zoomAt);
     uid::KeyUp(VK_CONTROL);
-    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 60 * S; }, 2000)) << "waited for zoom out";
+    ASSERT_TRUE(WaitApp([&] { return tl->GetWindowEnd() == 60 * S; }, uid::kHangGuardMs)) << "waited for zoom out";
     EXPECT_EQ(0, tl->GetWindowStart());
 
     // Arrow keys move the selected range (Shift: its end).
@@ -437,11 +441,13 @@ TEST_F(Fixture, TheStripBoxMovesTheWindowAndKeysMoveTheSelectedRange)
     tl->SelectRange(id, true, false);
     SetFocus(tl->m_hWnd);
     ASSERT_TRUE(uid::Key(VK_RIGHT));
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 1; }, 2000)) << "waited for the key's end";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 1; }, uid::kHangGuardMs))
+        << "waited for the key's end";
     EXPECT_EQ(21 * S, tl->FindRange(id)->start);
     EXPECT_EQ(31 * S, tl->FindRange(id)->end);
     ASSERT_TRUE(uid::Key(VK_LEFT, {VK_SHIFT}));
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 2; }, 2000)) << "waited for the key's end";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_CHANGED) >= 2; }, uid::kHangGuardMs))
+        << "waited for the key's end";
     EXPECT_EQ(21 * S, tl->FindRange(id)->start);
     EXPECT_EQ(30 * S, tl->FindRange(id)->end);
     // Key-downs that pile up behind one are dropped.
@@ -473,11 +479,11 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     };
     // Free space of the range band: where a click creates a range.
     ASSERT_TRUE(MoveAndWait(-10, -10));  // the host's arrow first
-    ASSERT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_ARROW); }, 2000))
+    ASSERT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(nullptr, IDC_ARROW); }, uid::kHangGuardMs))
         << "waited for the host's arrow";
     ASSERT_TRUE(MoveAndWait(X(5 * S), BandY()));
     EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_CREATE)); },
-                        2000))
+                        uid::kHangGuardMs))
         << "waited for cursor 28028";
     // (The tooltip control hands out at most 79 characters of a text.)
     const std::string freeTip =
@@ -487,25 +493,28 @@ TEST_F(Fixture, HoverNamesTheTimesAndSetsTheCursor)
     EXPECT_EQ(freeTip.substr(0, got.size()), got);
     // The tooltip shows it when the mouse rests.
     const HWND tipWnd = tl->GetToolTip().m_hWnd;
-    EXPECT_TRUE(WaitApp([&] { return IsWindowVisible(tipWnd) != FALSE; }, 5000)) << "waited for the tooltip";
+    EXPECT_TRUE(WaitApp([&] { return IsWindowVisible(tipWnd) != FALSE; }, uid::kHangGuardMs))
+        << "waited for the tooltip";
     PumpAppFor(200);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("timeline_tooltip.png"));
     // A range's body: its start, end and length.
     ASSERT_TRUE(MoveAndWait(X(25 * S), BandY()));
     EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
-                        2000))
+                        uid::kHangGuardMs))
         << "waited for cursor 28025";
     EXPECT_EQ("00:00:20,000 - 00:00:30,000 (00:00:10,000)", tip(CKWFTimeline::TOOL_MAIN));
     // The view box's middle.
     const TLRect box = tl->GetViewBox();
     ASSERT_TRUE(MoveAndWait(box.x + box.width / 2, box.y + 3));
     EXPECT_TRUE(WaitApp([&] { return CurrentCursor() == LoadCursor(module, MAKEINTRESOURCE(IDC_KWF_TL_MOVE)); },
-                        2000))
+                        uid::kHangGuardMs))
         << "waited for cursor 28025 over the box";
     EXPECT_EQ("Übersichtsbereich: Größenänderbar/Verschiebbar", tip(CKWFTimeline::TOOL_STRIP));
     // Read-only: free space offers nothing.
     tl->SetReadOnly(true);
     ASSERT_TRUE(MoveAndWait(X(6 * S), BandY()));
+    WaitApp([&] { return tip(CKWFTimeline::TOOL_MAIN).empty() && CurrentCursor() == LoadCursor(nullptr, IDC_ARROW); },
+            uid::kHangGuardMs);
     EXPECT_EQ("", tip(CKWFTimeline::TOOL_MAIN));
     EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), CurrentCursor());  // the cursor from before the control's
     ASSERT_TRUE(MoveAndWait(-30, -10));
@@ -586,7 +595,7 @@ TEST_F(Fixture, PixelsAndMenus)
     ASSERT_TRUE(WaitApp([&] {
         shot = Shot();
         return !shot.Empty() && uid::Near(uid::MakeRgb(0, 0, 0x8B), shot.At(1, 1), 2);
-    }, 5000)) << "waited for the painted control";
+    }, uid::kHangGuardMs)) << "waited for the painted control";
     shot.SavePng(uid::ArtifactPath("timeline_stopped.png"));
     const TLRect strip = tl->GetStrip(), main = tl->GetMainArea();
     // The strip: white outside the box, the box red, a black line along its middle.
@@ -634,7 +643,7 @@ TEST_F(Fixture, PixelsAndMenus)
         shot = Shot();
         RECT area = {X(15 * S), rangeTop + 6, X(20 * S), rangeTop + 20};  // inside the range, off its frame
         return shot.Count(uid::MakeRgb(0, 0, 255), 10, &area) > 10 && shot.Count(uid::MakeRgb(255, 255, 0), 10, &area) > 10;
-    }, 3000)) << "waited for the hatched range";
+    }, uid::kHangGuardMs)) << "waited for the hatched range";
 
     // The range menu never holds "Benachbarte Bereiche verbinden"; read-only not the removal.
     for (int mode : {0, 1, 2}) {  // normal, read-only, disabled
@@ -643,7 +652,7 @@ TEST_F(Fixture, PixelsAndMenus)
         tl->SetDisabled(mode == 2);
         MenuReader reader;
         ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{rx, BandY()}, uid::Button::Right));
-        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the range menu";
+        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, uid::kHangGuardMs)) << "waited for the range menu";
         PumpAppFor(200);
         reader.thread.join();
         ASSERT_FALSE(reader.items.empty());
@@ -669,7 +678,7 @@ TEST_F(Fixture, PixelsAndMenus)
         MenuReader reader;
         const auto& b = tl->GetButton(CKWFTimeline::BTN_SPEED).rect;
         ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{b.X + b.Width / 2, b.Y + b.Height / 2}));
-        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the speed menu";
+        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, uid::kHangGuardMs)) << "waited for the speed menu";
         PumpAppFor(200);
         reader.thread.join();
         ASSERT_EQ(9u, reader.items.size());
@@ -681,7 +690,7 @@ TEST_F(Fixture, PixelsAndMenus)
         MenuReader reader;
         const auto& b = tl->GetButton(CKWFTimeline::BTN_MODE).rect;
         ASSERT_TRUE(uid::Click(tl->m_hWnd, POINT{b.X + b.Width / 2, b.Y + b.Height / 2}));
-        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, 5000)) << "waited for the mode menu";
+        ASSERT_TRUE(WaitApp([&] { return reader.seen.load(); }, uid::kHangGuardMs)) << "waited for the mode menu";
         PumpAppFor(200);
         reader.thread.join();
         ASSERT_EQ((std::vector<std::string>{"Kopiermodus", "Löschmodus"}), reader.items);
@@ -689,7 +698,7 @@ TEST_F(Fixture, PixelsAndMenus)
         EXPECT_FALSE(reader.checked[1]);
     }
     PostMessageA(tl->m_hWnd, WM_COMMAND, ID_KWF_TL_DELETE_MODE, 0);
-    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_MODE) == 1; }, 2000)) << "waited for code 18";
+    ASSERT_TRUE(WaitApp([&] { return owner.Count(TLN_QUERY_MODE) == 1; }, uid::kHangGuardMs)) << "waited for code 18";
     EXPECT_EQ(0, owner.log.back().flag);
     PumpAppFor(100);
     shot = Shot();

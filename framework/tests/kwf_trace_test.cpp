@@ -71,7 +71,7 @@ public:
     explicit TraceViewer(DWORD hangMs = 0) : m_hangMs(hangMs)
     {
         m_thread = std::thread([this] { Run(); });
-        WaitForSingleObject(m_ready, 5000);
+        WaitForSingleObject(m_ready, kHangGuardMs);
     }
     ~TraceViewer()
     {
@@ -335,13 +335,13 @@ TEST(KwfTrace, WritesAfterTheMutexTimedOutStillTakeTurns)
         HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
         if (!mutex)
             mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-        WaitForSingleObject(mutex, 5000);
+        WaitForSingleObject(mutex, kHangGuardMs);
         SetEvent(held);
-        WaitForSingleObject(release, 30000);
+        WaitForSingleObject(release, kHangGuardMs);
         ReleaseMutex(mutex);
         CloseHandle(mutex);
     });
-    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0) << "the trace mutex could not be taken";
+    ASSERT_EQ(WaitForSingleObject(held, kHangGuardMs), WAIT_OBJECT_0) << "the trace mutex could not be taken";
     const int threads = 8, rounds = 3;
     std::string filler(1500, 'x');
     std::vector<std::thread> writers;
@@ -381,13 +381,13 @@ TEST(KwfTrace, AWriteWithoutTheMutexWaitsOutAnotherWritersOpenFile)
         HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
         if (!mutex)
             mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-        WaitForSingleObject(mutex, 5000);
+        WaitForSingleObject(mutex, kHangGuardMs);
         SetEvent(held);
-        WaitForSingleObject(release, 30000);
+        WaitForSingleObject(release, kHangGuardMs);
         ReleaseMutex(mutex);
         CloseHandle(mutex);
     });
-    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0) << "the trace mutex could not be taken";
+    ASSERT_EQ(WaitForSingleObject(held, kHangGuardMs), WAIT_OBJECT_0) << "the trace mutex could not be taken";
     // The other writer: the file open for writing (read sharing only, as a trace writer has it)
     // from just before this write's mutex wait ends until 100 ms after.
     HANDLE other = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);

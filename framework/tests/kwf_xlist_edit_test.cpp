@@ -186,6 +186,7 @@ TEST(XListCtrlEdit, SecondClickEditsOverTheCellAndNumbersOnlyAreKept)
         if (!Click(list.m_hWnd, {c.CenterPoint().x - 12, c.CenterPoint().y}))
             return false;
         // The first click only selects (also after the double-click time).
+        WaitFor([&] { return list.GetSelectedItem() == row; });
         afxui::WaitFor([] { return false; }, 700);
         EXPECT_EQ(editor(), nullptr) << "the first click opened the editor";
         EXPECT_EQ(list.GetSelectedItem(), row);

@@ -332,7 +332,8 @@ TEST(XListCtrl, CheckBoxesFollowRealClicks)
     for (const Step& s : steps) {
         SCOPED_TRACE("click on row " + std::to_string(s.row));
         ASSERT_TRUE(clickBox(s.row));
-        EXPECT_TRUE(WaitFor([&] { return f.host.Count(WM_XLISTCTRL_CHECKBOX_CLICKED) == s.messages; }, 1000));
+        EXPECT_TRUE(
+            WaitFor([&] { return f.host.Count(WM_XLISTCTRL_CHECKBOX_CLICKED) == s.messages; }, uid::kHangGuardMs));
         EXPECT_EQ(list.GetCheckbox(1, 0), s.state0);
         EXPECT_EQ(list.GetCheckbox(1, 1), s.state1);
         EXPECT_EQ(list.GetCheckbox(1, 2), 2);
@@ -373,7 +374,7 @@ TEST(XListCtrl, HeaderCheckClickChecksEveryRowWithABox)
     } steps[] = {{2, {1, -1, 1, 1}}, {1, {0, -1, 0, 0}}};
     for (const Step& s : steps) {
         ASSERT_TRUE(Click(list.GetHeaderCtrl().m_hWnd, h.CenterPoint()));
-        EXPECT_TRUE(WaitFor([&] { return list.GetHeaderCheckState(1) == s.header; }, 1000));
+        EXPECT_TRUE(WaitFor([&] { return list.GetHeaderCheckState(1) == s.header; }, uid::kHangGuardMs));
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(stateOf(r), s.states[r]) << "row " << r;
     }
@@ -447,13 +448,16 @@ TEST(XListCtrl, HeaderClicksSortByTheCellsCurrentTexts)
     };
     using V = std::vector<std::string>;
     ASSERT_TRUE(clickHeader(1));
-    EXPECT_TRUE(WaitFor([&] { return column(1) == V{"1", "9", "10", "100"}; }, 1000)) << "numbers ascending";
+    EXPECT_TRUE(WaitFor([&] { return column(1) == V{"1", "9", "10", "100"}; }, uid::kHangGuardMs))
+        << "numbers ascending";
     EXPECT_EQ(arrow(1), HDF_SORTUP);
     ASSERT_TRUE(clickHeader(1));
-    EXPECT_TRUE(WaitFor([&] { return column(1) == V{"100", "10", "9", "1"}; }, 1000)) << "the direction flips";
+    EXPECT_TRUE(WaitFor([&] { return column(1) == V{"100", "10", "9", "1"}; }, uid::kHangGuardMs))
+        << "the direction flips";
     EXPECT_EQ(arrow(1), HDF_SORTDOWN);
     ASSERT_TRUE(clickHeader(3));
-    EXPECT_TRUE(WaitFor([&] { return column(3) == V{"Alpha", "beta", "Delta", "gamma"}; }, 1000)) << "texts, any case";
+    EXPECT_TRUE(WaitFor([&] { return column(3) == V{"Alpha", "beta", "Delta", "gamma"}; }, uid::kHangGuardMs))
+        << "texts, any case";
     EXPECT_EQ(arrow(3), HDF_SORTUP);
     EXPECT_EQ(arrow(1), 0);
 
@@ -462,12 +466,12 @@ TEST(XListCtrl, HeaderClicksSortByTheCellsCurrentTexts)
     for (int r = 0; r < 4; ++r)
         list.SetItemText(0, r, status[r]);
     ASSERT_TRUE(clickHeader(0));
-    EXPECT_TRUE(WaitFor([&] { return column(0) == V{"", "aus", "Fehler", "spielt"}; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return column(0) == V{"", "aus", "Fehler", "spielt"}; }, uid::kHangGuardMs));
     EXPECT_EQ(column(3), (V{"beta", "gamma", "Delta", "Alpha"}));
 
     // A subclass compares its own records behind the cell arrays.
     ASSERT_TRUE(clickHeader(2));
-    EXPECT_TRUE(WaitFor([&] { return column(3) == V{"Alpha", "Delta", "beta", "gamma"}; }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return column(3) == V{"Alpha", "Delta", "beta", "gamma"}; }, uid::kHangGuardMs));
     EXPECT_TRUE(list.sawCells);
     Shot(list, "xlist_sorted.png");
 }
@@ -498,10 +502,10 @@ TEST(XListCtrl, CellTooltipsThroughTheRealTooltip)
     };
     ASSERT_TRUE(hover(0, 1));
     const std::string expected = (std::string("Langer Hinweis ") + longTip).substr(0, 80);
-    EXPECT_TRUE(WaitFor([&] { return tipText() == expected; }, 5000)) << "tip: " << tipText();
+    EXPECT_TRUE(WaitFor([&] { return tipText() == expected; }, uid::kHangGuardMs)) << "tip: " << tipText();
     // Column 0's tip is the row's text at insertion.
     ASSERT_TRUE(hover(0, 0));
-    EXPECT_TRUE(WaitFor([&] { return tipText() == "Erster Titel"; }, 5000)) << "tip: " << tipText();
+    EXPECT_TRUE(WaitFor([&] { return tipText() == "Erster Titel"; }, uid::kHangGuardMs)) << "tip: " << tipText();
     Picture(f.host.m_hWnd, "xlist_tooltip");
     // An empty tip text shows nothing.
     ASSERT_TRUE(hover(1, 1));

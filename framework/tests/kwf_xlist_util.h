@@ -54,7 +54,7 @@ protected:
 };
 
 // Pumps (through AfxPreTranslateMessage) until cond() holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& cond, DWORD ms = 5000)
+inline bool WaitFor(const std::function<bool()>& cond, DWORD ms = uid::kHangGuardMs)
 {
     return afxui::WaitFor(cond, ms);
 }
@@ -65,7 +65,7 @@ inline bool Input(const std::function<bool()>& input)
 {
     std::atomic<int> result{-1};
     std::thread t([&] { result = input() ? 1 : 0; });
-    const bool done = afxui::WaitFor([&] { return result != -1; }, 10000);
+    const bool done = afxui::WaitFor([&] { return result != -1; }, uid::kHangGuardMs);
     t.join();
     afxui::WaitFor([] { return false; }, 60);  // let the input's messages arrive
     return done && result == 1;

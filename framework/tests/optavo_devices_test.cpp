@@ -106,7 +106,7 @@ TEST_F(BroadcastTest, OneBatchEnumeratesOnceAndFindsTheNewDrive) {
     held->Unlock();
   }
   std::string log;
-  ASSERT_TRUE(WaitForWorker("Optavo_EnumerateDevices(", log, 10000)) << log;
+  ASSERT_TRUE(WaitForWorker("Optavo_EnumerateDevices(", log, kHangGuardMs)) << log;
   Sleep(300);  // the second signal finds the queue empty
   log += CallLog();
   EXPECT_EQ(Count(log, "Optavo_EnumerateDevices("), 1) << log;
@@ -220,7 +220,7 @@ TEST_F(BroadcastTest, MediaArrivalProbesOnlyThatDrive) {
   CallLog();
   SendVolume(handler, DBT_DEVICEARRIVAL, "D", DBTF_MEDIA);
   std::string log;
-  ASSERT_TRUE(WaitForWorker("Optavo_CdvdBurnerGrabber_SetSpeeds", log, 10000)) << log;
+  ASSERT_TRUE(WaitForWorker("Optavo_CdvdBurnerGrabber_SetSpeeds", log, kHangGuardMs)) << log;
   Sleep(200);
   log += CallLog();
   EXPECT_EQ(Count(log, "Optavo_CdvdBurnerGrabber_Open("), 1) << log;
@@ -252,7 +252,7 @@ TEST_F(BroadcastTest, RefreshOnATaskThreadDuringBroadcastsEnds) {
     Sleep(20);
   }
   stop = true;
-  const DWORD r = WaitForSingleObject(done, 15000);
+  const DWORD r = WaitForSingleObject(done, kHangGuardMs);
   if (r != WAIT_OBJECT_0) {
     fprintf(stderr, "FAIL: the task's refresh hangs (the worker and the task wait for each other)\n");
     fflush(stderr);
@@ -262,7 +262,7 @@ TEST_F(BroadcastTest, RefreshOnATaskThreadDuringBroadcastsEnds) {
   CloseHandle(done);
   EXPECT_GT(refreshed.load(), 0);
   std::string log;
-  EXPECT_TRUE(WaitForWorker("", log, 10000));
+  EXPECT_TRUE(WaitForWorker("", log, kHangGuardMs));
 }
 
 }  // namespace

@@ -77,11 +77,11 @@ TEST_F(TaskTest, AbortEndsTheRunningTreeWriteAndTheCancelStays) {
     return true;
   };
   ASSERT_TRUE(WaitFor([&] { return partial() && task->GetActiveOperation()->tree.load() != nullptr; },
-                      10000))
+                      kHangGuardMs))
       << "writing began";
   EXPECT_EQ(Optavo::GetRunningBurnerGrabber(&manager), nullptr) << "a tree call, not a drive call";
   EXPECT_EQ(manager.Cancel(), S_OK);
-  ASSERT_EQ(manager.WaitForCompletion(10000), 0);
+  ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
   EXPECT_EQ(task->GetState(), SCHED_S_TASK_TERMINATED);
   EXPECT_NE(task->error.find("aborted"), std::string::npos) << task->error;
   EXPECT_TRUE(task->GetActiveOperation()->IsCancelled());
@@ -99,12 +99,12 @@ TEST_F(TaskTest, RunningDriveCallIsFoundAndAborted) {
   auto* task = new WriteTask(dir + "\\src", "", true);
   ASSERT_EQ(manager.AddTask(task, 100, "Brennen", "Disc"), S_OK);
   ASSERT_EQ(manager.Start(), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return task->writing.load(); }, 10000)) << "burning began";
+  ASSERT_TRUE(WaitFor([&] { return task->writing.load(); }, kHangGuardMs)) << "burning began";
   EXPECT_EQ(Optavo::GetRunningBurnerGrabber(&manager), task->holder.load());
   EXPECT_NE(task->holder.load(), nullptr);
   EXPECT_GT(manager.events.load(), 0) << "the drive's events reach the manager";
   EXPECT_EQ(manager.Cancel(), S_OK);
-  ASSERT_EQ(manager.WaitForCompletion(10000), 0);
+  ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
   EXPECT_EQ(task->GetState(), SCHED_S_TASK_TERMINATED);
   EXPECT_NE(task->error.find("aborted"), std::string::npos) << task->error;
   EXPECT_EQ(Optavo::GetRunningBurnerGrabber(&manager), nullptr);
@@ -120,7 +120,7 @@ TEST_F(TaskTest, FindDevicesTracesEachDriveFound) {
     Optavo::OptavoTaskManager manager(nullptr, "TaskManager-FindDevices");
     ASSERT_EQ(manager.AddTask(new Optavo::TaskFindDevices(&g_Devices), 100, "", ""), S_OK);
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(20000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
     g_Trace.Close();
     const std::string text = ReadAll(trace);
     g_Trace.Init(0, 0, 0, nullptr, 0);
@@ -256,7 +256,7 @@ TEST_F(TaskTest, EraseFailureIsNoCancel) {
     auto* task = new EraseTask;
     ASSERT_EQ(manager.AddTask(task, 100, "Disc l\xf6schen", "Schnell"), S_OK);
     ASSERT_EQ(manager.Start(), S_OK);
-    ASSERT_EQ(manager.WaitForCompletion(10000), 0);
+    ASSERT_EQ(manager.WaitForCompletion(kHangGuardMs), 0);
     EXPECT_EQ(task->GetState(), c.state) << c.message;
     ASSERT_FALSE(manager.GetLog().empty());
     EXPECT_STREQ(manager.GetLog().back().text, c.message);

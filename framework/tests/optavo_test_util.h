@@ -13,6 +13,11 @@
 
 namespace optavo_test {
 
+// The bound of a wait for a worker, a task, the library's thread or a child program to come
+// to a step: only a hang reaches it. On a machine loaded several times over such a step can
+// take many seconds; the test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 struct TestFunctions {
   decltype(&::Optavo_Test_LoadConfig) LoadConfig = nullptr;
   decltype(&::Optavo_Test_InjectError) InjectError = nullptr;

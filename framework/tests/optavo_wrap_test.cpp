@@ -346,7 +346,7 @@ TEST_F(OptavoTest, AbortFromAnotherThreadEndsABurn) {
   ASSERT_TRUE(tree.BuildImageLayout(0, tree.GetDirectoryDepth(), 1, 0, "Optavo", "ABORT"));
   bool result = true;
   std::thread t([&] { result = g.WriteTreeDiscAtOncePQ(&tree, 1, 0, 0, 1, 5); });
-  ASSERT_EQ(WaitForSingleObject(progress.event, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(progress.event, kHangGuardMs), WAIT_OBJECT_0);
   EXPECT_EQ(op.grabber.load(), &g);
   op.cancel = true;
   EXPECT_TRUE(op.AbortRunning());
@@ -400,7 +400,7 @@ TEST(OptavoLibrary, MissingLibraryGivesACleanError) {
   SetEnvironmentVariableA("OPTAVO_CHILD", nullptr);
   SetEnvironmentVariableA("PATH", oldPath);
   ASSERT_TRUE(started);
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << "the child test did not end within 60 s";
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, kHangGuardMs), WAIT_OBJECT_0) << "the child test did not end";
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
