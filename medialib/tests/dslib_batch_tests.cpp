@@ -106,7 +106,7 @@ TEST_F(Batch, ThreeClipsPlayAsOneMedium)
         if (SUCCEEDED(controls->GetCurrentPosition(&position)) && position > furthest)
             furthest = position;
         return !player->IsRunning();
-    }, 30000)) << "the segment thread did not end";
+    }, kHangGuardMs)) << "the segment thread did not end";
     EXPECT_GT(furthest, 2 * kSecond + kSecond / 2) << "the list position never got far into the last clip";
     EXPECT_GE(GetTickCount() - started, 2700u) << "the clips did not play in real time";
     EXPECT_EQ(0, State());
@@ -133,7 +133,7 @@ TEST_F(Batch, TwoSegmentsOfOneFileOpenItOnce)
     ASSERT_EQ(S_OK, Add("clip1.avi", &a0, &a1));
     ASSERT_EQ(S_OK, Add("clip1.avi", &b0, &b1));
     ASSERT_EQ(S_OK, controls->Run());
-    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, 15000)) << "the segment thread did not end";
+    ASSERT_TRUE(WaitFor([&] { return !player->IsRunning(); }, kHangGuardMs)) << "the segment thread did not end";
     int current = -1;
     EXPECT_EQ(S_OK, segments->GetCurrentSegment(&current));
     EXPECT_EQ(1, current);
@@ -180,10 +180,10 @@ TEST_F(Batch, QuickCyclesEndWithoutDeadlock)
     std::atomic<int> cycles{0};
     std::thread watchdog([done, &cycles] {
         int seen = -1;
-        while (WaitForSingleObject(done, 60000) != WAIT_OBJECT_0) {
+        while (WaitForSingleObject(done, kHangGuardMs) != WAIT_OBJECT_0) {
             const int now = cycles;
             if (now == seen) {
-                fprintf(stderr, "cycle %d of Play, SetPosition and Stop did not end within 60 s: deadlock\n", now);
+                fprintf(stderr, "cycle %d of Play, SetPosition and Stop did not end: deadlock\n", now);
                 fflush(stderr);
                 ExitProcess(3);
             }

@@ -347,14 +347,14 @@ TEST_F(ComTest, ChosenFormatIsTheConnectionAndTheWrittenFilesBitrate)
     ASSERT_EQ(S_OK, encoder->SetCompletionCallback(CountCompletion, &completions));
     ASSERT_TRUE(SUCCEEDED(encoder->Start()));
     // The preview's video renderer belongs to this thread: its messages are handled meanwhile.
-    DWORD until = GetTickCount() + 20000;
+    DWORD until = GetTickCount() + kHangGuardMs;
     while (completions == 0 && (LONG)(until - GetTickCount()) > 0) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    ASSERT_EQ(1, completions) << "waited 20 s for the encoding to complete";
+    ASSERT_EQ(1, completions) << "waited for the encoding to complete";
     {
         Ptr<IKwAudioWriter> control;
         ASSERT_EQ(S_OK, writer->QueryInterface(IID_IKwAudioWriter, control.ppv()));

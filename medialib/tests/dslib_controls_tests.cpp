@@ -87,7 +87,7 @@ TEST_F(BaseControls, RunsToCompletionWithAndWithoutTheClock)
     EXPECT_TRUE(hr == S_OK || hr == VFW_S_STATE_INTERMEDIATE) << std::hex << hr;
     long code = -1;
     EXPECT_EQ(E_ABORT, controls->WaitForCompletion(&code, 200));   // a 2 s file is not done yet
-    ASSERT_EQ(S_OK, controls->WaitForCompletion(&code, 5000)) << "waited 5 s for the 2 s file to complete";
+    ASSERT_EQ(S_OK, controls->WaitForCompletion(&code, kHangGuardMs)) << "waited for the 2 s file to complete";
     EXPECT_EQ(EC_COMPLETE, code);
 
     ASSERT_EQ(S_OK, controls->Stop());
@@ -95,7 +95,7 @@ TEST_F(BaseControls, RunsToCompletionWithAndWithoutTheClock)
     ASSERT_EQ(S_OK, controls->RemoveClock());
     before = GetTickCount();
     ASSERT_TRUE(SUCCEEDED(controls->Run()));
-    ASSERT_EQ(S_OK, controls->WaitForCompletion(&code, 5000)) << "waited 5 s for the clock-less run to complete";
+    ASSERT_EQ(S_OK, controls->WaitForCompletion(&code, kHangGuardMs)) << "waited for the clock-less run to complete";
     EXPECT_LT(GetTickCount() - before, 500u) << "without a clock the file runs as fast as it is read";
     EXPECT_EQ(EC_COMPLETE, code);
 }

@@ -121,6 +121,10 @@ TEST(DSLibBaseObject, InterfacePartsForwardToOuter)
 
 namespace {
 
+// The bound of a wait for the worker thread to get somewhere: only a hang reaches it (on a
+// machine loaded several times over a thread can wait seconds for its turn).
+constexpr DWORD kHangGuardMs = 180000;
+
 class CTestThread : public CDSLibBaseThread {
 public:
     HRESULT Prepare() override
@@ -135,7 +139,7 @@ public:
         apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? (int)type : -2;
         runs++;
         if (hBlock != nullptr)
-            WaitForSingleObject(hBlock, 10000);
+            WaitForSingleObject(hBlock, kHangGuardMs);
         return S_OK;
     }
     HRESULT Finish(HRESULT hr) override
@@ -156,7 +160,7 @@ public:
     }
     void WaitFinished()
     {
-        for (int i = 0; i < 500 && IsRunning(); ++i)
+        for (const DWORD start = GetTickCount(); IsRunning() && GetTickCount() - start < kHangGuardMs;)
             Sleep(10);
     }
 

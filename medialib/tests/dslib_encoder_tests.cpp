@@ -186,8 +186,8 @@ TEST_F(ComTest, DeletingAStartedEncoderWhoseGraphNeverCompletesReturnsSoon)
     ASSERT_EQ(S_OK, encoder->SetProgressCallback(OnProgress, &reports, 200));
     ASSERT_EQ(S_OK, encoder->Start());
     int state = -1;
-    PumpUntil([&] { return encoder->GetState(&state), state == DSLIB_ENCODER_RUNNING; }, 3000);
-    ASSERT_EQ(DSLIB_ENCODER_RUNNING, state) << "waited 3 s for the worker to run the graph";
+    PumpUntil([&] { return encoder->GetState(&state), state == DSLIB_ENCODER_RUNNING; }, kHangGuardMs);
+    ASSERT_EQ(DSLIB_ENCODER_RUNNING, state) << "waited for the worker to run the graph";
     PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(0, reports.completions) << "the graph does not complete";
     int progress = reports.progress;
@@ -279,7 +279,8 @@ TEST_F(ComTest, AJobReportsOnceByMessageAndItsProgressMeanwhile)
     encoder->GetState(&state);
     EXPECT_EQ(DSLIB_ENCODER_IDLE, state);
     ASSERT_EQ(S_OK, encoder->Start());
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.completions > 0; }, 5000)) << "waited 5 s for the completion";
+    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.completions > 0; }, kHangGuardMs))
+        << "waited for the completion";
     receiver.PumpUntil([] { return false; }, 300);   // no second one comes
     EXPECT_EQ(1, receiver.completions);
     EXPECT_EQ((LPARAM)&result, receiver.lastCompletion);
@@ -333,8 +334,8 @@ TEST_F(ComTest, AThreeSecondJobReportsItsProgressEverySecond)
     note();
     DWORD started = GetTickCount();
     ASSERT_EQ(S_OK, encoder->Start());
-    ASSERT_TRUE(receiver.PumpUntil([&] { note(); return receiver.completions > 0; }, 10000))
-        << "waited 10 s for the completion";
+    ASSERT_TRUE(receiver.PumpUntil([&] { note(); return receiver.completions > 0; }, kHangGuardMs))
+        << "waited for the completion";
     DWORD ran = GetTickCount() - started;
     receiver.PumpUntil([&] { note(); return false; }, 300);
     EXPECT_GE(ran, 2500u);

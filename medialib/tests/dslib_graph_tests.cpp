@@ -13,6 +13,10 @@
 
 namespace {
 
+// The bound of a wait for a graph to run or a call on it to return: only a hang reaches it
+// (Wine can take many seconds for either on a machine loaded several times over).
+constexpr DWORD kHangGuardMs = 180000;
+
 const char kSinkModule[] = "DSLibTestSink.ax";
 const CLSID kSink = {0x6c1e0f57, 0x3d2b, 0x4b8a, {0x9e, 0x41, 0x7f, 0x5a, 0x2c, 0x3d, 0x9b, 0x10}};
 // A class id nobody registers.
@@ -312,7 +316,7 @@ TEST_F(DSLibGraphTest, WaveFilePlaysToCompletionWithNamedFilters)
 
     ASSERT_TRUE(SUCCEEDED(graph.GetControl()->Run()));
     long code = 0;
-    ASSERT_EQ(S_OK, graph.GetEvent()->WaitForCompletion(10000, &code));
+    ASSERT_EQ(S_OK, graph.GetEvent()->WaitForCompletion(kHangGuardMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     ASSERT_EQ(S_OK, graph.GetControl()->Stop());
 
@@ -424,7 +428,7 @@ TEST_F(DSLibGraphTest, RemoveAllFiltersStopsAtAFilterThatWillNotLeave)
         SetEvent(done);
     });
     bool ended = false;
-    for (DWORD start = GetTickCount(); !ended && GetTickCount() - start < 10000;) {
+    for (DWORD start = GetTickCount(); !ended && GetTickCount() - start < kHangGuardMs;) {
         DWORD r = MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
         ended = r == WAIT_OBJECT_0;
         MSG msg;
@@ -432,7 +436,7 @@ TEST_F(DSLibGraphTest, RemoveAllFiltersStopsAtAFilterThatWillNotLeave)
             DispatchMessageA(&msg);
     }
     if (!ended) {
-        std::fprintf(stderr, "RemoveAllFilters did not return within 10 s (a filter that will not leave)\n");
+        std::fprintf(stderr, "RemoveAllFilters did not return (a filter that will not leave)\n");
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -15,6 +15,11 @@
 
 namespace dslibtest {
 
+// The bound of a wait for a graph, a worker thread or a station to get somewhere: only a hang
+// reaches it (Wine can take many seconds to build or run a graph on a machine loaded several
+// times over). The test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 inline std::wstring WinPath(const std::string& linuxPath)
 {
     std::wstring w = L"Z:";

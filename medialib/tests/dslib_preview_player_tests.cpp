@@ -74,7 +74,8 @@ TEST_F(Preview, DvdTitlePlaysAndReselects)
     REFERENCE_TIME start = -1, now = -1, duration = 0;
     ASSERT_TRUE(SUCCEEDED(preview->Run()));
     OAFilterState state = State_Stopped;
-    ASSERT_EQ(S_OK, preview->GetGraph()->GetControl()->GetState(5000, &state)) << "the graph did not finish starting in 5 s";
+    ASSERT_EQ(S_OK, preview->GetGraph()->GetControl()->GetState(kHangGuardMs, &state))
+        << "the graph did not finish starting";
     ASSERT_EQ(State_Running, state);
     ASSERT_EQ(S_OK, preview->GetPositions(&start, &duration));
     Sleep(1000);
@@ -157,7 +158,7 @@ TEST(AudioCdSource, Track3ReachesTheAudioPinUnchanged)
         cdtest::Ptr<IPin> in;
         ASSERT_EQ(S_OK, cdtest::FindPin(sink.Get(), PINDIR_INPUT, 0, &in));
         ASSERT_EQ(S_OK, graph.GetGraph()->Connect(audio, in.Get()));
-        ASSERT_EQ(S_OK, cdtest::RunToEnd(graph.GetGraph(), 30000)) << "track 3 did not play to its end within 30 s";
+        ASSERT_EQ(S_OK, cdtest::RunToEnd(graph.GetGraph(), kHangGuardMs)) << "track 3 did not play to its end";
         captured = cdtest::Snapshot(capture);
         graph.GetGraph()->RemoveFilter(sink.Get());
     }
@@ -262,8 +263,8 @@ HRESULT PausedAt(CDSLibDVDSimplePreview* preview, REFERENCE_TIME position)
     if (SUCCEEDED(hr))
         hr = preview->SetPosition(position);
     OAFilterState state = State_Stopped;
-    if (SUCCEEDED(hr))
-        hr = preview->GetGraph()->GetControl()->GetState(5000, &state);   // the paused picture reached the renderer
+    if (SUCCEEDED(hr))   // the paused picture reached the renderer
+        hr = preview->GetGraph()->GetControl()->GetState(kHangGuardMs, &state);
     return hr;
 }
 
@@ -279,7 +280,7 @@ TEST_F(Preview, DvdPictureMatchesFfmpegAndShowsTheSubpicture)
     ASSERT_EQ(S_OK, preview->Open(WinPath(std::string(DSLIB_DVD_DIR) + "/pal").c_str()));
 
     // The first title at 1.0 s: ffmpeg's 26th picture, give or take the decoders' rounding.
-    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s within 5 s";
+    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s";
     Picture picture;
     ASSERT_TRUE(Grab(preview, &picture));
     EXPECT_GE(Agreement(picture, reference.data()), 0.97);
@@ -292,21 +293,21 @@ TEST_F(Preview, DvdPictureMatchesFfmpegAndShowsTheSubpicture)
     const BYTE* second = reference.data() + kFrame;
     const RECT box = {40, 40, 104, 80};
     ASSERT_EQ(S_OK, selector->SelectSubpicture(0, 1));
-    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s within 5 s";
+    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s";
     // The box is blended once its stream's unit reaches the decoder: poll the picture.
     bool shown = false;
-    for (int waited = 0; !shown && waited < 5000; waited += 100) {
+    for (const DWORD start = GetTickCount(); !shown && GetTickCount() - start < kHangGuardMs;) {
         ASSERT_TRUE(Grab(preview, &picture));
         if (!(shown = BoxShown(picture)))
             Sleep(100);
     }
-    EXPECT_TRUE(shown) << "no box on the paused picture within 5 s";
+    EXPECT_TRUE(shown) << "no box on the paused picture";
     EXPECT_GE(Agreement(picture, second, &box), 0.97) << "around the box, the title's own picture";
 
     ASSERT_EQ(S_OK, preview->Stop());
     EXPECT_EQ(S_OK, selector->SelectSubpicture(-1, 1));
     EXPECT_EQ(S_FALSE, selector->SelectSubpictureById(0x3f, 1)) << "no sub-picture stream has that id";
-    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s within 5 s";
+    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s";
     ASSERT_TRUE(Grab(preview, &picture));
     EXPECT_FALSE(BoxShown(picture));
     EXPECT_GE(Agreement(picture, second), 0.97);

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The bound of a wait for the station, the worker or Wine's graph to get somewhere: only a hang
+// reaches it (on a machine loaded several times over a start can take many seconds).
+constexpr DWORD kHangGuardMs = 180000;
+
 std::string Env(const char* name)
 {
     const char* v = getenv(name);
@@ -190,7 +194,7 @@ TEST_F(Radio, UnreachableStationEndsTheStartWithoutTimeout)
     ASSERT_EQ(S_OK, radio->SetUrl("http://127.0.0.1:9/none"));
     DWORD start = GetTickCount();
     EXPECT_EQ(S_OK, radio->StartPlayback());
-    EXPECT_TRUE(WaitFor([&] { return !radio->IsRunning(); }, 15000)) << "the worker did not end within 15 s";
+    EXPECT_TRUE(WaitFor([&] { return !radio->IsRunning(); }, kHangGuardMs)) << "the worker did not end";
     EXPECT_LT(GetTickCount() - start, 10000u);
     EXPECT_FALSE(IsPlaying());
 }
@@ -214,7 +218,7 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
     int count = 0;
     EXPECT_EQ(S_OK, radio->StartRecording(false));
     EXPECT_EQ(S_FALSE, radio->StartPlayback());
-    ASSERT_TRUE(WaitFor([&] { return IsPlaying(); }, 20000)) << "playback did not start";
+    ASSERT_TRUE(WaitFor([&] { return IsPlaying(); }, kHangGuardMs)) << "playback did not start";
     HttpRadioState state = {};
     ASSERT_EQ(S_OK, radio->GetState(&state));
     EXPECT_EQ(1, state.state[HTTPRADIO_STATE_RUNNING]);
@@ -241,8 +245,8 @@ TEST_F(Radio, QueuedRecordingAndPlaybackRunInOrderWithLevelSamples)
         EXPECT_EQ(WAVE_FORMAT_PCM, wfx.wFormatTag);
     }
     ASSERT_TRUE(WaitFor([&] { return radio->GetLevelSamples(&wfx, buffer.data(), (int)buffer.size(), &count) == S_OK; },
-                        10000))
-        << "no 4096 frames of level samples within 10 s";
+                        kHangGuardMs))
+        << "no 4096 frames of level samples";
     ASSERT_EQ(WAVE_FORMAT_PCM, wfx.wFormatTag);
     ASSERT_EQ(16, wfx.wBitsPerSample);
     EXPECT_EQ(4096 * wfx.nChannels, count);   // the whole buffer: the newest 4096 frames
@@ -281,8 +285,8 @@ TEST_F(Radio, PlaybackBeforeRecordingRunsInThatOrder)
     radio->SetPathForSaving(out.c_str(), "%1 - %2");
     EXPECT_EQ(S_OK, radio->StartPlayback());
     EXPECT_EQ(S_FALSE, radio->StartRecording(false));
-    ASSERT_TRUE(WaitFor([&] { return recorder.IndexOf(HTTPRADIO_RECORD_ON) >= 0; }, 20000))
-        << "recording was not reported on within 20 s";
+    ASSERT_TRUE(WaitFor([&] { return recorder.IndexOf(HTTPRADIO_RECORD_ON) >= 0; }, kHangGuardMs))
+        << "recording was not reported on";
     int on = recorder.IndexOf(HTTPRADIO_RECORD_ON), run = recorder.IndexOf(HTTPRADIO_FILTER_RUN);
     ASSERT_GE(run, 0);
     EXPECT_LT(run, on);
@@ -319,15 +323,15 @@ TEST_F(Radio, StartsThatMeetBuildOnePlaybackAndMuteKeepsTheVolume)
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(S_OK, radio->StartPlayback()) << round;
         bool running = false;
-        for (DWORD t0 = GetTickCount(); !running && GetTickCount() - t0 < 20000; Sleep(1)) {
+        for (DWORD t0 = GetTickCount(); !running && GetTickCount() - t0 < kHangGuardMs; Sleep(1)) {
             HttpRadioState state = {};
             running = SUCCEEDED(radio->GetState(&state)) && state.state[HTTPRADIO_STATE_RUNNING];
         }
-        ASSERT_TRUE(running) << "round " << round << ": the stream did not start in 20 s";
+        ASSERT_TRUE(running) << "round " << round << ": the stream did not start";
         std::thread other([&] { radio->StartPlayback(); });
         radio->StartPlayback();
         other.join();
-        ASSERT_TRUE(WaitFor([&] { return IsPlaying(); }, 20000)) << round;
+        ASSERT_TRUE(WaitFor([&] { return IsPlaying(); }, kHangGuardMs)) << round;
         Sleep(300);   // the worker's queued start has run by now
         EXPECT_EQ(1, CountRenderers(radio)) << "round " << round;
         if (round == 0) {
@@ -363,7 +367,7 @@ TEST_F(Radio, StartStopCycles)
         if (i % 3 == 1)
             Sleep(100);
         else if (i % 3 == 2)
-            EXPECT_TRUE(WaitFor([&] { return IsPlaying(); }, 20000)) << i << ": playback did not start within 20 s";
+            EXPECT_TRUE(WaitFor([&] { return IsPlaying(); }, kHangGuardMs)) << i << ": playback did not start";
         DWORD start = GetTickCount();
         EXPECT_EQ(S_OK, radio->Stop()) << i;
         EXPECT_LT(GetTickCount() - start, 5000u) << i;

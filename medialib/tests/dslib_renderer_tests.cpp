@@ -130,7 +130,7 @@ TEST_F(Renderers, VideoWindowIsTheOwnersChildFoundByItsCaption)
 
     ASSERT_TRUE(SUCCEEDED(graph->GetControl()->Pause()));
     OAFilterState state = -1;
-    ASSERT_EQ(S_OK, graph->GetControl()->GetState(5000, &state)) << "waited 5 s for the pause";
+    ASSERT_EQ(S_OK, graph->GetControl()->GetState(kHangGuardMs, &state)) << "waited for the pause";
     Pump(500);   // the paused frame is painted
     RECT r;
     GetWindowRect(window, &r);

@@ -62,7 +62,7 @@ TEST_F(UniPlayer, GrabModeCopiesTheLastFrame)
     EXPECT_EQ(video.durationSeconds, audio.durationSeconds);
     EXPECT_EQ(0, audio.formatTag);   // no audio in the file
 
-    ASSERT_EQ(EC_COMPLETE, RunToEnd(&player, 10000));
+    ASSERT_EQ(EC_COMPLETE, RunToEnd(&player, kHangGuardMs));
     ASSERT_EQ(S_OK, player.CopySnapshot(snapshot.data(), snapshot.size(), &size, &latest));
     ASSERT_EQ(frame, latest);
     const std::vector<BYTE> reference = ReadFile(std::string(DSLIB_PLAYER_DIR) + "/rgb24.bgr");

@@ -8,6 +8,10 @@
 #include <vector>
 
 namespace {
+// The bound of a wait for Wine's sound path to take or fill a buffer or to move its cursor: only
+// a hang reaches it (on a machine loaded several times over it can take seconds).
+constexpr DWORD kHangGuardMs = 180000;
+
 WAVEFORMATEX pcm(DWORD rate, WORD channels)
 {
     WAVEFORMATEX f{};
@@ -36,7 +40,7 @@ TEST(HarnessAudio, WaveOutPlaysABufferThroughTheMapper)
     ASSERT_EQ(waveOutPrepareHeader(out, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(out, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     DWORD start = GetTickCount();
-    while (!(hdr.dwFlags & WHDR_DONE) && GetTickCount() - start < 5000)
+    while (!(hdr.dwFlags & WHDR_DONE) && GetTickCount() - start < kHangGuardMs)
         WaitForSingleObject(done, 100);
     EXPECT_TRUE(hdr.dwFlags & WHDR_DONE) << "buffer never played";
     waveOutReset(out);
@@ -61,7 +65,7 @@ TEST(HarnessAudio, WaveInRecordsABufferThroughTheMapper)
     ASSERT_EQ(waveInAddBuffer(in, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
     DWORD start = GetTickCount();
-    while (!(hdr.dwFlags & WHDR_DONE) && GetTickCount() - start < 5000)
+    while (!(hdr.dwFlags & WHDR_DONE) && GetTickCount() - start < kHangGuardMs)
         WaitForSingleObject(done, 100);
     EXPECT_TRUE(hdr.dwFlags & WHDR_DONE) << "buffer never filled";
     EXPECT_EQ(hdr.dwBytesRecorded, hdr.dwBufferLength);
@@ -99,7 +103,7 @@ TEST(HarnessAudio, DirectSoundPlaysASecondaryBuffer)
     do {
         Sleep(20);
         buffer->GetCurrentPosition(&play, &write);
-    } while (play == first && GetTickCount() - start < 3000);
+    } while (play == first && GetTickCount() - start < kHangGuardMs);
     EXPECT_NE(play, first) << "play cursor stands still";
     buffer->Stop();
     buffer->Release();

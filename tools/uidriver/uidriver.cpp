@@ -290,7 +290,7 @@ bool CursorArrives(POINT screen)
             GetCursorPos(&now);
             return now.x == screen.x && now.y == screen.y;
         },
-        30000);  // a hang guard: a busy machine may take seconds to move the cursor
+        kHangGuardMs);  // a busy machine may take seconds to move the cursor
 }
 
 }  // namespace
@@ -549,11 +549,11 @@ DWORD ProcessOfWindow(HWND wnd)
     return pid;
 }
 
-// The control's answer, or 0 when it gave none within 10 s.
+// The control's answer, or 0 when it gave none (its program hangs).
 LRESULT Ask(HWND wnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0)
 {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutA(wnd, msg, wp, lp, SMTO_ABORTIFHUNG, 10000, &result) ? LRESULT(result) : 0;
+    return SendMessageTimeoutA(wnd, msg, wp, lp, SMTO_ABORTIFHUNG, kHangGuardMs, &result) ? LRESULT(result) : 0;
 }
 
 }  // namespace
@@ -675,7 +675,7 @@ RECT ToolbarButton(DWORD pid, const std::vector<HWND>& bars, const std::string& 
             tips.push_back(wnd);
     for (HWND tipWnd : tips) {
         DWORD_PTR count = 0;
-        if (!SendMessageTimeoutA(tipWnd, TTM_GETTOOLCOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &count))
+        if (!SendMessageTimeoutA(tipWnd, TTM_GETTOOLCOUNT, 0, 0, SMTO_ABORTIFHUNG, kHangGuardMs, &count))
             continue;
         for (int i = 0; i < int(count); ++i) {
             TTTOOLINFOA ti{};
@@ -684,7 +684,8 @@ RECT ToolbarButton(DWORD pid, const std::vector<HWND>& bars, const std::string& 
             char text[256] = "";
             DWORD_PTR ok = 0;
             if (!remote.Write(0, &ti, sizeof ti) || !remote.Write(512, text, sizeof text) ||
-                !SendMessageTimeoutA(tipWnd, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0)), SMTO_ABORTIFHUNG, 10000, &ok) ||
+                !SendMessageTimeoutA(tipWnd, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(remote.At(0)), SMTO_ABORTIFHUNG,
+                                     kHangGuardMs, &ok) ||
                 !ok || !remote.Read(0, &ti, sizeof ti) || !remote.Read(512, text, sizeof text - 1))
                 continue;
             if (std::find(bars.begin(), bars.end(), ti.hwnd) != bars.end() && !(ti.uFlags & TTF_IDISHWND) && tip == text) {
@@ -1020,8 +1021,8 @@ bool DialogAnswerer::Handle(HWND dlg)
         m_seen.push_back(dlg);
     }
     if (answer && nameField)
-        SendMessageTimeoutA(nameField, WM_SETTEXT, 0, LPARAM(answer->fileName.c_str()), SMTO_ABORTIFHUNG, 2000,
-                            nullptr);
+        SendMessageTimeoutA(nameField, WM_SETTEXT, 0, LPARAM(answer->fileName.c_str()), SMTO_ABORTIFHUNG,
+                            kHangGuardMs, nullptr);
     if (answer && button) {
         ev.pressed = answer->button;
         // Posted, as a click would be: the dialog's thread may be busy.

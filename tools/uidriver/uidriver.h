@@ -2,7 +2,7 @@
 // answers dialogs, for tests that meet a window as a user does.
 //
 // Use: link the CMake target `uidriver` and include "uidriver.h" (namespace uid).
-//   HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Optionen"}, 5000);
+//   HWND dlg = uid::WaitForWindow({.className = "#32770", .text = "Optionen"}, uid::kHangGuardMs);
 //   uid::Click(dlg, {20, 30});                    // client point, real mouse
 //   uid::Image shot = uid::CaptureWindow(dlg);    // what the screen shows
 //   shot.SavePng(uid::ArtifactPath("options.png"));   // to look at it
@@ -73,7 +73,7 @@ std::string StripMnemonic(const std::string& text);
 
 // Brings a top-level window to the front and gives it the focus; true when it became
 // the foreground window within the time.
-bool Activate(HWND wnd, DWORD timeoutMs = 30000);
+bool Activate(HWND wnd, DWORD timeoutMs = kHangGuardMs);
 
 // ---- input (real, through SendInput) ---------------------------------------------------
 
@@ -90,7 +90,7 @@ bool ButtonUp(Button button = Button::Left);
 // loop (it holds the mouse with a window other than `source`), as a hand follows the drag's
 // picture before leaving the window. On a busy machine the source may see the first moves
 // late, and a gesture ended by then is no drag at all. False when no drag began in the time.
-bool WaitForDragLoop(HWND source, DWORD timeoutMs = 10000);
+bool WaitForDragLoop(HWND source, DWORD timeoutMs = kHangGuardMs);
 // Moves to the client point and clicks (down, up); double clicks twice in a row.
 bool Click(HWND wnd, POINT client, Button button = Button::Left);
 bool DoubleClick(HWND wnd, POINT client);

@@ -71,7 +71,7 @@ static int CaptureOne(const wchar_t* path, const Selection& sel, const std::stri
     QueryPerformanceCounter(&t0);
     long code = 0;
     for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) {
-        hr = g.RunToEnd(60000, &code);
+        hr = g.RunToEnd(kHangGuardMs, &code);
         if (SUCCEEDED(hr) && code != EC_COMPLETE)
             hr = E_FAIL;
     }

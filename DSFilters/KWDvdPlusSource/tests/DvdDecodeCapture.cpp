@@ -140,7 +140,7 @@ int ShowInVmr(DvdGraph& g, IPin* dout, const std::string& outPath)
     LONG_PTR p1 = 0, p2 = 0;
     g.control->Run();
     DWORD t0 = GetTickCount();
-    while (GetTickCount() - t0 < 60000) {
+    while (GetTickCount() - t0 < kHangGuardMs) {
         long ev = 0;
         MSG msg;
         while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
@@ -381,7 +381,7 @@ int main(int argc, char** argv)
         ms->Release();
     }
     long code = 0;
-    CHECK(g.RunToEnd(120000, &code));
+    CHECK(g.RunToEnd(kHangGuardMs, &code));
     if (sink) {
         printf("samples %lld bytes %lld\n", (long long)sink->Samples(), (long long)sink->TotalBytes());
         g.graph->RemoveFilter(sink);

@@ -11,6 +11,10 @@
 #include "DvdPlusInterfaces.h"
 #include "DvdMediaTypes.h"
 
+// The bound of a wait for a graph's run or for a sample, an end or a call on it: only a hang
+// reaches it (on a machine loaded several times over a run can take many times as long).
+const DWORD kHangGuardMs = 180000;
+
 // {A0669B00-1458-4A68-BD50-2C434653B412}
 static const GUID kClsidLpcmDecoder = {0xa0669b00, 0x1458, 0x4a68, {0xbd, 0x50, 0x2c, 0x43, 0x46, 0x53, 0xb4, 0x12}};
 

@@ -54,7 +54,7 @@ void RunBounded(DWORD ms, const char* what, std::function<void()> f)
     }, box, 0, NULL);
     ASSERT_TRUE(h != NULL);
     if (WaitForSingleObject(h, ms) != WAIT_OBJECT_0) {
-        fprintf(stderr, "FATAL: %s did not finish within %lu ms (hang)\n", what, (unsigned long)ms);
+        fprintf(stderr, "FATAL: %s did not finish (hang)\n", what);
         fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
     }
@@ -174,7 +174,7 @@ TEST_F(DvdSource, StateChangesRefusedUnlessStopped)
     EXPECT_EQ(S_OK, c->GetCurrentTitle(&title));
     EXPECT_EQ(1, title);
     // Stop while the reading thread waits for buffers that the blocked sinks hold.
-    ASSERT_TRUE(g.pins[0].sink->WaitBlocked(5000));
+    ASSERT_TRUE(g.pins[0].sink->WaitBlocked(kHangGuardMs));
     DWORD t0 = GetTickCount();
     EXPECT_TRUE(SUCCEEDED(g.control->Stop()));
     EXPECT_LT(GetTickCount() - t0, 1000u);
@@ -223,7 +223,7 @@ std::vector<std::string> SelectionPrint(DvdGraph& g)
         return out;
     }
     long code = 0;
-    if (FAILED(g.RunToEnd(60000, &code)) || code != EC_COMPLETE)
+    if (FAILED(g.RunToEnd(kHangGuardMs, &code)) || code != EC_COMPLETE)
         out.push_back("run failed");
     for (PinCapture& pc : g.pins) {
         char line[256];
@@ -386,7 +386,7 @@ TEST_F(DvdSource, SeekIntoTheTitleStartsNearTheTime)
     ASSERT_EQ(S_OK, ms->SetPositions(&start, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning));
     ms->Release();
     long code = 0;
-    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    ASSERT_EQ(S_OK, g.RunToEnd(kHangGuardMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     LONGLONG bytes = g.pins[0].sink->TotalBytes();
     EXPECT_GT(bytes, 0);
@@ -414,10 +414,10 @@ TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
     ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(SUCCEEDED(pass == 0 ? g.control->Run() : g.control->Pause()));
-        ASSERT_TRUE(g.pins[0].sink->WaitBlocked(5000)) << "no video sample reached the sink";
+        ASSERT_TRUE(g.pins[0].sink->WaitBlocked(kHangGuardMs)) << "no video sample reached the sink";
         int failed = 0;
         DWORD t0 = GetTickCount();
-        RunBounded(60000, "200 back-to-back seeks", [&] {
+        RunBounded(kHangGuardMs, "200 back-to-back seeks", [&] {
             for (int i = 0; i < 200; ++i) {
                 LONGLONG t = LONGLONG(i % 4) * 10000000;
                 if (FAILED(ms->SetPositions(&t, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning)))
@@ -426,7 +426,7 @@ TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
         });
         EXPECT_EQ(0, failed) << "pass " << pass;
         printf("pass %d: 200 seeks in %lu ms\n", pass, (unsigned long)(GetTickCount() - t0));
-        RunBounded(10000, "stop after the seeks", [&] { g.control->Stop(); });
+        RunBounded(kHangGuardMs, "stop after the seeks", [&] { g.control->Stop(); });
     }
     // The filter still plays a whole title afterwards (from the start: the last seek's
     // position holds for the next run).
@@ -439,7 +439,7 @@ TEST_F(DvdSource, BackToBackSeeksWhileRunningAndPausedFinish)
             pc.sink->ResetCounts();
         }
     long code = 0;
-    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    ASSERT_EQ(S_OK, g.RunToEnd(kHangGuardMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     EXPECT_EQ(kTitleVideoBytes, g.pins[0].sink->TotalBytes());
 }
@@ -451,7 +451,7 @@ TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
     IMediaSeeking* ms = NULL;
     ASSERT_EQ(S_OK, g.pins[0].pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&ms)));
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    ASSERT_TRUE(WaitAllEnded(g, 20000)) << "the first pass did not reach the end";
+    ASSERT_TRUE(WaitAllEnded(g, kHangGuardMs)) << "the first pass did not reach the end";
     std::vector<LONGLONG> bytes;
     std::vector<unsigned long long> hashes;
     for (PinCapture& pc : g.pins)
@@ -472,7 +472,7 @@ TEST_F(DvdSource, SeekBackAfterTheEndPlaysTheSameBytesAgain)
         if (pass == 1) {
             ASSERT_TRUE(SUCCEEDED(g.control->Run()));
         }
-        ASSERT_TRUE(WaitAllEnded(g, 20000)) << "pass " << pass << ": no end-of-stream after seeking to 0";
+        ASSERT_TRUE(WaitAllEnded(g, kHangGuardMs)) << "pass " << pass << ": no end-of-stream after seeking to 0";
         size_t k = 0;
         for (PinCapture& pc : g.pins)
             if (pc.sink) {
@@ -588,7 +588,7 @@ TEST_F(DvdSource, LastPacketEndingAtTheTitlesEndIsDelivered)
     c->Release();
     ASSERT_EQ(S_OK, g.ConnectAll(top + "\\out", false, "a"));
     long code = 0;
-    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    ASSERT_EQ(S_OK, g.RunToEnd(kHangGuardMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     FILE* fo = fopen((top + "\\out\\80.bin").c_str(), "rb");
     ASSERT_TRUE(fo != NULL);
@@ -609,7 +609,7 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
     ASSERT_EQ(S_OK, g.Load(Fixture("pal/VIDEO_TS/VIDEO_TS.IFO")));
     ASSERT_EQ(S_OK, g.ConnectAll("", false, "va"));
     long code = 0;
-    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));   // warm up
+    ASSERT_EQ(S_OK, g.RunToEnd(kHangGuardMs, &code));   // warm up
     // Threads and committed memory (the handle count answers 0 under Wine): a reading or
     // queue thread or sample buffers left behind per cycle would show.
     const int threads0 = ThreadCount();
@@ -620,7 +620,9 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
             g.control->Run();
         ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
     }
-    Sleep(200);   // threads that ended leave the snapshot
+    // Threads that ended leave the snapshot (late on a machine loaded several times over).
+    for (const DWORD t0 = GetTickCount(); ThreadCount() > threads0 + 2 && GetTickCount() - t0 < kHangGuardMs;)
+        Sleep(20);
     EXPECT_GT(threads0, 0);
     EXPECT_LE(ThreadCount(), threads0 + 2);
     EXPECT_LT(PrivateBytes(), memory0 + (SIZE_T(16) << 20));
@@ -628,7 +630,7 @@ TEST_F(DvdSource, ManyPauseStopCyclesWithThreePins)
     for (PinCapture& pc : g.pins)
         if (pc.sink)
             pc.sink->ResetCounts();
-    ASSERT_EQ(S_OK, g.RunToEnd(20000, &code));
+    ASSERT_EQ(S_OK, g.RunToEnd(kHangGuardMs, &code));
     EXPECT_EQ(EC_COMPLETE, code);
     EXPECT_EQ(kTitleVideoBytes, g.pins[0].sink->TotalBytes());
 }

@@ -294,8 +294,8 @@ TEST(Avi2Streams, TheWriterThreadsExitLeavesTheStreamToTheOtherThreads)
 {
     // The writer thread's last pass and exit as the controller makes them; afterwards the
     // waiting producer returns and any other thread takes the stream's lock. The bounds
-    // only guard against a lock the ended thread kept.
-    constexpr DWORD kBound = 30000;
+    // only guard against a lock the ended thread kept (a hang guard).
+    constexpr DWORD kBound = 180000;
     struct Case {
         const char* name;
         std::function<CKwAvi2BaseStream*(std::vector<BYTE>&, std::function<HRESULT()>&)> fill;

@@ -16,6 +16,10 @@ int g_cTemplates = 0;
 
 namespace {
 
+// The bound of a wait for a graph's end or for the writer's thread to get somewhere: only a hang
+// reaches it (on a machine loaded several times over a run can take many times as long).
+constexpr DWORD kHangGuardMs = 180000;
+
 std::string Fixture(const char* name)
 {
     const char* b = getenv("SV_BINARY_DIR");
@@ -316,7 +320,7 @@ TEST_F(WriterTest, ConnectionRules)
     auto asf = Writer<IAviWriterMSAsfConfig>(IID_IAviWriterMSAsfConfig);
     EXPECT_EQ(asf->ResetProfile(), VFW_E_WRONG_STATE);
     // Only audio is connected: nothing is written, and the run ends with an error.
-    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_ERRORABORT) << "the end of an audio-only graph";
+    EXPECT_EQ(g.WaitFor(EC_COMPLETE, kHangGuardMs), EC_ERRORABORT) << "the end of an audio-only graph";
     ASSERT_EQ(g.control->Stop(), S_OK);
     EXPECT_EQ(g.SetFileName(OutFile("rules.avi")), S_OK);
     g.Release();
@@ -333,7 +337,7 @@ TEST_F(WriterTest, AudioOnTheFirstPinEndsWithAnErrorAndWritesNothing)
     ASSERT_EQ(AddTone(g, SV_TONE_BYTES_PER_SEC * 2, &tone), S_OK);
     ASSERT_EQ(g.ConnectToWriter(tone.Get(), 0), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    EXPECT_EQ(g.WaitFor(EC_COMPLETE, 20000), EC_ERRORABORT) << "the end of 2 s of tone on \"Video Input\"";
+    EXPECT_EQ(g.WaitFor(EC_COMPLETE, kHangGuardMs), EC_ERRORABORT) << "the end of 2 s of tone on \"Video Input\"";
     LONGLONG bytes = -1;
     EXPECT_EQ(Writer<IDSAviWriterExPassThru>(IID_IDSAviWriterExPassThru)->GetBytesWritten(&bytes), S_OK);
     EXPECT_EQ(bytes, 0);
@@ -385,7 +389,7 @@ TEST_F(WriterTest, SeekingCombinesThePinsAndReportsTheWritersPosition)
 
     ASSERT_EQ(g.SetFileName(OutFile("seeking.avi")), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitFor(EC_COMPLETE, 60000), EC_COMPLETE) << "EC_COMPLETE of 10 s video and 12 s audio";
+    ASSERT_EQ(g.WaitFor(EC_COMPLETE, kHangGuardMs), EC_COMPLETE) << "EC_COMPLETE of 10 s video and 12 s audio";
     LONGLONG frames = 0, pos = 0;
     Writer<IDSAviWriterExPassThru_2>(IID_IDSAviWriterExPassThru_2)->GetFramesWritten(&frames, 0);
     EXPECT_EQ(frames, 250);
@@ -457,7 +461,7 @@ TEST_F(WriterTest, FrameRates)
     // 10,000,000 / 29.97.
     ASSERT_EQ(g.SetFileName(OutFile("ntsc.avi")), S_OK);
     ASSERT_EQ(g.control->Run(), S_OK);
-    ASSERT_EQ(g.WaitFor(EC_COMPLETE, 60000), EC_COMPLETE);
+    ASSERT_EQ(g.WaitFor(EC_COMPLETE, kHangGuardMs), EC_COMPLETE);
     LONGLONG frames = 0, pos = 0;
     Writer<IDSAviWriterExPassThru_2>(IID_IDSAviWriterExPassThru_2)->GetFramesWritten(&frames, 0);
     Writer<IMediaSeeking>(IID_IMediaSeeking)->GetCurrentPosition(&pos);
@@ -484,15 +488,15 @@ TEST_F(WriterTest, SettingsWaitForTheThreadAndStopReleasesABlockedSource)
     LONG delivered = 0, before = -1;
     HRESULT state = S_OK;
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000) {
+    while (GetTickCount() - start < kHangGuardMs) {
         before = delivered;
         state = ctl->GetDelivered(0, &delivered);
         if (state == S_FALSE && delivered >= 150 && delivered == before)
             break;
         Sleep(100);
     }
-    ASSERT_EQ(state, S_FALSE) << "the video source blocked in Deliver within 30 s (delivered " << delivered << ")";
-    ASSERT_EQ(delivered, before) << "the video source still delivers after 30 s";
+    ASSERT_EQ(state, S_FALSE) << "the video source blocked in Deliver (delivered " << delivered << ")";
+    ASSERT_EQ(delivered, before) << "the video source still delivers";
     Sleep(200);
     LONG again = 0;
     EXPECT_EQ(ctl->GetDelivered(0, &again), S_FALSE);
@@ -510,7 +514,7 @@ TEST_F(WriterTest, SettingsWaitForTheThreadAndStopReleasesABlockedSource)
     // The thread has ended: the settings are taken again.
     const DWORD t1 = GetTickCount();
     HRESULT hr = E_ACCESSDENIED;
-    while (hr == E_ACCESSDENIED && GetTickCount() - t1 < 5000) {
+    while (hr == E_ACCESSDENIED && GetTickCount() - t1 < kHangGuardMs) {
         hr = ex->SetFrameRate(30.0);
         Sleep(10);
     }

@@ -135,7 +135,7 @@ TEST_F(RadioRates, BufferRequestIsHalfASecondOfTheStationsSound)
         Radio r;
         ASSERT_TRUE(r.Ok());
         ASSERT_EQ(r.Start(url), S_OK);
-        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << url;
+        ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0) << url;
         SinkGraph g;
         g.Build(r);
         if (HasFatalFailure())
@@ -168,7 +168,7 @@ TEST_F(RadioRates, UnusualOrUnexpectedBitrateIsTakenAtTheFourthChunk)
         ASSERT_TRUE(r.Ok());
         ASSERT_EQ(r.radio->SetExpectedBitrate(row.expected), S_OK);
         ASSERT_EQ(r.Start(Fault("/steps/") + row.name + "/250"), S_OK);
-        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << row.name;
+        ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0) << row.name;
         const uint64_t got = r.bytesAtStart;
         r.radio->Stop();
         // The reply header (about 150 bytes) comes before the first piece or within it.
@@ -189,13 +189,13 @@ TEST_F(RadioRates, OverlongBlocksKeepTheFirstOnesEndAndSplitTheRest)
     Radio r;
     ASSERT_TRUE(r.Ok());
     ASSERT_EQ(r.Start(Fault("/steps/n32/250")), S_OK);
-    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
     SinkGraph g;
     g.Build(r);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    // Wait for three seconds of sound (bounded: the station sends 4 s of sound per second).
+    // Wait for three seconds of sound (the station sends 4 s of sound per second).
     const DWORD t0 = GetTickCount();
     const size_t want = size_t(g.wfx.nAvgBytesPerSec) * 3;
     for (;;)
@@ -205,7 +205,7 @@ TEST_F(RadioRates, OverlongBlocksKeepTheFirstOnesEndAndSplitTheRest)
             if (g.sink->pcm.size() >= want)
                 break;
         }
-        ASSERT_LT(GetTickCount() - t0, 10000u) << "no three seconds of sound within 10 s";
+        ASSERT_LT(GetTickCount() - t0, kHangGuardMs) << "no three seconds of sound";
         Sleep(20);
     }
     g.control->Stop();

@@ -67,7 +67,8 @@ ffmpeg -nostdin -loglevel error -y -i n32.mp3 -f s16le -ac 2 -ar 44100 n32.raw
 
 # ---- scripted ICY server ------------------------------------------------------------
 python3 "$here/reader_icy_server.py" "$work/fault.port" source.mp3 s256=s256.mp3 s320=s320.mp3 n32=n32.mp3 &
-pids+=($!)
+fault_pid=$!
+pids+=($fault_pid)
 
 # ---- icecast2 -----------------------------------------------------------------------
 start_icecast 5 || fail "icecast2 did not start"
@@ -110,7 +111,12 @@ ogg_source mono.ogg mono.ogg 64
   done
 ) &
 pids+=($!)
-for _ in $(seq 50); do [ -f "$work/fault.port" ] && break; sleep 0.1; done
+# The scripted server's port, once it has bound one (a machine loaded several times over can take
+# seconds to start it; only a hang reaches the bound).
+deadline=$((SECONDS + 180))
+while [ ! -f "$work/fault.port" ] && kill -0 "$fault_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  sleep 0.1
+done
 sleep 2   # let the mounts fill their burst buffers
 
 export SV_RADIO_FAULT="http://127.0.0.1:$(cat "$work/fault.port")"

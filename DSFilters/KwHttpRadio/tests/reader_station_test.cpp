@@ -68,7 +68,7 @@ TEST_F(RadioTest, FaultTable)
         if (row.path[0] == ':')
             url = "http://127.0.0.1" + std::string(row.path);
         ASSERT_EQ(r.Start(url), S_OK) << url;
-        EXPECT_TRUE(r.WaitEnded(30000)) << row.path;
+        EXPECT_TRUE(r.WaitEnded(kHangGuardMs)) << row.path;
         EXPECT_EQ(r.Codes(), row.codes) << row.path;
         if (!row.titles.empty())
         {
@@ -91,12 +91,12 @@ TEST_F(RadioTest, RedirectReplacesTheUrl)
         GTEST_SKIP() << "no scripted server";
     Radio r;
     ASSERT_EQ(r.Start(Fault("/redirect")), S_OK);
-    ASSERT_TRUE(r.WaitEnded(10000));
+    ASSERT_TRUE(r.WaitEnded(kHangGuardMs));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1245, 1230}));
     EXPECT_EQ(WaitForSingleObject(r.failed, 0), WAIT_TIMEOUT);   // a redirect is no failure
     r.Clear();
     ASSERT_EQ(r.radio->Start(), S_OK);   // to the new location
-    ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
     EXPECT_EQ(r.radio->SetUrl("http://x/y"), E_ACCESSDENIED);
     EXPECT_EQ(r.radio->Stop(), S_OK);
     ASSERT_TRUE(r.WaitEnded(0));
@@ -118,8 +118,8 @@ TEST_F(RadioTest, DropLeavesEveryByteInATaggedFile)
     // first chunk may already be handled without it.
     r.recordOnStart = true;
     ASSERT_EQ(r.Start(Fault("/close/30000")), S_OK);
-    ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
-    ASSERT_TRUE(r.WaitEnded(20000));
+    ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(r.WaitEnded(kHangGuardMs));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1228, 1233, 1235, 1237, 1229, 1230}));
     WIN32_FIND_DATAA fd;
     HANDLE find = FindFirstFileA((folder + "\\*.mp3").c_str(), &fd);
@@ -149,7 +149,7 @@ TEST_F(RadioTest, FormatNotAllowed)
     Radio r;
     r.radio->SetAllowedFormats(HTTPRADIO_FORMAT_OGG);
     ASSERT_EQ(r.Start(Fault("/ok/8192/4")), S_OK);
-    ASSERT_TRUE(r.WaitEnded(10000));
+    ASSERT_TRUE(r.WaitEnded(kHangGuardMs));
     EXPECT_EQ(r.Codes(), (std::vector<int>{1226, 1288, 1230}));
 }
 
@@ -165,7 +165,7 @@ TEST_F(RadioTest, StopWithinASecond)
         if (std::string(path) == "/silent")
             Sleep(500);
         else
-            ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0);
+            ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
         const DWORD t0 = GetTickCount();
         EXPECT_EQ(r.radio->Stop(), S_OK);
         EXPECT_LT(GetTickCount() - t0, 1000u) << path;
@@ -189,7 +189,7 @@ TEST_F(RadioTest, ReadPendingAtStopWritesNothingOnceTheFilterWent)
         Radio r;
         ASSERT_TRUE(r.Ok());
         ASSERT_EQ(r.Start(Fault(("/pause/32768/" + std::to_string(pauseMs)).c_str())), S_OK);
-        ASSERT_EQ(WaitForSingleObject(r.started, 10000), WAIT_OBJECT_0) << "stream start";
+        ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0) << "stream start";
         Sleep(300);   // everything sent is read: the next read waits for the station
         const DWORD t0 = GetTickCount();
         ASSERT_EQ(r.radio->Stop(), S_OK);
@@ -236,7 +236,7 @@ void PlayStation(const std::string& url, const std::string& refPath, const std::
     EXPECT_EQ(r.radio->SetPathForSaving(folder.c_str(), "%1 - %2"), S_OK);
     EXPECT_EQ(r.radio->SetTrackSplitting(0, 0), S_OK);
     ASSERT_EQ(r.Start(url), S_OK);
-    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << url;
+    ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0) << url;
     EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
 
     Com<IGraphBuilder> graph;
@@ -371,7 +371,7 @@ TEST_F(RadioTest, ReusedFilterTakesEachStationsOwnFormatTitlesAndFiles)
     {
         SCOPED_TRACE(run.url);
         ASSERT_EQ(r.Start(run.url), S_OK);
-        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_EQ(r.radio->SetRecording(TRUE, FALSE), S_OK);
         {
             Com<IGraphBuilder> graph;
@@ -406,13 +406,21 @@ TEST_F(RadioTest, ReusedFilterTakesEachStationsOwnFormatTitlesAndFiles)
             ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.ppv()), S_OK);
             ASSERT_TRUE(SUCCEEDED(control->Run()));
             Sleep(2000);
+            // Half a second of it, as checked below (a machine loaded several times over can be
+            // late with the first samples).
+            for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < kHangGuardMs; Sleep(20))
+            {
+                std::lock_guard<std::mutex> lock(collector.mutex);
+                if (collector.pcm.size() > size_t(wfx.nAvgBytesPerSec) / 2)
+                    break;
+            }
             control->Stop();
             graph->RemoveFilter(r.filter.p);
             std::lock_guard<std::mutex> lock(collector.mutex);
             EXPECT_GT(collector.pcm.size(), size_t(wfx.nAvgBytesPerSec) / 2) << "sound of the run";
         }
         EXPECT_EQ(r.radio->Stop(), S_OK);
-        ASSERT_TRUE(r.WaitEnded(5000));
+        ASSERT_TRUE(r.WaitEnded(kHangGuardMs));
         // A title change reports the stream title (MP3) or the tag texts (Ogg).
         const std::vector<std::string> streamTitles = r.Titles(), tagTitles = r.TagTitles(), files = r.Files();
         std::vector<std::string> titles;
@@ -458,7 +466,7 @@ TEST_F(RadioTest, StoppingTheGraphWithRecordingOffEndsTheReader)
     Radio r;
     ASSERT_TRUE(r.Ok());
     ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
-    ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0);
     {
         Com<IGraphBuilder> graph;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ppv()), S_OK);
@@ -481,7 +489,7 @@ TEST_F(RadioTest, StoppingTheGraphWithRecordingOffEndsTheReader)
         control->Stop();
         graph->RemoveFilter(r.filter.p);
     }
-    EXPECT_TRUE(r.WaitEnded(5000)) << "the reader still runs after the graph stopped";
+    EXPECT_TRUE(r.WaitEnded(kHangGuardMs)) << "the reader still runs after the graph stopped";
     const std::vector<int> codes = r.Codes();
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), 1230);
@@ -515,7 +523,7 @@ TEST_F(RadioTest, StartStopCycles)
             std::printf("cycle %d: private bytes %zu\n", i, size_t(m));
         }
         ASSERT_EQ(r.Start(Env("SV_RADIO_MP3")), S_OK);
-        ASSERT_EQ(WaitForSingleObject(r.started, 15000), WAIT_OBJECT_0) << "cycle " << i;
+        ASSERT_EQ(WaitForSingleObject(r.started, kHangGuardMs), WAIT_OBJECT_0) << "cycle " << i;
         Sleep(100);
         const DWORD t0 = GetTickCount();
         ASSERT_EQ(r.radio->Stop(), S_OK);

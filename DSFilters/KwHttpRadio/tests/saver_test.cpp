@@ -867,10 +867,11 @@ TEST(KwHttpRadioSaver, OwnerCallbackMaySwitchRecordingWhileTheReaderWrites)
         }
         SetEvent(finished);
     });
-    const bool inTime = WaitForSingleObject(finished, 30000) == WAIT_OBJECT_0;
+    // Only a deadlock reaches the bound (a machine loaded several times over makes the rounds slow).
+    const bool inTime = WaitForSingleObject(finished, 180000) == WAIT_OBJECT_0;
     if (!inTime)
     {
-        std::fprintf(stderr, "FATAL: reader and owner callback deadlocked (no progress in 30 s)\n");
+        std::fprintf(stderr, "FATAL: reader and owner callback deadlocked (the rounds did not end)\n");
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
     }

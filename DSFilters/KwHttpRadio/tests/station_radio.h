@@ -20,6 +20,11 @@
 
 namespace {
 
+// The bound of a wait for the reader to start or end or for sound to arrive: only a hang reaches
+// it (on a machine loaded several times over WinINet and the graph can take many seconds). The
+// test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 // {C1F400A0-3F08-11D3-9F0B-006008039E37}, {C1F400A4-3F08-11D3-9F0B-006008039E37}
 const CLSID kGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};

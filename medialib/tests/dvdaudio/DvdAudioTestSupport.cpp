@@ -52,7 +52,7 @@ DWORD WINAPI Watchdog::Watch(void* self)
 {
     const Watchdog* w = static_cast<const Watchdog*>(self);
     if (WaitForSingleObject(w->m_done, w->m_ms) == WAIT_TIMEOUT) {
-        fprintf(stderr, "%s did not return within %lu ms\n", w->m_what, static_cast<unsigned long>(w->m_ms));
+        fprintf(stderr, "%s did not return\n", w->m_what);
         fflush(stdout);
         fflush(stderr);
         // Not ExitProcess: the stuck thread may hold a lock the library detach needs.

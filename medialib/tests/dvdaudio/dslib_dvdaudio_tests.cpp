@@ -15,7 +15,9 @@ using namespace dvdtest;
 
 namespace {
 
-const DWORD kRunMs = 60000;   // bound of any one encoder run in these tests
+// The bound of a wait for an encoder run, a stop or a delete to end and of a box to come up: only
+// a hang reaches it (on a machine loaded several times over a run can take many times as long).
+const DWORD kHangGuardMs = 180000;
 
 class DvdAudioEncoderTest : public ::testing::Test {
 protected:
@@ -30,7 +32,7 @@ protected:
     void TearDown() override
     {
         {
-            Watchdog watchdog(60000, "deleting the encoder at the end of the test");
+            Watchdog watchdog(kHangGuardMs, "deleting the encoder at the end of the test");
             delete encoder;
         }
         CoUninitialize();
@@ -40,7 +42,7 @@ protected:
     {
         rec.Reset();
         ASSERT_EQ(encoder->Start(), S_OK);
-        ASSERT_TRUE(rec.WaitFinished(kRunMs)) << "finished callback within " << kRunMs << " ms";
+        ASSERT_TRUE(rec.WaitFinished(kHangGuardMs)) << "finished callback";
         ASSERT_EQ(encoder->Stop(), S_FALSE) << "a finished run needs no stop";
     }
     static std::vector<unsigned char> Pcm(const std::string& wav, WAVEFORMATEX* fmt = nullptr)
@@ -230,9 +232,9 @@ TEST_F(DvdAudioEncoderTest, StartAndJobListGuards)
     rec.startedResult = -1;
     rec.Reset();
     ASSERT_EQ(encoder->Start(), S_OK);
-    for (int i = 0; i < 200 && encoder->IsRunning(); ++i)
+    for (const DWORD t0 = GetTickCount(); encoder->IsRunning() && GetTickCount() - t0 < kHangGuardMs;)
         Sleep(10);
-    EXPECT_FALSE(encoder->IsRunning()) << "the refused worker ends within 2 s";
+    EXPECT_FALSE(encoder->IsRunning()) << "the refused worker ends";
     EXPECT_EQ(rec.Kinds(), "s");
     encoder->GetState(&state);
     EXPECT_EQ(state, CDSLibDvdAudioEncoder::StateIdle);
@@ -388,7 +390,7 @@ TEST_F(DvdAudioEncoderTest, AFileNotWrittenIsReportedAndTheEncoderStillGoes)
 
     const DWORD t0 = GetTickCount();
     {
-        Watchdog watchdog(30000, "deleting the encoder");
+        Watchdog watchdog(kHangGuardMs, "deleting the encoder");
         delete encoder;
         encoder = nullptr;
     }
@@ -474,7 +476,7 @@ TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
     ASSERT_EQ(encoder->Start(), S_OK);
     // Serve this thread's messages until the box is up (the worker needs them to show it).
     HWND box = nullptr;
-    for (DWORD t0 = GetTickCount(); !box && GetTickCount() - t0 < 10000;) {
+    for (DWORD t0 = GetTickCount(); !box && GetTickCount() - t0 < kHangGuardMs;) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
@@ -482,7 +484,7 @@ TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
         if (!box)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    ASSERT_NE(box, nullptr) << "error box within 10 s";
+    ASSERT_NE(box, nullptr) << "error box came up";
     // Answered "No" 300 ms after Stop began.
     HANDLE answer = CreateThread(
         nullptr, 0,
@@ -494,11 +496,11 @@ TEST_F(DvdAudioEncoderTest, StopWhileTheErrorBoxOfThisWindowIsUp)
         box, 0, nullptr);
     const DWORD t0 = GetTickCount();
     {
-        Watchdog watchdog(15000, "Stop while the error box was up");
+        Watchdog watchdog(kHangGuardMs, "Stop while the error box was up");
         EXPECT_EQ(encoder->Stop(), S_OK);
     }
     const DWORD spent = GetTickCount() - t0;
-    WaitForSingleObject(answer, 5000);
+    WaitForSingleObject(answer, kHangGuardMs);
     CloseHandle(answer);
     EXPECT_GE(spent, 250u) << "Stop waited for the answer";
     EXPECT_LT(spent, 5000u);
@@ -549,7 +551,7 @@ TEST_F(DvdAudioEncoderTest, ConversionFormSequence)
     ASSERT_EQ(encoder->GetJobCount(&count), S_OK);
     ASSERT_EQ(count, 2);
     ASSERT_EQ(encoder->Start(), S_OK);
-    ASSERT_TRUE(rec.WaitFinished(kRunMs));
+    ASSERT_TRUE(rec.WaitFinished(kHangGuardMs));
     EXPECT_EQ(rec.Kinds(), "spf");
     EXPECT_EQ(rec.Of('f')[0].hr, S_OK);
     for (int chapter = 0; chapter < 2; ++chapter) {

@@ -14,7 +14,9 @@ using namespace cdtest;
 
 namespace {
 
-const DWORD kRunTimeoutMs = 30000;
+// The bound of a graph's run to its end: only a hang reaches it (Wine can take many seconds to
+// run a graph on a machine loaded several times over).
+const DWORD kHangGuardMs = 180000;
 
 class CdSourceTest : public ::testing::Test {
 protected:
@@ -72,7 +74,7 @@ protected:
     }
     Captured Play()
     {
-        EXPECT_EQ(RunToEnd(graph.Get(), kRunTimeoutMs), S_OK) << "the graph did not complete";
+        EXPECT_EQ(RunToEnd(graph.Get(), kHangGuardMs), S_OK) << "the graph did not complete";
         return Snapshot(capture);
     }
     template <class I>

@@ -20,6 +20,10 @@ using namespace cdtest;
 
 namespace {
 
+// The bound of a wait for a graph to run or for the renderer's window to show a picture: only a
+// hang reaches it (Wine can take many seconds for either on a machine loaded several times over).
+constexpr DWORD kHangGuardMs = 180000;
+
 // {B87BEB7B-8D29-423F-AE4D-6582C10175AC}
 const CLSID CLSID_Vmr7 = {0xb87beb7b, 0x8d29, 0x423f, {0xae, 0x4d, 0x65, 0x82, 0xc1, 0x01, 0x75, 0xac}};
 
@@ -193,7 +197,7 @@ TEST_F(VisualizationTest, AudioBitExactAndFramesFollowTheAudio)
         ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
         EXPECT_NEAR(static_cast<double>(duration), disc->whole.size() / 176400.0 * 1e7, 1e7 / 75);
     }
-    ASSERT_EQ(RunToEnd(graph.Get(), 30000), S_OK) << "the graph did not complete";
+    ASSERT_EQ(RunToEnd(graph.Get(), kHangGuardMs), S_OK) << "the graph did not complete";
 
     const Captured audio = Snapshot(audioCapture);
     const Captured video = Snapshot(videoCapture);
@@ -250,16 +254,17 @@ TEST_F(VisualizationTest, Vmr7ShowsThePicture)
     // Played in real time: track 1's 2-s tone.
     OAFilterState state = State_Stopped;
     // A bounded wait for the transition to running.
-    EXPECT_TRUE(SUCCEEDED(CallAnswering([&] { return control->GetState(5000, &state); })));
+    EXPECT_TRUE(SUCCEEDED(CallAnswering([&] { return control->GetState(kHangGuardMs, &state); })));
     // The renderer's window: the top-level window with our caption.
     HWND hwnd = FindWindowW(NULL, L"Visualisierung");
     ASSERT_NE(hwnd, (HWND)NULL);
-    // Waits (at most 8 s) until the window shows a lit picture; keeps the last capture.
+    // Waits until the window shows a lit picture; keeps the last capture.
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     long lit = 0;
     const DWORD begin = GetTickCount();
-    for (bool first = true; lit <= static_cast<long>(w) * h / 50 && GetTickCount() - begin < 8000; first = false) {
+    for (bool first = true; lit <= static_cast<long>(w) * h / 50 && GetTickCount() - begin < kHangGuardMs;
+         first = false) {
         if (!first)
             PumpFor(100);
         RECT rc;

@@ -13,6 +13,10 @@
 
 namespace {
 
+// The bound of a wait for the probe or reg.exe to start, answer or end: only a hang reaches it
+// (Wine can take many seconds to start a process on a machine loaded several times over).
+constexpr DWORD kHangGuardMs = 180000;
+
 std::string ProgramDir()
 {
     char path[MAX_PATH];
@@ -58,7 +62,7 @@ struct Probe {
         return CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
     }
     // The exit code, or -999 when it did not end within the time.
-    int Wait(DWORD ms = 15000)
+    int Wait(DWORD ms = kHangGuardMs)
     {
         if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) {
             TerminateProcess(pi.hProcess, 99);
@@ -132,7 +136,7 @@ std::string RegQuery(const std::string& key)
     buf.push_back(0);
     if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         return {};
-    WaitForSingleObject(pi.hProcess, 15000);
+    WaitForSingleObject(pi.hProcess, kHangGuardMs);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     std::ifstream in(out, std::ios::binary);
@@ -204,7 +208,7 @@ TEST(AfxAppShell, OpensFromCommandLineAndByDdeAndRemembersTheFile)
     {
         Probe p;
         ASSERT_TRUE(p.Start("", "\"" + docA + "\""));
-        ASSERT_TRUE(p.WaitForLine("ready", 15000)) << "the probe did not come up";
+        ASSERT_TRUE(p.WaitForLine("ready", kHangGuardMs)) << "the probe did not come up";
         std::vector<std::string> lines = p.Lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "open ok 4711 Hallo"), lines.end());
         EXPECT_NE(std::find(lines.begin(), lines.end(), "ready shown"), lines.end());
@@ -221,7 +225,7 @@ TEST(AfxAppShell, OpensFromCommandLineAndByDdeAndRemembersTheFile)
         // Started as the shell does for DDE: hidden until the command comes.
         Probe p;
         ASSERT_TRUE(p.Start("", "/dde"));
-        ASSERT_TRUE(p.WaitForLine("ready hidden", 15000)) << "the probe did not come up hidden";
+        ASSERT_TRUE(p.WaitForLine("ready hidden", kHangGuardMs)) << "the probe did not come up hidden";
         DWORD inst = 0;
         ASSERT_EQ(DdeInitializeA(
                       &inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA { return nullptr; },
@@ -235,7 +239,7 @@ TEST(AfxAppShell, OpensFromCommandLineAndByDdeAndRemembersTheFile)
             std::string cmd = "[open(\"" + docB + "\")]";
             DWORD result = 0;
             HDDEDATA ok = DdeClientTransaction(reinterpret_cast<LPBYTE>(cmd.data()), DWORD(cmd.size() + 1), conv,
-                                               nullptr, 0, XTYP_EXECUTE, 10000, &result);
+                                               nullptr, 0, XTYP_EXECUTE, kHangGuardMs, &result);
             EXPECT_NE(ok, nullptr) << "the command was not acknowledged: " << DdeGetLastError(inst);
             EXPECT_TRUE(result & DDE_FACK);
             DdeDisconnect(conv);
@@ -243,7 +247,7 @@ TEST(AfxAppShell, OpensFromCommandLineAndByDdeAndRemembersTheFile)
         DdeFreeStringHandle(inst, service);
         DdeFreeStringHandle(inst, topic);
         DdeUninitialize(inst);
-        EXPECT_TRUE(p.WaitForLine("open ok -5 \xC4rger", 10000));
+        EXPECT_TRUE(p.WaitForLine("open ok -5 \xC4rger", kHangGuardMs));
         std::vector<HWND> wins = p.Windows();
         ASSERT_EQ(wins.size(), 1u);
         EXPECT_TRUE(IsWindowVisible(wins[0])) << "the DDE open shows the window";

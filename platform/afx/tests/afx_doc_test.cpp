@@ -93,7 +93,7 @@ TEST(AfxDocument, SaveAsPromptDropAndTruncatedFile)
     {
         uid::DialogAnswerer answerer({uid::Answer{"", "Speichern", path}});
         pFrame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
-        ASSERT_TRUE(answerer.WaitForEvents(1, 1000));
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         EXPECT_TRUE(answerer.Events()[0].fileDialog);
     }
     // A 32-bit number, then the string: its length in one byte and its code page 1252 text.
@@ -108,7 +108,7 @@ TEST(AfxDocument, SaveAsPromptDropAndTruncatedFile)
     {
         uid::DialogAnswerer answerer({uid::Answer{"", "Abbrechen"}});
         pFrame->SendMessage(WM_CLOSE);
-        ASSERT_TRUE(answerer.WaitForEvents(1, 1000));
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         EXPECT_EQ(answerer.Events()[0].text, "Save changes to afx_doc_test.sdoc?");
         EXPECT_EQ(answerer.Events()[0].pressed, "Abbrechen");
     }
@@ -118,6 +118,8 @@ TEST(AfxDocument, SaveAsPromptDropAndTruncatedFile)
     {
         uid::DialogAnswerer answerer({uid::Answer{"", "Nein"}});
         pFrame->SendMessage(WM_COMMAND, ID_FILE_NEW);
+        // The answerer records the prompt just after it pressed the button.
+        EXPECT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         EXPECT_EQ(answerer.Events().size(), 1u);
     }
     EXPECT_EQ(pDoc->m_nNumber, 0);
@@ -126,7 +128,7 @@ TEST(AfxDocument, SaveAsPromptDropAndTruncatedFile)
     {
         uid::DialogAnswerer answerer({});
         DropFile(hFrame, path);
-        EXPECT_TRUE(uid::WaitUntil([&] { return pDoc->m_nNumber == 4711; }, 5000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return pDoc->m_nNumber == 4711; }, uid::kHangGuardMs));
         EXPECT_TRUE(answerer.Events().empty()) << "an unchanged document goes without asking";
     }
     EXPECT_EQ(pDoc->m_strText, CString("Gr\xFC\xDF" "e"));
@@ -141,7 +143,7 @@ TEST(AfxDocument, SaveAsPromptDropAndTruncatedFile)
     {
         uid::DialogAnswerer answerer({uid::Answer{"", "OK"}});
         EXPECT_EQ(pApp->OpenDocumentFile(bad.c_str()), nullptr);
-        ASSERT_TRUE(answerer.WaitForEvents(1, 1000));
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         EXPECT_EQ(answerer.Events()[0].text, "Unexpected file format.");
     }
     EXPECT_EQ(pDoc->m_nNumber, 0);

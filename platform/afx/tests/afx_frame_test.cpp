@@ -174,10 +174,9 @@ TEST_F(SplitFixture, BarDragResizesColumn)
     ASSERT_EQ(s.HitTest(from), CSplitterWnd::hSplitterBar1);
     // Over the bar the cursor says where it moves.
     uid::MoveTo(s.m_hWnd, from);
-    uid::PumpFor(100);
-    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
+    EXPECT_TRUE(uid::WaitUntil([] { return GetCursor() == LoadCursor(nullptr, IDC_SIZEWE); }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Drag(s.m_hWnd, from, CPoint(from.x + 60, from.y + 30)));
-    EXPECT_TRUE(uid::WaitUntil([&] { return PaneRect(s, 0, 0).Width() == 210; }, 2000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return PaneRect(s, 0, 0).Width() == 210; }, uid::kHangGuardMs))
         << PaneRect(s, 0, 0).Width();
     EXPECT_EQ(PaneRect(s, 1, 0).Width(), 210) << "the column moves as a whole";
     EXPECT_EQ(PaneRect(s, 0, 0).Height(), 100) << "a vertical bar leaves the rows alone";
@@ -220,7 +219,7 @@ TEST_F(SplitFixture, PopupMenuDisablesCommandsWithoutHandler)
     std::thread closer([&] {
         // Reads the states once the menu shows, then closes it with Escape.
         HWND popup = nullptr;
-        for (int i = 0; i < 100 && !popup; ++i) {
+        for (const DWORD start = GetTickCount(); !popup && GetTickCount() - start < uid::kHangGuardMs;) {
             popup = FindWindowA("#32768", nullptr);
             if (!popup || !IsWindowVisible(popup)) {
                 popup = nullptr;
@@ -259,7 +258,7 @@ TEST(AfxFrameHelpers, PromptContextWhileBoxIsUpAndSafeOwner)
     DWORD seen = 0;
     std::thread reader([&] {
         HWND box = nullptr;
-        for (int i = 0; i < 200 && !box; ++i) {
+        for (const DWORD start = GetTickCount(); !box && GetTickCount() - start < uid::kHangGuardMs;) {
             box = uid::FindWindowNow({.className = "#32770"});
             if (!box)
                 Sleep(25);
@@ -318,13 +317,14 @@ TEST(AfxThread, UiThreadRunsItsLoopUntilItsWindowGoes)
     EXPECT_EQ(WaitForSingleObject(g_uiReady, 300), WAIT_TIMEOUT) << "created suspended";
     EXPECT_EQ(p->GetThreadPriority(), THREAD_PRIORITY_BELOW_NORMAL);
     EXPECT_EQ(p->ResumeThread(), 1u);
-    ASSERT_EQ(WaitForSingleObject(g_uiReady, 5000), WAIT_OBJECT_0) << "InitInstance did not run";
+    ASSERT_EQ(WaitForSingleObject(g_uiReady, uid::kHangGuardMs), WAIT_OBJECT_0) << "InitInstance did not run";
     EXPECT_EQ(g_seenThread, p) << "AfxGetThread in the thread is its own object";
     EXPECT_EQ(AfxGetThread(), AfxGetApp()) << "here it stays the application";
     EXPECT_EQ(GetWindowThreadProcessId(g_uiWindow, nullptr), p->m_nThreadID);
     EXPECT_EQ(WaitForSingleObject(p->m_hThread, 200), WAIT_TIMEOUT) << "the loop runs";
     PostMessageA(g_uiWindow, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(p->m_hThread, 5000), WAIT_OBJECT_0) << "the thread did not end with its window";
+    ASSERT_EQ(WaitForSingleObject(p->m_hThread, uid::kHangGuardMs), WAIT_OBJECT_0)
+        << "the thread did not end with its window";
     DWORD code = 0;
     GetExitCodeThread(p->m_hThread, &code);
     EXPECT_EQ(code, 33u);
@@ -339,7 +339,7 @@ TEST(AfxThread, WorkerThreadAndAutoDelete)
     static HANDLE s_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CWinThread* p = AfxBeginThread(
         [](LPVOID param) -> UINT {
-            WaitForSingleObject(s_go, 5000);
+            WaitForSingleObject(s_go, uid::kHangGuardMs);
             s_priority = GetThreadPriority(GetCurrentThread());
             return UINT(reinterpret_cast<UINT_PTR>(param));
         },
@@ -349,7 +349,7 @@ TEST(AfxThread, WorkerThreadAndAutoDelete)
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), p->m_hThread, GetCurrentProcess(), &h, 0, FALSE,
                                 DUPLICATE_SAME_ACCESS));
     SetEvent(s_go);
-    ASSERT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(h, uid::kHangGuardMs), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(h, &code);
     EXPECT_EQ(code, 21u);

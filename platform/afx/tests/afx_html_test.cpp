@@ -95,7 +95,7 @@ TEST(AfxHtmlView, NavigatesShowsItsDocumentAndForwardsHostCalls)
 
     const std::string page = "<p>Guten Tag, <b>HTML-Ansicht</b></p>";
     view->Navigate(("about:" + page).c_str());
-    EXPECT_TRUE(uid::WaitUntil([&] { return view->GetReadyState() == READYSTATE_COMPLETE; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return view->GetReadyState() == READYSTATE_COMPLETE; }, uid::kHangGuardMs))
         << "waited for the document";
     EXPECT_EQ((std::vector<std::string>{"before about:" + page, "navigated about:" + page, "complete about:" + page}),
               view->events);
@@ -133,7 +133,7 @@ TEST(AfxHtmlView, NavigatesShowsItsDocumentAndForwardsHostCalls)
                 HWND focus = ::GetFocus();
                 return focus && (focus == hBrowser || ::IsChild(hBrowser, focus));
             },
-            10000))
+            uid::kHangGuardMs))
             << "waited for the page to take the focus";
         std::atomic<bool> typed{false};
         std::thread typist([&] { typed = uid::Key(VK_F5) && uid::Key('K'); });
@@ -142,7 +142,7 @@ TEST(AfxHtmlView, NavigatesShowsItsDocumentAndForwardsHostCalls)
         keyArrived = ReadAll(log).find("key 0x4B") != std::string::npos;
     }
     ASSERT_TRUE(uid::Click(hBrowser, {60, 120}, uid::Button::Right));
-    PumpWithPreTranslate(10000, [&] { return ReadAll(log).find("contextmenu") != std::string::npos; });
+    PumpWithPreTranslate(uid::kHangGuardMs, [&] { return ReadAll(log).find("contextmenu") != std::string::npos; });
 
     // The view goes with its window (releasing the browser first).
     HWND hView = view->m_hWnd;

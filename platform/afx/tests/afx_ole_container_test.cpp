@@ -147,7 +147,7 @@ TEST(AfxControlContainer, BrowserControlHostedInPlaceAndTornDownWithTheDialog)
     EXPECT_EQ(S_OK, pBrowser->Navigate(url, &empty, &empty, &empty, &empty));
     ::SysFreeString(url);
     // The control's events reach the dialog's event-sink map.
-    EXPECT_TRUE(WaitFor([&] { return dlg.m_beforeNavigate > 0; }, 5000)) << "waited for BeforeNavigate2";
+    EXPECT_TRUE(WaitFor([&] { return dlg.m_beforeNavigate > 0; }, uid::kHangGuardMs)) << "waited for BeforeNavigate2";
     EXPECT_EQ("about:blank", dlg.m_url);
     pBrowser->Release();
 
@@ -164,9 +164,10 @@ TEST(AfxControlContainer, BrowserControlHostedInPlaceAndTornDownWithTheDialog)
     // this thread past the layer's pre-translation.
     std::atomic<bool> typed{false};
     std::thread typist([&] { typed = uid::Key('Q'); });
-    EXPECT_TRUE(WaitFor([&] { return typed.load(); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return typed.load(); }, uid::kHangGuardMs));
     typist.join();
-    EXPECT_TRUE(WaitFor([] { return g_keysSeen > 0; }, 3000)) << "waited for the key at the control's site";
+    EXPECT_TRUE(WaitFor([] { return g_keysSeen > 0; }, uid::kHangGuardMs))
+        << "waited for the key at the control's site";
 
     uid::CaptureWindow(dlg.m_hWnd, false).SavePng(uid::ArtifactPath("afx_ole_container.png"));
 

@@ -139,7 +139,8 @@ TEST(AfxDragDrop, RealMouseStartCancelAndDropInClientCoordinates)
                     // than one round of the loop on a busy machine would go unnoticed).
                     uid::KeyDown(VK_ESCAPE);
                     volatile DROPEFFECT* result = &source.m_result;
-                    for (int i = 0; i < 100 && *result == (DROPEFFECT)-1; ++i)
+                    for (const DWORD t0 = ::GetTickCount();
+                         *result == (DROPEFFECT)-1 && ::GetTickCount() - t0 < uid::kHangGuardMs;)
                         uid::PumpFor(50);
                     uid::KeyUp(VK_ESCAPE);
                 }
@@ -147,7 +148,7 @@ TEST(AfxDragDrop, RealMouseStartCancelAndDropInClientCoordinates)
             }
             done = true;
         });
-        EXPECT_TRUE(WaitFor([&] { return done.load() && source.m_result != (DROPEFFECT)-1; }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return done.load() && source.m_result != (DROPEFFECT)-1; }, uid::kHangGuardMs))
             << "waited for the drag to end";
         hand.join();
         EXPECT_EQ(c.result, source.m_result);

@@ -123,7 +123,7 @@ TEST_F(PrintFixture, DialogWithPagesTwoToThree)
     std::thread answer([&] {
         // Wine's print dialog: "Pages" from 2 to 3, then OK.
         HWND dlg = nullptr;
-        for (int i = 0; i < 200 && !dlg; ++i) {
+        for (const DWORD start = GetTickCount(); !dlg && GetTickCount() - start < uid::kHangGuardMs;) {
             dlg = uid::FindWindowNow({.className = "#32770"});
             if (!dlg)
                 Sleep(25);
@@ -170,7 +170,7 @@ TEST_F(PrintFixture, PreviewShowsPagesAndCloses)
             img = uid::CaptureWindow(pv->m_hWnd);
             ink = img.InkBounds(uid::MakeRgb(255, 255, 255), 60, &inner);
             return !IsRectEmpty(&ink);
-        }, 5000);
+        }, uid::kHangGuardMs);
         img.SavePng(uid::ArtifactPath(shot));
         ASSERT_TRUE(inked) << "page " << k << " shows no mark";
         CRect mark = MarkRect(k);
@@ -203,7 +203,7 @@ TEST_F(PrintFixture, PrintSetupKeepsTheChosenPrinter)
     {
         uid::DialogAnswerer answerer({uid::Answer{"", "OK"}});
         theApp.OnFilePrintSetup();
-        ASSERT_TRUE(answerer.WaitForEvents(1, 1000)) << "no print setup dialog came";
+        ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs)) << "no print setup dialog came";
         EXPECT_EQ(answerer.Events()[0].pressed, "OK");
     }
     PRINTDLGA pd{};

@@ -62,7 +62,7 @@ void CALLBACK answerTick(HWND, UINT, UINT_PTR, DWORD)
         ::PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), (LPARAM)::GetDlgItem(box, IDYES));
         return;
     }
-    if (::GetTickCount() - a->started > 15000) {
+    if (::GetTickCount() - a->started > afxui::kHangGuardMs) {
         ::PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);  // give up; the test fails on the result
         return;
     }

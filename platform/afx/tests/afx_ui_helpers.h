@@ -9,6 +9,11 @@
 
 namespace afxui {
 
+// The bound of a wait for Wine to show, paint or close a window or to deliver input: only a
+// hang reaches it (such a step takes well under a second on a quiet machine and many seconds
+// on one loaded several times over). The test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 inline void Pump()
 {
     MSG msg;

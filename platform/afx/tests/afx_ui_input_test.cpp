@@ -93,10 +93,12 @@ TEST(AfxRealInput, SpinArrowClickAndTimePickerKeys)
     CRect rc;
     dlg.m_spin.GetClientRect(&rc);
     ASSERT_TRUE(uid::Click(dlg.m_spin.m_hWnd, {rc.Width() / 2, rc.Height() / 4}));
-    EXPECT_TRUE(afxui::WaitFor([&] { return !dlg.deltas.empty(); }, 3000)) << "no UDN_DELTAPOS after the click";
+    EXPECT_TRUE(afxui::WaitFor([&] { return !dlg.deltas.empty(); }, uid::kHangGuardMs))
+        << "no UDN_DELTAPOS after the click";
     ASSERT_FALSE(dlg.deltas.empty());
     EXPECT_EQ(dlg.deltas[0], std::make_pair(40, 1));
-    EXPECT_TRUE(afxui::WaitFor([&] { return dlg.m_spin.GetPos32() == 41; }, 2000)) << dlg.m_spin.GetPos32();
+    EXPECT_TRUE(afxui::WaitFor([&] { return dlg.m_spin.GetPos32() == 41; }, uid::kHangGuardMs))
+        << dlg.m_spin.GetPos32();
     EXPECT_EQ(afxui::WindowText(dlg.GetDlgItem(IDC_BUDDY)->m_hWnd), "41");
 
     // The picker in "HH:mm:ss": click on the hours and press the up arrow key.
@@ -107,7 +109,7 @@ TEST(AfxRealInput, SpinArrowClickAndTimePickerKeys)
     ASSERT_TRUE(uid::Click(dlg.m_time.m_hWnd, {6, rc.Height() / 2}));
     ASSERT_TRUE(uid::Key(VK_UP));
     COleDateTime t;
-    EXPECT_TRUE(afxui::WaitFor([&] { return dlg.m_time.GetTime(t) && t.GetHour() == 2; }, 3000))
+    EXPECT_TRUE(afxui::WaitFor([&] { return dlg.m_time.GetTime(t) && t.GetHour() == 2; }, uid::kHangGuardMs))
         << (LPCSTR)t.Format("%H:%M:%S");
     EXPECT_STREQ(t.Format("%H:%M:%S"), "02:30:15");
     EXPECT_EQ(afxui::WindowText(dlg.m_time.m_hWnd), "02:30:15");
@@ -135,7 +137,7 @@ TEST(AfxRealInput, HoverShowsEachCellsTipAndCancelHidesIt)
             HWND tip = tipOf(self);
             text = tip ? afxui::WindowText(tip) : "";
             return arrived && text == want[n - 1];
-        }, 6000);
+        }, uid::kHangGuardMs);
         mover.join();
         EXPECT_TRUE(arrived) << "the mouse did not reach cell " << n;
         EXPECT_TRUE(shown) << "cell " << n << " shows \"" << text << "\"";
@@ -144,7 +146,7 @@ TEST(AfxRealInput, HoverShowsEachCellsTipAndCancelHidesIt)
     }
     ASSERT_NE(tipOf(self), nullptr);
     CWnd::CancelToolTips();
-    EXPECT_TRUE(afxui::WaitFor([&] { return tipOf(self) == nullptr; }, 3000)) << "the tip stays";
+    EXPECT_TRUE(afxui::WaitFor([&] { return tipOf(self) == nullptr; }, uid::kHangGuardMs)) << "the tip stays";
     wnd.EnableToolTips(FALSE);
     wnd.DestroyWindow();
 }
@@ -177,6 +179,8 @@ TEST(AfxRealInput, FileDialogsAnsweredByTheDriver)
         ASSERT_EQ(dlg.DoModal(), IDOK) << CommDlgExtendedError();
         EXPECT_STREQ(dlg.GetPathName(), dir + "\\neu.wav");
         EXPECT_STREQ(dlg.GetFileExt(), "wav");
+        // The answerer records a dialog just after it pressed the button.
+        EXPECT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         auto ev = answerer.Events();
         ASSERT_EQ(ev.size(), 1u);
         EXPECT_EQ(ev[0].pressed, "Speichern");
@@ -186,6 +190,7 @@ TEST(AfxRealInput, FileDialogsAnsweredByTheDriver)
         CFileDialog dlg(FALSE, "wav", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter);
         uid::DialogAnswerer answerer({uid::Answer{"", "Speichern", std::string(existing)}, uid::Answer{"", "Ja"}});
         ASSERT_EQ(dlg.DoModal(), IDOK) << CommDlgExtendedError();
+        EXPECT_TRUE(answerer.WaitForEvents(2, uid::kHangGuardMs));
         auto ev = answerer.Events();
         ASSERT_EQ(ev.size(), 2u);
         EXPECT_NE(ev[1].text.find("existiert bereits"), std::string::npos) << ev[1].text;
@@ -198,6 +203,7 @@ TEST(AfxRealInput, FileDialogsAnsweredByTheDriver)
         dlg.m_ofn.Flags &= ~OFN_EXPLORER;
         uid::DialogAnswerer answerer({uid::Answer{"", "Öffnen", std::string(existing)}});
         INT_PTR r = dlg.DoModal();
+        EXPECT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
         auto ev = answerer.Events();
         ASSERT_FALSE(ev.empty());
         ASSERT_EQ(r, IDOK) << "buttons: " << (ev[0].buttons.empty() ? "" : ev[0].buttons[0]);

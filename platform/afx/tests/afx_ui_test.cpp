@@ -258,7 +258,7 @@ TEST(AfxToolTips, HoverShowsEachCellsTextAndCancelHidesIt)
                 lastMove = ::GetTickCount();
             }
             return false;
-        }, 8000);
+        }, afxui::kHangGuardMs);
         EXPECT_TRUE(shown) << "cell " << n << " shows \"" << text << "\"";
         if (n == 3)
             afxui::Screenshot(wnd.m_hWnd, "afx_tooltip_cell3");
@@ -266,7 +266,8 @@ TEST(AfxToolTips, HoverShowsEachCellsTextAndCancelHidesIt)
     EXPECT_GE(wnd.needText, 2);
     ASSERT_NE(visibleTip(), nullptr);
     CWnd::CancelToolTips();
-    EXPECT_TRUE(WaitFor([] { return visibleTip() == nullptr; }, 2000)) << "the tip stays after CancelToolTips";
+    EXPECT_TRUE(WaitFor([] { return visibleTip() == nullptr; }, afxui::kHangGuardMs))
+        << "the tip stays after CancelToolTips";
     wnd.EnableToolTips(FALSE);
     wnd.DestroyWindow();
 }

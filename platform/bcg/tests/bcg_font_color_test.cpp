@@ -199,7 +199,8 @@ TEST_F(FontComboTest, OpenListDrawsFaceNamesWithTypeMarks)
     COMBOBOXINFO cbi{};
     cbi.cbSize = sizeof cbi;
     ASSERT_TRUE(::GetComboBoxInfo(dlg.drawn.GetSafeHwnd(), &cbi));
-    ASSERT_TRUE(afxui::WaitFor([&] { return ::IsWindowVisible(cbi.hwndList) != FALSE; }, 5000)) << "list opened";
+    ASSERT_TRUE(afxui::WaitFor([&] { return ::IsWindowVisible(cbi.hwndList) != FALSE; }, uid::kHangGuardMs))
+        << "list opened";
     const int rowH = dlg.drawn.GetItemHeight(0);
     ASSERT_GE(rowH, 14);
     // Count rows whose text column carries ink and, for outline fonts, the navy mark.
@@ -226,7 +227,7 @@ TEST_F(FontComboTest, OpenListDrawsFaceNamesWithTypeMarks)
             }
             return withText == rows && marks == expectedMarks;
         },
-        5000))
+        uid::kHangGuardMs))
         << "rows with text " << withText << ", marks " << marks << "/" << expectedMarks;
     shot.SavePng(uid::ArtifactPath("bcg_font_combo_list.png"));
     dlg.drawn.ShowDropDown(FALSE);
@@ -242,7 +243,7 @@ struct ColourAnswer {
     bool found = false;
     void Run(const char* newRgb[3], int button)
     {
-        HWND dlg = uid::WaitForWindow({.className = "#32770"}, 5000);
+        HWND dlg = uid::WaitForWindow({.className = "#32770"}, uid::kHangGuardMs);
         if (!dlg)
             return;
         // The colour dialog's red, green and blue fields.

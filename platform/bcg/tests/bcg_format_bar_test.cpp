@@ -197,7 +197,9 @@ TEST_F(FormatBarTest, ColourButtonOpensNamedPaletteInColumnsAndDeliversTheChoice
     host.bar.GetItemRect(host.bar.CommandToIndex(ID_COLOR), &rb);
     ASSERT_TRUE(uid::Click(host.bar.GetSafeHwnd(), {rb.CenterPoint().x, rb.CenterPoint().y}));
     CBCGColorPopup* popup = nullptr;
-    ASSERT_TRUE(afxui::WaitFor([&] { return (popup = CBCGColorMenuButton::GetActivePopup()) && popup->IsWindowVisible(); }, 5000))
+    ASSERT_TRUE(afxui::WaitFor(
+        [&] { return (popup = CBCGColorMenuButton::GetActivePopup()) && popup->IsWindowVisible(); },
+        uid::kHangGuardMs))
         << "the palette opened";
     EXPECT_TRUE(host.commands.empty()) << "opening delivers nothing";
 
@@ -211,7 +213,7 @@ TEST_F(FormatBarTest, ColourButtonOpensNamedPaletteInColumnsAndDeliversTheChoice
             return !shot.Empty() && shot.At(c.x, c.y) == uid::FromColorRef(kColours[39].value) &&
                    shot.At(popup->GetCellRect(0).CenterPoint().x, popup->GetCellRect(0).CenterPoint().y) == 0;
         },
-        5000));
+        uid::kHangGuardMs));
     shot.SavePng(uid::ArtifactPath("bcg_colour_popup.png"));
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(popup->GetCellColor(i), kColours[i].value) << i;
@@ -233,7 +235,7 @@ TEST_F(FormatBarTest, ColourButtonOpensNamedPaletteInColumnsAndDeliversTheChoice
     // A real click on "Dark Red": the command, the colour of the command, the button's strip.
     const CPoint cell = popup->GetCellRect(8).CenterPoint();
     ASSERT_TRUE(uid::Click(popup->GetSafeHwnd(), {cell.x, cell.y}));
-    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, 5000)) << "the command arrived";
+    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, uid::kHangGuardMs)) << "the command arrived";
     EXPECT_EQ(host.commands, std::vector<UINT>{ID_COLOR});
     EXPECT_EQ(CBCGColorMenuButton::GetColorByCmdID(ID_COLOR), (COLORREF)0x00008B);
     EXPECT_EQ(CBCGColorMenuButton::GetActivePopup(), nullptr);
@@ -243,7 +245,7 @@ TEST_F(FormatBarTest, ColourButtonOpensNamedPaletteInColumnsAndDeliversTheChoice
             RECT strip{rb.left + 4, rb.bottom - 6, rb.right - 14, rb.bottom - 2};
             return b.Count(uid::FromColorRef(0x00008B), 0, &strip) > 10;
         },
-        5000))
+        uid::kHangGuardMs))
         << "the strip shows the chosen colour";
 }
 
@@ -255,7 +257,7 @@ TEST_F(FormatBarTest, OtherColoursOpensTheColourDialogAndDeliversItsChoice)
     ASSERT_NE(popup, nullptr);
     std::string seen;
     std::thread answer([&] {
-        HWND dlg = uid::WaitForWindow({.className = "#32770"}, 5000);
+        HWND dlg = uid::WaitForWindow({.className = "#32770"}, uid::kHangGuardMs);
         if (!dlg)
             return;
         seen = "open";
@@ -267,14 +269,14 @@ TEST_F(FormatBarTest, OtherColoursOpensTheColourDialogAndDeliversItsChoice)
     popup->Choose(-2);
     answer.join();
     EXPECT_EQ(seen, "open");
-    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, uid::kHangGuardMs));
     EXPECT_EQ(CBCGColorMenuButton::GetColorByCmdID(ID_COLOR), RGB(1, 2, 3));
     EXPECT_EQ(colour->GetColor(), RGB(1, 2, 3));
 
     // Automatic.
     host.commands.clear();
     colour->OpenPopup(&host.bar)->Choose(-1);
-    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !host.commands.empty(); }, uid::kHangGuardMs));
     EXPECT_EQ(CBCGColorMenuButton::GetColorByCmdID(ID_COLOR), (COLORREF)-1);
 }
 
@@ -292,7 +294,7 @@ TEST(KitButtonTest, FaceColourFillsTheButton)
             uid::Image img = uid::CaptureWindow(button.GetSafeHwnd());
             return !img.Empty() && img.Count(uid::MakeRgb(0x64, 0x64, 0x64)) > img.width * img.height / 2;
         },
-        5000))
+        uid::kHangGuardMs))
         << "the face shows the colour";
     button.SetFaceColor(RGB(0x10, 0xC0, 0x20));
     EXPECT_TRUE(afxui::WaitFor(
@@ -300,7 +302,7 @@ TEST(KitButtonTest, FaceColourFillsTheButton)
             uid::Image img = uid::CaptureWindow(button.GetSafeHwnd());
             return !img.Empty() && img.Count(uid::MakeRgb(0x10, 0xC0, 0x20)) > img.width * img.height / 2;
         },
-        5000));
+        uid::kHangGuardMs));
     parent.DestroyWindow();
 }
 

@@ -184,7 +184,7 @@ TEST_F(FrameBarsTest, MenuBarDropsPreparedMenusWhoseCommandsReachTheFrame)
     frame->menuBar.GetItemRect(1, &item);
     ASSERT_TRUE(uid::Click(frame->menuBar.m_hWnd, item.CenterPoint()));
     CBCGPopupMenu* popup = nullptr;
-    ASSERT_TRUE(afxui::WaitFor([&] { return (popup = CBCGPopupMenu::GetActiveMenu()) != nullptr; }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return (popup = CBCGPopupMenu::GetActiveMenu()) != nullptr; }, uid::kHangGuardMs));
     EXPECT_GE(frame->preparedMenus, 2) << "the menu and its sub-menu were shown to the frame";
     ASSERT_EQ(popup->GetMenuItemCount(), 1);
     HMENU sub = popup->GetMenuItem(0)->GetMenu();
@@ -193,7 +193,7 @@ TEST_F(FrameBarsTest, MenuBarDropsPreparedMenusWhoseCommandsReachTheFrame)
     uid::Image shot = uid::CaptureScreen();
     shot.SavePng(uid::ArtifactPath("bcg_label_menubar.png"));
     popup->SendMessage(WM_CLOSE);
-    ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, uid::kHangGuardMs));
 
     // The file menu's command by the keyboard: Alt+D, then the item's underlined letter (as
     // its update handler named it).
@@ -207,13 +207,15 @@ TEST_F(FrameBarsTest, MenuBarDropsPreparedMenusWhoseCommandsReachTheFrame)
         keys[k].ki.dwFlags = k >= 2 ? KEYEVENTF_KEYUP : 0;
     }
     ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
-    ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() != nullptr; }, 5000)) << "Alt+D opened the menu";
+    ASSERT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() != nullptr; }, uid::kHangGuardMs))
+        << "Alt+D opened the menu";
     EXPECT_EQ(std::string(CBCGPopupMenu::GetActiveMenu()->GetMenuItem(0)->GetLabel()), "Ne&u aus dem Rahmen");
     const size_t before = frame->commands.size();
     ASSERT_TRUE(uid::Key('U'));
-    ASSERT_TRUE(afxui::WaitFor([&] { return frame->commands.size() > before; }, 5000)) << "U chose nothing";
+    ASSERT_TRUE(afxui::WaitFor([&] { return frame->commands.size() > before; }, uid::kHangGuardMs))
+        << "U chose nothing";
     EXPECT_EQ(frame->commands.back(), (UINT)ID_LABEL_NEW);
-    EXPECT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, 5000));
+    EXPECT_TRUE(afxui::WaitFor([&] { return CBCGPopupMenu::GetActiveMenu() == nullptr; }, uid::kHangGuardMs));
 }
 
 TEST_F(FrameBarsTest, StatusBarIndicatorsFollowTheKeys)
@@ -233,7 +235,7 @@ TEST_F(FrameBarsTest, StatusBarIndicatorsFollowTheKeys)
             Idle();
             return (sb.IsPaneOn(1) != FALSE) != capsBefore;
         },
-        5000))
+        uid::kHangGuardMs))
         << "CAPS followed the toggle";
     // What the pane shows: its text only while on.
     CRect r;
@@ -243,14 +245,14 @@ TEST_F(FrameBarsTest, StatusBarIndicatorsFollowTheKeys)
         RECT in{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
         return !img.Empty() && img.Count(uid::FromColorRef(::GetSysColor(COLOR_BTNTEXT)), 60, &in) > 0;
     };
-    EXPECT_TRUE(afxui::WaitFor([&] { return inked() == !capsBefore; }, 5000));
+    EXPECT_TRUE(afxui::WaitFor([&] { return inked() == !capsBefore; }, uid::kHangGuardMs));
     ASSERT_TRUE(uid::Key(VK_CAPITAL));
     EXPECT_TRUE(afxui::WaitFor(
         [&] {
             Idle();
             return (sb.IsPaneOn(1) != FALSE) == capsBefore;
         },
-        5000));
+        uid::kHangGuardMs));
 }
 
 TEST_F(FrameBarsTest, OutlookBarChecksTheActivePartAndSendsItsCommand)
@@ -266,7 +268,7 @@ TEST_F(FrameBarsTest, OutlookBarChecksTheActivePartAndSendsItsCommand)
     ASSERT_TRUE(uid::Activate(hwnd()));
     const CPoint c = ob.GetButtonRect(1).CenterPoint();
     ASSERT_TRUE(uid::Click(ob.m_hWnd, c));
-    ASSERT_TRUE(afxui::WaitFor([&] { return !frame->commands.empty(); }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !frame->commands.empty(); }, uid::kHangGuardMs));
     EXPECT_EQ(frame->commands.back(), (UINT)ID_LABEL_PART_B);
     Idle();
     EXPECT_FALSE(ob.IsButtonChecked(0));
@@ -278,12 +280,12 @@ TEST_F(FrameBarsTest, OutlookBarChecksTheActivePartAndSendsItsCommand)
             img = uid::CaptureWindow(ob.m_hWnd);
             return !img.Empty() && img.Dominant() == uid::FromColorRef(::GetSysColor(COLOR_BTNSHADOW));
         },
-        5000));
+        uid::kHangGuardMs));
     img.SavePng(uid::ArtifactPath("bcg_label_outlook.png"));
 
     // A right click on the toolbar asks the frame for the toolbar menu.
     ASSERT_TRUE(uid::Click(frame->toolBar.m_hWnd, {60, 8}, uid::Button::Right));
-    ASSERT_TRUE(afxui::WaitFor([&] { return !frame->toolbarMenus.empty(); }, 5000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !frame->toolbarMenus.empty(); }, uid::kHangGuardMs));
     EXPECT_EQ(frame->toolbarMenus[0], frame->toolBar.m_hWnd);
 }
 

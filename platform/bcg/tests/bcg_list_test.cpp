@@ -201,7 +201,8 @@ TEST(BCGListCtrl, MarkedSortedColumnIsTintedOnScreen)
         return ::GetPixel(dc.GetSafeHdc(), x, y) & 0xFFFFFF;
     };
     f.list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    EXPECT_TRUE(WaitFor([&] { return pixel(x1, yEmpty) == tint; }, 3000)) << "waited for the tinted column";
+    EXPECT_TRUE(WaitFor([&] { return pixel(x1, yEmpty) == tint; }, afxui::kHangGuardMs))
+        << "waited for the tinted column";
     EXPECT_EQ(pixel(x0, yEmpty), window);
     // Inside an unselected row right of the text the cell's background is tinted too.
     int yRow = (rcLast.top + rcLast.bottom) / 2;
@@ -210,7 +211,7 @@ TEST(BCGListCtrl, MarkedSortedColumnIsTintedOnScreen)
     afxui::Screenshot(f.host.GetSafeHwnd(), "bcg_list_marked");
 
     f.list.EnableMarkSortedColumn(FALSE);
-    EXPECT_TRUE(WaitFor([&] { return pixel(x1, yEmpty) == window && pixel(x1, yRow) == window; }, 3000))
+    EXPECT_TRUE(WaitFor([&] { return pixel(x1, yEmpty) == window && pixel(x1, yRow) == window; }, afxui::kHangGuardMs))
         << "waited for the tint to go";
 }
 

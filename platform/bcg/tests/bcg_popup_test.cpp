@@ -61,7 +61,7 @@ protected:
         HMENU popup = ::GetSubMenu(g_pContextMenuManager->GetMenuById(IDR_BARS_MENU), 0);
         CBCGPopupMenu* p = g_pContextMenuManager->ShowPopupMenu(popup, at.x, at.y, &owner, FALSE, TRUE, bRightAlign);
         if (p && !uid::WaitUntil([&] { return ::IsWindowVisible(p->m_hWnd) && ::GetForegroundWindow() == p->m_hWnd; },
-                                 5000))
+                                 uid::kHangGuardMs))
             ADD_FAILURE() << "popup not shown in front";
         return p;
     }
@@ -112,7 +112,8 @@ TEST_F(PopupMenu, ShownWithShadowStatesFromTheOwnerAndImagesFromTheCollection)
 
     // The collection's image of 611 beside its item; the disabled 612 only in greys.
     const uid::Rgb magenta = uid::MakeRgb(200, 0, 200), cyan = uid::MakeRgb(0, 180, 180);
-    ASSERT_TRUE(uid::WaitUntil([&] { return CaptureScreenRect(ItemOnScreen(p, 0)).Count(magenta, 8) > 80; }, 5000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return CaptureScreenRect(ItemOnScreen(p, 0)).Count(magenta, 8) > 80; },
+                               uid::kHangGuardMs))
         << "image of the first item";
     EXPECT_EQ(CaptureScreenRect(ItemOnScreen(p, 1)).Count(cyan, 8), 0);
     EXPECT_EQ(CaptureScreenRect(ItemOnScreen(p, 3)).Count(magenta, 8), 0) << "no image for a command without one";
@@ -159,12 +160,13 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     // pressed once more when no item took it.
     if (!uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() >= 0; }, 5000))
         ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 0; }, 5000)) << "first item";
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 0; }, uid::kHangGuardMs))
+        << "first item";
     ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 3; }, 5000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 3; }, uid::kHangGuardMs))
         << "the disabled item and the separator are skipped";
     ASSERT_TRUE(uid::Key(VK_RETURN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, 5000)) << "command of Enter";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, uid::kHangGuardMs)) << "command of Enter";
     EXPECT_TRUE(Closed());
     EXPECT_EQ(owner.commands, (std::vector<UINT>{ID_MENU_PRINT}));
 
@@ -174,11 +176,12 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 3; i++)
         ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 4; }, 5000)) << "sub-menu item";
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetMenuBar()->GetHighlightedButton() == 4; }, uid::kHangGuardMs))
+        << "sub-menu item";
     EXPECT_EQ(p->GetOpenSubMenu(), nullptr) << "keys do not open sub-menus by moving";
     ASSERT_TRUE(uid::Key(VK_RIGHT));
     ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() && ::IsWindowVisible(p->GetOpenSubMenu()->m_hWnd); },
-                               5000))
+                               uid::kHangGuardMs))
         << "sub-menu";
     CBCGPopupMenu* sub = p->GetOpenSubMenu();
     EXPECT_EQ(sub->GetMenuItemCount(), 2);
@@ -192,11 +195,13 @@ TEST_F(PopupMenu, KeysChooseSkippingTheDisabledItemAndOpenTheSubMenu)
     bars::Save(uid::CaptureScreen(), "bcg_popup_sub.png");
     // Left closes it again, Right reopens it, Down moves in it.
     ASSERT_TRUE(uid::Key(VK_LEFT));
-    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() == nullptr; }, 5000)) << "sub-menu closed by Left";
+    ASSERT_TRUE(uid::WaitUntil([&] { return p->GetOpenSubMenu() == nullptr; }, uid::kHangGuardMs))
+        << "sub-menu closed by Left";
     ASSERT_TRUE(uid::Key(VK_RIGHT));
     ASSERT_TRUE(uid::Key(VK_DOWN));
     ASSERT_TRUE(uid::Key(VK_RETURN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, 5000)) << "command from the sub-menu";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, uid::kHangGuardMs))
+        << "command from the sub-menu";
     EXPECT_EQ(owner.commands, (std::vector<UINT>{ID_MENU_SECOND}));
     EXPECT_TRUE(Closed());
 }
@@ -208,7 +213,7 @@ TEST_F(PopupMenu, EscapeAndAClickOutsideCloseWithoutACommandAClickOnAnItemChoose
     ASSERT_NE(p, nullptr);
     HWND h = p->m_hWnd;
     ASSERT_TRUE(uid::Key(VK_ESCAPE));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(h); }, 5000)) << "closed by Escape";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(h); }, uid::kHangGuardMs)) << "closed by Escape";
     EXPECT_TRUE(Closed());
 
     // A click on the owner beside the menu.
@@ -218,7 +223,7 @@ TEST_F(PopupMenu, EscapeAndAClickOutsideCloseWithoutACommandAClickOnAnItemChoose
     CRect rw;
     p->GetWindowRect(&rw);
     ASSERT_TRUE(uid::Click(owner.m_hWnd, CPoint(rw.right + 60 - ownerRect.left, 40)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(h); }, 5000)) << "closed by the click outside";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !::IsWindow(h); }, uid::kHangGuardMs)) << "closed by the click outside";
     uid::PumpFor(200);
     EXPECT_TRUE(owner.commands.empty());
 
@@ -233,7 +238,7 @@ TEST_F(PopupMenu, EscapeAndAClickOutsideCloseWithoutACommandAClickOnAnItemChoose
     uid::PumpFor(300);
     EXPECT_FALSE(Closed()) << "a disabled item keeps the menu";
     ASSERT_TRUE(uid::Click(p->GetMenuBar()->m_hWnd, (ItemOnScreen(p, 5) - barRect.TopLeft()).CenterPoint()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, 5000)) << "command of the click";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !owner.commands.empty(); }, uid::kHangGuardMs)) << "command of the click";
     EXPECT_EQ(owner.commands, (std::vector<UINT>{ID_MENU_EXIT}));
     EXPECT_EQ(::GetForegroundWindow(), owner.m_hWnd) << "activation back with the owner";
 }

@@ -137,25 +137,25 @@ TEST(BCGPropList, GroupsExpandAndCollapseByBoxDoubleClickAndKeys)
     EXPECT_TRUE(f.inner->GetRect().IsRectEmpty()) << "a collapsed group's items have no row";
 
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Box(sub)));
-    f.Wait();
+    afxui::WaitFor([&] { return sub->IsExpanded(); }, uid::kHangGuardMs);
     EXPECT_TRUE(sub->IsExpanded());
     EXPECT_FALSE(f.inner->GetRect().IsRectEmpty());
     ASSERT_TRUE(uid::DoubleClick(f.list.m_hWnd, f.Name(sub)));
-    f.Wait();
+    afxui::WaitFor([] { return g_log.Has("dbl Untergruppe"); }, uid::kHangGuardMs);
     EXPECT_FALSE(sub->IsExpanded()) << "a double click on a group's name toggles it";
     EXPECT_TRUE(g_log.Has("dbl Untergruppe"));
 
     // Keys: the selection moves, Left and Right collapse and expand.
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Name(f.group)));
-    f.Wait();
+    afxui::WaitFor([&] { return f.list.GetCurSel() == f.group; }, uid::kHangGuardMs);
     EXPECT_EQ(f.list.GetCurSel(), f.group);
     uid::Key(VK_LEFT);
-    f.Wait();
+    afxui::WaitFor([&] { return !f.group->IsExpanded(); }, uid::kHangGuardMs);
     EXPECT_FALSE(f.group->IsExpanded());
     EXPECT_TRUE(f.choice->GetRect().IsRectEmpty());
     uid::Key(VK_RIGHT);
     uid::Key(VK_DOWN);
-    f.Wait();
+    afxui::WaitFor([&] { return f.list.GetCurSel() == f.choice; }, uid::kHangGuardMs);
     EXPECT_TRUE(f.group->IsExpanded());
     EXPECT_EQ(f.list.GetCurSel(), f.choice);
     EXPECT_TRUE(g_log.Has("name Gruppe")) << "a click on the name cell reaches the item";
@@ -166,7 +166,9 @@ TEST(BCGPropList, OptionsWithoutEditingChangeOnlyThroughTheList)
     Fixture f;
     ASSERT_TRUE(f.Create());
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Value(f.choice)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return f.choice->m_pWndCombo != nullptr && f.choice->m_pWndCombo->GetDroppedState(); }, 3000))
+    ASSERT_TRUE(afxui::WaitFor(
+        [&] { return f.choice->m_pWndCombo != nullptr && f.choice->m_pWndCombo->GetDroppedState(); },
+        uid::kHangGuardMs))
         << "a click on the value opens the list";
     // Typing does not change the value of a drop-down list (no such option).
     uid::Type("Q");
@@ -174,13 +176,13 @@ TEST(BCGPropList, OptionsWithoutEditingChangeOnlyThroughTheList)
     EXPECT_EQ(std::string((LPCSTR)f.choice->FormatProperty()), "Eins");
     uid::Key(VK_DOWN);
     uid::Key(VK_RETURN);
-    ASSERT_TRUE(afxui::WaitFor([&] { return !f.choice->IsInPlaceEditing(); }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !f.choice->IsInPlaceEditing(); }, uid::kHangGuardMs));
     EXPECT_EQ(std::string((LPCSTR)f.choice->FormatProperty()), "Zwei");
     EXPECT_TRUE(g_log.Has("changed Wahl=Zwei")) << "the owner hears of the change";
 
     // A double click picks the next option; an item that handles it keeps its value.
     ASSERT_TRUE(uid::DoubleClick(f.list.m_hWnd, f.Name(f.choice)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return g_log.Has("changed Wahl=Eins"); }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return g_log.Has("changed Wahl=Eins"); }, uid::kHangGuardMs));
     f.choice->m_handleDblClick = TRUE;
     ASSERT_TRUE(uid::DoubleClick(f.list.m_hWnd, f.Name(f.choice)));
     f.Wait(300);
@@ -192,41 +194,57 @@ TEST(BCGPropList, MaskedAndLimitedInPlaceEdits)
     Fixture f;
     ASSERT_TRUE(f.Create());
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Value(f.year)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return f.year->m_pWndInPlace != nullptr; }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return f.year->m_pWndInPlace != nullptr; }, uid::kHangGuardMs));
     CString shown;
     f.year->m_pWndInPlace->GetWindowText(shown);
     EXPECT_EQ(std::string((LPCSTR)shown), "2024");
     uid::Key(VK_HOME);
     uid::Type("1x9-8a7");   // the letters and the sign are refused
-    f.Wait();
+    afxui::WaitFor(
+        [&] {
+            f.year->m_pWndInPlace->GetWindowText(shown);
+            return std::string((LPCSTR)shown) == "1987";
+        },
+        uid::kHangGuardMs);
     f.year->m_pWndInPlace->GetWindowText(shown);
     EXPECT_EQ(std::string((LPCSTR)shown), "1987");
     uid::Key(VK_BACK);
-    f.Wait();
+    afxui::WaitFor(
+        [&] {
+            f.year->m_pWndInPlace->GetWindowText(shown);
+            return std::string((LPCSTR)shown) == "198_";
+        },
+        uid::kHangGuardMs);
     f.year->m_pWndInPlace->GetWindowText(shown);
     EXPECT_EQ(std::string((LPCSTR)shown), "198_") << "the template shows again where a digit went";
     uid::Type("9");
     uid::Key(VK_RETURN);
-    ASSERT_TRUE(afxui::WaitFor([&] { return !f.year->IsInPlaceEditing(); }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !f.year->IsInPlaceEditing(); }, uid::kHangGuardMs));
     EXPECT_EQ(std::string((LPCSTR)f.year->FormatProperty()), "1989");
     EXPECT_TRUE(g_log.Has("changed Jahr=1989"));
 
     // The limit set on the in-place edit holds; Escape keeps the old value.
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Value(f.text)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return f.text->m_pWndInPlace != nullptr; }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return f.text->m_pWndInPlace != nullptr; }, uid::kHangGuardMs));
     uid::Type("abcdefgh");
-    f.Wait();
+    afxui::WaitFor(
+        [&] {
+            f.text->m_pWndInPlace->GetWindowText(shown);
+            return std::string((LPCSTR)shown) == "abcd";
+        },
+        uid::kHangGuardMs);
+    f.Wait();  // the letters past the limit come to nothing
     f.text->m_pWndInPlace->GetWindowText(shown);
     EXPECT_EQ(std::string((LPCSTR)shown), "abcd");
     uid::Key(VK_ESCAPE);
-    ASSERT_TRUE(afxui::WaitFor([&] { return !f.text->IsInPlaceEditing(); }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !f.text->IsInPlaceEditing(); }, uid::kHangGuardMs));
     EXPECT_EQ(std::string((LPCSTR)f.text->FormatProperty()), "abc");
     // Clicking elsewhere takes what was typed.
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Value(f.text)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return f.text->m_pWndInPlace != nullptr; }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return f.text->m_pWndInPlace != nullptr; }, uid::kHangGuardMs));
     uid::Type("xy");
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Name(f.group)));
-    ASSERT_TRUE(afxui::WaitFor([&] { return !f.text->IsInPlaceEditing(); }, 3000));
+    ASSERT_TRUE(afxui::WaitFor([&] { return !f.text->IsInPlaceEditing(); }, uid::kHangGuardMs));
     EXPECT_EQ(std::string((LPCSTR)f.text->FormatProperty()), "xy");
 }
 
@@ -239,7 +257,8 @@ TEST(BCGPropList, DisabledItemsRightClicksAndLayoutSwitches)
     f.Wait();
     EXPECT_EQ(f.text->m_pWndInPlace, nullptr) << "a disabled item is not edited";
     ASSERT_TRUE(uid::Click(f.list.m_hWnd, f.Name(f.choice), uid::Button::Right));
-    f.Wait();
+    afxui::WaitFor([] { return !g_log.events.empty() && g_log.events.back().rfind("rname ", 0) == 0; },
+                   uid::kHangGuardMs);
     EXPECT_TRUE(g_log.Has("rname Wahl")) << "the point is the list's client point in the row";
 
     // Name column of 220 pixels: the value cell starts right of it.

@@ -239,7 +239,8 @@ TEST_F(ShellFixture, ListShowsTheFolderSortedWithColumnsAndOpensFoldersOnDoubleC
     ASSERT_TRUE(list.GetItemRect(sub, &rc, LVIR_LABEL));
     host.SetForegroundWindow();
     DoubleClick(list, rc.CenterPoint());
-    EXPECT_TRUE(WaitFor([&] { return Row(list, "inner.txt") >= 0; }, 5000)) << "waited for the opened folder's file";
+    EXPECT_TRUE(WaitFor([&] { return Row(list, "inner.txt") >= 0; }, afxui::kHangGuardMs))
+        << "waited for the opened folder's file";
     ASSERT_TRUE(list.GetCurrentFolder(cur));
     EXPECT_STRCASEEQ(cur, Join(root, "zsub").c_str());
 

@@ -207,7 +207,7 @@ TEST(ToolBar, PlacedAtThePlaceholderItsButtonsFollowTheOwnersCommandUi)
             return !shot.Empty() && shot.At(0, 0) == uid::MakeRgb(0xB9, 0xB9, 0xB9) &&
                    shot.At(0, shot.height - 1) == uid::MakeRgb(0xFF, 0xFF, 0xFF);
         },
-        5000))
+        uid::kHangGuardMs))
         << "bar background";
     bars::Save(shot, "bcg_toolbar.png");
     // The enabled button shows its image; the disabled one only greys where its image is.
@@ -231,24 +231,25 @@ TEST(ToolBar, PlacedAtThePlaceholderItsButtonsFollowTheOwnersCommandUi)
 
     // Real clicks: the enabled button's command reaches the owner; the disabled one's does not.
     ASSERT_TRUE(uid::Click(host.bar.m_hWnd, CentreOf(host.bar, ID_BAR_OPEN)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, 5000)) << "command of the click";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, uid::kHangGuardMs)) << "command of the click";
     ASSERT_TRUE(uid::Click(host.bar.m_hWnd, CentreOf(host.bar, ID_BAR_SAVE)));
     ASSERT_TRUE(uid::Click(host.bar.m_hWnd, CentreOf(host.bar, ID_BAR_DELETE)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return host.commands.size() >= 2; }, 5000)) << "command of the third button";
+    ASSERT_TRUE(uid::WaitUntil([&] { return host.commands.size() >= 2; }, uid::kHangGuardMs))
+        << "command of the third button";
     EXPECT_EQ(host.commands, (std::vector<UINT>{ID_BAR_OPEN, ID_BAR_DELETE}));
 
     // Hovering shows the command string's text after the line break.
     uid::MoveTo(ClientToScreenRect(host.bar.m_hWnd, CRect(CentreOf(host.bar, ID_BAR_OPEN), CSize(1, 1))).TopLeft(), 4);
     HWND tip = nullptr;
     ASSERT_TRUE(uid::WaitUntil([&] { return (tip = bars::VisibleTooltip()) && bars::TooltipText(tip) == "Öffnen"; },
-                               5000))
+                               uid::kHangGuardMs))
         << "tooltip of the first button";
     bars::Save(uid::CaptureScreen(), "bcg_toolbar_tooltip.png");
 
     // The owner enables the command: the next idle pass draws the image in colour.
     host.saveEnabled = TRUE;
     host.bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
-    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_SAVE, kGreen) > 80; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_SAVE, kGreen) > 80; }, uid::kHangGuardMs))
         << "enabled image";
     host.DestroyWindow();
 }
@@ -311,12 +312,13 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
     ASSERT_TRUE(uid::Click(combo->m_hWnd, CPoint(rcBox.right - 8, rcBox.Height() / 2)));
     COMBOBOXINFO cbi{sizeof cbi};
     ASSERT_TRUE(::GetComboBoxInfo(combo->m_hWnd, &cbi));
-    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(cbi.hwndList) != FALSE; }, 5000)) << "list opened";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(cbi.hwndList) != FALSE; }, uid::kHangGuardMs))
+        << "list opened";
     bars::Save(uid::CaptureScreen(), "bcg_toolbar_combo.png");
     RECT rcItem{};
     ::SendMessageA(cbi.hwndList, LB_GETITEMRECT, 2, (LPARAM)&rcItem);
     ASSERT_TRUE(uid::Click(cbi.hwndList, CRect(rcItem).CenterPoint()));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, 5000)) << "command of the choice";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, uid::kHangGuardMs)) << "command of the choice";
     uid::PumpFor(200);
     EXPECT_EQ(host.commands, (std::vector<UINT>{ID_BAR_FAVOURITES}));
     EXPECT_EQ(button->GetCurSel(), 2);
@@ -326,7 +328,7 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
     // With the list closed: an arrow key changes the choice, Enter delivers the command again.
     ASSERT_EQ(::GetFocus(), combo->m_hWnd);
     ASSERT_TRUE(uid::Key(VK_UP));
-    ASSERT_TRUE(uid::WaitUntil([&] { return host.commands.size() >= 2; }, 5000)) << "command of the key";
+    ASSERT_TRUE(uid::WaitUntil([&] { return host.commands.size() >= 2; }, uid::kHangGuardMs)) << "command of the key";
     EXPECT_EQ(button->GetItemData(), 1u);
     // Enter is the bar's through the program's message loop (messages pass the windows'
     // PreTranslateMessage from the focus upwards): the key goes in without the driver's own
@@ -338,7 +340,7 @@ TEST(ToolBar, ResetMessageOncePerLoadAndTheComboButtonPutInItsPlace)
         enter[k].ki.dwFlags = k ? KEYEVENTF_KEYUP : 0;
     }
     ASSERT_EQ(::SendInput(2, enter, sizeof(INPUT)), 2u);
-    ASSERT_TRUE(afxui::WaitFor([&] { return host.commands.size() >= 3; }, 5000)) << "command of Enter";
+    ASSERT_TRUE(afxui::WaitFor([&] { return host.commands.size() >= 3; }, uid::kHangGuardMs)) << "command of Enter";
     uid::PumpFor(200);
     EXPECT_EQ(host.commands.size(), 3u);
 
@@ -367,7 +369,7 @@ TEST(ToolBar, AComboThatAnswersItsOwnChangeGetsNoSecondCommand)
     ASSERT_TRUE(uid::Activate(host.m_hWnd));
     button->GetComboBox()->SetFocus();
     ASSERT_TRUE(uid::Key(VK_DOWN));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, 5000)) << "the combo's own command";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !host.commands.empty(); }, uid::kHangGuardMs)) << "the combo's own command";
     uid::PumpFor(200);
     EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), ID_BAR_FAVOURITES), 0)
         << "the kit delivers nothing the control handled";
@@ -395,7 +397,7 @@ TEST(ToolBar, ABarOfOneButtonIsStillHorizontal)
             return !shot.Empty() && shot.At(size.cx - 1, 0) == uid::MakeRgb(0xB9, 0xB9, 0xB9) &&
                    shot.At(size.cx - 1, size.cy - 1) == uid::MakeRgb(0xFF, 0xFF, 0xFF);
         },
-        5000))
+        uid::kHangGuardMs))
         << "top row 0xB9B9B9, bottom row 0xFFFFFF";
     host.DestroyWindow();
 }
@@ -412,15 +414,18 @@ TEST(ToolBar, ColdImagesUntilTheMouseIsOverAButton)
     ASSERT_TRUE(uid::Activate(host.m_hWnd));
     uid::MoveTo(POINT{5, 5});
     const uid::Rgb cold = uid::MakeRgb(90, 90, 140);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, cold) > 80; }, 5000)) << "cold image";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, cold) > 80; }, uid::kHangGuardMs))
+        << "cold image";
     EXPECT_EQ(ImagePixels(host.bar, ID_BAR_OPEN, kRed), 0);
     // Under the mouse the normal image; the neighbour stays cold.
     uid::MoveTo(host.bar.m_hWnd, CentreOf(host.bar, ID_BAR_OPEN), 3);
-    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) > 80; }, 5000)) << "hot image";
+    ASSERT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) > 80; }, uid::kHangGuardMs))
+        << "hot image";
     EXPECT_EQ(ImagePixels(host.bar, ID_BAR_SAVE, kGreen), 0);
     EXPECT_GT(ImagePixels(host.bar, ID_BAR_SAVE, cold), 80);
     uid::MoveTo(POINT{5, 5}, 3);
-    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) == 0; }, 5000)) << "cold again";
+    EXPECT_TRUE(uid::WaitUntil([&] { return ImagePixels(host.bar, ID_BAR_OPEN, kRed) == 0; }, uid::kHangGuardMs))
+        << "cold again";
     host.DestroyWindow();
 }
 
@@ -549,7 +554,7 @@ TEST(FrameWnd, CaptionlessFrameRoutesViewFrameApplicationAndItsViewsBarFollowsId
     // A real click on the view's bar: the command goes through the frame to the view.
     g_route.clear();
     ASSERT_TRUE(uid::Click(view->bar.m_hWnd, CentreOf(view->bar, ID_BAR_OPEN)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return !g_route.empty(); }, 5000)) << "command of the click";
+    ASSERT_TRUE(uid::WaitUntil([&] { return !g_route.empty(); }, uid::kHangGuardMs)) << "command of the click";
     EXPECT_EQ(g_route[0], "view open");
 
     // WM_CLOSE reaches OnClose, which closes the frame (not as the main window here: that

@@ -32,7 +32,7 @@ PROCESS_INFORMATION StartProbe(const char* mode)
 DWORD WaitExit(const PROCESS_INFORMATION& pi)
 {
     DWORD code = STILL_ACTIVE;
-    if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+    if (::WaitForSingleObject(pi.hProcess, uid::kHangGuardMs) == WAIT_OBJECT_0)
         ::GetExitCodeProcess(pi.hProcess, &code);
     else
         ::TerminateProcess(pi.hProcess, 99);
@@ -68,7 +68,7 @@ TEST(DelayLoad, MissingModuleOrFunctionIsNamedAndEndsTheProgram)
         m.className = "#32770";
         m.text = "delayload_probe";
         m.ownProcessOnly = false;
-        const HWND box = uid::WaitForWindow(m, 60000);
+        const HWND box = uid::WaitForWindow(m, uid::kHangGuardMs);
         if (!box) {
             ADD_FAILURE() << "no message about what is missing";
             WaitExit(pi);

@@ -282,7 +282,7 @@ struct QueueFixture : ::testing::Test {
     }
     static void WaitIdle(COutputQueue& q)
     {
-        for (int i = 0; i < 500 && !q.IsIdle(); i++)
+        for (const DWORD t0 = GetTickCount(); !q.IsIdle() && GetTickCount() - t0 < kHangGuardMs;)
             Sleep(2);
     }
     // All buffers back in the allocator?
@@ -335,7 +335,7 @@ TEST_F(QueueFixture, AutoModeDeliversDirectlyToNonBlockingPin)
     ResetEvent(pin.hRelease);
     std::thread t([&] { q.Receive(Sample()); });
     // Direct: the caller itself is inside the downstream Receive.
-    ASSERT_EQ(WaitForSingleObject(pin.hHeld, 2000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pin.hHeld, kHangGuardMs), WAIT_OBJECT_0);
     SetEvent(pin.hRelease);
     t.join();
     EXPECT_EQ(pin.Log(), "R:0 ");
@@ -349,7 +349,7 @@ TEST_F(QueueFixture, FlushDropsQueuedSamplesAndReleasesDownstream)
         ASSERT_EQ(hr, S_OK);
         ResetEvent(pin.hRelease);
         EXPECT_EQ(q.Receive(Sample()), S_OK);
-        ASSERT_EQ(WaitForSingleObject(pin.hHeld, 2000), WAIT_OBJECT_0);   // held downstream
+        ASSERT_EQ(WaitForSingleObject(pin.hHeld, kHangGuardMs), WAIT_OBJECT_0);   // held downstream
         EXPECT_EQ(q.Receive(Sample()), S_OK);
         EXPECT_EQ(q.Receive(Sample()), S_OK);
         q.EOS();

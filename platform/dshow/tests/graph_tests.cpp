@@ -189,7 +189,7 @@ TEST_P(GrabberChain, FiveSecondsContiguous)
     // S_FALSE: Wine's renderer completes its pause when the first sample arrives.
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     LONG code = 0;
-    ASSERT_EQ(events->WaitForCompletion(20000, &code), S_OK);
+    ASSERT_EQ(events->WaitForCompletion(kHangGuardMs, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     ASSERT_EQ(control->Stop(), S_OK);
 
@@ -223,7 +223,7 @@ TEST_F(GraphTest, ToneToDirectSoundRenderer)
     DWORD t0 = GetTickCount();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     LONG code = 0;
-    ASSERT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+    ASSERT_EQ(events->WaitForCompletion(kHangGuardMs, &code), S_OK);
     DWORD dt = GetTickCount() - t0;
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_GE(dt, 600u) << "one second of sound was not played in real time";
@@ -284,9 +284,12 @@ TEST_F(GraphTest, PauseRunStopCycles)
 
     // Still streams afterwards.
     ASSERT_EQ(control->Run(), S_OK);
-    Sleep(100);
-    ASSERT_EQ(control->Stop(), S_OK);
     SvSinkStats st = {};
+    for (const DWORD t1 = GetTickCount(); st.cSamples == 0 && GetTickCount() - t1 < kHangGuardMs;) {
+        Sleep(10);
+        sinkCtl->GetStats(&st);
+    }
+    ASSERT_EQ(control->Stop(), S_OK);
     sinkCtl->GetStats(&st);
     EXPECT_GT(st.cSamples, 0);
 }
@@ -303,7 +306,7 @@ TEST_P(BlockedStop, StopReturnsWithinOneSecond)
     ASSERT_EQ(sinkCtl->SetBlocking(TRUE), S_OK);
     for (int round = 0; round < 3; round++) {
         ASSERT_EQ(control->Run(), S_OK);
-        ASSERT_EQ(sinkCtl->WaitBlocked(5000), S_OK);
+        ASSERT_EQ(sinkCtl->WaitBlocked(kHangGuardMs), S_OK);
         Sleep(50);   // let the source fill every buffer and the queue
         DWORD t0 = GetTickCount();
         ASSERT_EQ(control->Stop(), S_OK);
@@ -313,9 +316,12 @@ TEST_P(BlockedStop, StopReturnsWithinOneSecond)
     sinkCtl->SetBlocking(FALSE);
     sinkCtl->ResetStats();
     ASSERT_EQ(control->Run(), S_OK);
-    Sleep(100);
-    ASSERT_EQ(control->Stop(), S_OK);
     SvSinkStats st = {};
+    for (const DWORD t0 = GetTickCount(); st.cSamples <= 1 && GetTickCount() - t0 < kHangGuardMs;) {
+        Sleep(10);
+        sinkCtl->GetStats(&st);
+    }
+    ASSERT_EQ(control->Stop(), S_OK);
     sinkCtl->GetStats(&st);
     EXPECT_GT(st.cSamples, 1);
     EXPECT_EQ(st.cGaps, 0);
@@ -335,7 +341,7 @@ TEST_F(GraphTest, EndOfStreamWhilePausedCompletesOnRun)
         return;
     ASSERT_TRUE(SUCCEEDED(control->Pause()));
     SvSinkStats st = {};
-    for (int i = 0; i < 200 && st.cEndOfStream == 0; i++) {
+    for (const DWORD t0 = GetTickCount(); st.cEndOfStream == 0 && GetTickCount() - t0 < kHangGuardMs;) {
         Sleep(10);
         sinkCtl->GetStats(&st);
     }
@@ -343,7 +349,7 @@ TEST_F(GraphTest, EndOfStreamWhilePausedCompletesOnRun)
     LONG code = 0;
     EXPECT_EQ(events->WaitForCompletion(200, &code), VFW_E_WRONG_STATE);   // not running yet
     ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+    ASSERT_EQ(events->WaitForCompletion(kHangGuardMs, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     sinkCtl->GetStats(&st);
     EXPECT_EQ(st.cbTotal, SV_TONE_BYTES_PER_SEC / 2);

@@ -3,6 +3,11 @@
 #include <streams.h>
 #include <string>
 
+// The bound of a wait for a graph, a streaming thread or a queue to get somewhere: only a hang
+// reaches it (on a machine loaded several times over a thread can wait seconds for its turn).
+// The test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 template <class T>
 class Ptr {
     T* p_ = nullptr;

@@ -37,7 +37,10 @@ start_pulse || exit 1
 tone_raw tone.raw 1000:60
 feed_pulse tone.raw
 record_output played.raw
-for _ in $(seq 100); do [ -s played.raw ] && break; sleep 0.1; done  # recording
+# The recording runs once parec has written its first data (a machine loaded several times over
+# can take seconds to start it; only a hang reaches the bound).
+deadline=$((SECONDS + 180))
+while [ ! -s played.raw ] && kill -0 "$parec_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 SV_EDIT_DIR=$(winpath .) "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1 "$@" || exit 1
 
 # What ffprobe says of the saved files (when the test program saved them).

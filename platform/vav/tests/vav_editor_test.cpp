@@ -103,7 +103,7 @@ public:
 };
 
 template <class F>
-bool PumpUntil(F done, DWORD guardMs = 30000)
+bool PumpUntil(F done, DWORD guardMs = kHangGuardMs)
 {
     const ULONGLONG end = GetTickCount64() + guardMs;
     for (;;) {

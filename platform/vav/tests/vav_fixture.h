@@ -14,6 +14,11 @@
 
 namespace vavtest {
 
+// The bound of a wait for a device, a thread or a child process to get somewhere: only a hang
+// reaches it (on a machine loaded several times over such a step can take many seconds). The
+// test's time-out ends a test that no longer moves.
+constexpr DWORD kHangGuardMs = 180000;
+
 inline std::string ServerPath()
 {
     char path[MAX_PATH];

@@ -54,7 +54,7 @@ public:
 
 // Dispatches this thread's messages until `done` or the hang guard.
 template <class F>
-bool PumpUntil(F done, DWORD guardMs = 30000)
+bool PumpUntil(F done, DWORD guardMs = kHangGuardMs)
 {
     const ULONGLONG end = GetTickCount64() + guardMs;
     while (!done()) {

@@ -41,7 +41,7 @@ DWORD RunRegsvr32(const std::string& args)
     STARTUPINFOA si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 9999;
-    DWORD w = WaitForSingleObject(pi.hProcess, 30000);  // regsvr32 ending
+    DWORD w = WaitForSingleObject(pi.hProcess, kHangGuardMs);  // regsvr32 ending
     DWORD code = w == WAIT_OBJECT_0 ? 0 : 9998;
     if (w == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

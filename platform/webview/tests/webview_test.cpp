@@ -238,7 +238,7 @@ struct Hosted {
                 if (e == "complete " + url)
                     return true;
             return false;
-        }, 5000);
+        }, uid::kHangGuardMs);
     }
     // The page's whole text through the document object.
     std::string OuterHtml()
@@ -346,13 +346,19 @@ TEST(WebViewControl, CreatedThroughTheBrowserClassAndShowsAPage)
     EXPECT_EQ("about:" + page, h.Location());
 
     // The text is drawn: dark pixels on the white page.
-    uid::PumpFor(200);
-    uid::Image shot = uid::CaptureWindow(h.control);
-    shot.SavePng(uid::ArtifactPath("webview_page.png"));
+    uid::Image shot;
     int dark = 0;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++)
-            dark += uid::Red(shot.At(x, y)) < 80 && uid::Green(shot.At(x, y)) < 80;
+    uid::WaitUntil(
+        [&] {
+            shot = uid::CaptureWindow(h.control);
+            dark = 0;
+            for (int y = 0; y < shot.height; y++)
+                for (int x = 0; x < shot.width; x++)
+                    dark += uid::Red(shot.At(x, y)) < 80 && uid::Green(shot.At(x, y)) < 80;
+            return dark > 40;
+        },
+        uid::kHangGuardMs);
+    shot.SavePng(uid::ArtifactPath("webview_page.png"));
     EXPECT_GT(dark, 40) << "no text on the page";
 
     // A handler that cancels keeps the page.
@@ -423,7 +429,7 @@ TEST(WebViewControl, KeysContextMenuAndPrintThroughTheHost)
         std::thread typist([&] { typed = uid::Key('A') && uid::Key(VK_F5) && uid::Key('Z', {VK_CONTROL}); });
         // The host's loop: keys go through the control's in-place object first.
         DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < 3000) {
+        while (::GetTickCount() - start < uid::kHangGuardMs) {
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && h.active->TranslateAccelerator(&msg) == S_OK)
@@ -437,7 +443,8 @@ TEST(WebViewControl, KeysContextMenuAndPrintThroughTheHost)
         }
         typist.join();
         ASSERT_TRUE(uid::Click(h.control, {40, 100}, uid::Button::Right));
-        EXPECT_TRUE(uid::WaitUntil([&] { return h.host.m_contextMenus > 0; }, 3000)) << "waited for ShowContextMenu";
+        EXPECT_TRUE(uid::WaitUntil([&] { return h.host.m_contextMenus > 0; }, uid::kHangGuardMs))
+            << "waited for ShowContextMenu";
 
         HKEY key;
         ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\PageSetup",
@@ -471,14 +478,18 @@ TEST(WebViewControl, LinkClickLoadsTheNextPageFromTheServer)
     ASSERT_EQ(S_OK, h.Go(base + "/first.htm"));
     ASSERT_TRUE(h.WaitComplete(base + "/first.htm"));
     EXPECT_NE(std::string::npos, h.OuterHtml().find("Weiter")) << h.OuterHtml();
-    uid::PumpFor(200);
     // The link is the blue text.
-    uid::Image shot = uid::CaptureWindow(h.control);
     POINT link = {-1, -1};
-    for (int y = 0; y < shot.height && link.x < 0; y++)
-        for (int x = 0; x < shot.width && link.x < 0; x++)
-            if (uid::Near(shot.At(x, y), uid::MakeRgb(0, 0, 204), 40))
-                link = {x + 2, y};
+    uid::WaitUntil(
+        [&] {
+            const uid::Image shot = uid::CaptureWindow(h.control);
+            for (int y = 0; y < shot.height && link.x < 0; y++)
+                for (int x = 0; x < shot.width && link.x < 0; x++)
+                    if (uid::Near(shot.At(x, y), uid::MakeRgb(0, 0, 204), 40))
+                        link = {x + 2, y};
+            return link.x >= 0;
+        },
+        uid::kHangGuardMs);
     ASSERT_GE(link.x, 0) << "no link drawn";
     ASSERT_TRUE(uid::Activate(h.host.m_hWnd));
     ASSERT_TRUE(uid::Click(h.control, link));

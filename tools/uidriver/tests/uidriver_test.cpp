@@ -87,14 +87,16 @@ TEST(UiDriver, InjectedMouseArrivesAtTheAimedClientPoint)
 {
     Recorder rec;
     ASSERT_TRUE(uid::Click(rec.wnd, {37, 23}));
-    ASSERT_TRUE(uid::WaitUntil([&] { return rec.Last(WM_LBUTTONUP) != nullptr; }, 2000)) << "waiting for the click";
+    ASSERT_TRUE(uid::WaitUntil([&] { return rec.Last(WM_LBUTTONUP) != nullptr; }, uid::kHangGuardMs))
+        << "waiting for the click";
     EXPECT_TRUE(SamePoint(rec.Last(WM_LBUTTONDOWN)->pt, {37, 23}));
     EXPECT_TRUE(SamePoint(rec.Last(WM_LBUTTONUP)->pt, {37, 23}));
 
     // A stepped drag: the button is held on every move between the two points.
     Recorder::events.clear();
     ASSERT_TRUE(uid::Drag(rec.wnd, {10, 10}, {210, 110}, 10));
-    ASSERT_TRUE(uid::WaitUntil([&] { return rec.Last(WM_LBUTTONUP) != nullptr; }, 2000)) << "waiting for the drop";
+    ASSERT_TRUE(uid::WaitUntil([&] { return rec.Last(WM_LBUTTONUP) != nullptr; }, uid::kHangGuardMs))
+        << "waiting for the drop";
     EXPECT_TRUE(SamePoint(rec.Last(WM_LBUTTONDOWN)->pt, {10, 10}));
     EXPECT_TRUE(SamePoint(rec.Last(WM_LBUTTONUP)->pt, {210, 110}));
     int heldMoves = 0;
@@ -108,7 +110,8 @@ TEST(UiDriver, InjectedMouseArrivesAtTheAimedClientPoint)
     ASSERT_TRUE(uid::DoubleClick(rec.wnd, {80, 40}));
     ASSERT_TRUE(uid::Wheel(-2));
     ASSERT_TRUE(uid::Key(VK_F5, {VK_SHIFT}));
-    ASSERT_TRUE(uid::WaitUntil([&] { return rec.Last(WM_KEYDOWN) && rec.Last(WM_KEYDOWN)->wp == VK_F5; }, 2000))
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return rec.Last(WM_KEYDOWN) && rec.Last(WM_KEYDOWN)->wp == VK_F5; }, uid::kHangGuardMs))
         << "waiting for F5";
     ASSERT_NE(rec.Last(WM_RBUTTONUP), nullptr);
     EXPECT_TRUE(SamePoint(rec.Last(WM_RBUTTONUP)->pt, {50, 60}));
@@ -125,7 +128,7 @@ TEST(UiDriver, TypedTextReachesAnEditControl)
     ASSERT_TRUE(uid::Activate(edit));
     SetFocus(edit);
     ASSERT_TRUE(uid::Type("Grüße 1,5"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(edit) == "Grüße 1,5"; }, 2000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return uid::WindowText(edit) == "Grüße 1,5"; }, uid::kHangGuardMs))
         << "waiting for the typed text; got \"" << uid::WindowText(edit) << "\"";
     DestroyWindow(edit);
 }
@@ -133,8 +136,8 @@ TEST(UiDriver, TypedTextReachesAnEditControl)
 TEST(UiDriver, CaptureShowsTheWindowAndFindsIt)
 {
     Recorder rec;
-    EXPECT_EQ(uid::WaitForWindow({.className = "UidRecorder", .text = "Aufnahme"}, 1000), rec.wnd);
-    EXPECT_EQ(uid::WaitForWindow({.threadId = GetCurrentThreadId(), .text = "Aufnahme"}, 1000), rec.wnd);
+    EXPECT_EQ(uid::WaitForWindow({.className = "UidRecorder", .text = "Aufnahme"}, uid::kHangGuardMs), rec.wnd);
+    EXPECT_EQ(uid::WaitForWindow({.threadId = GetCurrentThreadId(), .text = "Aufnahme"}, uid::kHangGuardMs), rec.wnd);
     EXPECT_EQ(uid::WaitForWindow({.text = "Gibt es nicht"}, 200), nullptr);
 
     uid::Image shot = uid::CaptureWindow(rec.wnd);
@@ -160,7 +163,7 @@ TEST(UiDriver, AnswererPressesNeinInAMessageBoxAndReportsItsText)
     uid::DialogAnswerer answerer({uid::Answer{"Frage", "Nein"}});
     const int result = MessageBoxA(nullptr, "Wirklich löschen?", "Frage", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(result, IDNO);
-    ASSERT_TRUE(answerer.WaitForEvents(1, 2000)) << "waiting for the answerer's record";
+    ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs)) << "waiting for the answerer's record";
     const auto ev = answerer.Events()[0];
     EXPECT_EQ(ev.caption, "Frage");
     EXPECT_EQ(ev.text, "Wirklich löschen?");
@@ -179,7 +182,7 @@ TEST(UiDriver, AnswererWaitsForAButtonThatComesLate)
             case WM_INITDIALOG:
                 SetWindowTextA(dlg, "Sp\xE4t");
                 SetTimer(dlg, 1, 700, nullptr);
-                SetTimer(dlg, 2, 20000, nullptr);  // the bound when nobody answers
+                SetTimer(dlg, 2, uid::kHangGuardMs, nullptr);  // the bound when nobody answers
                 return TRUE;
             case WM_TIMER:
                 KillTimer(dlg, UINT_PTR(wp));
@@ -206,7 +209,7 @@ TEST(UiDriver, AnswererWaitsForAButtonThatComesLate)
     head->cy = 80;
     uid::DialogAnswerer answerer({uid::Answer{"Sp\xE4t", "Weiter"}});
     EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), head, nullptr, Late::Proc, 0), 1234);
-    ASSERT_TRUE(answerer.WaitForEvents(1, 2000));
+    ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
     EXPECT_EQ(answerer.Events()[0].pressed, "Weiter");
 }
 
@@ -225,7 +228,7 @@ TEST(UiDriver, AnswererFillsTheNameOfASaveDialog)
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
     ASSERT_TRUE(GetSaveFileNameA(&ofn)) << "dialog error " << CommDlgExtendedError();
     EXPECT_EQ(std::string(file), std::string(dir) + "liste.txt");
-    ASSERT_TRUE(answerer.WaitForEvents(1, 2000));
+    ASSERT_TRUE(answerer.WaitForEvents(1, uid::kHangGuardMs));
     const auto ev = answerer.Events()[0];
     EXPECT_EQ(ev.caption, "Liste speichern");
     EXPECT_TRUE(ev.fileDialog);
@@ -246,10 +249,10 @@ TEST(UiDriver, ShellOpensTheStubForATestSchemeAndAFileType)
 
     auto r1 = ShellExecuteA(nullptr, "open", "svtest:hallo/welt?x=1", nullptr, nullptr, SW_SHOWNORMAL);
     EXPECT_GT(INT_PTR(r1), 32);
-    ASSERT_TRUE(stub.WaitForEntries(1, 10000)) << "waiting for the stub's log " << stub.LogPath();
+    ASSERT_TRUE(stub.WaitForEntries(1, uid::kHangGuardMs)) << "waiting for the stub's log " << stub.LogPath();
     auto r2 = ShellExecuteA(nullptr, nullptr, doc.c_str(), nullptr, dir, SW_SHOWNORMAL);
     EXPECT_GT(INT_PTR(r2), 32);
-    ASSERT_TRUE(stub.WaitForEntries(2, 10000)) << "waiting for the second entry";
+    ASSERT_TRUE(stub.WaitForEntries(2, uid::kHangGuardMs)) << "waiting for the second entry";
     const auto entries = stub.Entries();
     EXPECT_NE(entries[0].commandLine.find("\"svtest:hallo/welt?x=1\""), std::string::npos) << entries[0].commandLine;
     EXPECT_NE(entries[1].commandLine.find("probe.svtestdoc"), std::string::npos) << entries[1].commandLine;
