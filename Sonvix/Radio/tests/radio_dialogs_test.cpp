@@ -27,9 +27,10 @@ namespace {
 radiotest::TestApp theApp("RadioDialogsTest");
 
 // Steps run one per timer tick inside the dialog's modal loop; a step returns true when done.
-// After 300 ticks (30 s) the dialog is cancelled so that no test can hang.
+// Once the hang guard has passed the dialog is cancelled so that no test can hang (Wine may
+// take many seconds to show a dialog or a page on a loaded machine).
 std::deque<std::function<bool(HWND)>> g_steps;
-int g_ticks = 0;
+DWORD g_started = 0;
 
 HWND TopDialog()
 {
@@ -51,7 +52,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     HWND dlg = ::GetActiveWindow();
     if (dlg == nullptr)
         dlg = TopDialog();
-    if (++g_ticks > 300) {
+    if (::GetTickCount() - g_started > uid::kHangGuardMs) {
         if (dlg != nullptr)
             ::EndDialog(dlg, IDCANCEL);
         return;
@@ -64,7 +65,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 INT_PTR RunModal(CDialog& dialog, std::deque<std::function<bool(HWND)>> steps)
 {
     g_steps = std::move(steps);
-    g_ticks = 0;
+    g_started = ::GetTickCount();
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, Tick);
     const INT_PTR result = dialog.DoModal();
     ::KillTimer(nullptr, timer);

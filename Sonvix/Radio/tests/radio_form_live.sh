@@ -37,6 +37,7 @@ python3 -u icy.py "$icy_port" s128.mp3 "$work/kill-now" > log/icy.out 2>&1 &
 pids+=($!)
 wait_port "$icy_port" || fail "icy server"
 change_titles
+radio_wait_mounts s128.mp3 || exit 1
 sleep 2
 
 export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"

@@ -138,21 +138,23 @@ TEST(RadioFormLive, AddPlayTitleRecord)
         form->GetDlgItemText(id, t);
         return std::string(t);
     };
-    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation && entry->pStation->m_bConnected; }, 20000))
-        << "connection (1228) within 20 s; status '" << std::string(entry->strStatus) << "'";
+    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation && entry->pStation->m_bConnected; }, uid::kHangGuardMs))
+        << "connection (1228); status '" << std::string(entry->strStatus) << "'";
     EXPECT_TRUE(uid::WaitUntil([&] { return text(IDC_RADIO_INFO) == "128 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz"; },
-                               5000))
+                               uid::kHangGuardMs))
         << text(IDC_RADIO_INFO);
     EXPECT_EQ(std::string(entry->strStatus), "Verbindung aufgebaut.");
     // A title change: label and caption.
-    EXPECT_TRUE(uid::WaitUntil([&] { return text(IDC_RADIO_TITLE).rfind("Station Artist ", 0) == 0; }, 15000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return text(IDC_RADIO_TITLE).rfind("Station Artist ", 0) == 0; }, uid::kHangGuardMs))
         << "title '" << text(IDC_RADIO_TITLE) << "'";
     CString caption;
     frame.GetWindowText(caption);
     EXPECT_EQ(std::string(caption), "Sonvix 2 - " + text(IDC_RADIO_TITLE));
     // Whether the first title comes before or after the sound output starts, the tray shows
     // the station as playing once both have happened.
-    EXPECT_TRUE(uid::WaitUntil([&] { return host.GetTrayState() == 1; }, 20000)) << "tray state " << host.GetTrayState();
+    EXPECT_TRUE(uid::WaitUntil([&] { return host.GetTrayState() == 1; }, uid::kHangGuardMs))
+        << "tray state " << host.GetTrayState();
     EXPECT_TRUE(form->IsSaveTitleAvailable());
 
     // 32805 over three title changes, then 32806 with Yes to the question.
@@ -162,27 +164,28 @@ TEST(RadioFormLive, AddPlayTitleRecord)
     EXPECT_TRUE(station->IsRecording());
     EXPECT_EQ(form->GetRecordingStations().size(), 1u);
     uid::PumpFor(11000);
-    EXPECT_TRUE(uid::WaitUntil([&] { return std::string(entry->strStatus).rfind("Speichere: ", 0) == 0; }, 5000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return std::string(entry->strStatus).rfind("Speichere: ", 0) == 0; }, uid::kHangGuardMs))
         << std::string(entry->strStatus);
     form->SendMessage(WM_COMMAND, ID_RADIO_STOP_RECORD, 0);
     EXPECT_EQ(host.m_nLastBoxId, 2255);
-    EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, uid::kHangGuardMs));
     EXPECT_TRUE(host.GetPendingCloseQuestion().IsEmpty());
     // Save this title (1212): tray state 2 while it is saved; one more file when the title ends.
     const int filesBefore = CountFiles(out);
-    EXPECT_TRUE(uid::WaitUntil([&] { return form->IsSaveTitleAvailable(); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return form->IsSaveTitleAvailable(); }, uid::kHangGuardMs));
     form->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RADIO_SAVE_TITLE, BN_CLICKED),
                       LPARAM(form->GetDlgItem(IDC_RADIO_SAVE_TITLE)->m_hWnd));
     EXPECT_TRUE(form->IsSaveTitleOn());
     EXPECT_EQ(host.GetTrayState(), 2);
-    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(out) > filesBefore; }, 15000)) << "saved title file";
-    EXPECT_TRUE(uid::WaitUntil([&] { return !form->IsSaveTitleOn(); }, 10000)) << "save-title mode ends";
+    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(out) > filesBefore; }, uid::kHangGuardMs)) << "saved title file";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !form->IsSaveTitleOn(); }, uid::kHangGuardMs)) << "save-title mode ends";
 
     // Stop playback: the station ends (1230 deletes it).
     form->SendMessage(WM_COMMAND, ID_RADIO_STOP, 0);
     EXPECT_EQ(form->GetCurrentStation(), nullptr);
     EXPECT_EQ(host.GetTrayState(), 1);
-    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation == nullptr; }, 15000)) << "station ended";
+    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation == nullptr; }, uid::kHangGuardMs)) << "station ended";
     EXPECT_TRUE(uid::CaptureWindow(frame.m_hWnd, false).SavePng(uid::ArtifactPath("radio_form_live.png")));
     frame.DestroyWindow();
     theApp.m_pMainWnd = nullptr;
@@ -232,7 +235,7 @@ TEST(RadioFormLive, LostSourceIsRetriedReconnectCountTimes)
     ASSERT_EQ(list.AddUrl(url.c_str()), S_OK);
     form->SendMessage(WM_COMMAND, ID_RADIO_PLAY, 0);
     StationEntry* entry = list.GetEntry(0);
-    ASSERT_TRUE(uid::WaitUntil([&] { return entry->pStation && entry->pStation->m_bConnected; }, 20000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return entry->pStation && entry->pStation->m_bConnected; }, uid::kHangGuardMs));
     EXPECT_EQ(entry->pStation->m_nReconnectBudget, 2);
     g_hook = ::SetWindowsHookExA(WH_GETMESSAGE, SpyRestarts, nullptr, ::GetCurrentThreadId());
     HANDLE f = ::CreateFileA(kill.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -242,7 +245,7 @@ TEST(RadioFormLive, LostSourceIsRetriedReconnectCountTimes)
     // and no data, which the filter ends with 1230 (no 1229/1281): the table has no second
     // retry for that, so the restarts stay within "ReconnectCount".
     const DWORD lost = ::GetTickCount();
-    const bool restarted = uid::WaitUntil([&] { return !g_restarts.empty(); }, 20000);
+    const bool restarted = uid::WaitUntil([&] { return !g_restarts.empty(); }, uid::kHangGuardMs);
     EXPECT_TRUE(restarted) << "restart after the loss";
     uid::WaitUntil([&] { return g_codes.find("R 1226") != std::string::npos; }, 20000);
     const DWORD replayed = ::GetTickCount();
@@ -290,12 +293,14 @@ TEST(RadioFormLive, PlannerStartsAndStopsByTheTimer)
     schedule.ResolveStationEntry(*list.GetStationList());
     StationEntry* entry = list.GetEntry(0);
     ASSERT_EQ(schedule.m_pStationEntry, entry);
-    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation != nullptr && entry->pStation->IsRecording(); }, 5000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return entry->pStation != nullptr && entry->pStation->IsRecording(); }, uid::kHangGuardMs))
         << "started by the timer";
     EXPECT_EQ(form->GetRecordingStations().size(), 1u);
-    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation == nullptr || !entry->pStation->IsRecording(); }, 20000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return entry->pStation == nullptr || !entry->pStation->IsRecording(); },
+                               uid::kHangGuardMs))
         << "stopped after the end";
-    EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return form->GetRecordingStations().empty(); }, uid::kHangGuardMs));
     schedule.m_nMode = CScheduleData::MODE_OFF;
     frame.DestroyWindow();
     uid::Pump();

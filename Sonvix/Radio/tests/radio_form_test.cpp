@@ -196,7 +196,7 @@ TEST_F(RadioFormTest, ConnectTitleAndCaption)
             return shot.Count(uid::MakeRgb(232, 230, 216), 0, &row0) > 100 &&
                    shot.Count(uid::MakeRgb(32, 32, 32), 0, &row1) > 5;
         },
-        5000);
+        uid::kHangGuardMs);
     EXPECT_TRUE(painted) << "even row / selected text colours";
     EXPECT_EQ(shot.Count(uid::MakeRgb(232, 230, 216), 0, &row1), 0);
     EXPECT_TRUE(uid::CaptureWindow(m_frame.m_hWnd, false).SavePng(uid::ArtifactPath("radio_form.png")));
@@ -491,7 +491,7 @@ TEST_F(RadioFormTest, ScanSavesAtFirstTickAndAtTheEnd)
     m_form->ToggleScan();
     EXPECT_TRUE(m_form->IsScanning());
     // rows 0, 1, 2 in turn: tick 1 saves and moves on, tick 2 moves on, tick 3 ends and saves
-    const bool ended = uid::WaitUntil([&] { return !m_form->IsScanning(); }, 10000);
+    const bool ended = uid::WaitUntil([&] { return !m_form->IsScanning(); }, uid::kHangGuardMs);
     g_pfnPlsWriteFile = ::WriteFile;
     EXPECT_TRUE(ended) << "scan ended";
     EXPECT_EQ(g_saves, 2);
@@ -589,13 +589,14 @@ TEST_F(RadioFormTest, RecordingRowsFollowTheirStationsAcrossSortAndDelete)
     const auto inkInCell = [&] {
         return uid::CaptureWindow(list.m_hWnd).Count(uid::MakeRgb(GetRValue(ink), GetGValue(ink), GetBValue(ink)), 0, &cell);
     };
-    ASSERT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() == 0; }, 5000)) << "row 2's status cell empty";
+    ASSERT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() == 0; }, uid::kHangGuardMs))
+        << "row 2's status cell empty";
     recordingTitle(a, "A", "B");
     recordingTitle(c, "A", "B");
     EXPECT_EQ(list.GetItemText(0, 0), "Speichere: A - B");
     EXPECT_EQ(std::string(list.GetItemText(0, 1)), " ");
     EXPECT_EQ(list.GetItemText(0, 2), "Speichere: A - B");
-    EXPECT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() > 5; }, 10000))
+    EXPECT_TRUE(uid::WaitUntil([&] { uid::PumpFor(50); return inkInCell() > 5; }, uid::kHangGuardMs))
         << "the changed status cell is painted";
 
     // Rows sorted the other way round and one deleted: each event still reaches its

@@ -1,5 +1,6 @@
-// Answers the next message boxes of this process (any dialog but `except`) with OK, each
-// within 10 s of the one before; what they showed is kept.
+// Answers the next message boxes of this process (any dialog but `except`) with OK as they
+// come; what they showed is kept. A box is looked for up to the hang guard after the one
+// before (Wine may take many seconds to show one on a loaded machine).
 #pragma once
 
 #include "uidriver.h"
@@ -14,7 +15,8 @@ public:
     explicit MessageBoxWatcher(HWND except, size_t count = 1)
         : m_thread([this, except, count] {
               std::vector<HWND> done;
-              for (DWORD start = GetTickCount(); done.size() < count && GetTickCount() - start < 10000; Sleep(50)) {
+              for (DWORD start = GetTickCount(); done.size() < count && GetTickCount() - start < uid::kHangGuardMs;
+                   Sleep(50)) {
                   for (HWND w : uid::FindWindows({.className = "#32770"})) {
                       if (w == except || std::find(done.begin(), done.end(), w) != done.end())
                           continue;

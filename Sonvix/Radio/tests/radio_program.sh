@@ -46,6 +46,7 @@ PY
 pids+=($!)
 refused_port=$(free_port)
 wait_port "$web_port" && wait_port "$silent_port" || fail "helper servers"
+radio_wait_mounts s128.mp3 radio.ogg steady.mp3 || exit 1
 sleep 2
 
 # The program's station list from earlier runs goes (the list is the user's data).

@@ -82,10 +82,10 @@ void Program::Start(StartAs as)
     pid = process.id;
     main = svrun::WaitMainWindow(pid, svrun::kProgramHangGuardMs);
     ASSERT_NE(main, nullptr) << "main window";
-    EXPECT_TRUE(uid::Activate(main));
+    EXPECT_TRUE(uid::Activate(main, kReactGuardMs));
     if (as == kPlain && svrun::VisiblePageHeader(main) != "Internetradio")
         return;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (list = FindChild(main, IDC_RADIO_LIST)) != nullptr; }, 20000))
+    ASSERT_TRUE(uid::WaitUntil([&] { return (list = FindChild(main, IDC_RADIO_LIST)) != nullptr; }, kReactGuardMs))
         << "the radio page's station list";
     page = GetParent(list);
     toolbar = FindChild(page, IDC_RADIO_TOOLBAR);
@@ -107,17 +107,17 @@ void Program::Close(const char* answer)
     // The close button of the main window's caption; while recording the program asks first.
     // A click while a dialog is still going (or the main window not yet enabled again after
     // it) is lost: the click waits until the main window takes input.
-    ASSERT_TRUE(uid::WaitUntil([&] { return TakesInput(); }, 30000)) << "the main window takes input";
-    ASSERT_TRUE(uid::Activate(main));
+    ASSERT_TRUE(uid::WaitUntil([&] { return TakesInput(); }, kReactGuardMs)) << "the main window takes input";
+    ASSERT_TRUE(uid::Activate(main, kReactGuardMs));
     ASSERT_TRUE(ClickCenter(FindChild(main, kCaptionCloseId))) << "the caption's close button";
     HWND box = nullptr;
     uid::WaitUntil([&] { return !process.Running() || (box = WaitDialog("Es wird momentan noch", 0)) != nullptr; },
-                   20000);
+                   kReactGuardMs);
     if (box != nullptr) {
         ASSERT_TRUE(ClickButton(box, answer));
     }
     DWORD code = 0x7FFFFFFF;
-    const bool ended = process.WaitExit(30000, &code);
+    const bool ended = process.WaitExit(kReactGuardMs, &code);
     if (!ended)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("radio_program_not_closed.png"));
     EXPECT_TRUE(ended) << "the program ends";
@@ -186,7 +186,7 @@ bool Program::ClickButton(HWND dialog, const std::string& text) const
                 SetForegroundWindow(dialog);
                 return false;
             },
-            20000))
+            kReactGuardMs))
         return false;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (IsWindowVisible(c) && uid::StripMnemonic(Text(c)) == text && ClassOf(c) == "Button")
@@ -201,7 +201,7 @@ std::string Program::Answer(const std::string& part, const std::string& button, 
         return {};
     const std::string text = svrun::DialogText(box);
     EXPECT_TRUE(ClickButton(box, button)) << "\"" << button << "\" in \"" << text << "\"";
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kReactGuardMs));
     return text;
 }
 
@@ -224,7 +224,7 @@ int Program::AddStation(const std::string& url)
         return -1;
     EXPECT_TRUE(TypeInto(GetDlgItem(dlg, IDC_ADD_URL), url));
     EXPECT_TRUE(ClickButton(dlg, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return RowCount() == before + 1; }, 10000)) << "row added for " << url;
+    EXPECT_TRUE(uid::WaitUntil([&] { return RowCount() == before + 1; }, kReactGuardMs)) << "row added for " << url;
     const int row = RowOf(url);
     EXPECT_GE(row, 0) << url;
     EXPECT_EQ(Selected(), row);
@@ -252,7 +252,7 @@ bool SetPickerDate(DWORD pid, HWND picker, const SYSTEMTIME& date)
             return PickerTime(pid, picker, &after) && after.wDay == date.wDay && after.wMonth == date.wMonth &&
                    after.wYear == date.wYear;
         },
-        5000);
+        kReactGuardMs);
 }
 
 bool SetPickerTime(DWORD pid, HWND picker, WORD hour, WORD minute, WORD second)
@@ -283,7 +283,7 @@ bool SetPickerTime(DWORD pid, HWND picker, WORD hour, WORD minute, WORD second)
             return PickerTime(pid, picker, &after) && after.wHour == hour && after.wMinute == minute &&
                    after.wSecond == second;
         },
-        5000);
+        kReactGuardMs);
 }
 
 bool ChooseInCombo(HWND combo, const std::string& part)
@@ -316,7 +316,7 @@ bool ChooseInCombo(HWND combo, const std::string& part)
     for (; at > target; --at)
         uid::Key(VK_UP);
     uid::Key(VK_RETURN);
-    return uid::WaitUntil([&] { return int(Send(combo, CB_GETCURSEL, 0, 0)) == target; }, 5000);
+    return uid::WaitUntil([&] { return int(Send(combo, CB_GETCURSEL, 0, 0)) == target; }, kReactGuardMs);
 }
 
 std::string StationListPath()

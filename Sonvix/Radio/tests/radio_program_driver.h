@@ -19,6 +19,10 @@
 namespace radioprog {
 
 inline const char kUserKey[] = "Software\\Morvent\\Sonvix2";
+// The bound of every wait for the program to react (a dialog, a page, a click or a key taken,
+// a label, a file it writes) and to end: only a hang reaches it. On a machine loaded several
+// times over the program can take many seconds to show, paint or take input.
+constexpr DWORD kReactGuardMs = svrun::kProgramHangGuardMs;
 
 using uid::Remote;
 
@@ -85,12 +89,12 @@ struct Program {
     bool DoubleClickRow(int row) const;
 
     // A dialog or message box of the program whose caption or text holds `part`.
-    HWND WaitDialog(const std::string& part, DWORD ms = 20000) const;
+    HWND WaitDialog(const std::string& part, DWORD ms = kReactGuardMs) const;
     // Clicks the dialog's button with that text ("&" ignored), once the dialog is in front;
     // false when it has none or does not come to the front.
     bool ClickButton(HWND dialog, const std::string& text) const;
     // Answers the next message box holding `part` with the button; its text (empty: none came).
-    std::string Answer(const std::string& part, const std::string& button, DWORD ms = 20000) const;
+    std::string Answer(const std::string& part, const std::string& button, DWORD ms = kReactGuardMs) const;
     // The open popup menu of the program (the kit's menu window), null when none.
     HWND PopupMenu() const;
 

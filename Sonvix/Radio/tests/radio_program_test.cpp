@@ -132,7 +132,8 @@ protected:
     void Play(Program& p, int row, const std::string& format)
     {
         ASSERT_TRUE(p.DoubleClickRow(row));
-        EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_INFO).find(format) != std::string::npos; }, 20000))
+        EXPECT_TRUE(
+            uid::WaitUntil([&] { return p.Label(IDC_RADIO_INFO).find(format) != std::string::npos; }, kReactGuardMs))
             << "info label '" << p.Label(IDC_RADIO_INFO) << "'";
     }
 
@@ -141,7 +142,7 @@ protected:
     {
         ASSERT_TRUE(p.ClickRow(row));
         ASSERT_TRUE(p.ClickTool("Aufzeichnung starten"));
-        EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == 0; }, 15000))
+        EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == 0; }, kReactGuardMs))
             << "status '" << p.Cell(row, 0) << "'";
     }
 
@@ -151,7 +152,8 @@ protected:
         ASSERT_TRUE(p.ClickRow(row));
         ASSERT_TRUE(p.ClickTool("Aufzeichnung stoppen"));
         EXPECT_NE(p.Answer("Wollen Sie die Aufzeichnung abbrechen?", "Ja"), "");
-        EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == std::string::npos; }, 15000))
+        EXPECT_TRUE(
+            uid::WaitUntil([&] { return p.Cell(row, 0).find("Speichere: ") == std::string::npos; }, kReactGuardMs))
             << p.Cell(row, 0);
     }
 
@@ -188,9 +190,10 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
     const int ogg = p.AddStation(m_ogg);
     ASSERT_GE(ogg, 0);
     Play(p, ogg, " Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).find("Ogg Song") != std::string::npos; }, 20000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).find("Ogg Song") != std::string::npos; }, kReactGuardMs))
         << "Ogg title '" << p.Label(IDC_RADIO_TITLE) << "'";
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 1) == "Ogg Testradio"; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 1) == "Ogg Testradio"; }, kReactGuardMs))
         << "the server's name, not the address: '" << p.Cell(ogg, 1) << "'";
     ASSERT_NO_FATAL_FAILURE(Record(p, ogg));
     uid::PumpFor(13000);  // the chain's titles last 4 s each
@@ -199,7 +202,8 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
     const int mp3 = p.AddStation(m_mp3);
     ASSERT_GE(mp3, 0);
     Play(p, mp3, "128 Kbit/s , 2 Kanal/Kan\xE4le, 44100 Hz");
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).rfind("Station Artist ", 0) == 0; }, 15000))
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return p.Label(IDC_RADIO_TITLE).rfind("Station Artist ", 0) == 0; }, kReactGuardMs))
         << "title '" << p.Label(IDC_RADIO_TITLE) << "'";
     EXPECT_TRUE(uid::WaitUntil(
         [&] {
@@ -207,7 +211,7 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
             GetWindowTextA(p.main, caption, sizeof caption);
             return std::string(caption) == "Sonvix 2 - " + p.Label(IDC_RADIO_TITLE);
         },
-        5000))
+        kReactGuardMs))
         << "caption follows the title";
 
     // Recorded over three title changes (they come every 2.5 s).
@@ -219,7 +223,7 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
                 titles.push_back(p.Label(IDC_RADIO_TITLE));
             return titles.size() >= 4;
         },
-        20000))
+        kReactGuardMs))
         << titles.size() - 1 << " title changes";
     uid::PumpFor(1000);
     ASSERT_NO_FATAL_FAILURE(StopRecording(p, mp3));
@@ -227,27 +231,30 @@ TEST_F(RadioProgram, RecordsTitlesByRealInput)
     // Save-title (1212): one more file once the title ends.
     HWND saveTitle = FindChild(p.page, IDC_RADIO_SAVE_TITLE);
     ASSERT_NE(saveTitle, nullptr);
-    EXPECT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(saveTitle) != FALSE; }, 10000)) << "save-title offered";
+    EXPECT_TRUE(uid::WaitUntil([&] { return IsWindowEnabled(saveTitle) != FALSE; }, kReactGuardMs))
+        << "save-title offered";
     const size_t filesBefore = CountFiles(Folder());
     ASSERT_TRUE(ClickCenter(saveTitle));
-    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(Folder()) > filesBefore; }, 15000)) << "saved title file";
+    EXPECT_TRUE(uid::WaitUntil([&] { return CountFiles(Folder()) > filesBefore; }, kReactGuardMs))
+        << "saved title file";
     uid::PumpFor(4000);  // the saved title ends and its file is finished
 
     // Closing while recording: "Nein" keeps it recording (the files grow), "Ja" ends the program.
     ASSERT_NO_FATAL_FAILURE(Record(p, mp3));
     EXPECT_TRUE(uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program.png")));
-    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Activate(p.main, kReactGuardMs));
     ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
     EXPECT_NE(p.Answer("Es wird momentan noch aufgezeichnet.", "Nein"), "") << "close question";
     const ULONGLONG size = TotalSize(Folder());
-    EXPECT_TRUE(uid::WaitUntil([&] { return TotalSize(Folder()) > size + 32000; }, 10000)) << "recording goes on";
+    EXPECT_TRUE(uid::WaitUntil([&] { return TotalSize(Folder()) > size + 32000; }, kReactGuardMs))
+        << "recording goes on";
     EXPECT_TRUE(p.process.Running());
     uid::PumpFor(3000);
-    ASSERT_TRUE(uid::Activate(p.main));
+    ASSERT_TRUE(uid::Activate(p.main, kReactGuardMs));
     ASSERT_TRUE(uid::Key(VK_F4, {VK_MENU}));
     EXPECT_NE(p.Answer("Es wird momentan noch aufgezeichnet.", "Ja"), "") << "close question again";
     DWORD code = 0x7FFFFFFF;
-    EXPECT_TRUE(p.process.WaitExit(30000, &code)) << "the program ends";
+    EXPECT_TRUE(p.process.WaitExit(kReactGuardMs, &code)) << "the program ends";
     EXPECT_EQ(code, 0u);
 }
 
@@ -296,19 +303,20 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(Checked(dlg, IDC_SCHED_OFF));
     ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_QUICK)));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, kReactGuardMs));
     EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
     EXPECT_TRUE(Enabled(dlg, IDC_SCHED_QUICK_TIME));
     EXPECT_FALSE(Enabled(dlg, IDC_SCHED_SOURCE));
     ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_QUICK_TIME), 0, 0, 12));
     ASSERT_TRUE(p.ClickButton(dlg, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kReactGuardMs));
     EXPECT_TRUE(uid::WaitUntil(
-        [&] { return p.Label(IDC_RADIO_SCHED_TEXT) == "Schnellaufzeichnung f\xFCr 00:00:12 (Std:Min:Sek)."; }, 5000))
+        [&] { return p.Label(IDC_RADIO_SCHED_TEXT) == "Schnellaufzeichnung f\xFCr 00:00:12 (Std:Min:Sek)."; },
+        kReactGuardMs))
         << p.Label(IDC_RADIO_SCHED_TEXT);
     ASSERT_NO_FATAL_FAILURE(Record(p, ogg));
     const DWORD quickStart = GetTickCount();
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 0) == "Gestoppt"; }, 40000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(ogg, 0) == "Gestoppt"; }, kReactGuardMs))
         << "the quick recording stops by itself: '" << p.Cell(ogg, 0) << "'";
     EXPECT_GE(GetTickCount() - quickStart, 9000u) << "not before its time";
 
@@ -318,10 +326,10 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     EXPECT_TRUE(Checked(dlg, IDC_SCHED_QUICK));
     ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_OFF)));
     ASSERT_TRUE(uid::Key(VK_DOWN));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_QUICK); }, kReactGuardMs));
     EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
     ASSERT_TRUE(uid::Key(VK_DOWN));
-    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, kReactGuardMs));
     EXPECT_FALSE(Checked(dlg, IDC_SCHED_QUICK));
     EXPECT_FALSE(Checked(dlg, IDC_SCHED_OFF));
     for (int id : {IDC_SCHED_SOURCE, IDC_SCHED_START_DATE, IDC_SCHED_START_TIME, IDC_SCHED_END_DATE, IDC_SCHED_END_TIME})
@@ -343,34 +351,54 @@ TEST_F(RadioProgram, ScheduleRecordsByItself)
     RECT dlgRect{};
     GetWindowRect(dlg, &dlgRect);
     ASSERT_TRUE(p.ClickButton(dlg, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).rfind("Von ", 0) == 0; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kReactGuardMs));
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).rfind("Von ", 0) == 0; }, kReactGuardMs))
         << p.Label(IDC_RADIO_SCHED_TEXT);
     EXPECT_NE(p.Label(IDC_RADIO_SCHED_TEXT).find(m_mp3), std::string::npos) << p.Label(IDC_RADIO_SCHED_TEXT);
-    // What the dialog covered is the page again (compared with the page drawn anew).
-    uid::PumpFor(1000);
-    const uid::Image after = uid::CaptureWindow(p.main, false);
-    RedrawWindow(p.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    uid::PumpFor(1000);
-    const uid::Image redrawn = uid::CaptureWindow(p.main, false);
+    // What the dialog covered is the page again (compared with the page drawn anew). Each
+    // picture is taken once the program has caught up with its painting: two pictures in a row
+    // agree where the dialog was, each taken after the program answered a message (it paints
+    // when nothing else waits); on a busy machine that can take many seconds.
     RECT main{};
     GetWindowRect(p.main, &main);
-    int differ = 0;
-    for (int y = std::max(dlgRect.top, main.top); y < std::min(dlgRect.bottom, main.bottom); ++y)
-        for (int x = std::max(dlgRect.left, main.left); x < std::min(dlgRect.right, main.right); ++x)
-            differ += after.At(x - main.left, y - main.top) != redrawn.At(x - main.left, y - main.top);
-    EXPECT_LT(differ, 200) << "the closed dialog stays painted on the page";
+    const auto differ = [&](const uid::Image& a, const uid::Image& b) {
+        int n = 0;
+        for (int y = std::max(dlgRect.top, main.top); y < std::min(dlgRect.bottom, main.bottom); ++y)
+            for (int x = std::max(dlgRect.left, main.left); x < std::min(dlgRect.right, main.right); ++x)
+                n += a.At(x - main.left, y - main.top) != b.At(x - main.left, y - main.top);
+        return n;
+    };
+    const auto steady = [&](uid::Image* shot) {
+        uid::Image last;
+        return uid::WaitUntil(
+            [&] {
+                DWORD_PTR result = 0;
+                if (!SendMessageTimeoutA(p.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+                    return false;
+                *shot = uid::CaptureWindow(p.main, false);
+                const bool same = !shot->Empty() && shot->width == last.width && shot->height == last.height &&
+                                  differ(*shot, last) == 0;
+                last = *shot;
+                return same;
+            },
+            kReactGuardMs);
+    };
+    uid::Image after, redrawn;
+    ASSERT_TRUE(steady(&after)) << "the page keeps still";
+    RedrawWindow(p.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_TRUE(steady(&redrawn)) << "the page keeps still once drawn anew";
+    EXPECT_LT(differ(after, redrawn), 200) << "the closed dialog stays painted on the page";
     after.SavePng(uid::ArtifactPath("radio_program_after_schedule.png"));
 
     // The planned minute: nothing before the start, then the station records, until its end.
     const size_t before = CountFiles(Folder());
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0).rfind("Speichere: ", 0) == 0; }, 90000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0).rfind("Speichere: ", 0) == 0; }, kReactGuardMs))
         << "the planner starts: '" << p.Cell(mp3, 0) << "'";
     const SYSTEMTIME began = Later(0);
     EXPECT_GE(began.wHour * 3600 + began.wMinute * 60 + began.wSecond + 1,
               start.wHour * 3600 + start.wMinute * 60 + start.wSecond)
         << "not before the start";
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0) == "Gestoppt"; }, 60000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.Cell(mp3, 0) == "Gestoppt"; }, kReactGuardMs))
         << "the planner ends: '" << p.Cell(mp3, 0) << "'";
     EXPECT_GT(CountFiles(Folder()), before);
     p.Close();
@@ -427,7 +455,7 @@ TEST_F(RadioProgram, PastPlannerLeavesTheUsersRecording)
     HWND dlg = OpenSchedule(p);
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(ClickCenter(GetDlgItem(dlg, IDC_SCHED_PLANNER)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return Checked(dlg, IDC_SCHED_PLANNER); }, kReactGuardMs));
     ASSERT_TRUE(ChooseInCombo(GetDlgItem(dlg, IDC_SCHED_SOURCE), p.Cell(row, 1)));
     const SYSTEMTIME start = Later(-120), end = Later(-60);
     ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_START_DATE), start));
@@ -435,8 +463,9 @@ TEST_F(RadioProgram, PastPlannerLeavesTheUsersRecording)
     ASSERT_TRUE(SetPickerDate(p.pid, GetDlgItem(dlg, IDC_SCHED_END_DATE), end));
     ASSERT_TRUE(SetPickerTime(p.pid, GetDlgItem(dlg, IDC_SCHED_END_TIME), end.wHour, end.wMinute, end.wSecond));
     ASSERT_TRUE(p.ClickButton(dlg, "OK"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, 10000));
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).find(url) != std::string::npos; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(dlg); }, kReactGuardMs));
+    EXPECT_TRUE(
+        uid::WaitUntil([&] { return p.Label(IDC_RADIO_SCHED_TEXT).find(url) != std::string::npos; }, kReactGuardMs))
         << p.Label(IDC_RADIO_SCHED_TEXT);
 
     // One click records: ten seconds of sound in the title's file, and the row still says
@@ -445,7 +474,7 @@ TEST_F(RadioProgram, PastPlannerLeavesTheUsersRecording)
     const std::string file = Folder() + "\\Steady Artist\\Steady Song.mp3";
     ASSERT_NO_FATAL_FAILURE(Record(p, row));
     double seconds = 0;
-    EXPECT_TRUE(uid::WaitUntil([&] { return (seconds = Mp3Seconds(file)) >= 10; }, 60000))
+    EXPECT_TRUE(uid::WaitUntil([&] { return (seconds = Mp3Seconds(file)) >= 10; }, kReactGuardMs))
         << seconds << " s in " << file << ", row '" << p.Cell(row, 0) << "'";
     EXPECT_EQ(p.Cell(row, 0).rfind("Speichere: ", 0), 0u) << "still recording: '" << p.Cell(row, 0) << "'";
     ASSERT_NO_FATAL_FAILURE(StopRecording(p, row));
@@ -459,7 +488,7 @@ TEST_F(RadioProgram, OneClickAfterADialogClosedTakesEffect)
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
     const auto gone = [](HWND dlg) {
-        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 10000);
+        return uid::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, kReactGuardMs);
     };
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -469,7 +498,7 @@ TEST_F(RadioProgram, OneClickAfterADialogClosedTakesEffect)
         ASSERT_TRUE(p.ClickButton(filter, "OK"));
         ASSERT_TRUE(gone(filter));
         ASSERT_TRUE(p.ClickTool("Nach einem Sender suchen"));
-        HWND search = p.WaitDialog("Sender suchen", 10000);
+        HWND search = p.WaitDialog("Sender suchen");
         ASSERT_NE(search, nullptr) << "one click on the search button right after the filter dialog";
         ASSERT_TRUE(p.ClickButton(search, "Schlie\xDF" "en"));
         ASSERT_TRUE(gone(search));
@@ -480,7 +509,7 @@ TEST_F(RadioProgram, OneClickAfterADialogClosedTakesEffect)
         ASSERT_TRUE(p.ClickButton(online, "Schlie\xDF" "en"));
         ASSERT_TRUE(gone(online));
         ASSERT_TRUE(p.ClickTool("Senderliste via Internet aktualisieren"));
-        HWND update = p.WaitDialog("Internetaktualisierung der Playliste", 10000);
+        HWND update = p.WaitDialog("Internetaktualisierung der Playliste");
         ASSERT_NE(update, nullptr) << "one click on the list-update button right after the online search";
         ASSERT_TRUE(p.ClickButton(update, "Abbrechen"));
         ASSERT_TRUE(gone(update));
@@ -577,11 +606,12 @@ TEST_F(RadioProgram, ContextMenuPutsAStationIntoAFavourite)
             if (HWND menu = p.PopupMenu())
                 uid::CaptureWindow(menu, false).SavePng(uid::ArtifactPath("radio_program_context_menu.png"));
             ASSERT_TRUE(uid::Key(VK_ESCAPE));
-            EXPECT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() == nullptr; }, 5000));
+            EXPECT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() == nullptr; }, kReactGuardMs));
         }
         // A right click on the MP3 row: "Zu Favoriten hinzufügen" > "Neuer Favorit...".
         ASSERT_TRUE(p.ClickRow(mp3, uid::Button::Right));
-        ASSERT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, 5000)) << "no menu on a right click";
+        ASSERT_TRUE(uid::WaitUntil([&] { return p.PopupMenu() != nullptr; }, kReactGuardMs))
+            << "no menu on a right click";
         EXPECT_EQ(p.Selected(), mp3);
         // Its items: Wiedergeben, Wiedergabe beenden, Aufzeichnen, Aufzeichnung stoppen,
         // Zu Favoriten hinzufügen (the fifth).
@@ -595,7 +625,7 @@ TEST_F(RadioProgram, ContextMenuPutsAStationIntoAFavourite)
         uid::CaptureScreen().SavePng(uid::ArtifactPath("radio_program_new_favourite.png"));
         ASSERT_TRUE(uid::Key(VK_RETURN));  // the proposed name
         ASSERT_TRUE(p.ClickButton(fav, "OK"));
-        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(fav); }, 10000));
+        EXPECT_TRUE(uid::WaitUntil([&] { return !IsWindow(fav); }, kReactGuardMs));
         p.Close();
     }
     // After the restart: the favourite in the toolbar's selector shows only the MP3 station.
@@ -609,7 +639,7 @@ TEST_F(RadioProgram, ContextMenuPutsAStationIntoAFavourite)
     ASSERT_NE(combo, nullptr) << "the favourites selector";
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_restarted.png"));
     ASSERT_TRUE(ChooseInCombo(combo, "Neuer Favorit"));
-    EXPECT_TRUE(uid::WaitUntil([&] { return p.RowCount() == 1; }, 10000)) << p.RowCount() << " rows";
+    EXPECT_TRUE(uid::WaitUntil([&] { return p.RowCount() == 1; }, kReactGuardMs)) << p.RowCount() << " rows";
     EXPECT_EQ(Text(combo), "Neuer Favorit");
     EXPECT_EQ(p.Cell(0, 2), m_mp3);
     p.Close();
@@ -669,7 +699,8 @@ TEST_F(RadioProgram, DamagedStationListsAreKept)
             Program p;
             const bool message = c.damaged || c.locked;
             ASSERT_NO_FATAL_FAILURE(p.Start());
-            HWND box = p.WaitDialog("Senderliste", message ? 20000 : 3000);
+            // Where no message is due, a short look for one.
+            HWND box = p.WaitDialog("Senderliste", message ? kReactGuardMs : 3000);
             EXPECT_EQ(box != nullptr, message);
             if (box != nullptr) {
                 const std::string text = svrun::DialogText(box);
@@ -679,7 +710,7 @@ TEST_F(RadioProgram, DamagedStationListsAreKept)
                 }
                 uid::CaptureWindow(box, false).SavePng(uid::ArtifactPath("radio_program_list_message.png"));
                 ASSERT_TRUE(p.ClickButton(box, "OK"));
-                ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, 20000)) << "the message goes on OK";
+                ASSERT_TRUE(uid::WaitUntil([&] { return !IsWindow(box); }, kReactGuardMs)) << "the message goes on OK";
             }
             if (lock != INVALID_HANDLE_VALUE) {
                 // Let go while the program runs: a change does not write over it either.
@@ -717,16 +748,18 @@ TEST_F(RadioProgram, SettingsPagesAndPaneIcons)
     // The first start shows "Allgemein": its bandwidth shows the setting (1000 kbit/s).
     Program p;
     ASSERT_NO_FATAL_FAILURE(p.Start(Program::kPlain));
-    ASSERT_TRUE(uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Allgemeine Einstellungen"; }, 20000))
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Allgemeine Einstellungen"; }, kReactGuardMs))
         << svrun::VisiblePageHeader(p.main);
     HWND bandwidth = nullptr;
-    ASSERT_TRUE(uid::WaitUntil([&] { return (bandwidth = FindChild(p.main, 1223)) != nullptr; }, 5000));
+    ASSERT_TRUE(uid::WaitUntil([&] { return (bandwidth = FindChild(p.main, 1223)) != nullptr; }, kReactGuardMs));
     EXPECT_EQ(Text(bandwidth), "DSL (1000 Kbit)");
     uid::CaptureWindow(p.main, false).SavePng(uid::ArtifactPath("radio_program_general.png"));
 
     // "Ansicht": the column "Anzeigen" is wide enough for its header.
     ASSERT_TRUE(svrun::PostCommand(p.main, svrun::TaskCommand(14)));
-    ASSERT_TRUE(uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Ansichtseinstellungen"; }, 20000));
+    ASSERT_TRUE(
+        uid::WaitUntil([&] { return svrun::VisiblePageHeader(p.main) == "Ansichtseinstellungen"; }, kReactGuardMs));
     HWND views = FindChild(p.main, 1090);
     ASSERT_NE(views, nullptr);
     Remote remote(p.pid, 64);

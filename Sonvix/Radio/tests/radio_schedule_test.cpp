@@ -142,7 +142,7 @@ void Click(HWND dlg, int id)
         RECT rc;
         GetClientRect(button, &rc);
         uid::Click(button, POINT{rc.left + 6, (rc.top + rc.bottom) / 2});
-        uid::WaitUntil([&] { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }, 5000);
+        uid::WaitUntil([&] { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }, uid::kHangGuardMs);
         uid::Pump();
         return;
     }

@@ -20,6 +20,21 @@ radio_mount() {
     "icecast://source:srcpw@127.0.0.1:$icecast_port/$2" > "log/ffmpeg-$2.out" 2>&1 &
   pids+=($!)
 }
+# radio_wait_mounts <mount>...: waits until icecast lists every mount (its source is on); a
+# source can take many seconds to come up on a loaded machine, so only a hang reaches the
+# bound (about 180 s).
+radio_wait_mounts() {
+  local m status missing
+  for _ in $(seq 1800); do
+    status=$(curl -s --max-time 2 -u admin:adminpw "http://127.0.0.1:$icecast_port/admin/listmounts" || true)
+    missing=""
+    for m in "$@"; do [[ $status == *"\"/$m\""* ]] || missing+=" $m"; done
+    [ -z "$missing" ] && return 0
+    sleep 0.1
+  done
+  fail "mounts without a source:$missing"
+  return 1
+}
 # radio_ogg_chain <mount> [name]: three Ogg titles ("Ogg Artist N" / "Ogg Song N", 4 s each)
 # chained, sent with the source protocol at the pace of their sound (12 s), whatever rate the
 # encoder chose; with a name the server announces it as the station's name (icy-name).

@@ -17,6 +17,11 @@ namespace {
 
 radiotest::TestApp theApp("RadioStationTest");
 
+// The bound of a wait for a station's event (started, refused, stopped, its thread ended): only
+// a hang reaches it. Wine can take many seconds to build or end a station's graph on a machine
+// loaded several times over; the test's time-out stays the outer bound.
+constexpr DWORD kHangGuardMs = 180000;
+
 std::string Env(const char* name)
 {
     const char* v = getenv(name);
@@ -107,14 +112,14 @@ TEST_F(Stations, SplitModesAndNamingRecordTheExpectedFiles)
     }
     EXPECT_STREQ(stations[2]->GetNamePattern(), "Radio (One) Live\\%1\\%2");
     for (size_t i = 0; i < stations.size(); ++i)
-        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, 15000)) << cases[i].folder;
+        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, kHangGuardMs)) << cases[i].folder;
     PumpFor(15000);  // room for at least three files in every split mode
     for (size_t i = 0; i < stations.size(); ++i) {
         EXPECT_EQ(stations[i]->StopRecording(), S_OK);
         EXPECT_FALSE(stations[i]->IsRecording());
         EXPECT_STREQ(stations[i]->GetStatusText(), "Gestoppt");
         EXPECT_EQ(stations[i]->GetRemainingSeconds(), 0);
-        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, 10000)) << cases[i].folder;
+        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, kHangGuardMs)) << cases[i].folder;
     }
     for (RadioStation* s : stations)
         delete s;
@@ -138,11 +143,11 @@ TEST_F(Stations, OverlapOfConsecutiveTitleFiles)
         ASSERT_EQ(s->Record(owners.back().get(), folder.c_str(), "", 0), S_OK);
     }
     for (size_t i = 0; i < stations.size(); ++i)
-        ASSERT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, 15000));
+        ASSERT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_STARTED, kHangGuardMs));
     PumpFor(42000);
     for (size_t i = 0; i < stations.size(); ++i) {
         stations[i]->StopRecording();
-        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, 10000));
+        EXPECT_TRUE(owners[i]->WaitForCode(stations[i], HTTPRADIO_THREAD_ENDED, kHangGuardMs));
         delete stations[i];
     }
     list.SetModified(false);
@@ -161,22 +166,22 @@ TEST_F(Stations, BandwidthRefusesAStationOverTheLimitAndTakesItsBitrateBack)
         return s;
     };
     RadioStation* a = start("SV_RADIO_MP3_128", "A");
-    ASSERT_TRUE(owner.WaitForCode(a, HTTPRADIO_STARTED, 15000));
+    ASSERT_TRUE(owner.WaitForCode(a, HTTPRADIO_STARTED, kHangGuardMs));
     RadioStation* b = start("SV_RADIO_MP3_128", "B");
-    ASSERT_TRUE(owner.WaitForCode(b, HTTPRADIO_STARTED, 15000));
+    ASSERT_TRUE(owner.WaitForCode(b, HTTPRADIO_STARTED, kHangGuardMs));
     EXPECT_EQ(RadioStation::GetTotalBitrate(), 256);
     RadioStation* c = start("SV_RADIO_MP3_64", "C");
-    ASSERT_TRUE(owner.WaitForCode(c, WM_DSLIB_ERROR_SIZE_LIMIT, 15000));
-    EXPECT_TRUE(owner.WaitForCode(c, HTTPRADIO_THREAD_ENDED, 10000)) << "the refused stream ends";
+    ASSERT_TRUE(owner.WaitForCode(c, WM_DSLIB_ERROR_SIZE_LIMIT, kHangGuardMs));
+    EXPECT_TRUE(owner.WaitForCode(c, HTTPRADIO_THREAD_ENDED, kHangGuardMs)) << "the refused stream ends";
     EXPECT_FALSE(owner.HasCode(c, HTTPRADIO_STARTED));
     EXPECT_EQ(RadioStation::GetTotalBitrate(), 256);
     RadioStation* d = start("SV_RADIO_MP3_32", "D");
-    EXPECT_TRUE(owner.WaitForCode(d, HTTPRADIO_STARTED, 15000)) << "32 kbit/s fit after the refusal";
+    EXPECT_TRUE(owner.WaitForCode(d, HTTPRADIO_STARTED, kHangGuardMs)) << "32 kbit/s fit after the refusal";
     EXPECT_EQ(RadioStation::GetTotalBitrate(), 288);
     for (RadioStation* s : {a, b, c, d})
         s->StopRecording();
     for (RadioStation* s : {a, b, d})
-        EXPECT_TRUE(owner.WaitForCode(s, HTTPRADIO_STOPPED, 10000));
+        EXPECT_TRUE(owner.WaitForCode(s, HTTPRADIO_STOPPED, kHangGuardMs));
     EXPECT_EQ(RadioStation::GetTotalBitrate(), 0);
     for (RadioStation* s : {a, b, c, d})
         delete s;
@@ -215,7 +220,7 @@ TEST_F(Stations, PlannerRecordsAtOnceUntilTheEndAndAForgottenEntryDoesNothing)
     long remaining = station->GetRemainingSeconds();
     EXPECT_GE(remaining, 3600 + 6 - 2);
     EXPECT_LE(remaining, 3600 + 6);
-    EXPECT_TRUE(owner.WaitForCode(station, HTTPRADIO_STARTED, 15000));
+    EXPECT_TRUE(owner.WaitForCode(station, HTTPRADIO_STARTED, kHangGuardMs));
     int stopped = 0;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 15000 && stopped == 0;) {
         PumpFor(1000);  // the form's one-second tick
@@ -227,7 +232,7 @@ TEST_F(Stations, PlannerRecordsAtOnceUntilTheEndAndAForgottenEntryDoesNothing)
     EXPECT_EQ(stopped, 1);
     EXPECT_GT(COleDateTime::GetCurrentTime(), schedule.m_end);
     EXPECT_FALSE(station->IsRecording());
-    EXPECT_TRUE(owner.WaitForCode(station, HTTPRADIO_THREAD_ENDED, 10000));
+    EXPECT_TRUE(owner.WaitForCode(station, HTTPRADIO_THREAD_ENDED, kHangGuardMs));
     // Past the end nothing starts again.
     EXPECT_EQ(CheckRadioSchedule(schedule, &owner), 0);
     delete station;

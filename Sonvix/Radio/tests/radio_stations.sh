@@ -36,6 +36,7 @@ pids+=($!)
   done
 ) &
 pids+=($!)
+radio_wait_mounts s128.mp3 s64.mp3 s32.mp3 long.mp3 radio.ogg || exit 1
 sleep 2   # let the mounts fill their burst buffers
 
 export SV_RADIO_MP3_128="http://127.0.0.1:$port/s128.mp3"

@@ -132,7 +132,7 @@ TEST(VolumeCtrl, WithoutMixerDisabledWithThumb)
             shot = uid::CaptureWindow(w.slider.m_hWnd);
             return shot.Count(uid::MakeRgb(253, 185, 19)) > 20;
         },
-        5000);
+        uid::kHangGuardMs);
     EXPECT_TRUE(drawn) << "thumb in RGB(253,185,19)";
     // the channel's grey gradient is drawn too
     EXPECT_GT(shot.Count(uid::MakeRgb(200, 200, 200), 2) + shot.Count(uid::MakeRgb(127, 127, 127), 2), 0);

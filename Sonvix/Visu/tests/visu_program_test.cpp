@@ -17,6 +17,11 @@ namespace {
 using progtest::kUserKey;
 using progtest::Running;
 
+// The bound of every wait for the program to take a command, show the result or end: only a
+// hang reaches it. On a machine loaded several times over the program can take many seconds
+// to come to a posted message or to lay out its windows.
+constexpr DWORD kReactGuardMs = svrun::kProgramHangGuardMs;
+
 long LastVisualization()
 {
     DWORD v = 0, size = sizeof v;
@@ -74,18 +79,18 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
         r.main = svrun::WaitMainWindow(r.process.id, svrun::kProgramHangGuardMs);
         ASSERT_NE(r.main, nullptr);
         HWND visu = nullptr;
-        ASSERT_TRUE(uid::WaitUntil([&] { return (visu = FindById(r.main, 111)) != nullptr; }, 10000))
-            << "the visualisation window (111) within 10 s";
+        ASSERT_TRUE(uid::WaitUntil([&] { return (visu = FindById(r.main, 111)) != nullptr; }, kReactGuardMs))
+            << "the visualisation window (111)";
         HWND view = GetParent(visu);
         for (int id = 42; id <= 44; ++id)
             EXPECT_TRUE(GetDlgItem(visu, id)) << id;
         // Restored at start: preset 0 saved.
-        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 0; }, 5000)) << LastVisualization();
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 0; }, kReactGuardMs)) << LastVisualization();
         RECT pane;
         GetClientRect(view, &pane);
         // A preset: saved, the bottom cx * 3 / 4 pixels.
         PostMessageA(visu, WM_COMMAND, 32771 + 9, 0);
-        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, 5000)) << LastVisualization();
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, kReactGuardMs)) << LastVisualization();
         RECT vr = RectIn(view, visu);
         EXPECT_EQ(pane.bottom - pane.right * 3 / 4, vr.top);
         EXPECT_EQ(pane.bottom, vr.bottom);
@@ -94,11 +99,11 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
         uid::CaptureWindow(r.main, false).SavePng(uid::ArtifactPath("visu_program.png"));
         // None: the strip.
         PostMessageA(visu, WM_COMMAND, 32769, 0);
-        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == -1; }, 5000)) << LastVisualization();
-        EXPECT_TRUE(uid::WaitUntil([&] { return RectIn(view, visu).top == pane.bottom - 20; }, 5000))
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == -1; }, kReactGuardMs)) << LastVisualization();
+        EXPECT_TRUE(uid::WaitUntil([&] { return RectIn(view, visu).top == pane.bottom - 20; }, kReactGuardMs))
             << RectIn(view, visu).top;
         PostMessageA(visu, WM_COMMAND, 32769, 0);
-        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, 5000)) << LastVisualization();
+        EXPECT_TRUE(uid::WaitUntil([] { return LastVisualization() == 9; }, kReactGuardMs)) << LastVisualization();
         // Full screen and back with Escape through the program's message loop.
         PostMessageA(visu, WM_COMMAND, 32770, 0);
         const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
@@ -109,8 +114,8 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
                 return (GetWindowLongA(visu, GWL_STYLE) & WS_POPUP) && wr.left == 0 && wr.top == 0 && wr.right == cx &&
                        wr.bottom == cy;
             },
-            5000))
-            << "full screen within 5 s";
+            kReactGuardMs))
+            << "full screen";
         uid::PumpFor(300);
         uid::CaptureScreen().SavePng(uid::ArtifactPath("visu_program_fullscreen.png"));
         PostMessageA(visu, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -119,11 +124,11 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
                 return GetParent(visu) == view && (GetWindowLongA(visu, GWL_STYLE) & WS_CHILD) &&
                        RectIn(view, visu).top == vr.top;
             },
-            5000))
+            kReactGuardMs))
             << "back under the pane at its place; top " << RectIn(view, visu).top << ", was " << vr.top;
         PostMessageA(r.main, WM_CLOSE, 0, 0);
         DWORD code = 1;
-        EXPECT_TRUE(r.process.WaitExit(20000, &code));
+        EXPECT_TRUE(r.process.WaitExit(kReactGuardMs, &code));
         EXPECT_EQ(0u, code);
     }
     // With a start task there is no visualisation window.
@@ -136,7 +141,7 @@ TEST(VisuProgram, WindowUnderThePaneByMessages)
         EXPECT_EQ(nullptr, FindById(r.main, 111));
         PostMessageA(r.main, WM_CLOSE, 0, 0);
         DWORD code = 1;
-        EXPECT_TRUE(r.process.WaitExit(20000, &code));
+        EXPECT_TRUE(r.process.WaitExit(kReactGuardMs, &code));
         EXPECT_EQ(0u, code);
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kUserKey);

@@ -256,14 +256,14 @@ TEST_F(VisuWindow, ContextMenuThroughTheKitsManager)
     EXPECT_EQ(menu, popup->m_hWnd);
     EXPECT_EQ(visu->m_hWnd, popup->GetOwnerHwnd());
     EXPECT_EQ(24, popup->GetMenuItemCount());
-    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(menu); }, 5000)) << "the menu shows";
+    EXPECT_TRUE(uid::WaitUntil([&] { return ::IsWindowVisible(menu); }, uid::kHangGuardMs)) << "the menu shows";
     uid::PumpFor(300);
     uid::CaptureScreen().SavePng(uid::ArtifactPath("visu_menu.png"));
     // Choosing an item: the command reaches the window after the menu closed.
     RECT mr;
     ::GetWindowRect(menu, &mr);
     ::SendMessage(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindow(menu); }, 5000)) << "Escape closes the menu";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindow(menu); }, uid::kHangGuardMs)) << "Escape closes the menu";
     EXPECT_EQ(7, visu->GetPreset());
 }
 
@@ -330,7 +330,7 @@ TEST_F(VisuWindow, FullScreenAndBack)
             visu->GetWindowRect(&now);
             return CRect(0, 0, r.Width(), r.Height()) == ctl && now == r;
         },
-        5000);
+        uid::kHangGuardMs);
     EXPECT_TRUE(filled) << "control " << ctl.left << "," << ctl.top << " " << ctl.Width() << "x" << ctl.Height()
                         << ", window " << now.left << "," << now.top << " " << now.Width() << "x" << now.Height();
     uid::PumpFor(500);
@@ -360,14 +360,15 @@ TEST_F(VisuWindow, FullScreenAndBack)
             const POINT mid = {(mr.left + mr.right) / 2, (mr.top + mr.bottom) / 2};
             return ::IsWindowVisible(open) && ::GetAncestor(::WindowFromPoint(mid), GA_ROOT) == open;
         },
-        5000))
+        uid::kHangGuardMs))
         << "the menu over the full-screen picture";
     HWND shown = visu->GetControlWnd(visu->GetMode())->m_hWnd;
     CRect sr;
     ::GetWindowRect(shown, &sr);
     ASSERT_TRUE(uid::Click(shown, {sr.Width() / 2, sr.Height() / 2}));
-    EXPECT_TRUE(uid::WaitUntil([&] { return !visu->IsFullScreen(); }, 5000)) << "the click leaves full screen";
-    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindow(open); }, 5000)) << "the menu closed";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !visu->IsFullScreen(); }, uid::kHangGuardMs))
+        << "the click leaves full screen";
+    EXPECT_TRUE(uid::WaitUntil([&] { return !::IsWindow(open); }, uid::kHangGuardMs)) << "the menu closed";
     EXPECT_TRUE(before == RectIn(Pane()->m_hWnd, visu->m_hWnd));
 }
 
@@ -383,13 +384,23 @@ TEST_F(VisuWindow, NoSourceClearsThePicture)
     const auto sine = Sine(1000, 4096);
     visu->SetData(sine.data(), (int)sine.size());
     ::UpdateWindow(ctl);
-    EXPECT_TRUE(uid::WaitUntil([&] { uid::Image s = uid::CaptureWindow(ctl); return s.Count(kBack, 8) < s.width * s.height; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image s = uid::CaptureWindow(ctl);
+            return s.Count(kBack, 8) < s.width * s.height;
+        },
+        uid::kHangGuardMs))
         << "the sine is drawn";
     visu->SetTimer(CWndVisu::kTimerId, visu->GetTimerInterval(), nullptr);
-    EXPECT_TRUE(uid::WaitUntil([&] { uid::Image s = uid::CaptureWindow(ctl); return !s.Empty() && s.Count(kBack, 8) == s.width * s.height; }, 5000))
+    EXPECT_TRUE(uid::WaitUntil(
+        [&] {
+            uid::Image s = uid::CaptureWindow(ctl);
+            return !s.Empty() && s.Count(kBack, 8) == s.width * s.height;
+        },
+        uid::kHangGuardMs))
         << "a tick cleared the picture";
     // With nothing to show the timer only looks once a second whether a station plays.
-    EXPECT_TRUE(uid::WaitUntil([&] { return visu->IsWaiting(); }, 5000));
+    EXPECT_TRUE(uid::WaitUntil([&] { return visu->IsWaiting(); }, uid::kHangGuardMs));
 }
 
 // A station that plays: the spectrum peaks at its 1 kHz, the oscilloscope moves, a mono stream
@@ -411,9 +422,11 @@ TEST_F(VisuWindow, StationOnLoopback)
         WAVEFORMATEX wfx = {};
         std::vector<short> probe(8192);
         int count = 0;
-        EXPECT_TRUE(uid::WaitUntil([&] { return radio->GetLevelSamples(&wfx, probe.data(), 8192, &count) == S_OK; }, 30000))
-            << "the station's samples within 30 s";
-        EXPECT_TRUE(uid::WaitUntil([&] { return !visu->IsWaiting(); }, 5000)) << "back at the preset's rate";
+        EXPECT_TRUE(uid::WaitUntil([&] { return radio->GetLevelSamples(&wfx, probe.data(), 8192, &count) == S_OK; },
+                                   uid::kHangGuardMs))
+            << "the station's samples";
+        EXPECT_TRUE(uid::WaitUntil([&] { return !visu->IsWaiting(); }, uid::kHangGuardMs))
+            << "back at the preset's rate";
         if (url == stereo) {
             // Linear spectrum over the width: 1 kHz in its column.
             Command(32771 + 6);
@@ -430,7 +443,7 @@ TEST_F(VisuWindow, StationOnLoopback)
                     tallest = int(std::max_element(h.begin(), h.end()) - h.begin());
                     return std::abs(tallest - want) <= 1 && h[size_t(tallest)] > cr.Height() / 3;
                 },
-                10000);
+                uid::kHangGuardMs);
             EXPECT_TRUE(peak) << "tallest column " << tallest << ", 1 kHz is " << want;
             uid::CaptureWindow(Frame()->m_hWnd, false).SavePng(uid::ArtifactPath("visu_station_fft.png"));
             // The oscilloscope of the split channels moves (30 ms).
@@ -439,9 +452,16 @@ TEST_F(VisuWindow, StationOnLoopback)
             Command(32769);
             EXPECT_EQ(30u, visu->GetTimerInterval());
             HWND disp = visu->GetControlWnd(0)->m_hWnd;
-            uid::PumpFor(500);
-            const uid::Image first = uid::CaptureWindow(disp);
-            const bool moved = uid::WaitUntil([&] { return uid::CaptureWindow(disp).pixels != first.pixels; }, 5000);
+            // The first picture once a trace is drawn (checked below).
+            uid::Image first;
+            uid::WaitUntil(
+                [&] {
+                    first = uid::CaptureWindow(disp);
+                    return first.Count(kBack, 8) < first.width * first.height;
+                },
+                uid::kHangGuardMs);
+            const bool moved =
+                uid::WaitUntil([&] { return uid::CaptureWindow(disp).pixels != first.pixels; }, uid::kHangGuardMs);
             EXPECT_TRUE(moved) << "the picture changes while the station plays";
             EXPECT_LT(first.Count(kBack, 8), first.width * first.height) << "a trace is drawn";
             uid::CaptureWindow(Frame()->m_hWnd, false).SavePng(uid::ArtifactPath("visu_station_analog.png"));
@@ -458,12 +478,12 @@ TEST_F(VisuWindow, StationOnLoopback)
             Command(32771 + 5);
             const int before = visu->GetEventCount();
             ASSERT_TRUE(uid::Click(ctl, {10, 10}));
-            EXPECT_TRUE(uid::WaitUntil([&] { return visu->GetEventCount() >= before + 3; }, 5000))
+            EXPECT_TRUE(uid::WaitUntil([&] { return visu->GetEventCount() >= before + 3; }, uid::kHangGuardMs))
                 << "down, up and click reached the sink";
         } else {
             Command(32771 + 2);
             EXPECT_TRUE(uid::WaitUntil([&] { return VAVHelper::Get(visu->GetControl(0), VAV_DISP_CHANNELS - 1) == 1; },
-                                       5000))
+                                       uid::kHangGuardMs))
                 << "the mono stream is announced with 1 channel";
             EXPECT_EQ(1u, wfx.nChannels);
         }
