@@ -221,7 +221,12 @@ void CConvertForm::ReadFileInfo(ConvertItem& item)
             audio.durationSeconds = probe.seconds;
     }
     if (listed) {
-        if (audio.formatTag != 0)
+        // A tag the table has no name for gives way to the name of the reader that converts
+        // the file.
+        const bool named = LookupWaveFormatTag(audio.formatTag).tag == audio.formatTag;
+        if (audio.formatTag != 0 && !named && SUCCEEDED(probe.result))
+            item.format = probe.name;
+        else if (audio.formatTag != 0)
             item.format = WaveFormatTagTable::GetName(audio.formatTag);
         FormatTimeSpan(item.length, SecondsToTime100ns(audio.durationSeconds), 3);
         item.channels.Format("%d", audio.channels);

@@ -8,7 +8,8 @@ sox finds the 1 kHz tone within 1 % and the source's level within 1 dB. MP3 targ
 tagged MP3 end in the source's last 128 bytes, no other target carries them (MP3 targets of the
 Ogg source get an ID3v1 tag of its comments). The run stopped
 with "Nein" left a partial MP3 that ffprobe reads; the one stopped with "Ja" left none. Then
-check_ogg_sources_and_tags."""
+check_ogg_sources_and_tags and check_codings."""
+import array
 import json
 import os
 import re
@@ -107,6 +108,7 @@ def main(work):
         fail("stop_Ja/long.mp3: still there after Ja")
     print("%d converted files checked" % cases)
     check_ogg_sources_and_tags(work)
+    check_codings(work)
     return 1 if failures else 0
 
 
@@ -141,6 +143,81 @@ def check_ogg_sources_and_tags(work):
         if tags != ("Zweiter Titel", "Zweiter Autor", "Ein Album"):
             fail("%s: tags %r" % (path, tags))
 
+
+def samples(path):
+    """The file as ffmpeg decodes it to interleaved 16-bit samples (bytes); None when it cannot."""
+    out = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-"],
+                         capture_output=True)
+    return out.stdout if out.returncode == 0 else None
+
+
+def stretch_tone(path, start, seconds, channel):
+    """Rough frequency and RMS amplitude of one channel of a stretch of a WAV file (sox stat)."""
+    st = subprocess.run(["sox", path, "-n", "trim", str(start), str(seconds), "remix", str(channel), "stat"],
+                        capture_output=True)
+    text = st.stderr.decode(errors="replace")
+    freq = re.search(r"Rough\s+frequency:\s+(\d+)", text)
+    rms = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", text)
+    return (int(freq.group(1)) if freq else 0, float(rms.group(1)) if rms else 0.0)
+
+
+def rms(data):
+    """RMS level of 16-bit samples (bytes) as a share of full scale."""
+    values = array.array("h", data)
+    return (sum(v * v for v in values) / max(len(values), 1)) ** 0.5 / 32768
+
+
+def check_codings(work):
+    """The WAV codings and the chained Ogg Vorbis file (make_codings.sh) converted to 48 kHz
+    stereo WAV (out/codings): the float source of that layout sample for sample as ffmpeg decodes
+    it; the 2-s mono sources (64-bit float at 22.05 kHz, A-law and mu-law at 8 kHz) 2 s long at
+    48 kHz, the same on both channels, at the source's level; the chain (2.5 s of 440 Hz at
+    44.1 kHz, then 2.5 s of 1500 Hz at 22.05 kHz) as long as both links at 48 kHz, with each tone
+    in its half on both channels. The chain whose second link cannot be read left no target."""
+    media = os.path.join(work, "media")
+    out = os.path.join(work, "out", "codings")
+    for name in ("f32", "f64", "alaw", "mulaw", "chain"):
+        path = os.path.join(out, name + ".wav")
+        info = probe(path)
+        if not info or not info.get("streams"):
+            fail("codings/%s.wav: ffprobe cannot read it" % name)
+            continue
+        st = info["streams"][0]
+        if (st.get("codec_name"), int(st.get("sample_rate", 0)), int(st.get("channels", 0))) != ("pcm_s16le", 48000, 2):
+            fail("codings/%s.wav: %s, %s Hz, %s channels" % (name, st.get("codec_name"), st.get("sample_rate"),
+                                                            st.get("channels")))
+            continue
+        got = samples(path)
+        frames = len(got) // 4
+        if name == "f32":
+            source = samples(os.path.join(media, name + ".wav"))
+            if got != source:
+                differ = next((i for i in range(0, min(len(got), len(source)), 2) if got[i:i + 2] != source[i:i + 2]),
+                              min(len(got), len(source)))
+                fail("codings/%s.wav: %d frames, the source %d; first difference at sample %d" %
+                     (name, frames, len(source) // 4, differ // 2))
+        elif name == "chain":
+            if frames != 5 * 48000:
+                fail("codings/chain.wav: %d frames, not %d" % (frames, 5 * 48000))
+            for start, hz in ((0.5, 440), (3.0, 1500)):
+                for channel in (1, 2):
+                    freq, level = stretch_tone(path, start, 1.5, channel)
+                    if abs(freq - hz) > hz / 100:
+                        fail("codings/chain.wav: %d Hz from %.1f s on channel %d, not %d Hz" % (freq, start, channel, hz))
+                    if abs(db(level, 0.5 / 2 ** 0.5)) > 1.0:
+                        fail("codings/chain.wav: level %.2f dB from the tone's from %.1f s on channel %d" %
+                             (db(level, 0.5 / 2 ** 0.5), start, channel))
+        else:
+            if frames != 2 * 48000:
+                fail("codings/%s.wav: %d frames, not %d" % (name, frames, 2 * 48000))
+            both = array.array("h", got)
+            if both[0::2] != both[1::2]:
+                fail("codings/%s.wav: the channels differ" % name)
+            level = db(rms(got), rms(samples(os.path.join(media, name + ".wav"))))
+            if abs(level) > 1.0:
+                fail("codings/%s.wav: level %.2f dB from the source's" % (name, level))
+    if os.path.exists(os.path.join(out, "badlink.wav")):
+        fail("codings/badlink.wav: a target of a chain whose second link cannot be read")
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1]))

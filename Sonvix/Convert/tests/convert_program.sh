@@ -55,6 +55,10 @@ oggenc -Q -b 128 -o media/bad/tone.ogg media/sine5.wav
 python3 "$SV_SOURCE_DIR/platform/vav/tests/make_damaged.py" media/bad || fail "damaged files"
 # Some damaged headers beside the sources, where the file chooser opens.
 cp media/bad/{hdr_crc.ogg,hdr_chan0.ogg,hdr_segments.ogg,hdr_ch0.wav,hdr_rateffff.wav,hdr_fmtsize.wav,random.wav} media/
+# WAV files of the codings read beside integer PCM (float, A-law, mu-law), a chained Ogg Vorbis
+# file whose second link has another rate and channels, and one whose second link cannot be read
+# (make_codings.sh).
+(cd media && bash "$SV_SOURCE_DIR/platform/vav/tests/make_codings.sh") || fail "codings"
 lame --quiet -b 128 --id3v2-only --tt "Zweiter Titel" --ta "Zweiter Autor" --tl "Ein Album" media/sine44s.wav \
   media/id3v2.mp3
 ffmpeg -nostdin -v error -y -i media/sine44s.wav -c:a wmav2 -b:a 128k media/sine.wma || fail "sine.wma"
@@ -66,7 +70,7 @@ frames() { echo $(( $("$@" 2>/dev/null | wc -c) / 4 )); }
 } > media/expect.txt
 tone work/vanish.wav 44100 2 1
 for d in mp3_44100_2_192 ogg_22050_1_80 mp3_22050_1_64 mp3_44100_2_320 ogg_32000_2_128 stop_Nein stop_Ja none \
-  oggsrc_wav oggsrc_mp3 oggsrc_ogg damaged headers tags_mp3 tags_ogg reasons; do mkdir -p "out/$d"; done
+  oggsrc_wav oggsrc_mp3 oggsrc_ogg damaged headers codings tags_mp3 tags_ogg reasons; do mkdir -p "out/$d"; done
 
 # The full disk: 1 MB of tmpfs as drive T:.
 mount -t tmpfs -o size=1m tmpfs tmpfs || fail "tmpfs for the full disk"

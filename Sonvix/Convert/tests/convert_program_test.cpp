@@ -826,6 +826,69 @@ TEST_F(ConvertPage, DamagedHeadersAddedByPlusSayWhy)
     Shot(P().run.main, "convert_page_headers.png");
 }
 
+// WAV files of the codings read beside integer PCM (32- and 64-bit float, A-law, mu-law) and a
+// chained Ogg Vorbis file whose second link has another rate and channels, added with "+": each
+// row shows its coding, its length, channels and rate (the chain's length is both links'
+// playing time). Converted to 48 kHz stereo WAV, each converts whole (the script compares the
+// targets with ffmpeg's decoding of the sources and checks the chain's length and tones); a
+// chain whose second link cannot be read fails with the reason in words and leaves no target.
+TEST_F(ConvertPage, WaveCodingsAndChainedOggAddedByPlus)
+{
+    ClearList();
+    SetCheck(IDC_CONV_SAME_FOLDER, false);
+    const struct {
+        const char* file;
+        const char* type;   // nullptr: not checked
+        const char* length;
+        const char* channels;
+        const char* rate;
+    } rows[] = {
+        {"f32.wav", "IEEE_FLOAT", "00:00:02", "2 (Stereo)", "48 kHz"},
+        {"f64.wav", "IEEE_FLOAT", "00:00:02", "1 (Mono)", "22,05 kHz"},
+        {"alaw.wav", "ALAW", "00:00:02", "1 (Mono)", "8 kHz"},
+        {"mulaw.wav", "MULAW", "00:00:02", "1 (Mono)", "8 kHz"},
+        {"chain.ogg", nullptr, "00:00:05", "2 (Stereo)", "44,1 kHz"},
+    };
+    std::vector<std::string> names;
+    for (const auto& r : rows)
+        names.push_back(r.file);
+    names.push_back("badlink.ogg");
+    AddWithChooser(names);
+    RemoteListView list(List());
+    ASSERT_TRUE(uid::WaitUntil([&] { return list.Count() == int(names.size()); }, kShowsGuardMs)) << list.Count();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const int row = list.Find(1, Media(r.file));
+        ASSERT_GE(row, 0);
+        if (r.type)
+            EXPECT_EQ(r.type, list.Cell(row, 2));
+        else
+            EXPECT_NE("", list.Cell(row, 2));
+        EXPECT_EQ(r.length, list.Cell(row, 5));
+        EXPECT_EQ(r.channels, list.Cell(row, 6));
+        EXPECT_EQ(r.rate, list.Cell(row, 7));
+    }
+    Shot(P().run.main, "convert_page_codings.png");
+    ChooseFormat(IDC_CONV_FORMAT_WAV);
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_CHANNELS), 1));
+    ASSERT_TRUE(ChooseComboEntry(P().Control(IDC_CONV_RATE), 0));
+    SetFolder(Out("codings"));
+    RunToEnd();
+    const std::string statuses = StatusOfRows();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const int row = list.Find(1, Media(r.file));
+        EXPECT_EQ('c', statuses[size_t(row)]);
+        EXPECT_EQ("", list.Cell(row, 0));
+    }
+    const int bad = list.Find(1, Media("badlink.ogg"));
+    ASSERT_GE(bad, 0);
+    EXPECT_EQ('f', statuses[size_t(bad)]);
+    EXPECT_EQ("Keine g\xFCltigen Audiodaten.", list.Cell(bad, 0));
+    EXPECT_FALSE(Exists(Out("codings\\badlink.wav")));
+    Shot(P().run.main, "convert_page_codings_run.png");
+}
+
 // A failed file says why beside its picture: a source deleted after it was listed, a
 // destination nobody may write to. A destination typed into the existing path ("...\outZ:\...")
 // is refused at every start, and no folder is made of it.

@@ -2,9 +2,9 @@
 // source opens the file through the library's reader module (WAV and its compressed kinds,
 // Windows Media, whatever it builds a chain for) and its decoded output runs into a queue; MPEG audio files are decoded with
 // libmpg123 (the library's chain hands their frames between threads one by one), Ogg Vorbis
-// files, for which the library builds no chain, with libvorbisfile, and plain 16-bit PCM WAV
-// files are read as they are. The blocks come out in the source's own layout, or converted to one
-// the caller sets.
+// files, for which the library builds no chain, with libvorbisfile, and 16-bit PCM, float,
+// A-law and mu-law WAV files straight from their data. The blocks come out in the source's own
+// layout, or converted to one the caller sets.
 #pragma once
 
 #include <windows.h>
@@ -70,7 +70,7 @@ private:
 
 // The readers (VavMediaReader.cpp, VavMp3Reader.cpp, VavVorbisReader.cpp, VavWaveReader.cpp).
 // The wave reader answers S_FALSE for a file that is not a wave file or a well-formed one of
-// another coding than 16-bit PCM, the MP3 reader for one not named as MPEG audio (or MPEG audio
+// another coding than 16-bit PCM, 32- or 64-bit float, A-law or mu-law, the MP3 reader for one not named as MPEG audio (or MPEG audio
 // in another container), the Vorbis reader for one that does not begin with an Ogg page; their
 // other failures say why a file of their kind cannot be read (VAV_E_NOT_AUDIO: no valid stream
 // in it, a damaged header; VAV_E_NO_DECODER: Ogg pages of another codec).

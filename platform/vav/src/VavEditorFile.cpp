@@ -92,7 +92,8 @@ FileKind KindOfFile(const std::wstring& path)
             const uint32_t len = Get32(head + at + 4);
             if (!std::memcmp(head + at, "fmt ", 4)) {
                 const uint16_t tag = Get16(head + at + 8);
-                return tag == 1 || tag == 3 || tag == 0xFFFE ? FileKind::Known : FileKind::Unknown;
+                const bool read = tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE;
+                return read ? FileKind::Known : FileKind::Unknown;
             }
             if (len > n) break;
             at += 8 + size_t(len) + (len & 1);

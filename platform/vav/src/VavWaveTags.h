@@ -9,6 +9,12 @@ inline const char* WaveTagName(int tag)
     switch (tag) {
     case 0x0001:
         return "PCM";
+    case 0x0003:
+        return "IEEE_FLOAT";
+    case 0x0006:
+        return "ALAW";
+    case 0x0007:
+        return "MULAW";
     case 0x0050:
         return "MPEG";
     case 0x0055:

@@ -14,6 +14,7 @@ Damaged headers, each of which leaves no valid audio stream in the file:
   hdr_*.wav     a 1-s 16-bit stereo WAV with 0 or 65535 channels, 0 bits, a block align of 0, a
                 rate of 0 or 0xFFFFFFFF Hz, a huge format chunk, an extensible format block whose
                 extra size is huge, only the RIFF header, every header byte flipped
+  othercoding.wav  a whole header of a coding nothing reads (format tag 0x7777)
   empty.wav     no bytes
   random.wav    4 KiB of random bytes"""
 import os
@@ -128,6 +129,7 @@ def damaged_wave_headers(path, rng):
     }
     for name, data in files.items():
         open(path("hdr_%s.wav" % name), "wb").write(data)
+    open(path("othercoding.wav"), "wb").write(wave_file(tag=0x7777))
     open(path("empty.wav"), "wb").close()
     open(path("random.wav"), "wb").write(bytes(rng.getrandbits(8) for _ in range(4096)))
 

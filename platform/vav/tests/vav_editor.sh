@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the editor control's tests: makes a 2-s stereo sweep with sox and what sox's own
-# effects make of it (on the whole and on its middle second), starts a PulseAudio server
+# effects make of it (on the whole and on its middle second), WAV files of each coding read and
+# chained Ogg Vorbis files (make_codings.sh), starts a PulseAudio server
 # whose source is fed a 1 kHz tone and whose output is recorded (scripts/testlib/pulse.sh),
 # runs the test program, then checks the files it saved with ffprobe and that the file it
 # played reached the output unchanged.
@@ -32,6 +33,8 @@ for e in "${effects[@]}"; do
   sox -q head.wav mid.wav tail.wav "${name}_middle.wav" || exit 1
 done
 sox -q -n -r 44100 -c 2 -b 16 play.wav synth 1 sine 500-2000 sine 700-3000 gain -3 || exit 1
+# WAV files of each coding read with ffmpeg's decoding, chained Ogg Vorbis files.
+bash "$SV_SOURCE_DIR/platform/vav/tests/make_codings.sh" || exit 1
 source "$SV_SOURCE_DIR/scripts/testlib/pulse.sh"
 start_pulse || exit 1
 tone_raw tone.raw 1000:60

@@ -385,6 +385,34 @@ TEST_F(Editor, OpenAndSaveByKind)
     output->Release();
 }
 
+// Float, A-law and mu-law WAV files open with every sample as ffmpeg decodes them; a chained
+// Ogg Vorbis file whose second link has another rate and channels opens whole in the first
+// link's layout. A chain whose second link cannot be read is reported as damaged, and the
+// document open before stays.
+TEST_F(Editor, OpensWaveCodingsAndWholeChains)
+{
+    for (const std::wstring name : {L"f32ext.wav", L"f64.wav", L"alaw.wav", L"mulawext.wav"}) {
+        SCOPED_TRACE(Narrow(name));
+        ASSERT_EQ(S_OK, Open(Dir() + name));
+        const std::vector<short> reference = ReadRaw(Dir() + name + L".s16");
+        ASSERT_FALSE(reference.empty());
+        EXPECT_TRUE(Pcm() == reference);
+    }
+    ASSERT_EQ(S_OK, Open(Dir() + L"chain.ogg"));
+    EXPECT_EQ(2 * 110250, Frames());
+    IDispatch* format = Part(VAV_ED_FORMAT);
+    BSTR text = nullptr;
+    ASSERT_EQ(S_OK, VavCallSlot(format, VAV_EDF_TEXT, &text));
+    EXPECT_STREQ(L"PCM 44100 Hz, 16 Bit, Stereo", text);
+    SysFreeString(text);
+    format->Release();
+
+    ASSERT_EQ(S_OK, Open(Dir() + L"sweep.wav"));
+    EXPECT_TRUE(FAILED(Open(Dir() + L"badlink.ogg")));
+    EXPECT_EQ(VAV_ED_ERR_DAMAGED, Get(ed, VAV_ED_LAST_ERROR));
+    EXPECT_EQ(88200, Frames());
+}
+
 // Copy and paste at the cursor: longer by exactly the selection, the pasted part equal to
 // the copied; cut takes it out; undo of each gives the samples back. Wave data of another
 // layout is converted; data that is not 16- or 8-bit PCM is refused.
