@@ -48,9 +48,13 @@ sv_desktop_tests(sonvix_settings_pages_tests)
 # The application object in the test process (its own profile): frame limits, tray, close rules,
 # title bar, the pane's hide keys, switching and actions (reads the screen, injects a drag).
 # The harness (sonvix_harness.h: the application object in a test program) serves page tests too.
-sv_add_test(sonvix_frame_tests SOURCES ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp
-    LIBS SonvixCore uidriver TIMEOUT 180)
+# It puts a help file beside itself, which every program of its folder would find as its own:
+# it runs from a program folder of its own (own_folder_run.sh).
+add_executable(sonvix_frame_tests ${SONVIX_TESTS}/sonvix_frame_test.cpp ${SONVIX_TESTS}/sonvix_harness.cpp)
+target_link_libraries(sonvix_frame_tests PRIVATE SonvixCore uidriver GTest::gmock GTest::gtest_main)
 target_include_directories(sonvix_frame_tests PRIVATE ${SONVIX_TESTS})
+sv_add_script_test(sonvix_frame_tests
+    COMMAND bash ${SONVIX_TESTS}/own_folder_run.sh $<TARGET_FILE:sonvix_frame_tests> --gtest_brief=1 TIMEOUT 180)
 sv_desktop_tests(sonvix_frame_tests)
 # The size limit at 120 dots per inch, in a prefix of its own.
 sv_add_script_test(sonvix_frame_120dpi
@@ -58,9 +62,6 @@ sv_add_script_test(sonvix_frame_120dpi
     TIMEOUT 180)
 set_property(TEST sonvix_frame_120dpi APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=SonvixFrame.MinimumSize")
 sv_desktop_tests(sonvix_frame_120dpi)
-# Both runs of the program find the help file beside it, which each makes and deletes: the one
-# starting would take away the file the other has just made for its help task.
-set_tests_properties(sonvix_frame_tests sonvix_frame_120dpi PROPERTIES RESOURCE_LOCK sonvix_frame_help_file)
 # Benchmark (not a test; scripts/bench/sonvix-start.sh): the start to the shown main window
 # beside notepad's.
 add_executable(sonvix_start_bench ${SONVIX_TESTS}/sonvix_start_bench.cpp)
