@@ -46,3 +46,22 @@ export ALSA_CONFIG_PATH=${SV_ALSA_CONFIG:-$SV_ROOT/scripts/alsa-null.conf}
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$SV_ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
+# Now and then, on a busy machine, Wine cannot start a program at all: its loader hands the
+# name on to start.exe, which fails as well and says only "ShellExecuteEx ..." (the program
+# never ran). True when the output in file $1 is no more than that.
+sv_wine_not_started() { grep -q 'ShellExecuteEx' "$1" && [ "$(grep -c . "$1")" -le 3 ]; }
+# Runs one of Wine's tools by name (reg, regsvr32), started again (three times at most)
+# while Wine could not start it. Output and exit code are the tool's.
+wine_tool() {
+  local out err rc try
+  out=$(mktemp "${TMPDIR:-/tmp}/sv-tool.XXXXXX") err=$(mktemp "${TMPDIR:-/tmp}/sv-tool.XXXXXX")
+  for try in 1 2 3; do
+    wine "$@" >"$out" 2>"$err"
+    rc=$?
+    [ $rc != 0 ] && { sv_wine_not_started "$out" || sv_wine_not_started "$err"; } || break
+  done
+  cat "$out"
+  cat "$err" >&2
+  rm -f "$out" "$err"
+  return $rc
+}

@@ -7,5 +7,5 @@ here=$(dirname "$0")
 source "$here/env.sh"
 "$here/wine-prefix.sh"
 # The audio components (in-process COM server of this build) registered in the prefix.
-wine regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")"
+wine_tool regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")"
 exec wine "$SV_BUILD/bin/Sonvix2.exe" "$@"

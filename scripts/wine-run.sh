@@ -91,46 +91,51 @@ timed_out=0
 # The report (the windows, the debugger, the picture) and the program's end take at most this
 # long after the program's limit: a caller bounding its own wait adds this much to the limit.
 REPORT_SECONDS=45
-if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; }; then
-  allowed=
-  if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
-    left=$((SV_TEST_DEADLINE - $(date +%s)))
-    left=$((left > 3 ? left : 3))
-    # The report's time comes off the program's (a third of what is left at most), so that
-    # all ends before ctest's limit.
-    allowed=$((left >= 3 * REPORT_SECONDS ? left - REPORT_SECONDS : left - left / 3))
-  fi
-  if [ -n "$limit" ] && { [ -z "$allowed" ] || [ "$limit" -lt "$allowed" ]; }; then
-    allowed=$limit
-  fi
-  wine "$@" >"$out" 2>&1 </dev/null &
-  program=$!
-  sleep $allowed &
-  sleeper=$!
-  ended=
-  wait -n -p ended $program $sleeper
-  rc=$?
-  if [ "$ended" = "$program" ]; then
-    kill $sleeper 2>/dev/null
-  else
-    timed_out=1
-    # The report ends 4 s before its time is up (the program's 2 s to go), and under ctest
-    # 4 s before ctest ends the test (10 s after the deadline) at the latest.
-    end=$(($(date +%s) + REPORT_SECONDS - 4))
-    if [ -n "${SV_TEST_DEADLINE:-}" ] && [ $end -gt $((SV_TEST_DEADLINE + 6)) ]; then
-      end=$((SV_TEST_DEADLINE + 6))
+for attempt in 1 2 3; do
+  if [ -n "$limit" ] || { [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; }; then
+    allowed=
+    if [ -n "${SV_TEST_DEADLINE:-}" ] && [ "${SV_TEST_TIMEOUT:-0}" -gt 20 ]; then
+      left=$((SV_TEST_DEADLINE - $(date +%s)))
+      left=$((left > 3 ? left : 3))
+      # The report's time comes off the program's (a third of what is left at most), so that
+      # all ends before ctest's limit.
+      allowed=$((left >= 3 * REPORT_SECONDS ? left - REPORT_SECONDS : left - left / 3))
     fi
-    report_hang "$1" $end >>"$out"
-    kill -TERM $program 2>/dev/null
-    { sleep 2; kill -KILL $program 2>/dev/null; } &
-    wait $program
-    rc=124
+    if [ -n "$limit" ] && { [ -z "$allowed" ] || [ "$limit" -lt "$allowed" ]; }; then
+      allowed=$limit
+    fi
+    wine "$@" >"$out" 2>&1 </dev/null &
+    program=$!
+    sleep $allowed &
+    sleeper=$!
+    ended=
+    wait -n -p ended $program $sleeper
+    rc=$?
+    if [ "$ended" = "$program" ]; then
+      kill $sleeper 2>/dev/null
+    else
+      timed_out=1
+      # The report ends 4 s before its time is up (the program's 2 s to go), and under ctest
+      # 4 s before ctest ends the test (10 s after the deadline) at the latest.
+      end=$(($(date +%s) + REPORT_SECONDS - 4))
+      if [ -n "${SV_TEST_DEADLINE:-}" ] && [ $end -gt $((SV_TEST_DEADLINE + 6)) ]; then
+        end=$((SV_TEST_DEADLINE + 6))
+      fi
+      report_hang "$1" $end >>"$out"
+      kill -TERM $program 2>/dev/null
+      { sleep 2; kill -KILL $program 2>/dev/null; } &
+      wait $program
+      rc=124
+    fi
+    wait 2>/dev/null   # the sleepers
+  else
+    wine "$@" >"$out" 2>&1 </dev/null
+    rc=$?
   fi
-  wait 2>/dev/null   # the sleepers
-else
-  wine "$@" >"$out" 2>&1 </dev/null
-  rc=$?
-fi
+  # Wine could not start the program (see env.sh): it never ran, so it is started again.
+  [ $rc != 0 ] && [ $timed_out = 0 ] && [ $attempt -lt 3 ] && sv_wine_not_started "$out" || break
+  echo "wine-run: Wine could not start $(basename "$1"): $(tr -d '\r' <"$out" | tr '\n' ' ')- started again" >&2
+done
 cat "$out"
 # Wine's debugger ends a crashed program with exit code 0: a crash report is a failure.
 if [ $rc = 0 ] && grep -q '^wine: Unhandled ' "$out"; then

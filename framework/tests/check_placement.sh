@@ -26,9 +26,9 @@ fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
 value() { echo "$query" | awk -v n="$1" '$1 == n && $2 == "REG_DWORD" { print $3 }'; }
 
-wine reg delete "$key" /f >/dev/null 2>&1 || true
+wine_tool reg delete "$key" /f >/dev/null 2>&1 || true
 run placement-write PosTest 100 120 500 420 >/dev/null
-query=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+query=$(wine_tool reg query "$key" 2>/dev/null | tr -d '\r')
 echo "$query"
 for name in wp.showCmd wp.flags wp.ptMinPosition.x wp.ptMinPosition.y wp.ptMaxPosition.x wp.ptMaxPosition.y \
             wp.left wp.right wp.top wp.bottom; do
@@ -50,7 +50,7 @@ restore_stored() {
   local entries="" kv
   for kv in "$@"; do entries+="\"wp.${kv%%=*}\"=dword:${kv#*=}\r\n"; done
   printf "REGEDIT4\r\n\r\n[%s]\r\n$entries" "HKEY_CURRENT_USER${key#HKCU}" > "$regfile"
-  wine reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
+  wine_tool reg import "Z:${regfile//\//\\}" >/dev/null 2>&1
   out=$(run placement-restore PosTest)
   echo "$out"
 }
@@ -63,9 +63,9 @@ restore_stored showCmd=00000000 left=00000064 right=000001f4
 check "a placement stored hidden is applied hidden" '[[ "$out" == *"applied=1 visible=0 "*"rect=100,120,500,420"* ]]'
 
 # Nothing stored: the window keeps its own placement.
-wine reg delete "$key" /f >/dev/null 2>&1 || true
+wine_tool reg delete "$key" /f >/dev/null 2>&1 || true
 out=$(run placement-restore PosTest)
 echo "$out"
 check "without stored values the window's own placement stays" '[[ "$out" == *"rect=10,10,210,160"* ]]'
-wine reg delete 'HKCU\Software\SonvixTest\KwfUtilProbe' /f >/dev/null 2>&1 || true
+wine_tool reg delete 'HKCU\Software\SonvixTest\KwfUtilProbe' /f >/dev/null 2>&1 || true
 exit $fail

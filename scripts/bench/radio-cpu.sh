@@ -25,7 +25,7 @@ export SV_BINARY_DIR=${SV_BINARY_DIR:-$SV_SOURCE_DIR/build}
 SV_RADIO_XVFB=1 source "$SV_SOURCE_DIR/scripts/testlib/station_env.sh" radio_cpu_bench out rip
 export WINEDEBUG=-all
 svrun() { wine "$SV_BUILD/bin/svrun.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
-reg() { wine reg add "HKCU\\Software\\Morvent\\Sonvix2$1" /v "$2" /t "$3" /d "$4" /f </dev/null >/dev/null 2>&1; }
+reg() { wine_tool reg add "HKCU\\Software\\Morvent\\Sonvix2$1" /v "$2" /t "$3" /d "$4" /f </dev/null >/dev/null 2>&1; }
 
 # The station: 10 s of MP3 at 128 kbit/s sent round and round, its title changed every 10 s.
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10,volume=0.4" \
@@ -47,7 +47,7 @@ sleep 2
 
 # The program's profile: the radio page to start with, the station in its list and selected,
 # the preset, recordings into out/.
-wine reg delete 'HKCU\Software\Morvent\Sonvix2' /f </dev/null >/dev/null 2>&1
+wine_tool reg delete 'HKCU\Software\Morvent\Sonvix2' /f </dev/null >/dev/null 2>&1
 reg '\MessageBoxes' 2458 REG_DWORD 1
 reg '\MessageBoxes' 2459 REG_DWORD 1
 reg '\Settings' FirstTimeRun REG_DWORD 0
@@ -63,7 +63,7 @@ printf '[favorites]\r\nnumberofentries=0\r\n\r\n\r\n[playlist]\r\nnumberofentrie
 
 # The audio components (the visualisation's controls) registered in the prefix, as the
 # program's installation does; without them the main window shows no visualisation.
-wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
+wine_tool regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
   { echo "kwvav.dll not registered"; exit 1; }
 
 awk() { LC_ALL=C command awk "$@"; }  # figures with a decimal point whatever the locale

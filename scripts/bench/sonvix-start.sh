@@ -17,7 +17,7 @@ source "$here/xvfb.sh"
 export WINEPREFIX=$SV_BUILD/wineprefix-start
 "$here/wine-prefix.sh" >/dev/null
 wineserver -p </dev/null >/dev/null 2>&1 || true  # a server already up for the prefix is reused
-wine regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
+wine_tool regsvr32 /s "$(winepath -w "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 ||
   echo "regsvr32 kwvav.dll failed: the pages that need it are measured without their set-up"
 # The server of this prefix: its working folder is named after the prefix's device and inode.
 tag=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))

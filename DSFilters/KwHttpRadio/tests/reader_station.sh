@@ -22,16 +22,16 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   icecast_cleanup
-  wine regsvr32 /s /u "$(winpath "$ax")" >/dev/null 2>&1
+  wine_tool regsvr32 /s /u "$(winpath "$ax")" >/dev/null 2>&1
 }
 trap cleanup EXIT
 source "$SV_SOURCE_DIR/scripts/testlib/icecast.sh"
 
 # ---- registration -------------------------------------------------------------------
 clsid='{D5812EF0-F6AD-4BD5-A08B-9463F58A945F}'
-wine regsvr32 /s "$(winpath "$ax")" >/dev/null 2>&1 || fail "regsvr32"
-wine reg query "HKCR\\CLSID\\$clsid\\InprocServer32" 2>/dev/null | tr -d '\r' | grep -qi 'KwHttpRadio.ax' || fail "COM server entry"
-wine reg query "HKCR\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\$clsid" 2>/dev/null | tr -d '\r' |
+wine_tool regsvr32 /s "$(winpath "$ax")" >/dev/null 2>&1 || fail "regsvr32"
+wine_tool reg query "HKCR\\CLSID\\$clsid\\InprocServer32" 2>/dev/null | tr -d '\r' | grep -qi 'KwHttpRadio.ax' || fail "COM server entry"
+wine_tool reg query "HKCR\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\$clsid" 2>/dev/null | tr -d '\r' |
   grep -q 'FriendlyName *REG_SZ *KW Http Radio$' || fail "filter entry"
 
 # ---- sources ------------------------------------------------------------------------

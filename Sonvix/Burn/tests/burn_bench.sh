@@ -50,7 +50,7 @@ fi
 "$root/scripts/wine-prefix.sh"
 wineserver -p 2>/dev/null || true
 if [ -z "${SV_BENCH_WM_WAITS:-}" ]; then
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine_tool reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 fi
 
 bench="'$root/scripts/wine-run.sh' '$SV_BUILD/bin/burn_bench.exe' --gtest_brief=1"

@@ -24,7 +24,7 @@ source "$here/scripts/xvfb.sh"
 wineserver -p </dev/null >/dev/null 2>&1 || true
 # Inside the build tree, as the page's test keeps its media: the file chooser opens there.
 work=$(mktemp -d "$SV_BUILD/conv_bench.XXXXXX")
-trap 'rm -rf "$work"; wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1; [ -n "${SV_XVFB_PID:-}" ] && kill "$SV_XVFB_PID" 2>/dev/null; true' EXIT
+trap 'rm -rf "$work"; wine_tool regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" >/dev/null 2>&1; [ -n "${SV_XVFB_PID:-}" ] && kill "$SV_XVFB_PID" 2>/dev/null; true' EXIT
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
 mkdir -p "$work/src" "$work/peer"
@@ -34,8 +34,8 @@ for i in $(seq -w 1 20); do
   sox -q -n -r 44100 -c 2 -b 16 "$work/src/track$i.wav" synth 30 sine 200-4000 synth 30 pinknoise mix vol 0.4
   sources+=("$(winpath "$work/src/track$i.wav")")
 done
-wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
-wine regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
+wine_tool regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
+wine_tool regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
 
 program() {   # program <mode>: seconds of the page's run
   local out="$work/out_$1"

@@ -81,12 +81,12 @@ mount -t tmpfs -o size=64k,ro tmpfs readonly || fail "read-only mount"
 
 # Wine's helper processes started here outlive the script: they get no handle of the test's
 # output, or the test would not end before they do.
-wine regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || fail "kwvav.dll registered"
-wine regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
+wine_tool regsvr32 /s "$(winpath "$SV_BUILD/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || fail "kwvav.dll registered"
+wine_tool regsvr32 /s "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
   fail "Ogg module registered"
 export SV_CONV_DIR="$(winpath "$work")" SV_CONV_TMPFS='T:\full' SV_CONV_READONLY="$(winpath "$work/readonly")"
 "$SV_ROOT/scripts/wine-run.sh" "${1:?test program}" --gtest_brief=1 || fail "program test"
-wine regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
+wine_tool regsvr32 /s /u "$(winpath "$SV_BUILD/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1
 
 python3 "$SV_SOURCE_DIR/Sonvix/Convert/tests/check_converted.py" "$work" || fail "written files"
 [ "$(ls -A tmpfs/full)" = "" ] || fail "files left on the full drive: $(ls tmpfs/full)"

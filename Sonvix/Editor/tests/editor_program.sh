@@ -69,8 +69,8 @@ feed_index=$(pactl list short sources | awk '$2 == "feed" { print $1 }')
     sleep 0.2
   done ) &
 pids+=($!)
-wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || { echo "kwvav.dll not registered"; exit 1; }
-wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
+wine_tool regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || { echo "kwvav.dll not registered"; exit 1; }
+wine_tool regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
   { echo "Ogg module not registered"; exit 1; }
 export SV_EDIT_DIR="$(winpath "$PWD")"
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1

@@ -14,7 +14,7 @@ sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw sweep.raw synth 20 sine 200:2000 
 sox -q -r 44100 -c 2 -b 16 -e signed -t raw sweep.raw -t raw back.raw reverse
 for _ in $(seq $(((seconds + 60) / 40))); do cat sweep.raw back.raw; done > feed.raw
 feed_pulse feed.raw
-wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
+wine_tool regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1
 export SV_REC_DIR="$(winpath "$PWD")" SV_SOAK_SECONDS=$seconds
 # The program's processor time as Linux counts it (user and system ticks of its process),
 # sampled every 5 s while it runs; the first and last samples give the share of one core.

@@ -32,15 +32,15 @@ export SV_REC_FULL_DRIVE=$full_drive
 # The server's recording streams, counted for the test (it cannot ask the server itself).
 ( while true; do pactl list short source-outputs 2>/dev/null | wc -l > streams.txt.new; mv streams.txt.new streams.txt; sleep 0.2; done ) &
 pids+=($!)
-wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || { echo "kwvav.dll not registered"; exit 1; }
-wine regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
+wine_tool regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/kwvav.dll")" </dev/null >/dev/null 2>&1 || { echo "kwvav.dll not registered"; exit 1; }
+wine_tool regsvr32 /s "$(winpath "$SV_BINARY_DIR/bin/KwOggVorbisEncoder.ax")" </dev/null >/dev/null 2>&1 ||
   { echo "Ogg module not registered"; exit 1; }
 export SV_REC_DIR="$(winpath "$PWD")"
 "$SV_SOURCE_DIR/scripts/wine-run.sh" "$exe" --gtest_brief=1
 rc=$?
 # The second capture device the two-device check names to Wine: gone again, should it not
 # have ended itself.
-wine reg delete 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAInputDevices /f </dev/null >/dev/null 2>&1
+wine_tool reg delete 'HKCU\Software\Wine\Drivers\winealsa.drv' /v ALSAInputDevices /f </dev/null >/dev/null 2>&1
 cmp -s readonly.orig out/readonly.wav || { echo "FAIL: the read-only file changed"; rc=1; }
 [ -d out/ordner.wav ] || { echo "FAIL: the folder named like the target is gone"; rc=1; }
 left=$(find out -name '*.kwpart')

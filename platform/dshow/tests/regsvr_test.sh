@@ -23,7 +23,7 @@ export_classes() {
   local try status
   for try in 1 2 3; do
     rm -f "$work/classes.reg" "$work/classes.txt"
-    wine reg export 'HKEY_LOCAL_MACHINE\Software\Classes\CLSID' "$(winepath -w "$work/classes.reg")" /y \
+    wine_tool reg export 'HKEY_LOCAL_MACHINE\Software\Classes\CLSID' "$(winepath -w "$work/classes.reg")" /y \
       >"$work/reg.log" 2>&1
     status=$?
     iconv -f UTF-16LE -t UTF-8 "$work/classes.reg" 2>/dev/null | tr -d '\r' >"$work/classes.txt" || : >"$work/classes.txt"
@@ -37,9 +37,9 @@ values() {  # values <path below Classes>
 }
 exists() { grep -qiF "[HKEY_LOCAL_MACHINE\\Software\\Classes\\$1]" "$work/classes.txt"; }
 work=$(mktemp -d)
-trap 'wine regsvr32 /s /u "$ax" >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'wine_tool regsvr32 /s /u "$ax" >/dev/null 2>&1; rm -rf "$work"' EXIT
 
-wine regsvr32 /s "$ax" >/dev/null 2>&1 || fail "regsvr32 registering"
+wine_tool regsvr32 /s "$ax" >/dev/null 2>&1 || fail "regsvr32 registering"
 export_classes
 for clsid in "${!names[@]}"; do
   server=$(values "CLSID\\$clsid\\InprocServer32")
@@ -53,7 +53,7 @@ for clsid in "${!names[@]}"; do
   grep -q '"FilterData"=hex:02,00,00,00,00,00,20,00' <<<"$inst" || fail "$clsid: filter data: $inst"
 done
 
-wine regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering"
+wine_tool regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering"
 export_classes
 [ -s "$work/classes.txt" ] || fail "no class keys exported"
 for clsid in "${!names[@]}"; do
@@ -61,7 +61,7 @@ for clsid in "${!names[@]}"; do
   ! exists "CLSID\\$category\\Instance\\$clsid" || fail "$clsid: filter entry left behind"
 done
 # Removing what is not there is not an error.
-wine regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering twice"
+wine_tool regsvr32 /s /u "$ax" >/dev/null 2>&1 || fail "regsvr32 unregistering twice"
 
 [ "$failures" -eq 0 ] && echo "registration checks passed"
 exit $((failures > 0))
