@@ -7,10 +7,10 @@
 // holds no audio.
 #include "VavDecoder.h"
 
+#include <emmintrin.h>
 #include <mmreg.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -51,8 +51,8 @@ struct G711Tables {
 };
 const G711Tables kG711;
 
-// A float sample scaled to 16 bits: rounded to nearest, clipped (no sound where it is not a
-// number).
+// A float sample scaled to 16 bits: rounded to nearest (ties to even, as lrint rounds, without
+// its library call per sample), clipped (no sound where it is not a number).
 int16_t FromFloat(double v)
 {
     const double s = v * 32768.0;
@@ -60,7 +60,7 @@ int16_t FromFloat(double v)
         return 32767;
     if (s <= -32768.0)
         return -32768;
-    return s == s ? int16_t(std::lrint(s)) : 0;
+    return s == s ? int16_t(_mm_cvtsd_si32(_mm_set_sd(s))) : 0;
 }
 
 class WaveReader : public SourceReader {
