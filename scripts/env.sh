@@ -56,8 +56,7 @@ wine_tool() {
   local out err rc try
   out=$(mktemp "${TMPDIR:-/tmp}/sv-tool.XXXXXX") err=$(mktemp "${TMPDIR:-/tmp}/sv-tool.XXXXXX")
   for try in 1 2 3; do
-    wine "$@" >"$out" 2>"$err"
-    rc=$?
+    wine "$@" >"$out" 2>"$err" && rc=0 || rc=$?   # (also where the caller sets -e)
     [ $rc != 0 ] && { sv_wine_not_started "$out" || sv_wine_not_started "$err"; } || break
   done
   cat "$out"
