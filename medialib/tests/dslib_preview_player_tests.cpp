@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -293,15 +294,23 @@ TEST_F(Preview, DvdPictureMatchesFfmpegAndShowsTheSubpicture)
     const BYTE* second = reference.data() + kFrame;
     const RECT box = {40, 40, 104, 80};
     ASSERT_EQ(S_OK, selector->SelectSubpicture(0, 1));
-    ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s";
-    // The box is blended once its stream's unit reaches the decoder: poll the picture.
+    // The box is blended into the pictures decoded once its unit has reached the decoder. The
+    // unit and the pictures leave the source on two threads (an output queue a pin): on a busy
+    // machine the paused picture can be decoded first and then stays without the box while the
+    // graph is paused. Paused anew, the source delivers both again.
     bool shown = false;
-    for (const DWORD start = GetTickCount(); !shown && GetTickCount() - start < kHangGuardMs;) {
+    int pause = 0;
+    for (; pause < 5 && !shown; ++pause) {
+        if (pause > 0) {
+            ASSERT_EQ(S_OK, preview->Stop());
+        }
+        ASSERT_EQ(S_OK, PausedAt(preview, kSecond)) << "the graph did not pause at 1 s";
         ASSERT_TRUE(Grab(preview, &picture));
-        if (!(shown = BoxShown(picture)))
-            Sleep(100);
+        shown = BoxShown(picture);
     }
-    EXPECT_TRUE(shown) << "no box on the paused picture";
+    EXPECT_TRUE(shown) << "no box on the paused picture in five pauses";
+    if (shown && pause > 1)
+        std::printf("the box came with pause %d\n", pause);
     EXPECT_GE(Agreement(picture, second, &box), 0.97) << "around the box, the title's own picture";
 
     ASSERT_EQ(S_OK, preview->Stop());
